@@ -1,0 +1,100 @@
+// Message endpoints stand in for the windows through which the suite's
+// processes talk: a program publishes an endpoint under a name and class;
+// others find it, send it synchronous requests (a message number, two 32-bit
+// parameters and optionally a copied data block, as WM_COPYDATA carries) and
+// get its 32-bit answer, or post messages without waiting.
+//
+// An EndpointId is a non-zero 32-bit value that identifies an endpoint (or a
+// liveness token) wherever a record stores a window handle; any process of
+// the same user can check whether it is still alive. Both ends check that
+// the peer runs as the same user and refuse anyone else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/event_loop.h"
+#include "platform/result.h"
+#include "platform/sync.h"
+
+namespace platform {
+
+using EndpointId = std::uint32_t;
+
+// The message number of a copied-data request, as the suite's records know it.
+inline constexpr std::uint32_t kMsgCopyData = 0x004A;  // WM_COPYDATA
+inline constexpr std::uint32_t kMsgClose = 0x0010;     // WM_CLOSE
+inline constexpr std::uint32_t kMsgUser = 0x0400;      // WM_USER
+
+struct IncomingMessage {
+  std::uint32_t message = 0;
+  std::uint32_t wparam = 0;       // for kMsgCopyData: the sender's endpoint id
+  std::uint32_t lparam = 0;
+  bool has_data = false;          // a copied data block came with it
+  std::uint32_t data_kind = 0;    // the COPYDATA data word
+  std::span<const std::byte> data;
+  bool posted = false;            // no one waits for the answer
+  std::uint32_t sender_pid = 0;
+};
+
+class Endpoint {
+ public:
+  // Returns the 32-bit answer of a sent message (ignored for posted ones).
+  using Handler = std::function<std::int32_t(const IncomingMessage&)>;
+
+  // Publishes `name` (unique per user and namespace: a second live endpoint
+  // of the same name is refused) served from `loop`.
+  static Result<std::unique_ptr<Endpoint>> publish(std::string_view name,
+                                                   std::string_view class_name,
+                                                   EventLoop& loop, Handler handler);
+  ~Endpoint();
+
+  EndpointId id() const;
+  const std::string& name() const;
+
+  struct Impl;
+  explicit Endpoint(std::unique_ptr<Impl> impl);
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// A 32-bit id that says "this process is alive" without serving messages,
+// for a record that stores the window of a program that has none.
+class LivenessToken {
+ public:
+  static Result<std::unique_ptr<LivenessToken>> create();
+  ~LivenessToken();
+  EndpointId id() const { return id_; }
+
+ private:
+  LivenessToken(EndpointId id, int fd) : id_(id), fd_(fd) {}
+  EndpointId id_;
+  int fd_;
+};
+
+// Finds a live endpoint by name (and class, when not empty); 0 when none.
+EndpointId find_endpoint(std::string_view name, std::string_view class_name = {});
+
+// True while the endpoint or token `id` exists (its process is alive).
+bool endpoint_alive(EndpointId id);
+
+// Sends and waits for the answer. A dead or vanished endpoint, or one that
+// dies before answering, gives an error; so does the time-out.
+Result<std::int32_t> send_message(EndpointId to, std::uint32_t message, std::uint32_t wparam,
+                                  std::uint32_t lparam, std::uint32_t timeout_ms = kInfinite);
+
+// WM_COPYDATA: `sender` travels as wparam; `data_kind` and a copy of `data`
+// reach the handler.
+Result<std::int32_t> send_copy_data(EndpointId to, EndpointId sender, std::uint32_t data_kind,
+                                    std::span<const std::byte> data,
+                                    std::uint32_t timeout_ms = kInfinite);
+
+Status post_message(EndpointId to, std::uint32_t message, std::uint32_t wparam,
+                    std::uint32_t lparam);
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// The folders the suite works in. Each root can be moved by an environment
+// variable, so that tests run in a private tree:
+//   PLCSUITE_ROOT            puts every folder below under <root>/<name>
+//   PLCSUITE_INSTALL_DIR     install folder (default: folder of the running executable)
+//   PLCSUITE_WINDOWS_DIR     stand-in for the Windows folder (default: $XDG_CONFIG_HOME/plcsuite/windows)
+//   PLCSUITE_APPDATA_DIR     common application-data folder ($XDG_CONFIG_HOME/plcsuite/appdata)
+//   PLCSUITE_USER_APPDATA_DIR per-user application-data folder ($XDG_DATA_HOME/plcsuite)
+//   PLCSUITE_CONFIG_DIR      our own configuration: registry file, COM port map ($XDG_CONFIG_HOME/plcsuite)
+//   PLCSUITE_TEMP_DIR        temporary folder ($TMPDIR or /tmp)
+// A folder that does not exist is created (owner-only) by ensure_dir, never
+// silently replaced by another one.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+fs::path install_dir();
+fs::path windows_dir();
+fs::path common_appdata_dir();
+fs::path user_appdata_dir();
+fs::path config_dir();
+fs::path temp_dir();
+
+// Path of the running executable.
+fs::path executable_path();
+
+// Creates the folder and its parents when missing (mode 0700 for new ones).
+Status ensure_dir(const fs::path& dir);
+
+// Finds `name` in `dir` ignoring ASCII case; nullopt when absent.
+std::optional<fs::path> find_file_ci(const fs::path& dir, std::string_view name);
+
+// The path to use for `name` in `dir`: an existing file of any case, else
+// dir / name spelled as given (so new files get the caller's spelling).
+fs::path resolve_file_ci(const fs::path& dir, std::string_view name);
+
+// True when a file can be created in `dir` (the folder choice of the
+// settings file needs this).
+bool dir_writable(const fs::path& dir);
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+// Named objects (shared memory, mutexes, events, semaphores, endpoints) live
+// in a per-user namespace: a folder owned by this user and closed to others
+// (mode 0700), chosen as
+//   $PLCSUITE_RUNTIME_DIR, else $XDG_RUNTIME_DIR/plcsuite, else /dev/shm/plcsuite-<uid>,
+//   else /tmp/plcsuite-<uid>.
+// PLCSUITE_NS, when set, prefixes every name, so that test runs in parallel
+// never see each other's objects.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace platform {
+
+// The namespace folder, created on first use; refuses a folder that another
+// user owns or that others can enter.
+Result<std::filesystem::path> namespace_dir();
+
+// File name under namespace_dir() for an object of a kind ("shm", "mtx",
+// "evt", "sem", "ep") and name: the prefix is applied, names compare
+// case-insensitively as on Windows, and characters that cannot stand in a
+// file name are escaped.
+std::string object_file_name(std::string_view kind, std::string_view name);
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+// Private-profile INI files with the behaviour the suite's settings files
+// were written for:
+// - section and key names compare without regard to ASCII case; the first of
+//   duplicate sections or keys is the one that counts;
+// - spaces and tabs around names and values are dropped; a value in a pair
+//   of double quotes loses the quotes;
+// - lines end in CR LF or LF; a rewritten file keeps CR LF (or the file's own
+//   line ending when it has one), comments and the order of everything else;
+// - 8-bit text (the Japanese code page) passes byte for byte;
+// - a missing key is told apart from an empty one;
+// - every write replaces the file atomically (temporary file, then rename)
+//   under a lock shared by all processes of the user.
+// A missing file reads as empty; a file that exists but cannot be read is an
+// error for the Result forms and the default for the Windows-style forms.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace platform::profile {
+
+using Path = std::filesystem::path;
+
+// Value of section/key; nullopt when the file, section or key is missing.
+Result<std::optional<std::string>> read_value(const Path& file, std::string_view section,
+                                              std::string_view key);
+
+// GetPrivateProfileString: the value, else `fallback`; at most `max_chars`
+// characters (the caller's buffer size - 1) when not 0.
+std::string get_string(const Path& file, std::string_view section, std::string_view key,
+                       std::string_view fallback, std::size_t max_chars = 0);
+
+// GetPrivateProfileInt: optional blanks, sign and leading decimal digits;
+// `fallback` when the key is missing, 0 when the value has no digits.
+int get_int(const Path& file, std::string_view section, std::string_view key, int fallback);
+
+// "key=value" lines of a section as stored (comments dropped), in order.
+Result<std::vector<std::string>> read_section(const Path& file, std::string_view section);
+// Key names of a section, in order.
+Result<std::vector<std::string>> read_keys(const Path& file, std::string_view section);
+// Section names, in order.
+Result<std::vector<std::string>> read_section_names(const Path& file);
+bool has_section(const Path& file, std::string_view section);
+
+// WritePrivateProfileString forms. Creating the file creates no folder.
+Status write_string(const Path& file, std::string_view section, std::string_view key,
+                    std::string_view value);
+Status write_int(const Path& file, std::string_view section, std::string_view key, int value);
+Status delete_key(const Path& file, std::string_view section, std::string_view key);
+Status delete_section(const Path& file, std::string_view section);
+// Replaces a whole section with "key=value" lines.
+Status write_section(const Path& file, std::string_view section,
+                     const std::vector<std::string>& lines);
+
+}  // namespace platform::profile

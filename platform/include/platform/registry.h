@@ -1,0 +1,29 @@
+// Stand-in for the registry: keys with string and 32-bit values, kept in a
+// file in the configuration folder ("registry.ini"), written atomically.
+// Key paths are written as on Windows, e.g.
+//   "HKEY_CURRENT_USER\\SOFTWARE\\KELM\\commmonitor\\LogFile"
+// and compare without regard to case.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace platform::registry {
+
+std::optional<std::string> get_string(std::string_view key, std::string_view name);
+std::optional<std::uint32_t> get_dword(std::string_view key, std::string_view name);
+bool key_exists(std::string_view key);
+std::vector<std::string> value_names(std::string_view key);
+std::vector<std::string> subkey_names(std::string_view key);
+
+Status set_string(std::string_view key, std::string_view name, std::string_view value);
+Status set_dword(std::string_view key, std::string_view name, std::uint32_t value);
+Status delete_value(std::string_view key, std::string_view name);
+Status delete_key(std::string_view key);  // with its subkeys
+
+}  // namespace platform::registry

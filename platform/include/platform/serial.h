@@ -1,0 +1,96 @@
+// Serial ports on termios, opened by COM number through a map of COMn to
+// device paths:
+//   1. the environment variable PLCSUITE_COM<n> (tests point it at a
+//      pseudo-terminal);
+//   2. key COM<n> of section [Ports] of "comports.ini" in the configuration folder;
+//   3. the default /dev/ttyS<n-1>.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "platform/result.h"
+
+namespace platform {
+
+enum class Parity { none, odd, even, mark, space };
+
+struct SerialSettings {
+  std::uint32_t baud = 9600;
+  int data_bits = 8;      // 7 or 8
+  Parity parity = Parity::none;
+  int stop_bits = 1;      // 1 or 2
+  bool rts = true;        // RTS line raised
+  bool dtr = true;        // DTR line raised
+  bool rts_cts = false;   // hardware flow control
+};
+
+struct IoResult {
+  std::size_t bytes = 0;
+  bool timed_out = false;  // nothing (more) came within the time-out
+  bool closed = false;     // the other side hung up
+};
+
+Result<std::filesystem::path> com_port_path(int com_number);
+
+class SerialPort {
+ public:
+  // A missing port and a busy port (held by another process) are reported
+  // as distinct, clear errors.
+  static Result<SerialPort> open_com(int com_number);
+  static Result<SerialPort> open_path(const std::filesystem::path& device);
+
+  SerialPort() = default;
+  SerialPort(SerialPort&&) noexcept;
+  SerialPort& operator=(SerialPort&&) noexcept;
+  ~SerialPort();
+
+  bool is_open() const { return fd_ >= 0; }
+  const std::filesystem::path& path() const { return path_; }
+  Status configure(const SerialSettings& settings);
+  Status set_rts(bool on);
+  Status set_dtr(bool on);
+  Result<std::size_t> write(std::span<const std::byte> data);
+  Result<std::size_t> write(std::string_view text);
+  // Waits at most `timeout_ms` for the first byte and returns what is there.
+  Result<IoResult> read(std::span<std::byte> buffer, std::uint32_t timeout_ms);
+  Status flush_input();
+  Status flush_output();
+  int native_handle() const { return fd_; }
+  void close();
+
+ private:
+  int fd_ = -1;
+  std::filesystem::path path_;
+};
+
+// A pseudo-terminal pair: the master side plays the device (the simulator),
+// the slave path is what a program opens as its serial port.
+class PseudoTerminal {
+ public:
+  static Result<PseudoTerminal> open();
+
+  PseudoTerminal() = default;
+  PseudoTerminal(PseudoTerminal&&) noexcept;
+  PseudoTerminal& operator=(PseudoTerminal&&) noexcept;
+  ~PseudoTerminal();
+
+  const std::filesystem::path& slave_path() const { return slave_path_; }
+  Result<std::size_t> write(std::span<const std::byte> data);
+  Result<std::size_t> write(std::string_view text);
+  Result<IoResult> read(std::span<std::byte> buffer, std::uint32_t timeout_ms);
+  // Line settings that the program on the slave side has set (its baud rate).
+  Result<SerialSettings> slave_settings() const;
+  int native_handle() const { return master_fd_; }
+  void close();
+
+ private:
+  int master_fd_ = -1;
+  int slave_keep_fd_ = -1;  // keeps the slave open so a closing client never hangs the master up
+  std::filesystem::path slave_path_;
+};
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+// TCP client and server sockets with time-outs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+#include "platform/serial.h"  // IoResult
+
+namespace platform {
+
+class TcpSocket {
+ public:
+  // `local_port` 0 lets the system choose the computer's own port.
+  static Result<TcpSocket> connect(std::string_view host, std::uint16_t port,
+                                   std::uint32_t timeout_ms, std::uint16_t local_port = 0);
+
+  TcpSocket() = default;
+  explicit TcpSocket(int fd) : fd_(fd) {}
+  TcpSocket(TcpSocket&&) noexcept;
+  TcpSocket& operator=(TcpSocket&&) noexcept;
+  ~TcpSocket();
+
+  bool is_open() const { return fd_ >= 0; }
+  // Sends everything or fails (time-out per blocked wait).
+  Status send_all(std::span<const std::byte> data, std::uint32_t timeout_ms);
+  Status send_all(std::string_view text, std::uint32_t timeout_ms);
+  Result<IoResult> receive(std::span<std::byte> buffer, std::uint32_t timeout_ms);
+  std::string peer_address() const;
+  std::uint16_t peer_port() const;
+  std::uint16_t local_port() const;
+  int native_handle() const { return fd_; }
+  void close();
+
+ private:
+  int fd_ = -1;
+};
+
+class TcpListener {
+ public:
+  // `port` 0 picks a free port; see port().
+  static Result<TcpListener> listen(std::string_view host, std::uint16_t port, int backlog = 8);
+
+  TcpListener() = default;
+  TcpListener(TcpListener&&) noexcept;
+  TcpListener& operator=(TcpListener&&) noexcept;
+  ~TcpListener();
+
+  std::uint16_t port() const;
+  // Times out with an error whose code is ETIMEDOUT.
+  Result<TcpSocket> accept(std::uint32_t timeout_ms);
+  int native_handle() const { return fd_; }
+  void close();
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace platform

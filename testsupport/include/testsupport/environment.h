@@ -1,0 +1,25 @@
+// Every test process runs in a private world: its own object namespace
+// (PLCSUITE_NS) and its own folder tree (PLCSUITE_ROOT), both set by the
+// shared test main before any test runs and inherited by child processes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+// The folder tree root of this test process.
+std::filesystem::path test_root();
+
+// A fresh, empty folder below the test root.
+std::filesystem::path make_temp_dir(const std::string& prefix = "dir");
+
+// Writes `content` to `path` byte for byte, creating parent folders.
+void write_file(const std::filesystem::path& path, const std::string& content);
+std::string read_file(const std::filesystem::path& path);
+
+// Called by the shared main; exposed for test programs with their own main.
+void set_up_test_environment();
+void tear_down_test_environment();
+
+}  // namespace testsupport

@@ -1,0 +1,73 @@
+#include "testsupport/environment.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace testsupport {
+namespace {
+
+std::filesystem::path g_root;
+bool g_owns_root = false;
+
+std::string random_tag() {
+  std::random_device rd;
+  std::ostringstream out;
+  out << "t" << getpid() << "x" << std::hex << (rd() & 0xFFFFFF);
+  return out.str();
+}
+
+}  // namespace
+
+void set_up_test_environment() {
+  if (const char* ns = std::getenv("PLCSUITE_NS"); ns == nullptr || *ns == '\0') {
+    setenv("PLCSUITE_NS", random_tag().c_str(), 1);
+  }
+  if (const char* root = std::getenv("PLCSUITE_ROOT"); root != nullptr && *root != '\0') {
+    g_root = root;
+    return;
+  }
+  std::string templ = (std::filesystem::temp_directory_path() / "plcsuite-test-XXXXXX").string();
+  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  g_root = templ;
+  g_owns_root = true;
+  setenv("PLCSUITE_ROOT", templ.c_str(), 1);
+}
+
+void tear_down_test_environment() {
+  if (g_owns_root && !g_root.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(g_root, ec);
+  }
+}
+
+std::filesystem::path test_root() { return g_root; }
+
+std::filesystem::path make_temp_dir(const std::string& prefix) {
+  static int counter = 0;
+  auto dir = g_root / "tmp" / (prefix + std::to_string(getpid()) + "_" + std::to_string(++counter));
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+void write_file(const std::filesystem::path& path, const std::string& content) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+}  // namespace testsupport
