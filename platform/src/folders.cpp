@@ -1,0 +1,111 @@
+#include "platform/folders.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/text.h"
+
+namespace platform {
+namespace {
+
+const char* env(const char* name) {
+  const char* v = std::getenv(name);
+  return (v != nullptr && *v != '\0') ? v : nullptr;
+}
+
+fs::path home_dir() {
+  if (const char* h = env("HOME")) return h;
+  return "/tmp";
+}
+
+fs::path xdg_config_home() {
+  if (const char* x = env("XDG_CONFIG_HOME")) return x;
+  return home_dir() / ".config";
+}
+
+fs::path xdg_data_home() {
+  if (const char* x = env("XDG_DATA_HOME")) return x;
+  return home_dir() / ".local" / "share";
+}
+
+// A folder comes from its own variable, else from PLCSUITE_ROOT/<leaf>,
+// else from the default.
+fs::path choose(const char* variable, const char* root_leaf, const fs::path& fallback) {
+  if (const char* v = env(variable)) return v;
+  if (const char* root = env("PLCSUITE_ROOT")) return fs::path(root) / root_leaf;
+  return fallback;
+}
+
+}  // namespace
+
+fs::path executable_path() {
+  std::error_code ec;
+  fs::path p = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : p;
+}
+
+fs::path install_dir() {
+  if (const char* v = env("PLCSUITE_INSTALL_DIR")) return v;
+  return executable_path().parent_path();
+}
+
+fs::path config_dir() { return choose("PLCSUITE_CONFIG_DIR", "config", xdg_config_home() / "plcsuite"); }
+
+fs::path windows_dir() {
+  return choose("PLCSUITE_WINDOWS_DIR", "windows", xdg_config_home() / "plcsuite" / "windows");
+}
+
+fs::path common_appdata_dir() {
+  return choose("PLCSUITE_APPDATA_DIR", "appdata", xdg_config_home() / "plcsuite" / "appdata");
+}
+
+fs::path user_appdata_dir() {
+  return choose("PLCSUITE_USER_APPDATA_DIR", "userdata", xdg_data_home() / "plcsuite");
+}
+
+fs::path temp_dir() {
+  if (const char* v = env("PLCSUITE_TEMP_DIR")) return v;
+  if (const char* root = env("PLCSUITE_ROOT")) return fs::path(root) / "temp";
+  if (const char* t = env("TMPDIR")) return t;
+  return "/tmp";
+}
+
+Status ensure_dir(const fs::path& dir) {
+  if (dir.empty()) return make_error("no folder given");
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return {};
+  if (dir.has_parent_path() && dir.parent_path() != dir) {
+    if (auto parent = ensure_dir(dir.parent_path()); !parent) return parent;
+  }
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    return system_error("cannot create folder " + dir.string(), errno);
+  }
+  if (!fs::is_directory(dir, ec)) return make_error(dir.string() + " is not a folder");
+  return {};
+}
+
+std::optional<fs::path> find_file_ci(const fs::path& dir, std::string_view name) {
+  std::error_code ec;
+  const fs::path exact = dir / fs::path(std::string(name));
+  if (fs::exists(exact, ec)) return exact;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (iequals(it->path().filename().string(), name)) return it->path();
+  }
+  return std::nullopt;
+}
+
+fs::path resolve_file_ci(const fs::path& dir, std::string_view name) {
+  if (auto found = find_file_ci(dir, name)) return *found;
+  return dir / fs::path(std::string(name));
+}
+
+bool dir_writable(const fs::path& dir) {
+  std::error_code ec;
+  return fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace platform
