@@ -200,6 +200,8 @@ TEST(NamedMutexTest, WaitTimesOutWhileAnotherProcessOwnsIt) {
   EXPECT_EQ(mutex->wait(100), WaitResult::timed_out);
   EXPECT_GE(sync_test::elapsed_ms(start), 100);
   EXPECT_EQ(mutex->try_lock(), WaitResult::timed_out);
+  owner.kill();
+  owner.wait();
 }
 
 TEST(NamedMutexTest, InitialOwnershipOnlyForTheCreator) {

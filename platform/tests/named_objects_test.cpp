@@ -2,6 +2,7 @@
 // namespace, and a namespace prefix that keeps parallel runs apart.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -55,11 +56,12 @@ TEST(NamedObjectsTest, ADifferentNamespacePrefixSeesNothingOfOurs) {
     // Our mutex is owned by the parent; theirs is free.
     auto mutex = NamedMutex::open_or_create("Common");
     if (!mutex || !mutex->created_new()) return 3;
-    if (mutex->wait(0) != WaitResult::signalled) return 4;
+    if (mutex->wait(0) != WaitResult::signalled || !mutex->release()) return 4;
     return 0;
   });
   ASSERT_EQ(child.wait(), 0);
   EXPECT_STREQ(memory->as<char>(), "ours");
+  EXPECT_TRUE(mutex->release());
 }
 
 TEST(NamedObjectsTest, ObjectFilesAreClosedToOtherUsers) {
@@ -91,6 +93,43 @@ TEST(NamedObjectsTest, LastCloseRemovesTheFiles) {
     EXPECT_GT(count_files(), 0);
   }
   EXPECT_EQ(count_files(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A crashed last holder never hands its state to the next run.
+TEST(NamedObjectsTest, EveryKindStartsAfreshAfterItsLastHolderWasKilled) {
+  testsupport::Pipe ready;
+  Child child([&] {
+    auto memory = SharedMemory::open_or_create("Run", 64);
+    auto mutex = NamedMutex::open_or_create("Run", true);
+    auto event = NamedEvent::open_or_create("Run", true, true);
+    auto semaphore = NamedSemaphore::open_or_create("Run", 0, 5);
+    if (!memory || !mutex || !event || !semaphore) return 1;
+    memory->as<char>()[0] = 'x';
+    ready.send();
+    for (;;) pause();
+  });
+  ASSERT_TRUE(ready.receive(10000));
+  child.kill();
+  child.wait();
+
+  auto memory = SharedMemory::open_or_create("Run", 64);
+  auto mutex = NamedMutex::open_or_create("Run");
+  auto event = NamedEvent::open_or_create("Run", true, false);
+  auto semaphore = NamedSemaphore::open_or_create("Run", 2, 2);
+  ASSERT_TRUE(memory && mutex && event && semaphore);
+  EXPECT_TRUE(memory->created_new());
+  EXPECT_EQ(memory->as<char>()[0], 0);
+  EXPECT_TRUE(mutex->created_new());
+  EXPECT_EQ(mutex->wait(0), WaitResult::signalled);  // free, not abandoned
+  EXPECT_TRUE(mutex->release());
+  EXPECT_TRUE(event->created_new());
+  EXPECT_FALSE(event->is_set());
+  EXPECT_TRUE(semaphore->created_new());
+  EXPECT_FALSE(semaphore->release());  // full at 2 of 2
 }
 
 }  // namespace
