@@ -153,7 +153,9 @@ Status replace(const Path& file, std::string_view bytes) {
                   std::to_string(counter++));
     fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.get() < 0 && errno != EEXIST) {
-      if (errno == ENOENT) return make_error("cannot write " + target.string() + ": the folder does not exist", ENOENT);
+      if (errno == ENOENT)
+        return make_error("cannot write " + target.string() + ": the folder does not exist",
+                          ENOENT);
       return system_error("cannot write " + target.string(), errno);
     }
   }
@@ -174,7 +176,8 @@ Status replace(const Path& file, std::string_view bytes) {
   }
   if (auto w = write_all(fd.get(), bytes, target); !w) return fail(w.error());
   if (::fsync(fd.get()) != 0) return fail(system_error("cannot sync " + target.string(), errno));
-  if (::close(fd.release()) != 0) return fail(system_error("cannot write " + target.string(), errno));
+  if (::close(fd.release()) != 0)
+    return fail(system_error("cannot write " + target.string(), errno));
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     return fail(system_error("cannot replace " + target.string(), errno));
   }

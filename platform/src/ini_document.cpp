@@ -189,7 +189,9 @@ void Document::insert_line(std::size_t at, std::string text) {
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), eol_});
 }
 
-void Document::append_line(std::string text) { insert_line(lines_.size(), std::move(text)); }
+void Document::append_line(std::string text) {
+  insert_line(lines_.size(), std::move(text));
+}
 
 std::optional<std::string_view> Document::raw_value(std::string_view section,
                                                     std::string_view key) const {

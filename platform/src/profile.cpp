@@ -43,7 +43,8 @@ std::string truncated(std::string_view text, std::size_t max_chars) {
   std::size_t end = 0;
   while (end < max_chars) {
     const std::size_t step =
-        (is_cp932_lead_byte(static_cast<unsigned char>(text[end])) && end + 1 < text.size()) ? 2 : 1;
+        (is_cp932_lead_byte(static_cast<unsigned char>(text[end])) && end + 1 < text.size()) ? 2
+                                                                                             : 1;
     if (end + step > max_chars) break;
     end += step;
   }
@@ -148,7 +149,8 @@ Status write_section(const Path& file, std::string_view section,
   for (const std::string& line : lines) {
     if (auto s = ini::check_value(line); !s) return s;
     const std::string_view t = trim(line);
-    if (!t.empty() && t.front() == '[') return make_error("a section line cannot start a section: " + line);
+    if (!t.empty() && t.front() == '[')
+      return make_error("a section line cannot start a section: " + line);
   }
   return modify(file, [&](ini::Document& doc) { return doc.replace_section(section, lines); });
 }

@@ -21,7 +21,9 @@ namespace {
 constexpr std::string_view kStringTag = "sz:";
 constexpr std::string_view kDwordTag = "dword:";
 
-std::filesystem::path registry_file() { return config_dir() / "registry.ini"; }
+std::filesystem::path registry_file() {
+  return config_dir() / "registry.ini";
+}
 
 bool lead_byte(std::string_view text, std::size_t i) {
   return is_cp932_lead_byte(static_cast<unsigned char>(text[i])) && i + 1 < text.size();
@@ -141,7 +143,8 @@ bool is_below(std::string_view section, std::string_view parent) {
          ini::names_equal(section.substr(0, parent.size()), parent);
 }
 
-Status modify(std::string_view key, const std::function<bool(ini::Document&, const std::string&)>& change) {
+Status modify(std::string_view key,
+              const std::function<bool(ini::Document&, const std::string&)>& change) {
   const auto section = section_of(key);
   if (!section) return make_error("empty registry key");
   if (auto made = ensure_dir(config_dir()); !made) return made;

@@ -140,7 +140,8 @@ Result<std::size_t> write_all(int fd, std::span<const std::byte> data, std::uint
     const int revents = io::wait_for(fd, POLLOUT, timeout_ms);
     if (revents < 0) return system_error("cannot wait for the port", errno);
     if (revents == 0) {
-      return make_error("the port took no data for " + std::to_string(timeout_ms) + " ms", ETIMEDOUT);
+      return make_error("the port took no data for " + std::to_string(timeout_ms) + " ms",
+                        ETIMEDOUT);
     }
   }
   return done;
@@ -180,7 +181,8 @@ Result<SerialPort> SerialPort::open_path(const std::filesystem::path& device) {
   port.fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (port.fd_ < 0) {
     const int e = errno;
-    if (e == ENOENT || e == ENXIO || e == ENODEV) return make_error("no such port: " + name, ENOENT);
+    if (e == ENOENT || e == ENXIO || e == ENODEV)
+      return make_error("no such port: " + name, ENOENT);
     if (e == EBUSY) return make_error("port " + name + " is busy (used by another program)", EBUSY);
     return system_error("cannot open port " + name, e);
   }
@@ -188,7 +190,8 @@ Result<SerialPort> SerialPort::open_path(const std::filesystem::path& device) {
   // Only one program drives a line. The lock covers programs of this suite
   // (root included); TIOCEXCL keeps out other programs as well.
   if (::flock(port.fd_, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) return make_error("port " + name + " is busy (used by another program)", EBUSY);
+    if (errno == EWOULDBLOCK)
+      return make_error("port " + name + " is busy (used by another program)", EBUSY);
     return system_error("cannot lock port " + name, errno);
   }
   // Not on a pseudo-terminal: its master keeps the slave open, so the flag
@@ -196,7 +199,8 @@ Result<SerialPort> SerialPort::open_path(const std::filesystem::path& device) {
   if (!is_pty_slave(port.fd_)) port.exclusive_ = ::ioctl(port.fd_, TIOCEXCL) == 0;
 
   termios tio{};
-  if (::tcgetattr(port.fd_, &tio) != 0) return system_error("cannot read the settings of " + name, errno);
+  if (::tcgetattr(port.fd_, &tio) != 0)
+    return system_error("cannot read the settings of " + name, errno);
   make_raw(tio);
   if (::tcsetattr(port.fd_, TCSANOW, &tio) != 0) {
     return system_error("cannot set up port " + name, errno);
@@ -219,7 +223,9 @@ SerialPort& SerialPort::operator=(SerialPort&& other) noexcept {
   return *this;
 }
 
-SerialPort::~SerialPort() { close(); }
+SerialPort::~SerialPort() {
+  close();
+}
 
 void SerialPort::close() {
   if (fd_ < 0) return;
@@ -237,10 +243,12 @@ Status SerialPort::configure(const SerialSettings& settings) {
   const auto speed = speed_code(settings.baud);
   if (!speed) return make_error("unsupported baud rate " + std::to_string(settings.baud), EINVAL);
   if (settings.data_bits != 7 && settings.data_bits != 8) {
-    return make_error("unsupported number of data bits " + std::to_string(settings.data_bits), EINVAL);
+    return make_error("unsupported number of data bits " + std::to_string(settings.data_bits),
+                      EINVAL);
   }
   if (settings.stop_bits != 1 && settings.stop_bits != 2) {
-    return make_error("unsupported number of stop bits " + std::to_string(settings.stop_bits), EINVAL);
+    return make_error("unsupported number of stop bits " + std::to_string(settings.stop_bits),
+                      EINVAL);
   }
 
   termios tio{};
@@ -249,11 +257,20 @@ Status SerialPort::configure(const SerialSettings& settings) {
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
   tio.c_cflag |= settings.data_bits == 7 ? CS7 : CS8;
   switch (settings.parity) {
-    case Parity::none: break;
-    case Parity::odd: tio.c_cflag |= PARENB | PARODD; break;
-    case Parity::even: tio.c_cflag |= PARENB; break;
-    case Parity::mark: tio.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case Parity::space: tio.c_cflag |= PARENB | CMSPAR; break;
+    case Parity::none:
+      break;
+    case Parity::odd:
+      tio.c_cflag |= PARENB | PARODD;
+      break;
+    case Parity::even:
+      tio.c_cflag |= PARENB;
+      break;
+    case Parity::mark:
+      tio.c_cflag |= PARENB | CMSPAR | PARODD;
+      break;
+    case Parity::space:
+      tio.c_cflag |= PARENB | CMSPAR;
+      break;
   }
   if (settings.parity != Parity::none) tio.c_iflag |= INPCK;
   if (settings.stop_bits == 2) tio.c_cflag |= CSTOPB;
@@ -261,7 +278,8 @@ Status SerialPort::configure(const SerialSettings& settings) {
   if (::cfsetispeed(&tio, *speed) != 0 || ::cfsetospeed(&tio, *speed) != 0) {
     return system_error("cannot set the baud rate", errno);
   }
-  if (::tcsetattr(fd_, TCSANOW, &tio) != 0) return system_error("cannot apply the port settings", errno);
+  if (::tcsetattr(fd_, TCSANOW, &tio) != 0)
+    return system_error("cannot apply the port settings", errno);
 
   // tcsetattr succeeds when any of the changes took; check what matters.
   // A pseudo-terminal has no character framing and always reads back as
@@ -280,9 +298,13 @@ Status SerialPort::configure(const SerialSettings& settings) {
   return set_dtr(settings.dtr);
 }
 
-Status SerialPort::set_rts(bool on) { return set_modem_line(fd_, TIOCM_RTS, on, "RTS"); }
+Status SerialPort::set_rts(bool on) {
+  return set_modem_line(fd_, TIOCM_RTS, on, "RTS");
+}
 
-Status SerialPort::set_dtr(bool on) { return set_modem_line(fd_, TIOCM_DTR, on, "DTR"); }
+Status SerialPort::set_dtr(bool on) {
+  return set_modem_line(fd_, TIOCM_DTR, on, "DTR");
+}
 
 Result<std::size_t> SerialPort::write(std::span<const std::byte> data, std::uint32_t timeout_ms) {
   return write_all(fd_, data, timeout_ms);
@@ -328,7 +350,8 @@ Result<PseudoTerminal> PseudoTerminal::open() {
   if (pty.slave_keep_fd_ < 0) return system_error(std::string("cannot open ") + name, errno);
   // Like a serial line until the client sets it up: no echo, no line editing.
   termios tio{};
-  if (::tcgetattr(pty.slave_keep_fd_, &tio) != 0) return system_error("cannot read pseudo-terminal settings", errno);
+  if (::tcgetattr(pty.slave_keep_fd_, &tio) != 0)
+    return system_error("cannot read pseudo-terminal settings", errno);
   make_raw(tio);
   if (::tcsetattr(pty.slave_keep_fd_, TCSANOW, &tio) != 0) {
     return system_error("cannot set up the pseudo-terminal", errno);
@@ -351,14 +374,17 @@ PseudoTerminal& PseudoTerminal::operator=(PseudoTerminal&& other) noexcept {
   return *this;
 }
 
-PseudoTerminal::~PseudoTerminal() { close(); }
+PseudoTerminal::~PseudoTerminal() {
+  close();
+}
 
 void PseudoTerminal::close() {
   close_fd(slave_keep_fd_);
   close_fd(master_fd_);
 }
 
-Result<std::size_t> PseudoTerminal::write(std::span<const std::byte> data, std::uint32_t timeout_ms) {
+Result<std::size_t> PseudoTerminal::write(std::span<const std::byte> data,
+                                          std::uint32_t timeout_ms) {
   return write_all(master_fd_, data, timeout_ms);
 }
 
@@ -375,14 +401,23 @@ Result<SerialSettings> PseudoTerminal::slave_settings() const {
   // descriptor kept open here sees what the client set on its own.
   if (slave_keep_fd_ < 0) return make_error("pseudo-terminal is not open", EBADF);
   termios tio{};
-  if (::tcgetattr(slave_keep_fd_, &tio) != 0) return system_error("cannot read pseudo-terminal settings", errno);
+  if (::tcgetattr(slave_keep_fd_, &tio) != 0)
+    return system_error("cannot read pseudo-terminal settings", errno);
   SerialSettings s;
   s.baud = baud_of(::cfgetospeed(&tio));
   switch (tio.c_cflag & CSIZE) {
-    case CS5: s.data_bits = 5; break;
-    case CS6: s.data_bits = 6; break;
-    case CS7: s.data_bits = 7; break;
-    default: s.data_bits = 8; break;
+    case CS5:
+      s.data_bits = 5;
+      break;
+    case CS6:
+      s.data_bits = 6;
+      break;
+    case CS7:
+      s.data_bits = 7;
+      break;
+    default:
+      s.data_bits = 8;
+      break;
   }
   if ((tio.c_cflag & PARENB) == 0) {
     s.parity = Parity::none;

@@ -102,16 +102,18 @@ Status bind_local_port(int fd, int family, std::uint16_t local_port) {
 }
 
 // One connection attempt to one address.
-Result<TcpSocket> connect_one(const addrinfo& address, std::uint16_t local_port, Clock::time_point deadline,
-                        const std::string& target) {
-  const int fd = ::socket(address.ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
+Result<TcpSocket> connect_one(const addrinfo& address, std::uint16_t local_port,
+                              Clock::time_point deadline, const std::string& target) {
+  const int fd =
+      ::socket(address.ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
   if (fd < 0) return system_error("cannot create a socket", errno);
   TcpSocket guard(fd);
   if (local_port != 0) {
     if (auto b = bind_local_port(fd, address.ai_family, local_port); !b) return b.error();
   }
   if (::connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
-    if (errno != EINPROGRESS && errno != EINTR) return system_error("cannot connect to " + target, errno);
+    if (errno != EINPROGRESS && errno != EINTR)
+      return system_error("cannot connect to " + target, errno);
     const int revents = io::wait_for(fd, POLLOUT, ms_left(deadline));
     if (revents < 0) return system_error("cannot connect to " + target, errno);
     if (revents == 0) return make_error("no connection to " + target + " in time", ETIMEDOUT);
@@ -125,8 +127,8 @@ Result<TcpSocket> connect_one(const addrinfo& address, std::uint16_t local_port,
 
 }  // namespace
 
-Result<TcpSocket> TcpSocket::connect(std::string_view host, std::uint16_t port, std::uint32_t timeout_ms,
-                                     std::uint16_t local_port) {
+Result<TcpSocket> TcpSocket::connect(std::string_view host, std::uint16_t port,
+                                     std::uint32_t timeout_ms, std::uint16_t local_port) {
   if (host.empty()) return make_error("no host to connect to", EINVAL);
   if (port == 0) return make_error("no port to connect to", EINVAL);
   const std::string target = std::string(host) + ":" + std::to_string(port);
@@ -153,7 +155,9 @@ TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
   return *this;
 }
 
-TcpSocket::~TcpSocket() { close(); }
+TcpSocket::~TcpSocket() {
+  close();
+}
 
 void TcpSocket::close() {
   if (fd_ >= 0) ::close(fd_);
@@ -164,18 +168,21 @@ Status TcpSocket::send_all(std::span<const std::byte> data, std::uint32_t timeou
   if (fd_ < 0) return make_error("socket is not open", EBADF);
   std::size_t done = 0;
   while (done < data.size()) {
-    const ssize_t n = ::send(fd_, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t n =
+        ::send(fd_, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n >= 0) {
       done += static_cast<std::size_t>(n);
       continue;
     }
     if (errno == EINTR) continue;
-    if (errno == EPIPE || errno == ECONNRESET) return make_error("the peer closed the connection", errno);
+    if (errno == EPIPE || errno == ECONNRESET)
+      return make_error("the peer closed the connection", errno);
     if (errno != EAGAIN) return system_error("cannot send", errno);
     const int revents = io::wait_for(fd_, POLLOUT, timeout_ms);
     if (revents < 0) return system_error("cannot send", errno);
     if (revents == 0) {
-      return make_error("the peer took no data for " + std::to_string(timeout_ms) + " ms", ETIMEDOUT);
+      return make_error("the peer took no data for " + std::to_string(timeout_ms) + " ms",
+                        ETIMEDOUT);
     }
   }
   return {};
@@ -247,7 +254,8 @@ Result<TcpListener> TcpListener::listen(std::string_view host, std::uint16_t por
   const int on = 1;
   ::setsockopt(listener.fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   const std::string where = std::string(host) + ":" + std::to_string(port);
-  if (::bind(listener.fd_, a->ai_addr, a->ai_addrlen) != 0) return system_error("cannot listen on " + where, errno);
+  if (::bind(listener.fd_, a->ai_addr, a->ai_addrlen) != 0)
+    return system_error("cannot listen on " + where, errno);
   if (::listen(listener.fd_, backlog) != 0) return system_error("cannot listen on " + where, errno);
   return listener;
 }
@@ -262,7 +270,9 @@ TcpListener& TcpListener::operator=(TcpListener&& other) noexcept {
   return *this;
 }
 
-TcpListener::~TcpListener() { close(); }
+TcpListener::~TcpListener() {
+  close();
+}
 
 void TcpListener::close() {
   if (fd_ >= 0) ::close(fd_);

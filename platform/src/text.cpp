@@ -17,9 +17,12 @@ constexpr std::string_view kReplacementCp932 = "?";
 std::size_t utf8_sequence_length(std::string_view text) {
   const auto lead = static_cast<unsigned char>(text[0]);
   std::size_t length = 1;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF)
+    length = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4)
+    length = 4;
   if (length > text.size()) return 1;
   for (std::size_t i = 1; i < length; ++i) {
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 1;
@@ -68,7 +71,9 @@ Result<std::string> convert(const Conversion& c, std::string_view text, OnBadInp
   char* in = const_cast<char*>(text.data());
   std::size_t in_left = text.size();
 
-  auto drain = [&](char* out_ptr) { out.append(buffer, static_cast<std::size_t>(out_ptr - buffer)); };
+  auto drain = [&](char* out_ptr) {
+    out.append(buffer, static_cast<std::size_t>(out_ptr - buffer));
+  };
 
   while (in_left > 0) {
     char* out_ptr = buffer;
@@ -83,8 +88,8 @@ Result<std::string> convert(const Conversion& c, std::string_view text, OnBadInp
     const std::size_t offset = static_cast<std::size_t>(in - begin);
     const std::size_t length =
         c.from_utf8 ? utf8_sequence_length(std::string_view(in, in_left)) : 1;
-    const bool unrepresentable = c.from_utf8 && error == EILSEQ &&
-                                 (length > 1 || static_cast<unsigned char>(*in) < 0x80);
+    const bool unrepresentable =
+        c.from_utf8 && error == EILSEQ && (length > 1 || static_cast<unsigned char>(*in) < 0x80);
     if (on_bad == OnBadInput::fail && unrepresentable) {
       return make_error(std::string("the character at byte ") + std::to_string(offset) +
                             " has no " + c.to + " form",

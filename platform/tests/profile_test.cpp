@@ -126,23 +126,30 @@ const std::string kZe = "\x83\x5d";
 const std::vector<Row> kRows = {
     // Missing things.
     {"missing file reads as missing", std::nullopt, Op::read, "A", "k", "", 0, "<missing>"},
-    {"missing file gives the string fallback", std::nullopt, Op::get_string, "A", "k", "dflt", 0, "dflt"},
+    {"missing file gives the string fallback", std::nullopt, Op::get_string, "A", "k", "dflt", 0,
+     "dflt"},
     {"missing file gives the int fallback", std::nullopt, Op::get_int, "A", "k", "", 7, "7"},
     {"missing file has no sections", std::nullopt, Op::section_names, "", "", "", 0, ""},
     {"missing section", "[B]\r\nk=1\r\n", Op::read, "A", "k", "", 0, "<missing>"},
     {"missing key", "[A]\r\nk=\r\n", Op::read, "A", "x", "", 0, "<missing>"},
     {"empty value is not missing", "[A]\r\nk=\r\n", Op::read, "A", "k", "", 0, "[]"},
-    {"empty value wins over the fallback", "[A]\r\nk=\r\n", Op::get_string, "A", "k", "dflt", 0, ""},
-    {"key outside any section is not in a section", "k=1\r\n[A]\r\n", Op::read, "A", "k", "", 0, "<missing>"},
+    {"empty value wins over the fallback", "[A]\r\nk=\r\n", Op::get_string, "A", "k", "dflt", 0,
+     ""},
+    {"key outside any section is not in a section", "k=1\r\n[A]\r\n", Op::read, "A", "k", "", 0,
+     "<missing>"},
     {"line without '=' is no key", "[A]\r\nk\r\n", Op::read, "A", "k", "", 0, "<missing>"},
     {"comment is no key", "[A]\r\n;k=1\r\n", Op::read, "A", ";k", "", 0, "<missing>"},
 
     // Names.
-    {"section and key names ignore case", "[Com1]\r\nRate=3\r\n", Op::read, "COM1", "rATE", "", 0, "[3]"},
+    {"section and key names ignore case", "[Com1]\r\nRate=3\r\n", Op::read, "COM1", "rATE", "", 0,
+     "[3]"},
     {"first of duplicate keys wins", "[A]\r\nk=1\r\nK=2\r\n", Op::read, "A", "k", "", 0, "[1]"},
-    {"first of duplicate sections wins", "[A]\r\nk=1\r\n[a]\r\nk=2\r\nj=5\r\n", Op::read, "A", "k", "", 0, "[1]"},
-    {"later duplicate section is not read", "[A]\r\nk=1\r\n[a]\r\nj=5\r\n", Op::read, "A", "j", "", 0, "<missing>"},
-    {"blanks around names and values", "  [ A ]  \r\n \t k \t=  v w \t\r\n", Op::read, " A ", " k ", "", 0, "[v w]"},
+    {"first of duplicate sections wins", "[A]\r\nk=1\r\n[a]\r\nk=2\r\nj=5\r\n", Op::read, "A", "k",
+     "", 0, "[1]"},
+    {"later duplicate section is not read", "[A]\r\nk=1\r\n[a]\r\nj=5\r\n", Op::read, "A", "j", "",
+     0, "<missing>"},
+    {"blanks around names and values", "  [ A ]  \r\n \t k \t=  v w \t\r\n", Op::read, " A ", " k ",
+     "", 0, "[v w]"},
     {"quotes are dropped", "[A]\r\nk= \"  x  \" \r\n", Op::read, "A", "k", "", 0, "[  x  ]"},
     {"a lone quote stays", "[A]\r\nk=\"\r\n", Op::read, "A", "k", "", 0, "[\"]"},
     {"an unbalanced quote stays", "[A]\r\nk=\"ab\r\n", Op::read, "A", "k", "", 0, "[\"ab]"},
@@ -150,17 +157,23 @@ const std::vector<Row> kRows = {
     {"last line without line end", "[A]\r\nk=1", Op::read, "A", "k", "", 0, "[1]"},
 
     // 8-bit text of the Japanese code page.
-    {"8-bit value byte for byte", "[A]\r\nk=" + kSoft + "\r\n", Op::read, "A", "k", "", 0, "[" + kSoft + "]"},
-    {"8-bit section and key names", "[" + kSoft + "]\r\n" + kSoft + "=1\r\n", Op::read, kSoft, kSoft, "", 0, "[1]"},
-    {"trail bytes are not folded", "[" + kKatakanaA + "]\r\nk=1\r\n", Op::read, kKatakanaOther, "k", "", 0, "<missing>"},
-    {"trail byte ']' does not end the name", "[" + kZe + "]\r\nk=1\r\n", Op::read, kZe, "k", "", 0, "[1]"},
-    {"8-bit value written byte for byte", "[A]\r\n", Op::write, "A", "k", kSoft, 0, "ok", "[A]\r\nk=" + kSoft + "\r\n"},
+    {"8-bit value byte for byte", "[A]\r\nk=" + kSoft + "\r\n", Op::read, "A", "k", "", 0,
+     "[" + kSoft + "]"},
+    {"8-bit section and key names", "[" + kSoft + "]\r\n" + kSoft + "=1\r\n", Op::read, kSoft,
+     kSoft, "", 0, "[1]"},
+    {"trail bytes are not folded", "[" + kKatakanaA + "]\r\nk=1\r\n", Op::read, kKatakanaOther, "k",
+     "", 0, "<missing>"},
+    {"trail byte ']' does not end the name", "[" + kZe + "]\r\nk=1\r\n", Op::read, kZe, "k", "", 0,
+     "[1]"},
+    {"8-bit value written byte for byte", "[A]\r\n", Op::write, "A", "k", kSoft, 0, "ok",
+     "[A]\r\nk=" + kSoft + "\r\n"},
 
     // get_string truncation.
     {"truncated to max_chars", "[A]\r\nk=abcdef\r\n", Op::get_string, "A", "k", "", 3, "abc"},
     {"fallback truncated too", std::nullopt, Op::get_string, "A", "k", "abcdef", 4, "abcd"},
     {"no half character", "[A]\r\nk=a" + kSoft + "\r\n", Op::get_string, "A", "k", "", 2, "a"},
-    {"max_chars 0 means no limit", "[A]\r\nk=abcdef\r\n", Op::get_string, "A", "k", "", 0, "abcdef"},
+    {"max_chars 0 means no limit", "[A]\r\nk=abcdef\r\n", Op::get_string, "A", "k", "", 0,
+     "abcdef"},
 
     // get_int forms.
     {"int plain", "[A]\r\nk=42\r\n", Op::get_int, "A", "k", "", 7, "42"},
@@ -170,43 +183,55 @@ const std::vector<Row> kRows = {
     {"int without digits is 0", "[A]\r\nk=abc\r\n", Op::get_int, "A", "k", "", 7, "0"},
     {"int empty is 0", "[A]\r\nk=\r\n", Op::get_int, "A", "k", "", 7, "0"},
     {"int sign only is 0", "[A]\r\nk=-\r\n", Op::get_int, "A", "k", "", 7, "0"},
-    {"int written unsigned reads back", "[A]\r\nk=4294967295\r\n", Op::get_int, "A", "k", "", 7, "-1"},
+    {"int written unsigned reads back", "[A]\r\nk=4294967295\r\n", Op::get_int, "A", "k", "", 7,
+     "-1"},
     {"int missing key gives the fallback", "[A]\r\n", Op::get_int, "A", "k", "", -3, "-3"},
 
     // Listing.
-    {"section lines without comments", "[A]\r\n; c\r\n k = \"v\" \r\nother\r\n\r\n[B]\r\nz=1\r\n", Op::read_section, "a", "", "", 0, "k=\"v\"|other"},
-    {"key names in order", "[A]\r\nk=1\r\n;x=2\r\nj=2\r\nK=3\r\n", Op::read_keys, "A", "", "", 0, "k|j"},
+    {"section lines without comments", "[A]\r\n; c\r\n k = \"v\" \r\nother\r\n\r\n[B]\r\nz=1\r\n",
+     Op::read_section, "a", "", "", 0, "k=\"v\"|other"},
+    {"key names in order", "[A]\r\nk=1\r\n;x=2\r\nj=2\r\nK=3\r\n", Op::read_keys, "A", "", "", 0,
+     "k|j"},
     {"section names once each", "[A]\r\n[B]\r\n[a]\r\n", Op::section_names, "", "", "", 0, "A|B"},
 
     // Writing.
     {"new file gets CR LF", std::nullopt, Op::write, "A", "k", "v", 0, "ok", "[A]\r\nk=v\r\n"},
     {"LF file stays LF", "[A]\nx=1\n", Op::write, "A", "k", "v", 0, "ok", "[A]\nx=1\nk=v\n"},
-    {"CR LF file stays CR LF", "[A]\r\nx=1\r\n", Op::write, "B", "k", "v", 0, "ok", "[A]\r\nx=1\r\n[B]\r\nk=v\r\n"},
+    {"CR LF file stays CR LF", "[A]\r\nx=1\r\n", Op::write, "B", "k", "v", 0, "ok",
+     "[A]\r\nx=1\r\n[B]\r\nk=v\r\n"},
     {"new key after the last entry, comments and order kept",
      "; head\r\n[A]\r\nx=1\r\n; note\r\n\r\n[B]\r\ny=2\r\n", Op::write, "a", "z", "3", 0, "ok",
      "; head\r\n[A]\r\nx=1\r\nz=3\r\n; note\r\n\r\n[B]\r\ny=2\r\n"},
-    {"existing key changed in place", "[A]\r\nKey = old ; c\r\nz=1\r\n", Op::write, "a", "KEY", "new", 0, "ok", "[A]\r\nKey=new\r\nz=1\r\n"},
-    {"only the first duplicate is written", "[A]\r\nk=1\r\n[A]\r\nk=2\r\n", Op::write, "A", "k", "9", 0, "ok", "[A]\r\nk=9\r\n[A]\r\nk=2\r\n"},
-    {"new section after a last line without line end", "[A]\r\nx=1", Op::write, "B", "y", "2", 0, "ok", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n"},
-    {"empty value stands in the file", "[A]\r\n", Op::write, "A", "k", "", 0, "ok", "[A]\r\nk=\r\n"},
+    {"existing key changed in place", "[A]\r\nKey = old ; c\r\nz=1\r\n", Op::write, "a", "KEY",
+     "new", 0, "ok", "[A]\r\nKey=new\r\nz=1\r\n"},
+    {"only the first duplicate is written", "[A]\r\nk=1\r\n[A]\r\nk=2\r\n", Op::write, "A", "k",
+     "9", 0, "ok", "[A]\r\nk=9\r\n[A]\r\nk=2\r\n"},
+    {"new section after a last line without line end", "[A]\r\nx=1", Op::write, "B", "y", "2", 0,
+     "ok", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n"},
+    {"empty value stands in the file", "[A]\r\n", Op::write, "A", "k", "", 0, "ok",
+     "[A]\r\nk=\r\n"},
     {"value with a line break is refused", "[A]\r\n", Op::write, "A", "k", "1\r\n[B]", 0, "error"},
     {"key with '=' is refused", "[A]\r\n", Op::write, "A", "k=x", "1", 0, "error"},
     {"section with ']' is refused", "[A]\r\n", Op::write, "A]x", "k", "1", 0, "error"},
     {"empty key is refused", "[A]\r\n", Op::write, "A", " ", "1", 0, "error"},
 
     // Deleting.
-    {"delete key removes every duplicate", "[A]\r\nk=1\r\nj=2\r\nK=3\r\n[B]\r\nk=4\r\n", Op::delete_key, "a", "k", "", 0, "ok", "[A]\r\nj=2\r\n[B]\r\nk=4\r\n"},
+    {"delete key removes every duplicate", "[A]\r\nk=1\r\nj=2\r\nK=3\r\n[B]\r\nk=4\r\n",
+     Op::delete_key, "a", "k", "", 0, "ok", "[A]\r\nj=2\r\n[B]\r\nk=4\r\n"},
     {"delete missing key changes nothing", "[A]\r\nj=2\r\n", Op::delete_key, "A", "k", "", 0, "ok"},
     {"delete in a missing file creates none", std::nullopt, Op::delete_key, "A", "k", "", 0, "ok"},
     {"delete section keeps what leads into the next one",
-     "[A]\r\nx=1\r\n\r\n; about B\r\n[B]\r\ny=2\r\n[a]\r\nz=3\r\n", Op::delete_section, "a", "", "", 0, "ok",
-     "\r\n; about B\r\n[B]\r\ny=2\r\n"},
+     "[A]\r\nx=1\r\n\r\n; about B\r\n[B]\r\ny=2\r\n[a]\r\nz=3\r\n", Op::delete_section, "a", "", "",
+     0, "ok", "\r\n; about B\r\n[B]\r\ny=2\r\n"},
     {"delete missing section", "[A]\r\nx=1\r\n", Op::delete_section, "B", "", "", 0, "ok"},
 
     // Whole sections.
-    {"replace a section", "[A]\r\nx=1\r\ny=2\r\n[B]\r\nz=3\r\n", Op::write_section, "a", "", "p=1|q=2", 0, "ok", "[A]\r\np=1\r\nq=2\r\n[B]\r\nz=3\r\n"},
-    {"write a new section", "[A]\r\nx=1\r\n", Op::write_section, "B", "", "p=1", 0, "ok", "[A]\r\nx=1\r\n[B]\r\np=1\r\n"},
-    {"section line cannot start a section", "[A]\r\nx=1\r\n", Op::write_section, "A", "", "p=1|[B]", 0, "error"},
+    {"replace a section", "[A]\r\nx=1\r\ny=2\r\n[B]\r\nz=3\r\n", Op::write_section, "a", "",
+     "p=1|q=2", 0, "ok", "[A]\r\np=1\r\nq=2\r\n[B]\r\nz=3\r\n"},
+    {"write a new section", "[A]\r\nx=1\r\n", Op::write_section, "B", "", "p=1", 0, "ok",
+     "[A]\r\nx=1\r\n[B]\r\np=1\r\n"},
+    {"section line cannot start a section", "[A]\r\nx=1\r\n", Op::write_section, "A", "", "p=1|[B]",
+     0, "error"},
 };
 
 TEST(Profile, BehavesAsTheTableSays) {
@@ -226,10 +251,10 @@ TEST(Profile, BehavesAsTheTableSays) {
     }
   }
   // Nothing but the settings files: no temporary file is left behind.
-  EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator())),
-            static_cast<std::size_t>(std::count_if(kRows.begin(), kRows.end(), [](const Row& r) {
-              return r.before || r.after;
-            })));
+  EXPECT_EQ(static_cast<std::size_t>(
+                std::distance(fs::directory_iterator(dir), fs::directory_iterator())),
+            static_cast<std::size_t>(std::count_if(
+                kRows.begin(), kRows.end(), [](const Row& r) { return r.before || r.after; })));
 }
 
 TEST(Profile, UnreadableFileIsAnErrorNotAnEmptyFile) {

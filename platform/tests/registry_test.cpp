@@ -29,7 +29,8 @@ TEST(Registry, StringsAndDwordsAreKeptApart) {
 
   EXPECT_EQ(registry::get_string(kLogFile, "Com1"), "1");
   EXPECT_EQ(registry::get_dword(kLogFile, "Width"), 4294967295u);
-  EXPECT_EQ(registry::get_string(kLogFile, "Folder"), "") << "an empty string is not a missing value";
+  EXPECT_EQ(registry::get_string(kLogFile, "Folder"), "")
+      << "an empty string is not a missing value";
   EXPECT_FALSE(registry::get_dword(kLogFile, "Com1")) << "a string is no dword";
   EXPECT_FALSE(registry::get_string(kLogFile, "Width")) << "a dword is no string";
   EXPECT_FALSE(registry::get_string(kLogFile, "Com2"));
@@ -72,14 +73,16 @@ TEST(Registry, AwkwardTextRoundTrips) {
       {"quotes", "\"quoted\""},
       {"8-bit", "\x83\x5c\x83\x74\x83\x67"},
   };
-  const std::string key = "HKEY_CURRENT_USER\\SOFTWARE\\KELM\\odd key [1]";
-  for (const auto& [name, value] : values) ASSERT_TRUE(registry::set_string(key, name, value)) << name;
-  for (const auto& [name, value] : values) EXPECT_EQ(registry::get_string(key, name), value) << name;
+  const std::string key = "HKEY_CURRENT_USER\\SOFTWARE\\Awkward\\odd key [1]";
+  for (const auto& [name, value] : values)
+    ASSERT_TRUE(registry::set_string(key, name, value)) << name;
+  for (const auto& [name, value] : values)
+    EXPECT_EQ(registry::get_string(key, name), value) << name;
 
   std::vector<std::string> names;
   for (const auto& [name, value] : values) names.push_back(name);
   EXPECT_EQ(registry::value_names(key), names);
-  EXPECT_EQ(registry::subkey_names("HKEY_CURRENT_USER\\SOFTWARE\\KELM"),
+  EXPECT_EQ(registry::subkey_names("HKEY_CURRENT_USER\\SOFTWARE\\Awkward"),
             (std::vector<std::string>{"odd key [1]"}));
 }
 
@@ -94,13 +97,15 @@ TEST(Registry, SubkeysAndDeletes) {
   EXPECT_TRUE(registry::key_exists(kelm));
   EXPECT_TRUE(registry::key_exists("HKEY_CURRENT_USER"));
   EXPECT_FALSE(registry::key_exists(kelm + "\\comm"));
-  EXPECT_EQ(registry::subkey_names(kelm), (std::vector<std::string>{"commmonitor", "modemmanager"}));
+  EXPECT_EQ(registry::subkey_names(kelm),
+            (std::vector<std::string>{"commmonitor", "modemmanager"}));
   EXPECT_EQ(registry::subkey_names(kelm + "\\COMMMONITOR"),
             (std::vector<std::string>{"LogFile", "LogFileOld"}));
 
   ASSERT_TRUE(registry::delete_value(kelm + "\\commmonitor\\LogFile", "COM1"));
   EXPECT_FALSE(registry::get_string(kelm + "\\commmonitor\\LogFile", "Com1"));
-  EXPECT_TRUE(registry::key_exists(kelm + "\\commmonitor\\LogFile")) << "the key outlives its values";
+  EXPECT_TRUE(registry::key_exists(kelm + "\\commmonitor\\LogFile"))
+      << "the key outlives its values";
 
   ASSERT_TRUE(registry::delete_key(kelm + "\\commmonitor\\logfile"));
   EXPECT_FALSE(registry::key_exists(kelm + "\\commmonitor\\LogFile"));
@@ -122,7 +127,8 @@ TEST(Registry, WritersInOtherProcessesLoseNothing) {
     children.push_back(std::make_unique<testsupport::Child>([w] {
       for (int v = 0; v < kValuesEach; ++v) {
         const std::string key = "HKEY_CURRENT_USER\\SOFTWARE\\W" + std::to_string(w);
-        if (!registry::set_dword(key, "V" + std::to_string(v), static_cast<std::uint32_t>(v))) return 1;
+        if (!registry::set_dword(key, "V" + std::to_string(v), static_cast<std::uint32_t>(v)))
+          return 1;
       }
       return 0;
     }));

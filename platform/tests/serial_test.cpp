@@ -96,7 +96,8 @@ TEST(Serial, MasterSeesTheSettingsOfTheSlaveSide) {
   EXPECT_EQ(seen->stop_bits, 1);
 
   // Character formats are taken (a pseudo-terminal shows none of them).
-  const SerialSettings other{.baud = 115200, .data_bits = 7, .parity = Parity::even, .stop_bits = 2};
+  const SerialSettings other{
+      .baud = 115200, .data_bits = 7, .parity = Parity::even, .stop_bits = 2};
   ASSERT_TRUE(line.port.configure(other));
   seen = line.pty.slave_settings();
   ASSERT_TRUE(seen);

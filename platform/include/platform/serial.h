@@ -20,12 +20,12 @@ enum class Parity { none, odd, even, mark, space };
 
 struct SerialSettings {
   std::uint32_t baud = 9600;
-  int data_bits = 8;      // 7 or 8
+  int data_bits = 8;  // 7 or 8
   Parity parity = Parity::none;
-  int stop_bits = 1;      // 1 or 2
-  bool rts = true;        // RTS line raised
-  bool dtr = true;        // DTR line raised
-  bool rts_cts = false;   // hardware flow control
+  int stop_bits = 1;     // 1 or 2
+  bool rts = true;       // RTS line raised
+  bool dtr = true;       // DTR line raised
+  bool rts_cts = false;  // hardware flow control
 };
 
 struct IoResult {
