@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "platform/names.h"
 
@@ -72,29 +73,44 @@ std::string lock_name(const Path& file) {
   return object_file_name("ini", hex64(h) + "-" + leaf);
 }
 
+// The lock file lives only while someone holds or waits for it: the holder
+// removes it before letting go, and a waiter that finds its file removed or
+// replaced by the time it gets the lock starts over on the current one.
 class FileLock {
  public:
   static Result<FileLock> acquire(const Path& file) {
     auto dir = namespace_dir();
     if (!dir) return dir.error();
-    const Path lock_path = *dir / lock_name(file);
-    Fd fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (fd.get() < 0) return system_error("cannot open lock " + lock_path.string(), errno);
-    while (::flock(fd.get(), LOCK_EX) != 0) {
-      if (errno != EINTR) return system_error("cannot lock " + file.string(), errno);
+    Path lock_path = *dir / lock_name(file);
+    for (;;) {
+      Fd fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+      if (fd.get() < 0) return system_error("cannot open lock " + lock_path.string(), errno);
+      while (::flock(fd.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) return system_error("cannot lock " + file.string(), errno);
+      }
+      struct stat held {};
+      struct stat named {};
+      if (::fstat(fd.get(), &held) != 0) return system_error("cannot lock " + file.string(), errno);
+      if (::stat(lock_path.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+          named.st_dev == held.st_dev) {
+        return FileLock(fd.release(), std::move(lock_path));
+      }
     }
-    return FileLock(fd.release());
   }
 
-  FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileLock(FileLock&& other) noexcept
+      : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
   FileLock& operator=(FileLock&&) = delete;
   ~FileLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing drops the lock
+    if (fd_ < 0) return;
+    ::unlink(path_.c_str());
+    ::close(fd_);  // closing drops the lock
   }
 
  private:
-  explicit FileLock(int fd) : fd_(fd) {}
+  FileLock(int fd, Path path) : fd_(fd), path_(std::move(path)) {}
   int fd_;
+  Path path_;
 };
 
 Status write_all(int fd, std::string_view bytes, const Path& name) {
