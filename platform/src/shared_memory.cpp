@@ -33,6 +33,8 @@ Result<SharedMemory> SharedMemory::open_existing(std::string_view name, std::siz
   return open_mapping(name, size, true);
 }
 
+SharedMemory::SharedMemory() = default;
+
 SharedMemory::SharedMemory(SharedMemory&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),

@@ -13,6 +13,19 @@
 namespace plclink {
 namespace {
 
+// Opens the capability table for `count` entries. A process that finds it
+// made already takes it as it is, even when the PLC table file has grown
+// since: then the largest table that exists is used.
+platform::Result<platform::SharedMemory> open_plc_info(std::size_t count) {
+  auto info = platform::SharedMemory::open_or_create(kPlcInfoName, count * sizeof(PlcInfoEntry));
+  if (info) return info;
+  for (std::size_t n = count - 1; n >= 1; --n) {
+    auto existing = platform::SharedMemory::open_existing(kPlcInfoName, n * sizeof(PlcInfoEntry));
+    if (existing) return existing;
+  }
+  return info;
+}
+
 class Library {
  public:
   Library() { load(); }
@@ -63,7 +76,7 @@ class Library {
     const std::filesystem::path table_file =
         folder.empty() ? std::filesystem::path() : platform::resolve_file_ci(folder, kPlcTableFileName);
     const std::size_t count = static_cast<std::size_t>(plc_table_entry_count(table_file));
-    auto info = platform::SharedMemory::open_or_create(kPlcInfoName, count * sizeof(PlcInfoEntry));
+    auto info = open_plc_info(count);
     if (!info) return;
     // Only the first process reads the file; later ones share its table.
     if (info->created_new()) {
