@@ -22,7 +22,7 @@ std::string_view fixed_text(const char (&area)[N]) {
 // area unchanged) when the text and its NUL do not fit.
 inline bool store_fixed_text(char* area, std::size_t size, std::string_view text) {
   if (text.size() + 1 > size) return false;
-  std::memcpy(area, text.data(), text.size());
+  if (!text.empty()) std::memcpy(area, text.data(), text.size());
   std::memset(area + text.size(), 0, size - text.size());
   return true;
 }

@@ -98,8 +98,10 @@ PLCLINK_API std::int32_t QorGetEtherThreadFlag(const OpenRecord* record) {
 
 PLCLINK_API std::int32_t QorPutTelNumber(OpenRecord* record, const char* text) {
   if (record == nullptr || text == nullptr) return kErrBadArgument;
-  std::strncpy(record->unit_name, text, sizeof record->unit_name);
-  record->unit_name[sizeof record->unit_name - 1] = '\0';
+  // The last byte always ends the text, so at most 19 characters stay.
+  const std::size_t length = ::strnlen(text, sizeof record->unit_name - 1);
+  std::memset(record->unit_name, 0, sizeof record->unit_name);
+  std::memcpy(record->unit_name, text, length);
   return kOk;
 }
 

@@ -23,12 +23,12 @@ TEST_F(PlcLinkTest, TaskNoGetTakesTheLowestFreeNumber) {
   EXPECT_EQ(QorTaskNoGet(kManager), 3);
   GlobalBlock* global = QorGetDataHandle(nullptr);
   ASSERT_NE(global, nullptr);
-  EXPECT_EQ(global->task_managers[1], kManager);
+  EXPECT_EQ(+global->task_managers[1], kManager);
   global->user_counts[kManager - 1] = 3;
 
   ASSERT_EQ(QorMgrDelTaskinf(2), 0);
-  EXPECT_EQ(global->task_managers[1], 0);
-  EXPECT_EQ(global->user_counts[kManager - 1], 2);
+  EXPECT_EQ(+global->task_managers[1], 0);
+  EXPECT_EQ(+global->user_counts[kManager - 1], 2);
   EXPECT_EQ(QorTaskNoGet(kManager), 2);
 
   EXPECT_EQ(QorTaskNoGet(0), 0) << "no manager, no number";
@@ -56,14 +56,14 @@ TEST_F(PlcLinkTest, TaskNamesAreBoundedByTheirArea) {
   std::memset(block->reply, 0x5A, 4);
   EXPECT_EQ(QorSetTaskName(&record, too_long.c_str()), kErrBadArgument);
   EXPECT_STREQ(block->task_name, "Line 3") << "a refused name changes nothing";
-  EXPECT_EQ(block->reply[0], 0x5A) << "nothing spills into the reply area";
+  EXPECT_EQ(+block->reply[0], 0x5A) << "nothing spills into the reply area";
   EXPECT_EQ(QorSetTaskName(&record, std::string(79, 'N').c_str()), 80);
 
   const std::string long_name(100, 'V');
   EXPECT_EQ(QorSetTaskNameV2(&record, long_name.c_str()), 80);
   EXPECT_EQ(std::string(block->task_name, 80), std::string(80, 'V'));
   EXPECT_EQ(std::string(record.task_name, 80), std::string(80, 'V'));
-  EXPECT_EQ(block->reply[0], 0x5A);
+  EXPECT_EQ(+block->reply[0], 0x5A);
 
   OpenRecord closed{};
   EXPECT_EQ(QorSetTaskName(&closed, "x"), 0);
@@ -80,7 +80,7 @@ TEST_F(PlcLinkTest, PhoneNumberDropsTheDialCommandAndIsBounded) {
       {"0312345678", 0, "0312345678"},
       {"ATDP9,123", 0, "9,123"},
       {"#31#0312", 0, "#31#0312"},
-      {"ATDT012345678901234567890123456789", kErrBadArgument, "#31#0312"},
+      {"ATDT01234567890123456789012345678901", kErrBadArgument, "#31#0312"},
       {nullptr, 0, ""},
   };
   OpenRecord record{};
@@ -127,7 +127,7 @@ TEST_F(PlcLinkTest, LinkDataMovesStayInsideTheirAreas) {
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 251);
   ASSERT_EQ(QorClrRDArea(kManager), 0);
   GlobalBlock* global = QorGetDataHandle(nullptr);
-  EXPECT_EQ(global->link_data[254][1439], 0xFF);
+  EXPECT_EQ(+global->link_data[254][1439], 0xFF);
 
   struct Case {
     int type;
@@ -154,7 +154,7 @@ TEST_F(PlcLinkTest, LinkDataMovesStayInsideTheirAreas) {
     }
   }
   // Type 2 begins half a block in: station 248's second half.
-  EXPECT_EQ(global->link_data[248][720], data[0]);
+  EXPECT_EQ(+global->link_data[248][720], data[0]);
 
   // The manager's own block: whole, first half, second half.
   ASSERT_EQ(QorSetRDManager(0, kManager, 0, data.data(), 12), 0);
@@ -181,7 +181,7 @@ TEST_F(PlcLinkTest, OpenDataAndModemOwnerAreKeptPerManager) {
   record.modem_owner = 99;
   // No manager endpoint is running: the record's owner is cleared.
   EXPECT_EQ(QorAppSetModemflg(&record), 0);
-  EXPECT_EQ(record.modem_owner, 0);
+  EXPECT_EQ(+record.modem_owner, 0);
 }
 
 TEST_F(PlcLinkTest, ManagerMemoryHandlesMapTheSameBlock) {
@@ -192,9 +192,9 @@ TEST_F(PlcLinkTest, ManagerMemoryHandlesMapTheSameBlock) {
   ManagerBlock* table_view = QorMgrGetDataHandle(kManager);
   ASSERT_NE(table_view, nullptr);
   own->link_station = 42;
-  EXPECT_EQ(table_view->link_station, 42);
+  EXPECT_EQ(+table_view->link_station, 42);
   EXPECT_EQ(QorMgrMemoryClr(0, own), 0);
-  EXPECT_EQ(table_view->link_station, 0);
+  EXPECT_EQ(+table_view->link_station, 0);
   EXPECT_EQ(QorMgrMemoryFree(&handle, own), 0);
   EXPECT_EQ(handle, 0u);
   EXPECT_EQ(QorMgrMemoryFree(&handle, own), kErrBadArgument);
@@ -210,10 +210,10 @@ TEST_F(PlcLinkTest, CapabilityTableHasDefaultsWithoutATableFile) {
   PlcInfoEntry* table = nullptr;
   ASSERT_EQ(QorGetPLCInfHandle(&table), 1);
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(table[0].code, 64);
-  EXPECT_EQ(table[0].ext_entry, 0);
-  for (int d = 0; d < 22; ++d) EXPECT_EQ(table[0].device_max[d], -1);
-  EXPECT_EQ(table[0].wsr, -1);
+  EXPECT_EQ(+table[0].code, 64);
+  EXPECT_EQ(+table[0].ext_entry, 0);
+  for (int d = 0; d < 22; ++d) EXPECT_EQ(+table[0].device_max[d], -1);
+  EXPECT_EQ(+table[0].wsr, -1);
 }
 
 }  // namespace

@@ -17,8 +17,7 @@ namespace plclink_test {
 using namespace plclink;
 
 std::filesystem::path private_install_dir() {
-  const std::filesystem::path dir = testsupport::test_root() / "install";
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = testsupport::make_temp_dir("install");
   ::setenv("PLCSUITE_INSTALL_DIR", dir.c_str(), 1);
   return dir;
 }

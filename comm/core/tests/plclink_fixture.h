@@ -24,9 +24,9 @@ namespace plclink_test {
 using plclink::OpenRecord;
 using plclink::RequestRecord;
 
-// The install folder of this test process (created, and named by
-// PLCSUITE_INSTALL_DIR for this process and the programs it starts). Call
-// before the first library call.
+// A fresh install folder, named by PLCSUITE_INSTALL_DIR for this process
+// and the programs it starts. The PLC table file is read from the folder
+// that is set when the library loads (its first call in the process).
 std::filesystem::path private_install_dir();
 
 // Every test of the core library starts from its own install folder.

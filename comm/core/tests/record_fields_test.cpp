@@ -30,8 +30,8 @@ TEST(RecordFields, PutTelNumberKeepsNineteenCharactersAndANul) {
   std::memset(&record, 0x55, sizeof record);
   EXPECT_EQ(QorPutTelNumber(&record, "0123456789012345678901234"), 0);
   EXPECT_EQ(std::string(record.unit_name), "0123456789012345678");
-  EXPECT_EQ(record.unit_name[19], '\0');
-  EXPECT_EQ(record.modem_timeout, 0x55555555u) << "the next field is untouched";
+  EXPECT_EQ(+record.unit_name[19], '\0');
+  EXPECT_EQ(+record.modem_timeout, 0x55555555u) << "the next field is untouched";
 
   EXPECT_EQ(QorPutTelNumber(&record, "12"), 0);
   EXPECT_EQ(std::string(record.unit_name), "12");
@@ -90,17 +90,17 @@ TEST(RecordFields, ExtCmdCheckCommValidatesTheRouteFields) {
 TEST(RecordFields, SettersStoreTruncatedValuesAndReturnThem) {
   OpenRecord record{};
   EXPECT_EQ(QorSetLanguage(&record, 0x10001), 1);
-  EXPECT_EQ(record.language, 1);
+  EXPECT_EQ(+record.language, 1);
   EXPECT_EQ(QorSetQorMgrNo(&record, 3), 3);
-  EXPECT_EQ(record.ether_manager_choice, 3);
+  EXPECT_EQ(+record.ether_manager_choice, 3);
   EXPECT_EQ(QorSetQortypeToQortype(&record, kPortUsb), kPortUsb);
-  EXPECT_EQ(record.port_kind, kPortUsb);
+  EXPECT_EQ(+record.port_kind, kPortUsb);
   EXPECT_EQ(QorSetPCPortNoToQortype(&record, 50000), 50000);
-  EXPECT_EQ(record.line_word2, 50000);
+  EXPECT_EQ(+record.line_word2, 50000);
   EXPECT_EQ(QorSetParent(&record, 0xABCD), 0xABCDu);
-  EXPECT_EQ(record.parent_window, 0xABCDu);
+  EXPECT_EQ(+record.parent_window, 0xABCDu);
   EXPECT_EQ(QorSetProgressBarHideFlag(&record, 1), 1);
-  EXPECT_EQ(record.hide_progress, 1);
+  EXPECT_EQ(+record.hide_progress, 1);
   EXPECT_EQ(QorGetEtherThreadFlag(&record), 0);
   record.ether_thread = 5;
   EXPECT_EQ(QorGetEtherThreadFlag(&record), 1);
@@ -111,10 +111,10 @@ TEST(RecordFields, SettersStoreTruncatedValuesAndReturnThem) {
   server.line_word4 = 2;
   server.port_number = 99;
   EXPECT_EQ(QorBeforeServerConnect(&record, 4, &server), 0);
-  EXPECT_EQ(record.port_number, 4);
-  EXPECT_EQ(record.timeout, 77u);
-  EXPECT_EQ(record.line_word3, 12);
-  EXPECT_EQ(record.line_word4, 2);
+  EXPECT_EQ(+record.port_number, 4);
+  EXPECT_EQ(+record.timeout, 77u);
+  EXPECT_EQ(+record.line_word3, 12);
+  EXPECT_EQ(+record.line_word4, 2);
 }
 
 TEST_F(PlcLinkTest, RecordThatIsNotOpenIsRefusedWithTaskNotOpen) {

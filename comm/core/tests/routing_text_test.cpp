@@ -52,7 +52,7 @@ TEST(RoutingText, PendingRouteCases) {
 
 TEST_F(PlcLinkTest, CheckLCSendsTheClearingFrameAndForgetsTheManagersRoute) {
   QorTaskClrLCArea(kTask);
-  ASSERT_EQ(QorInterSetLCTask(kTask, kManager, "%01#0C1005"), 0);
+  ASSERT_EQ(QorInterSetLCTask(kTask, kManager, "%01#0C0501"), 0);
   QorTaskClrLCArea(kTask);
 
   char out[kRoutingTextSize] = {};

@@ -4,6 +4,7 @@
 // they start afresh.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -25,11 +26,16 @@ void write_plc_table(const std::filesystem::path& dir, int entries, int code) {
 
 class Probe {
  public:
+  // The probes share a namespace of their own: whatever this test process
+  // holds does not count.
   Probe(const std::filesystem::path& dir, const std::string& name, int marker, int hold_ms)
       : report_((dir / name).string()) {
+    platform::StartOptions options;
+    const char* own = std::getenv("PLCSUITE_NS");
+    options.env = {{"PLCSUITE_NS", std::string(own != nullptr ? own : "") + ".probe"}};
     auto started = platform::Process::start(
         testsupport::built_program("plclink_probe"),
-        {report_, std::to_string(marker), std::to_string(hold_ms)});
+        {report_, std::to_string(marker), std::to_string(hold_ms)}, options);
     if (started) process_ = std::move(started.value());
   }
   // The probe's report, once written.

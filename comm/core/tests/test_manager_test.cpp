@@ -60,9 +60,9 @@ TEST_F(PlcLinkTest, ManagerSendsATasksRoutingFrameAheadOfItsFrames) {
 
   const auto log = testsupport::read_manager_log(log_path);
   ASSERT_EQ(log.size(), 5u);
-  EXPECT_TRUE(log[1].pending_route);
-  EXPECT_EQ(log[1].text, "%01#LC0102030405");
-  EXPECT_EQ(log[2].text, "%01#RCSR0000");
+  EXPECT_EQ(log[1].text, "%01#RCSR0000");
+  EXPECT_TRUE(log[2].pending_route) << "logged after the request it went ahead of";
+  EXPECT_EQ(log[2].text, "%01#LC0102030405");
   EXPECT_EQ(log[3].text, "%01#RCSR0001") << "the route is on the line already";
 }
 

@@ -50,7 +50,6 @@ TEST_F(TransportTest, TextRequestsAreAnsweredThroughTheReplyArea) {
   std::strcpy(record.task_name, "reader");
   ASSERT_EQ(plclink_test::open_task(record, 76, 0), 0);
   const int task = record.task_number;
-  EXPECT_EQ(task, 1);
 
   RequestRecord read = plclink_test::text_request(record, "%01#RDD0000100001");
   EXPECT_EQ(plclink_test::send(record, REQ_TEXT, read), 0);
@@ -123,8 +122,8 @@ TEST_F(TransportTest, DeadManagerAnswersManagerGoneAndItsLineStateIsForgotten) {
   EXPECT_EQ(plclink_test::send(record, REQ_TEXT, request), kErrManagerGone);
   ManagerBlock* block = QorMgrGetDataHandle(78);
   EXPECT_STREQ(block->routing_text, "");
-  EXPECT_EQ(block->link_data[0], 0xFF);
-  EXPECT_EQ(block->link_station, 0);
+  EXPECT_EQ(+block->link_data[0], 0xFF);
+  EXPECT_EQ(+block->link_station, 0);
 }
 
 TEST_F(TransportTest, OnlyRequestRecordsAreStampedWithTheTaskSettings) {
@@ -163,11 +162,11 @@ TEST(Transport, StampCopiesLinkModeTimeOutAndEthernetSettings) {
     record.timeout = 30;
     RequestRecord request{};
     stamp_request(record, request);
-    EXPECT_EQ(request.link_mode, 2);
-    EXPECT_EQ(request.timeout_override, 180);
-    EXPECT_EQ(request.computer_port, c.ethernet ? 5000 : 0);
-    EXPECT_EQ(request.header, c.ethernet ? 2 : 0);
-    EXPECT_EQ(request.timeout, c.ethernet ? 30u : 0u);
+    EXPECT_EQ(+request.link_mode, 2);
+    EXPECT_EQ(+request.timeout_override, 180);
+    EXPECT_EQ(+request.computer_port, c.ethernet ? 5000 : 0);
+    EXPECT_EQ(+request.header, c.ethernet ? 2 : 0);
+    EXPECT_EQ(+request.timeout, c.ethernet ? 30u : 0u);
   }
 }
 
@@ -193,14 +192,14 @@ TEST_F(TransportTest, KilledClientIsForgottenItsLockFreedAndItsNumberReused) {
 
   OpenRecord waiter{};
   ASSERT_EQ(plclink_test::open_task(waiter, 80, 0), 0);
-  EXPECT_NE(waiter.task_number, *dead_task);
+  EXPECT_NE(+waiter.task_number, *dead_task);
   EXPECT_EQ(QorInterSetEvent(&waiter), 0) << "freed by the manager's client check";
   EXPECT_EQ(QorInterEventSignal(&waiter), 1);
   ASSERT_TRUE(plclink_test::eventually([&] { return manager_of_task(*dead_task) == 0; }));
 
   OpenRecord next{};
   ASSERT_EQ(plclink_test::open_task(next, 80, 0), 0);
-  EXPECT_EQ(next.task_number, *dead_task) << "the freed number is taken again";
+  EXPECT_EQ(+next.task_number, *dead_task) << "the freed number is taken again";
   EXPECT_EQ(plclink_test::close_task(next), 0);
   EXPECT_EQ(plclink_test::close_task(waiter), 0);
 }

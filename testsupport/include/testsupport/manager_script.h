@@ -17,7 +17,8 @@
 // Log (file named by PLCSUITE_TEST_MANAGER_LOG), one line per request:
 //   <kind>\t<task>\t<station>\t<flags>\t<text>
 // kind "route" marks a routing frame the manager sent ahead of a task's
-// frame because the task's route differed from the line's.
+// frame because the task's route differed from the line's; it follows the
+// line of the request it went ahead of.
 #pragma once
 
 #include <cstdint>
