@@ -1,18 +1,26 @@
 #include "platform/endpoint.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../src/endpoint_wire.h"
 #include "platform/event_loop.h"
+#include "platform/names.h"
 #include "testsupport/child.h"
 
 namespace platform {
@@ -443,6 +451,106 @@ TEST(Endpoint, ForkedChildDoesNotShareItsParentsConnections) {
   EXPECT_TRUE(parent_ok);
   stop = true;
   server.join();
+}
+
+// Another user's process can only be made by root; the namespace folder
+// keeps other users out in the first place, so the test opens a side door:
+// a link to the socket in a folder anyone may enter.
+constexpr uid_t kNobody = 65534;
+
+bool become_nobody() { return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0; }
+
+int unix_socket_to(const std::filesystem::path& path, bool listen) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  const auto* a = reinterpret_cast<const sockaddr*>(&addr);
+  const bool ok = listen ? (::bind(fd, a, sizeof addr) == 0 && ::listen(fd, 4) == 0)
+                         : ::connect(fd, a, sizeof addr) == 0;
+  if (!ok) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST(Endpoint, PeersOfAnotherUserAreRefusedAtBothEnds) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run a process as another user";
+  auto ns = namespace_dir();
+  ASSERT_TRUE(ns);
+  namespace fs = std::filesystem;
+  std::string templ = (ns->parent_path() / "plcsuite-peer-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+  const fs::path side_door = templ;
+  ::chmod(side_door.c_str(), 0777);
+  struct Cleanup {
+    fs::path dir;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } cleanup{side_door};
+
+  // Server side: a request from another user is closed unanswered.
+  EventLoop loop;
+  int handled = 0;
+  auto endpoint = Endpoint::publish("", "", loop, [&](const IncomingMessage&) {
+    ++handled;
+    return 1;
+  });
+  ASSERT_TRUE(endpoint);
+  const fs::path socket_file = *ns / object_file_name("epsk", [&] {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", (*endpoint)->id());
+    return std::string(text);
+  }());
+  ASSERT_TRUE(fs::exists(socket_file)) << socket_file;
+  ASSERT_EQ(::link(socket_file.c_str(), (side_door / "server").c_str()), 0);
+  ::chmod((side_door / "server").c_str(), 0666);
+  Child intruder([&] {
+    if (!become_nobody()) return 2;
+    const int fd = unix_socket_to(side_door / "server", false);
+    if (fd < 0) return 3;
+    wire::RequestHeader request{};
+    request.magic = wire::kRequestMagic;
+    request.message = kMsgUser;
+    if (::send(fd, &request, sizeof request, MSG_NOSIGNAL) < 0) return 0;  // already shut out
+    char answer[4];
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 10000) != 1) return 4;
+    return ::recv(fd, answer, sizeof answer, 0) <= 0 ? 0 : 5;
+  });
+  std::optional<int> code;
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (!(code = intruder.wait(0)) && std::chrono::steady_clock::now() < end) loop.dispatch(5);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(handled, 0);
+
+  // Client side: an endpoint socket served by another user is not talked to.
+  Pipe ready;
+  Child foreign([&] {
+    if (!become_nobody()) return 2;
+    const int fd = unix_socket_to(side_door / "foreign", true);
+    if (fd < 0) return 3;
+    ready.send();
+    for (;;) {
+      const int c = ::accept(fd, nullptr, nullptr);
+      if (c < 0) return 4;
+      char buffer[256];
+      (void)::recv(c, buffer, sizeof buffer, 0);
+      const std::int32_t answer = 1;
+      (void)::send(c, &answer, sizeof answer, MSG_NOSIGNAL);
+    }
+  });
+  ASSERT_TRUE(ready.receive(10000));
+  const EndpointId fake = 0x7ffffff1;
+  const fs::path fake_socket = *ns / object_file_name("epsk", "7ffffff1");
+  ASSERT_EQ(::symlink((side_door / "foreign").c_str(), fake_socket.c_str()), 0);
+  auto r = send_message(fake, kMsgUser, 0, 0, 5000);
+  ::unlink(fake_socket.c_str());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().code, EACCES) << r.error().message;
 }
 
 }  // namespace
