@@ -355,7 +355,9 @@ struct Server : std::enable_shared_from_this<Server> {
     }
     loop.unwatch(listen_watch);
     for (auto& [fd, connection] : doomed) loop.unwatch(connection->watch);
-    listener.reset();
+    // The listening socket closes with the last reference to the server,
+    // which a callback running in the loop thread may still hold; closing
+    // it under that callback's feet could hand its number to another file.
   }
 
   void drop(const std::shared_ptr<Connection>& connection) {
@@ -460,6 +462,10 @@ struct Server : std::enable_shared_from_this<Server> {
     if (offset > 0) {
       std::memmove(c->buffer.data(), c->buffer.data() + offset, c->have - offset);
       c->have -= offset;
+      if (c->have == 0 && c->buffer.size() > 4 * kReadChunk) {
+        c->buffer.resize(kReadChunk);  // after an unusually large block
+        c->buffer.shrink_to_fit();
+      }
     }
     if (c->have >= sizeof(wire::RequestHeader)) {
       wire::RequestHeader header;
