@@ -250,7 +250,7 @@ TEST(Endpoint, TimedOutRequestDoesNotMixUpTheNextAnswer) {
   Child server([&] { return serve_in_child("slow", ready); });
   auto id = receive_id(ready);
   ASSERT_TRUE(id);
-  auto late = send_message(*id, kMsgSlow, 300, 111, 30);
+  auto late = send_message(*id, kMsgSlow, 500, 111, 20);
   ASSERT_FALSE(late);
   EXPECT_EQ(late.error().code, ETIMEDOUT) << late.error().message;
   // The slow answer (111) arrives later; it must not pass for this one.
@@ -269,15 +269,19 @@ TEST(Endpoint, PostedMessagesArriveInOrderWithoutWaiting) {
   ASSERT_TRUE(id);
   posted.close_write();
 
-  // A post does not wait for a busy endpoint.
-  std::thread slow([&] { (void)send_message(*id, kMsgSlow, 200, 0); });
+  // A post does not wait for a busy endpoint, nor behind another thread's
+  // request to it.
+  std::atomic<bool> slow_done{false};
+  std::thread slow([&] {
+    (void)send_message(*id, kMsgSlow, 1000, 0);
+    slow_done = true;
+  });
   std::this_thread::sleep_for(20ms);
-  const auto before = std::chrono::steady_clock::now();
   for (char c : std::string("abc")) {
     auto r = post_message(*id, kMsgUser, 0, static_cast<std::uint32_t>(c));
     ASSERT_TRUE(r) << r.error().message;
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 150ms);
+  EXPECT_FALSE(slow_done) << "the posts waited for the request to be served";
   slow.join();
   std::string got;
   for (int i = 0; i < 3; ++i) {

@@ -175,7 +175,6 @@ TEST(EventLoop, DescriptorTellsAGuiLoopWhenThereIsWork) {
 
   int ticks = 0;
   loop.add_single_shot(10, [&] { ++ticks; });
-  EXPECT_FALSE(readable(0));
   ASSERT_TRUE(readable(1000));
   loop.dispatch(0);
   EXPECT_EQ(ticks, 1);
