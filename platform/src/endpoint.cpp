@@ -443,6 +443,11 @@ struct Server : std::enable_shared_from_this<Server> {
       message.sender_pid = c->pid;
 
       wire::Answer answer = 0;
+      if (message.posted && message.message == kMsgQuit) {
+        loop.quit(static_cast<int>(message.wparam));
+        offset += total;
+        continue;
+      }
       try {
         answer = handler(message);
       } catch (...) {

@@ -294,6 +294,25 @@ TEST(Endpoint, PostedMessagesArriveInOrderWithoutWaiting) {
   EXPECT_EQ(server.wait(10000), 0);
 }
 
+TEST(Endpoint, PostedQuitEndsTheServingLoop) {
+  Pipe ready;
+  Child server([&] {
+    EventLoop loop;
+    int handled = 0;
+    auto endpoint = Endpoint::publish("quitter", "", loop, [&](const IncomingMessage&) { return ++handled; });
+    if (!endpoint) return 10;
+    send_id(ready, (*endpoint)->id());
+    const int code = loop.run();
+    return code == 7 && handled == 1 ? 0 : 11;
+  });
+  auto id = receive_id(ready);
+  ASSERT_TRUE(id);
+  auto sent = send_message(*id, kMsgUser, 0, 0);
+  ASSERT_TRUE(sent) << sent.error().message;
+  ASSERT_TRUE(post_message(*id, kMsgQuit, 7, 0));
+  EXPECT_EQ(server.wait(10000), 0);
+}
+
 TEST(Endpoint, LivenessTokenIsAliveExactlyAsLongAsItsProcessKeepsIt) {
   // Killed holder.
   Pipe report;

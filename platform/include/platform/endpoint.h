@@ -42,6 +42,9 @@ using EndpointId = std::uint32_t;
 // The message number of a copied-data request, as the suite's records know it.
 inline constexpr std::uint32_t kMsgCopyData = 0x004A;  // WM_COPYDATA
 inline constexpr std::uint32_t kMsgClose = 0x0010;     // WM_CLOSE
+// Posted, it ends the serving loop's run() with wparam as the code, without
+// reaching the handler, as a posted WM_QUIT ends a message loop.
+inline constexpr std::uint32_t kMsgQuit = 0x0012;      // WM_QUIT
 inline constexpr std::uint32_t kMsgUser = 0x0400;      // WM_USER
 
 struct IncomingMessage {
