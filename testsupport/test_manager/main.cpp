@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
         if (message.message == platform::kMsgCopyData && message.has_data) {
           return requests.serve(message.data_kind, message.data);
         }
-        if (message.message == kMsgQuit || message.message == platform::kMsgClose) loop.quit();
+        // A posted kMsgQuit ends the loop without coming here.
+        if (message.message == platform::kMsgClose) loop.quit();
         return 0;
       });
   QorSetHandle(endpoint ? endpoint.value()->id() : 0, manager);

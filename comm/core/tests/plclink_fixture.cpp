@@ -55,7 +55,7 @@ std::uint32_t ManagerProcess::window() const { return manager_window(manager_); 
 
 void ManagerProcess::quit() {
   if (const std::uint32_t id = window(); id != 0) {
-    (void)platform::post_message(id, kMsgQuit, 0, 0);
+    (void)platform::post_message(id, platform::kMsgQuit, 0, 0);
   } else {
     process_.terminate();
   }

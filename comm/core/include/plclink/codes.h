@@ -208,8 +208,4 @@ inline constexpr std::uint16_t kRouteRouted2 = 0x8001;
 // Timing.
 inline constexpr std::uint32_t kLockTimeoutMs = 2000;  // transaction lock limit (flag bit 0)
 
-// Message numbers a manager endpoint is sent or posted, as the records
-// and callers know them.
-inline constexpr std::uint32_t kMsgQuit = 0x0012;  // posted to end a manager (WM_QUIT)
-
 }  // namespace plclink
