@@ -33,8 +33,6 @@ Result<SharedMemory> SharedMemory::open_existing(std::string_view name, std::siz
   return open_mapping(name, size, true);
 }
 
-SharedMemory::SharedMemory() = default;
-
 SharedMemory::SharedMemory(SharedMemory&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
@@ -54,6 +52,7 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
   return *this;
 }
 
+SharedMemory::SharedMemory() = default;
 SharedMemory::~SharedMemory() { close(); }
 
 void SharedMemory::close() {
