@@ -196,7 +196,9 @@ Outcome Channel::handle(std::string_view frame_text, std::string_view request_he
                  broadcast ? "to every station: not answered" : reply.note);
     return {};
   }
-  log_received(request_header, frame_text, reply.note);
+  std::string note = fault_note;
+  if (!reply.note.empty()) note += (note.empty() ? "" : "; ") + reply.note;
+  log_received(request_header, frame_text, note);
 
   std::string station_out = key;
   if (fault && fault->kind == FaultKind::other_station) {
