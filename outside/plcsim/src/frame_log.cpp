@@ -9,15 +9,14 @@
 namespace plcsim {
 
 void FrameLog::add(LogEntry entry) {
-  std::function<void(const LogEntry&)> listener;
   {
     std::lock_guard lock(mutex_);
     entry.sequence = next_sequence_++;
-    entries_.push_back(entry);
-    listener = listener_;
+    // Under the lock, so that a listener sees the entries in sequence order.
+    if (listener_) listener_(entry);
+    entries_.push_back(std::move(entry));
   }
   changed_.notify_all();
-  if (listener) listener(entry);
 }
 
 std::vector<LogEntry> FrameLog::entries() const {

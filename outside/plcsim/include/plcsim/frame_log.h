@@ -39,7 +39,8 @@ class FrameLog {
   void clear();
   // Waits until the log holds at least `count` entries of `direction`.
   bool wait_for(Direction direction, std::size_t count, std::uint32_t timeout_ms) const;
-  // Called (under no lock of ours) for every entry as it is added.
+  // Called for every entry as it is added, in sequence order, under the
+  // log's lock: it must not call back into the log.
   void set_listener(std::function<void(const LogEntry&)> listener);
 
   static platform::Result<std::vector<LogEntry>> parse(std::string_view text);
