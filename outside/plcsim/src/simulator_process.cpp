@@ -32,6 +32,7 @@ std::string read_whole(const std::filesystem::path& path) {
 platform::Result<SimulatorProcess> SimulatorProcess::start(const std::vector<std::string>& args,
                                                            std::uint32_t timeout_ms,
                                                            std::filesystem::path program) {
+  if (auto made = platform::ensure_dir(platform::temp_dir()); !made) return made.error();
   SimulatorProcess sim;
   sim.ready_path_ = unique_temp_path("ready");
   sim.log_path_ = unique_temp_path("log");

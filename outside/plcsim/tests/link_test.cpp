@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "pc_side.h"
 #include "platform/endpoint.h"
@@ -24,9 +25,9 @@ class SlotTable {
   SlotTable() {
     auto table = platform::SharedMemory::open_or_create(link::kSlotTableName, link::kSlotTableBytes);
     EXPECT_TRUE(table.ok());
-    if (table.ok()) table_ = std::move(*table);
+    if (table.ok()) table_.emplace(std::move(*table));
   }
-  link::SimulatorSlot& slot(int number) { return table_.as<link::SimulatorSlot>()[number - 1]; }
+  link::SimulatorSlot& slot(int number) { return table_->as<link::SimulatorSlot>()[number - 1]; }
 
   std::string exchange(int number, const std::string& request) {
     link::SimulatorSlot& s = slot(number);
@@ -37,7 +38,9 @@ class SlotTable {
   }
 
  private:
-  platform::SharedMemory table_;
+  // (optional: a default-constructed SharedMemory does not compile outside
+  // the platform library)
+  std::optional<platform::SharedMemory> table_;
 };
 
 SimulatorOptions link_options(int slot) {
