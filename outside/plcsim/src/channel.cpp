@@ -31,6 +31,44 @@ std::size_t check_code_position(const std::string& frame) {
   return frame.size() - (continued ? 4 : 3);
 }
 
+// What a fault does to a reply frame: the frame's text is changed in place;
+// noise, a cut and a delay are applied when it is sent.
+struct Spoilt {
+  std::string noise;
+  std::size_t keep;  // characters of the frame that go out
+  std::uint32_t delay_ms;
+};
+
+Spoilt spoil(std::string& frame, const Fault& fault) {
+  Spoilt spoilt{{}, frame.size(), 0};
+  std::size_t at = check_code_position(frame);
+  switch (fault.kind) {
+    case FaultKind::wrong_check_code: {
+      auto code = parse_check_code(std::string_view(frame).substr(at, 2)).value_or(0);
+      frame.replace(at, 2, format_check_code(static_cast<std::uint8_t>(code ^ 0xFF)));
+      break;
+    }
+    case FaultKind::lower_case_check_code:
+      for (std::size_t i = at; i < at + 2; ++i) {
+        frame[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(frame[i])));
+      }
+      break;
+    case FaultKind::cut_short:
+      spoilt.keep = fault.keep < 0 ? frame.size() / 2
+                                   : std::min(frame.size(), static_cast<std::size_t>(fault.keep));
+      break;
+    case FaultKind::noise:
+      spoilt.noise = fault.noise.empty() ? std::string(kDefaultNoise) : fault.noise;
+      break;
+    case FaultKind::delay:
+      spoilt.delay_ms = fault.delay_ms;
+      break;
+    default:  // the others act before the command runs or on the station
+      break;
+  }
+  return spoilt;
+}
+
 }  // namespace
 
 std::vector<std::string> split_answer(std::string_view echo, std::string_view data,
@@ -207,35 +245,10 @@ Outcome Channel::handle(std::string_view frame_text, std::string_view request_he
   }
   std::string out = build_frame(frame->start, station_out, reply.content, reply.continued);
   Outcome outcome;
-  std::string noise;
-  std::size_t keep = out.size();
-  if (fault) {
-    std::size_t at = check_code_position(out);
-    switch (fault->kind) {
-      case FaultKind::wrong_check_code: {
-        auto code = parse_check_code(std::string_view(out).substr(at, 2)).value_or(0);
-        out.replace(at, 2, format_check_code(static_cast<std::uint8_t>(code ^ 0xFF)));
-        break;
-      }
-      case FaultKind::lower_case_check_code:
-        for (std::size_t i = at; i < at + 2; ++i) {
-          out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
-        }
-        break;
-      case FaultKind::cut_short:
-        keep = fault->keep < 0 ? out.size() / 2
-                               : std::min(out.size(), static_cast<std::size_t>(fault->keep));
-        break;
-      case FaultKind::noise:
-        noise = fault->noise.empty() ? std::string(kDefaultNoise) : fault->noise;
-        break;
-      case FaultKind::delay:
-        outcome.delay_ms = fault->delay_ms;
-        break;
-      default:
-        break;
-    }
-  }
+  Spoilt spoilt = fault ? spoil(out, *fault) : Spoilt{{}, out.size(), 0};
+  outcome.delay_ms = spoilt.delay_ms;
+  std::size_t keep = spoilt.keep;
+  const std::string& noise = spoilt.noise;
   std::string header;
   if (!request_header.empty()) header = ether_reply_header(request_header, out.size());
   std::string sent_text = noise + out.substr(0, keep);
