@@ -32,14 +32,10 @@ platform::Status Simulator::start() {
     front_ends_.push_back(std::move(*client));
   }
   if (options_.link_slot) {
-#ifndef PLCSIM_HAVE_LINK
-    return fail(platform::make_error("the simulator link is not built"));
-#else
     auto link = open_link_front_end(context, *options_.link_slot, options_.link_first_key,
                                     options_.link_second_key);
     if (!link) return fail(link.error());
     front_ends_.push_back(std::move(*link));
-#endif
   }
   if (front_ends_.empty()) return platform::make_error("no front end chosen");
   return {};
