@@ -48,6 +48,9 @@ class LinkFrontEnd : public FrontEnd {
     bool done = false;
     platform::Status result;
     thread_ = std::thread([&, this] {
+      // Made here, so that this thread serves it from the start: a request
+      // from the starting thread must not look like one to itself.
+      loop_ = std::make_unique<platform::EventLoop>();
       platform::Status status = open();
       {
         // Notified under the lock: start() may return (and its locals go)
@@ -57,7 +60,7 @@ class LinkFrontEnd : public FrontEnd {
         done = true;
         started.notify_all();
       }
-      if (status) loop_.run();
+      if (status) loop_->run();
       endpoint_.reset();
     });
     std::unique_lock lock(mutex);
@@ -70,7 +73,7 @@ class LinkFrontEnd : public FrontEnd {
   }
 
   void stop() override {
-    loop_.quit();
+    if (loop_) loop_->quit();
     if (thread_.joinable()) thread_.join();
     give_back_slot();
     ready_.close();
@@ -91,7 +94,7 @@ class LinkFrontEnd : public FrontEnd {
     char name[32];
     std::snprintf(name, sizeof name, "plcsim-slot%03d", slot_number_);
     auto endpoint = platform::Endpoint::publish(
-        name, "plcsim", loop_,
+        name, "plcsim", *loop_,
         [this](const platform::IncomingMessage& message) { return on_message(message); });
     if (!endpoint) return endpoint.error();
     endpoint_ = std::move(*endpoint);
@@ -110,7 +113,7 @@ class LinkFrontEnd : public FrontEnd {
     if (message.message == platform::kMsgClose) {
       give_back_slot();
       context_.close_requested = true;
-      loop_.quit();
+      loop_->quit();
       return 0;
     }
     if (message.message != link::kRequestMessage) return 0;
@@ -142,7 +145,7 @@ class LinkFrontEnd : public FrontEnd {
   int second_key_;
   platform::SharedMemory table_;
   Channel channel_;
-  platform::EventLoop loop_;
+  std::unique_ptr<platform::EventLoop> loop_;  // made by the serving thread
   std::unique_ptr<platform::Endpoint> endpoint_;
   std::uint32_t registered_window_ = 0;
   platform::NamedEvent ready_;

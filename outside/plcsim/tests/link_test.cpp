@@ -33,7 +33,7 @@ class SlotTable {
     link::SimulatorSlot& s = slot(number);
     std::memcpy(s.text, request.c_str(), request.size() + 1);
     auto sent = platform::send_message(s.window, link::kRequestMessage, 0, 0, 3000);
-    EXPECT_TRUE(sent.ok());
+    EXPECT_TRUE(sent.ok()) << (sent.ok() ? "" : sent.error().message + " code " + std::to_string(sent.error().code));
     return std::string(s.text, strnlen(s.text, sizeof s.text));
   }
 
