@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -253,7 +255,6 @@ TEST(DeviceAddress, Units) {
 TEST(DeviceAddress, NullArgumentsAreRefused) {
   std::int16_t kind = 0;
   std::int32_t number = 0;
-  std::int16_t n16 = 0;
   EXPECT_EQ(commonlib_K_get_num10(nullptr), -1);
   EXPECT_EQ(commonlib_K_get_num16(nullptr), -1);
   EXPECT_EQ(commonlib_K_Get_Device(nullptr, &kind, &number), -1);
@@ -264,7 +265,6 @@ TEST(DeviceAddress, NullArgumentsAreRefused) {
   EXPECT_EQ(commonlib_K_Put_Device(nullptr, 3, 1), -1);
   EXPECT_EQ(commonlib_K_Put_Unit(nullptr, 1), -1);
   EXPECT_EQ(commonlib_W_spPutBitDev(nullptr, 22, 1), -1);
-  (void)n16;
 }
 
 }  // namespace
