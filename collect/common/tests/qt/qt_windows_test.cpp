@@ -23,6 +23,7 @@ QApplication& application() {
   static int argc = 1;
   static char name[] = "commonlib_qt_tests";
   static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static QApplication app(argc, argv);
   return app;
 }
