@@ -4,6 +4,8 @@
 #include "plclink/blocks.h"
 #include "plclink/blocks_api.h"
 #include "plclink/codes.h"
+#include "plclink/commands.h"
+#include "plclink/device_names.h"
 #include "plclink/object_names.h"
 #include "plclink/record_fields.h"
 #include "plclink/records.h"
