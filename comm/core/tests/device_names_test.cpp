@@ -38,7 +38,7 @@ PlcInfoEntry full_model(int index_registers = 13) {
 
 PlcInfoEntry bare_model() {
   PlcInfoEntry entry{};
-  for (auto& high : entry.device_max) high = -1;
+  for (std::size_t i = 0; i < std::size(entry.device_max); ++i) entry.device_max[i] = -1;
   entry.wsrs = entry.wsr = -1;
   return entry;
 }
