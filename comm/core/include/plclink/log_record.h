@@ -1,0 +1,43 @@
+// The communication log rings: shared mappings of fixed-size text records
+// that the manager writes and the communication monitor reads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace plclink {
+
+// One record of a ring: up to kLogRecordText characters of a logged line and
+// a terminating zero; the bytes behind the text stay 0. A longer line
+// continues in the following records.
+struct LogRecord {
+  char text[125];
+};
+static_assert(sizeof(LogRecord) == 125);
+
+inline constexpr std::size_t kLogRecordText = 118;
+
+// Record positions run from 0 to the capacity N: the ring starts at 0 and,
+// after position N, continues at 1, so a ring needs N + 1 record slots.
+inline constexpr int kTaskLogCapacity = 3000;
+inline constexpr int kDeviceLogCapacity = 10000;
+
+inline constexpr std::size_t log_ring_bytes(int capacity) {
+  return static_cast<std::size_t>(capacity + 1) * sizeof(LogRecord);
+}
+
+// Names of the mappings: prefix + task number or manager index.
+inline constexpr const char* kTaskLogMapping = "KELMQORLOGAREA";
+inline constexpr const char* kDeviceLogMapping = "KELMQORDEVICELOG";
+
+// Bits of a ring's flag byte.
+inline constexpr std::uint8_t kLogOn = 0x01;
+inline constexpr std::uint8_t kLogWrapped = 0x80;
+
+// Kind flags of the log writers.
+inline constexpr int kLogSent = 0x01;         // else received
+inline constexpr int kLogBinary = 0x02;       // bytes in hexadecimal
+inline constexpr int kLogBinaryWhole = 0x10;  // hexadecimal, whole length also when received
+inline constexpr int kLogDump = 0x20;         // hexadecimal dump with the characters
+
+}  // namespace plclink
