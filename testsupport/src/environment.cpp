@@ -9,11 +9,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/names.h"
+
 namespace testsupport {
 namespace {
 
 std::filesystem::path g_root;
 bool g_owns_root = false;
+std::string g_own_ns;  // the prefix this process chose, when it chose one
 
 std::string random_tag() {
   std::random_device rd;
@@ -26,7 +29,8 @@ std::string random_tag() {
 
 void set_up_test_environment() {
   if (const char* ns = std::getenv("PLCSUITE_NS"); ns == nullptr || *ns == '\0') {
-    setenv("PLCSUITE_NS", random_tag().c_str(), 1);
+    g_own_ns = random_tag();
+    setenv("PLCSUITE_NS", g_own_ns.c_str(), 1);
   }
   if (const char* root = std::getenv("PLCSUITE_ROOT"); root != nullptr && *root != '\0') {
     g_root = root;
@@ -40,6 +44,20 @@ void set_up_test_environment() {
 }
 
 void tear_down_test_environment() {
+  // Objects whose last holder was killed leave their files behind; sweep
+  // what this test run made so the namespace folder does not fill up.
+  if (!g_own_ns.empty()) {
+    if (auto dir = platform::namespace_dir()) {
+      const std::string marker = "." + g_own_ns + ".";
+      std::error_code ec;
+      for (std::filesystem::directory_iterator it(*dir, ec), end; !ec && it != end;
+           it.increment(ec)) {
+        if (it->path().filename().string().find(marker) != std::string::npos) {
+          std::filesystem::remove(it->path(), ec);
+        }
+      }
+    }
+  }
   if (g_owns_root && !g_root.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(g_root, ec);

@@ -8,10 +8,16 @@
 //   line ending when it has one), comments and the order of everything else;
 // - 8-bit text (the Japanese code page) passes byte for byte;
 // - a missing key is told apart from an empty one;
-// - every write replaces the file atomically (temporary file, then rename)
-//   under a lock shared by all processes of the user.
+// - every write replaces the file atomically (temporary file in the same
+//   folder, fsync, rename) under a lock shared by all processes of the
+//   user; a rewritten file keeps its permissions, a linked file is
+//   rewritten where the link points;
+// - a bare file name ("W_TAVRO.INI") means that file in windows_dir(); the
+//   file name matches an existing file without regard to case.
 // A missing file reads as empty; a file that exists but cannot be read is an
 // error for the Result forms and the default for the Windows-style forms.
+// Writers refuse names and values that would add lines of their own (line
+// breaks, NUL, '=' in a key, ']' in a section name).
 #pragma once
 
 #include <cstddef>
@@ -32,7 +38,8 @@ Result<std::optional<std::string>> read_value(const Path& file, std::string_view
                                               std::string_view key);
 
 // GetPrivateProfileString: the value, else `fallback`; at most `max_chars`
-// characters (the caller's buffer size - 1) when not 0.
+// bytes (the caller's buffer size - 1) when not 0, never ending in half of
+// a two-byte character.
 std::string get_string(const Path& file, std::string_view section, std::string_view key,
                        std::string_view fallback, std::size_t max_chars = 0);
 
@@ -48,7 +55,10 @@ Result<std::vector<std::string>> read_keys(const Path& file, std::string_view se
 Result<std::vector<std::string>> read_section_names(const Path& file);
 bool has_section(const Path& file, std::string_view section);
 
-// WritePrivateProfileString forms. Creating the file creates no folder.
+// WritePrivateProfileString forms. Creating the file creates no folder (a
+// missing folder is an error, code ENOENT). Deleting from a missing file
+// succeeds and creates nothing. delete_key removes every line of that key
+// in the section, so no duplicate comes to light afterwards.
 Status write_string(const Path& file, std::string_view section, std::string_view key,
                     std::string_view value);
 Status write_int(const Path& file, std::string_view section, std::string_view key, int value);

@@ -2,7 +2,10 @@
 // file in the configuration folder ("registry.ini"), written atomically.
 // Key paths are written as on Windows, e.g.
 //   "HKEY_CURRENT_USER\\SOFTWARE\\KELM\\commmonitor\\LogFile"
-// and compare without regard to case.
+// and compare without regard to case; empty parts ("A\\\\B\\") are ignored.
+// A key exists while it or a subkey has been written and not deleted.
+// Reads report no failures: a value that is missing, of the other type or
+// unreadable is nullopt. Value names must not be empty.
 #pragma once
 
 #include <cstdint>

@@ -20,12 +20,12 @@ enum class Parity { none, odd, even, mark, space };
 
 struct SerialSettings {
   std::uint32_t baud = 9600;
-  int data_bits = 8;      // 7 or 8
+  int data_bits = 8;  // 7 or 8
   Parity parity = Parity::none;
-  int stop_bits = 1;      // 1 or 2
-  bool rts = true;        // RTS line raised
-  bool dtr = true;        // DTR line raised
-  bool rts_cts = false;   // hardware flow control
+  int stop_bits = 1;     // 1 or 2
+  bool rts = true;       // RTS line raised
+  bool dtr = true;       // DTR line raised
+  bool rts_cts = false;  // hardware flow control
 };
 
 struct IoResult {
@@ -38,8 +38,9 @@ Result<std::filesystem::path> com_port_path(int com_number);
 
 class SerialPort {
  public:
-  // A missing port and a busy port (held by another process) are reported
-  // as distinct, clear errors.
+  // A missing port (error code ENOENT) and a busy port held by another
+  // process (EBUSY) are reported as distinct, clear errors. The port starts
+  // in raw mode at its current speed; see configure().
   static Result<SerialPort> open_com(int com_number);
   static Result<SerialPort> open_path(const std::filesystem::path& device);
 
@@ -50,13 +51,19 @@ class SerialPort {
 
   bool is_open() const { return fd_ >= 0; }
   const std::filesystem::path& path() const { return path_; }
+  // Raw mode with the given line settings. RTS/DTR requests are ignored on
+  // a line without modem-control lines (a pseudo-terminal).
   Status configure(const SerialSettings& settings);
   Status set_rts(bool on);
   Status set_dtr(bool on);
-  Result<std::size_t> write(std::span<const std::byte> data);
-  Result<std::size_t> write(std::string_view text);
+  // Writes everything; fails with ETIMEDOUT when the line takes no more data
+  // (flow control held off) for `timeout_ms`.
+  Result<std::size_t> write(std::span<const std::byte> data, std::uint32_t timeout_ms = 20000);
+  Result<std::size_t> write(std::string_view text, std::uint32_t timeout_ms = 20000);
   // Waits at most `timeout_ms` for the first byte and returns what is there.
   Result<IoResult> read(std::span<std::byte> buffer, std::uint32_t timeout_ms);
+  // Discard what was received and not read yet / what was written and not
+  // sent yet.
   Status flush_input();
   Status flush_output();
   int native_handle() const { return fd_; }
@@ -64,6 +71,7 @@ class SerialPort {
 
  private:
   int fd_ = -1;
+  bool exclusive_ = false;  // TIOCEXCL set by us, cleared again on close
   std::filesystem::path path_;
 };
 
@@ -79,10 +87,13 @@ class PseudoTerminal {
   ~PseudoTerminal();
 
   const std::filesystem::path& slave_path() const { return slave_path_; }
-  Result<std::size_t> write(std::span<const std::byte> data);
-  Result<std::size_t> write(std::string_view text);
+  Result<std::size_t> write(std::span<const std::byte> data, std::uint32_t timeout_ms = 20000);
+  Result<std::size_t> write(std::string_view text, std::uint32_t timeout_ms = 20000);
   Result<IoResult> read(std::span<std::byte> buffer, std::uint32_t timeout_ms);
-  // Line settings that the program on the slave side has set (its baud rate).
+  // Line settings that the program on the slave side has set: baud rate,
+  // stop bits and flow control. A pseudo-terminal keeps no data bits or
+  // parity (it always shows eight bits, no parity) and has no RTS or DTR
+  // line, so those fields say nothing about the client.
   Result<SerialSettings> slave_settings() const;
   int native_handle() const { return master_fd_; }
   void close();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,10 +14,16 @@
 
 namespace platform {
 
+namespace detail {
+class NamedSegment;
+}
+
+// An empty name makes a mapping private to the process (always new).
 class SharedMemory {
  public:
   // Opens the mapping `name`, creating it with `size` zero bytes when no
-  // process holds it. An existing mapping smaller than `size` is an error.
+  // process holds it. An existing mapping smaller than `size` is an error;
+  // a larger one is mapped only up to `size`. A size of 0 is an error.
   static Result<SharedMemory> open_or_create(std::string_view name, std::size_t size);
   // Opens only when some process holds it; an error otherwise.
   static Result<SharedMemory> open_existing(std::string_view name, std::size_t size);
@@ -38,14 +45,18 @@ class SharedMemory {
   template <typename T>
   T* as() const { return static_cast<T*>(data_); }
 
+  // Unmaps it; after the last holder has closed it, the next open creates it anew.
   void close();
 
  private:
+  static Result<SharedMemory> open_mapping(std::string_view name, std::size_t size,
+                                           bool existing_only);
+
   void* data_ = nullptr;
   std::size_t size_ = 0;
-  int fd_ = -1;
   bool created_new_ = false;
   std::string name_;
+  std::unique_ptr<detail::NamedSegment> segment_;
 };
 
 }  // namespace platform

@@ -6,6 +6,12 @@
 // holder is gone (closed or crashed) the next open creates it afresh.
 // A mutex whose owner thread or process died goes to the next waiter with
 // WaitResult::abandoned (and is then owned by it); it is never left locked.
+//
+// Opening an object that exists already ignores the creation arguments
+// (initial owner, reset kind, initial state or count) and reports
+// created_new() == false. wait/release/set/... may be called from several
+// threads at once; close, moves and destruction must not overlap other calls
+// on the same object. Nothing here throws; a call on a closed object fails.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +48,8 @@ class NamedMutex {
   WaitResult try_lock() { return wait(0); }
   // False when the calling thread does not own the mutex.
   bool release();
+  // A mutex closed while a thread still owns it stays owned by that thread
+  // and is handed on as abandoned once the thread ends.
   void close();
 
   struct State;
@@ -79,6 +87,7 @@ class NamedEvent {
 
 class NamedSemaphore {
  public:
+  // Refuses counts outside 0 <= initial <= maximum, maximum > 0.
   static Result<NamedSemaphore> open_or_create(std::string_view name, std::int32_t initial,
                                                std::int32_t maximum);
   static Result<NamedSemaphore> open_existing(std::string_view name);
@@ -91,7 +100,8 @@ class NamedSemaphore {
   bool valid() const;
   bool created_new() const;
   WaitResult wait(std::uint32_t timeout_ms = kInfinite);
-  // Adds `count`; false (and nothing changes) when that would pass the maximum.
+  // Adds `count` (at least 1); false (and nothing changes) when that would
+  // pass the maximum.
   bool release(std::int32_t count = 1, std::int32_t* previous = nullptr);
   void close();
 

@@ -1,0 +1,216 @@
+#include "atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+
+#include "platform/names.h"
+
+namespace platform::atomic_file {
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// A rename replaces a symbolic link rather than the file it points to, so
+// a linked settings file is rewritten where it really lies.
+Path real_target(const Path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec))) return file;
+  Path target = std::filesystem::canonical(file, ec);
+  return ec ? file : target;
+}
+
+std::string hex64(std::uint64_t v) {
+  static const char* digits = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, v >>= 4) out[static_cast<std::size_t>(i)] = digits[v & 15];
+  return out;
+}
+
+// Lock file name for a settings file: its absolute path, or a digest of it
+// where the escaped path would not fit in a file name.
+std::string lock_name(const Path& file) {
+  std::error_code ec;
+  Path absolute = std::filesystem::absolute(file, ec);
+  if (ec) absolute = file;
+  const std::string path = absolute.lexically_normal().string();
+  std::string name = object_file_name("ini", path);
+  if (name.size() <= 200) return name;
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : path) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  std::string leaf = absolute.filename().string().substr(0, 60);
+  return object_file_name("ini", hex64(h) + "-" + leaf);
+}
+
+// The lock file lives only while someone holds or waits for it: the holder
+// removes it before letting go, and a waiter that finds its file removed or
+// replaced by the time it gets the lock starts over on the current one.
+class FileLock {
+ public:
+  static Result<FileLock> acquire(const Path& file) {
+    auto dir = namespace_dir();
+    if (!dir) return dir.error();
+    Path lock_path = *dir / lock_name(file);
+    for (;;) {
+      Fd fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+      if (fd.get() < 0) return system_error("cannot open lock " + lock_path.string(), errno);
+      while (::flock(fd.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) return system_error("cannot lock " + file.string(), errno);
+      }
+      struct stat held {};
+      struct stat named {};
+      if (::fstat(fd.get(), &held) != 0) return system_error("cannot lock " + file.string(), errno);
+      if (::stat(lock_path.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+          named.st_dev == held.st_dev) {
+        return FileLock(fd.release(), std::move(lock_path));
+      }
+    }
+  }
+
+  FileLock(FileLock&& other) noexcept
+      : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+  FileLock& operator=(FileLock&&) = delete;
+  ~FileLock() {
+    if (fd_ < 0) return;
+    ::unlink(path_.c_str());
+    ::close(fd_);  // closing drops the lock
+  }
+
+ private:
+  FileLock(int fd, Path path) : fd_(fd), path_(std::move(path)) {}
+  int fd_;
+  Path path_;
+};
+
+Status write_all(int fd, std::string_view bytes, const Path& name) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return system_error("cannot write " + name.string(), errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+void sync_folder(const Path& dir) {
+  Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // The rename has happened; a folder that cannot be synced (some file
+  // systems refuse) changes nothing that a caller could act on.
+  if (fd.get() >= 0) ::fsync(fd.get());
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> read(const Path& file) {
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return system_error("cannot read " + file.string(), errno);
+  }
+  std::string bytes;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return system_error("cannot read " + file.string(), errno);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return std::optional<std::string>(std::move(bytes));
+}
+
+Status replace(const Path& file, std::string_view bytes) {
+  const Path target = real_target(file);
+  const Path dir = target.parent_path();
+  static std::atomic<unsigned> counter{0};
+
+  struct stat old {};
+  const bool existed = ::stat(target.c_str(), &old) == 0;
+
+  Path temp;
+  Fd fd;
+  for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
+    temp = dir / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "." +
+                  std::to_string(counter++));
+    fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() < 0 && errno != EEXIST) {
+      if (errno == ENOENT)
+        return make_error("cannot write " + target.string() + ": the folder does not exist",
+                          ENOENT);
+      return system_error("cannot write " + target.string(), errno);
+    }
+  }
+  if (fd.get() < 0) return system_error("cannot write " + target.string(), EEXIST);
+
+  auto fail = [&](Error error) -> Status {
+    ::unlink(temp.c_str());
+    return error;
+  };
+  if (existed) {
+    // Best effort: the owner can only be kept by a privileged writer.
+    if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
+      // not ours to give away: the file takes this user's ownership
+    }
+    if (::fchmod(fd.get(), old.st_mode & 07777) != 0) {
+      return fail(system_error("cannot set the permissions of " + target.string(), errno));
+    }
+  }
+  if (auto w = write_all(fd.get(), bytes, target); !w) return fail(w.error());
+  if (::fsync(fd.get()) != 0) return fail(system_error("cannot sync " + target.string(), errno));
+  if (::close(fd.release()) != 0)
+    return fail(system_error("cannot write " + target.string(), errno));
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    return fail(system_error("cannot replace " + target.string(), errno));
+  }
+  sync_folder(dir);
+  return {};
+}
+
+Status update(const Path& file, const Change& change) {
+  const Path target = real_target(file);
+  auto lock = FileLock::acquire(target);
+  if (!lock) return lock.error();
+  auto old = read(target);
+  if (!old) return old.error();
+  auto next = change(*old);
+  if (!next) return next.error();
+  if (!next->has_value()) return {};
+  return replace(target, **next);
+}
+
+}  // namespace platform::atomic_file

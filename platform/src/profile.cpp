@@ -1,0 +1,158 @@
+#include "platform/profile.h"
+
+#include <cstdint>
+
+#include "atomic_file.h"
+#include "ini_document.h"
+#include "platform/folders.h"
+#include "platform/text.h"
+
+namespace platform::profile {
+namespace {
+
+// A bare file name means a file of the Windows folder, as the settings
+// functions have always treated it; names match without regard to case.
+Path resolve(const Path& file) {
+  if (file.empty()) return file;
+  const Path dir = file.has_parent_path() ? file.parent_path() : windows_dir();
+  return resolve_file_ci(dir, file.filename().string());
+}
+
+// The document of the file; an empty one when the file does not exist.
+Result<ini::Document> load(const Path& file) {
+  if (file.empty()) return make_error("no settings file given");
+  auto bytes = atomic_file::read(resolve(file));
+  if (!bytes) return bytes.error();
+  return ini::Document(bytes->value_or(std::string()));
+}
+
+Status modify(const Path& file, const std::function<bool(ini::Document&)>& change) {
+  if (file.empty()) return make_error("no settings file given");
+  return atomic_file::update(
+      resolve(file),
+      [&](const std::optional<std::string>& old) -> Result<std::optional<std::string>> {
+        ini::Document doc(old.value_or(std::string()));
+        if (!change(doc)) return std::optional<std::string>();
+        return std::optional<std::string>(doc.render());
+      });
+}
+
+// At most `max_chars` bytes, never ending in half of a two-byte character.
+std::string truncated(std::string_view text, std::size_t max_chars) {
+  if (max_chars == 0 || text.size() <= max_chars) return std::string(text);
+  std::size_t end = 0;
+  while (end < max_chars) {
+    const std::size_t step =
+        (is_cp932_lead_byte(static_cast<unsigned char>(text[end])) && end + 1 < text.size()) ? 2
+                                                                                             : 1;
+    if (end + step > max_chars) break;
+    end += step;
+  }
+  return std::string(text.substr(0, end));
+}
+
+// Optional blanks, an optional sign and the leading decimal digits; no
+// digits read as 0. The digits wrap at 32 bits as the Windows function's
+// unsigned result does, so a value written unsigned reads back the same.
+int parse_leading_int(std::string_view text) {
+  text = trim(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  std::uint32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = value * 10u + static_cast<std::uint32_t>(c - '0');
+  }
+  if (negative) value = 0u - value;
+  return static_cast<int>(value);
+}
+
+Status check_names(std::string_view section, std::string_view key) {
+  if (auto s = ini::check_section_name(section); !s) return s;
+  return ini::check_key_name(key);
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> read_value(const Path& file, std::string_view section,
+                                              std::string_view key) {
+  auto doc = load(file);
+  if (!doc) return doc.error();
+  const auto raw = doc->raw_value(section, key);
+  if (!raw) return std::optional<std::string>();
+  return std::optional<std::string>(std::string(ini::unquote(*raw)));
+}
+
+std::string get_string(const Path& file, std::string_view section, std::string_view key,
+                       std::string_view fallback, std::size_t max_chars) {
+  auto value = read_value(file, section, key);
+  if (value && value->has_value()) return truncated(**value, max_chars);
+  return truncated(fallback, max_chars);
+}
+
+int get_int(const Path& file, std::string_view section, std::string_view key, int fallback) {
+  auto value = read_value(file, section, key);
+  if (!value || !value->has_value()) return fallback;
+  return parse_leading_int(**value);
+}
+
+Result<std::vector<std::string>> read_section(const Path& file, std::string_view section) {
+  auto doc = load(file);
+  if (!doc) return doc.error();
+  return doc->section_lines(section);
+}
+
+Result<std::vector<std::string>> read_keys(const Path& file, std::string_view section) {
+  auto doc = load(file);
+  if (!doc) return doc.error();
+  return doc->key_names(section);
+}
+
+Result<std::vector<std::string>> read_section_names(const Path& file) {
+  auto doc = load(file);
+  if (!doc) return doc.error();
+  return doc->section_names();
+}
+
+bool has_section(const Path& file, std::string_view section) {
+  auto doc = load(file);
+  return doc && doc->has_section(section);
+}
+
+Status write_string(const Path& file, std::string_view section, std::string_view key,
+                    std::string_view value) {
+  if (auto s = check_names(section, key); !s) return s;
+  if (auto s = ini::check_value(value); !s) return s;
+  return modify(file, [&](ini::Document& doc) { return doc.set_value(section, key, value); });
+}
+
+Status write_int(const Path& file, std::string_view section, std::string_view key, int value) {
+  return write_string(file, section, key, std::to_string(value));
+}
+
+Status delete_key(const Path& file, std::string_view section, std::string_view key) {
+  if (auto s = check_names(section, key); !s) return s;
+  return modify(file, [&](ini::Document& doc) { return doc.delete_key(section, key); });
+}
+
+Status delete_section(const Path& file, std::string_view section) {
+  if (auto s = ini::check_section_name(section); !s) return s;
+  return modify(file, [&](ini::Document& doc) { return doc.delete_section(section); });
+}
+
+Status write_section(const Path& file, std::string_view section,
+                     const std::vector<std::string>& lines) {
+  if (auto s = ini::check_section_name(section); !s) return s;
+  for (const std::string& line : lines) {
+    if (auto s = ini::check_value(line); !s) return s;
+    const std::string_view t = trim(line);
+    if (!t.empty() && t.front() == '[')
+      return make_error("a section line cannot start a section: " + line);
+  }
+  return modify(file, [&](ini::Document& doc) { return doc.replace_section(section, lines); });
+}
+
+}  // namespace platform::profile

@@ -1,0 +1,307 @@
+#include "platform/socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+#include "io_wait.h"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::uint32_t ms_left(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<std::uint32_t>(left) : 0;
+}
+
+class AddressList {
+ public:
+  AddressList() = default;
+  AddressList(const AddressList&) = delete;
+  AddressList& operator=(const AddressList&) = delete;
+  ~AddressList() {
+    if (list_ != nullptr) ::freeaddrinfo(list_);
+  }
+  addrinfo** out() { return &list_; }
+  const addrinfo* first() const { return list_; }
+
+ private:
+  addrinfo* list_ = nullptr;
+};
+
+Result<void> resolve(std::string_view host, std::uint16_t port, int flags, AddressList& list) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = flags | AI_NUMERICSERV;
+  const std::string host_text(host);
+  const std::string port_text = std::to_string(port);
+  const int r = ::getaddrinfo(host_text.empty() ? nullptr : host_text.c_str(), port_text.c_str(),
+                              &hints, list.out());
+  if (r != 0) {
+    return make_error("cannot resolve " + host_text + ": " + ::gai_strerror(r),
+                      r == EAI_SYSTEM ? errno : EHOSTUNREACH);
+  }
+  return {};
+}
+
+std::string address_text(const sockaddr_storage& address) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address.ss_family == AF_INET) {
+    const auto* a = reinterpret_cast<const sockaddr_in*>(&address);
+    ::inet_ntop(AF_INET, &a->sin_addr, text, sizeof text);
+  } else if (address.ss_family == AF_INET6) {
+    const auto* a = reinterpret_cast<const sockaddr_in6*>(&address);
+    ::inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
+  }
+  return text;
+}
+
+std::uint16_t port_of(const sockaddr_storage& address) {
+  if (address.ss_family == AF_INET) {
+    return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+  }
+  if (address.ss_family == AF_INET6) {
+    return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+  }
+  return 0;
+}
+
+Status bind_local_port(int fd, int family, std::uint16_t local_port) {
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_storage local{};
+  socklen_t length = 0;
+  if (family == AF_INET6) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&local);
+    a->sin6_family = AF_INET6;
+    a->sin6_addr = in6addr_any;
+    a->sin6_port = htons(local_port);
+    length = sizeof *a;
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&local);
+    a->sin_family = AF_INET;
+    a->sin_addr.s_addr = htonl(INADDR_ANY);
+    a->sin_port = htons(local_port);
+    length = sizeof *a;
+  }
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), length) != 0) {
+    return system_error("cannot use local port " + std::to_string(local_port), errno);
+  }
+  return {};
+}
+
+// One connection attempt to one address.
+Result<TcpSocket> connect_one(const addrinfo& address, std::uint16_t local_port,
+                              Clock::time_point deadline, const std::string& target) {
+  const int fd =
+      ::socket(address.ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
+  if (fd < 0) return system_error("cannot create a socket", errno);
+  TcpSocket guard(fd);
+  if (local_port != 0) {
+    if (auto b = bind_local_port(fd, address.ai_family, local_port); !b) return b.error();
+  }
+  if (::connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
+    if (errno != EINPROGRESS && errno != EINTR)
+      return system_error("cannot connect to " + target, errno);
+    const int revents = io::wait_for(fd, POLLOUT, ms_left(deadline));
+    if (revents < 0) return system_error("cannot connect to " + target, errno);
+    if (revents == 0) return make_error("no connection to " + target + " in time", ETIMEDOUT);
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+    if (error != 0) return system_error("cannot connect to " + target, error);
+  }
+  return guard;
+}
+
+}  // namespace
+
+Result<TcpSocket> TcpSocket::connect(std::string_view host, std::uint16_t port,
+                                     std::uint32_t timeout_ms, std::uint16_t local_port) {
+  if (host.empty()) return make_error("no host to connect to", EINVAL);
+  if (port == 0) return make_error("no port to connect to", EINVAL);
+  const std::string target = std::string(host) + ":" + std::to_string(port);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  AddressList addresses;
+  if (auto r = resolve(host, port, 0, addresses); !r) return r.error();
+  Error last = make_error("no address for " + std::string(host), EHOSTUNREACH);
+  for (const addrinfo* a = addresses.first(); a != nullptr; a = a->ai_next) {
+    auto socket = connect_one(*a, local_port, deadline, target);
+    if (socket) return std::move(socket).value();
+    last = socket.error();
+    if (last.code == ETIMEDOUT) break;
+  }
+  return last;
+}
+
+TcpSocket::TcpSocket(TcpSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+TcpSocket::~TcpSocket() {
+  close();
+}
+
+void TcpSocket::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+Status TcpSocket::send_all(std::span<const std::byte> data, std::uint32_t timeout_ms) {
+  if (fd_ < 0) return make_error("socket is not open", EBADF);
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n =
+        ::send(fd_, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EPIPE || errno == ECONNRESET)
+      return make_error("the peer closed the connection", errno);
+    if (errno != EAGAIN) return system_error("cannot send", errno);
+    const int revents = io::wait_for(fd_, POLLOUT, timeout_ms);
+    if (revents < 0) return system_error("cannot send", errno);
+    if (revents == 0) {
+      return make_error("the peer took no data for " + std::to_string(timeout_ms) + " ms",
+                        ETIMEDOUT);
+    }
+  }
+  return {};
+}
+
+Status TcpSocket::send_all(std::string_view text, std::uint32_t timeout_ms) {
+  return send_all(std::as_bytes(std::span<const char>(text.data(), text.size())), timeout_ms);
+}
+
+Result<IoResult> TcpSocket::receive(std::span<std::byte> buffer, std::uint32_t timeout_ms) {
+  if (fd_ < 0) return make_error("socket is not open", EBADF);
+  IoResult result;
+  if (buffer.empty()) return result;
+  const int revents = io::wait_for(fd_, POLLIN, timeout_ms);
+  if (revents < 0) return system_error("cannot receive", errno);
+  if (revents == 0) {
+    result.timed_out = true;
+    return result;
+  }
+  for (;;) {
+    const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    if (n > 0) {
+      result.bytes = static_cast<std::size_t>(n);
+    } else if (n == 0 || errno == ECONNRESET) {
+      result.closed = true;
+    } else if (errno == EINTR) {
+      continue;
+    } else if (errno == EAGAIN) {
+      result.timed_out = true;
+    } else {
+      return system_error("cannot receive", errno);
+    }
+    return result;
+  }
+}
+
+std::string TcpSocket::peer_address() const {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (fd_ < 0 || ::getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
+  return address_text(address);
+}
+
+std::uint16_t TcpSocket::peer_port() const {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (fd_ < 0 || ::getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+  return port_of(address);
+}
+
+std::uint16_t TcpSocket::local_port() const {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+  return port_of(address);
+}
+
+Result<TcpListener> TcpListener::listen(std::string_view host, std::uint16_t port, int backlog) {
+  AddressList addresses;
+  if (host.empty()) {
+    host = "0.0.0.0";
+  }
+  if (auto r = resolve(host, port, AI_PASSIVE, addresses); !r) return r.error();
+  const addrinfo* a = addresses.first();
+  if (a == nullptr) return make_error("no address for " + std::string(host), EHOSTUNREACH);
+  TcpListener listener;
+  listener.fd_ = ::socket(a->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+  if (listener.fd_ < 0) return system_error("cannot create a socket", errno);
+  const int on = 1;
+  ::setsockopt(listener.fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  const std::string where = std::string(host) + ":" + std::to_string(port);
+  if (::bind(listener.fd_, a->ai_addr, a->ai_addrlen) != 0)
+    return system_error("cannot listen on " + where, errno);
+  if (::listen(listener.fd_, backlog) != 0) return system_error("cannot listen on " + where, errno);
+  return listener;
+}
+
+TcpListener::TcpListener(TcpListener&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+TcpListener& TcpListener::operator=(TcpListener&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+TcpListener::~TcpListener() {
+  close();
+}
+
+void TcpListener::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::uint16_t TcpListener::port() const {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+  return port_of(address);
+}
+
+Result<TcpSocket> TcpListener::accept(std::uint32_t timeout_ms) {
+  if (fd_ < 0) return make_error("not listening", EBADF);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    const int revents = io::wait_for(fd_, POLLIN, ms_left(deadline));
+    if (revents < 0) return system_error("cannot accept", errno);
+    if (revents == 0) {
+      return make_error("no connection within " + std::to_string(timeout_ms) + " ms", ETIMEDOUT);
+    }
+    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) return TcpSocket(fd);
+    // A client that gave up between poll and accept is no reason to stop.
+    if (errno != EAGAIN && errno != ECONNABORTED && errno != EINTR) {
+      return system_error("cannot accept", errno);
+    }
+  }
+}
+
+}  // namespace platform

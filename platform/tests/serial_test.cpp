@@ -1,0 +1,212 @@
+#include "platform/serial.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/folders.h"
+#include "platform/profile.h"
+#include "testsupport/child.h"
+
+using namespace platform;
+
+namespace {
+
+// Reads until `want` bytes came or a read times out.
+std::string read_text(auto& side, std::size_t want, std::uint32_t timeout_ms = 2000) {
+  std::string got;
+  std::byte buffer[256];
+  while (got.size() < want) {
+    auto r = side.read(buffer, timeout_ms);
+    if (!r || r->bytes == 0) break;
+    got.append(reinterpret_cast<const char*>(buffer), r->bytes);
+  }
+  return got;
+}
+
+struct Line {
+  PseudoTerminal pty;
+  SerialPort port;
+};
+
+Line open_line(const SerialSettings& settings = {}) {
+  auto pty = PseudoTerminal::open();
+  EXPECT_TRUE(pty) << pty.error().message;
+  auto port = SerialPort::open_path(pty->slave_path());
+  EXPECT_TRUE(port) << port.error().message;
+  EXPECT_TRUE(port->configure(settings));
+  return Line{std::move(pty).value(), std::move(port).value()};
+}
+
+TEST(Serial, RoundTripInBothDirections) {
+  Line line = open_line({.baud = 19200});
+  const std::string frame = "%01#RDD0000000001**\r";
+  ASSERT_TRUE(line.port.write(frame));
+  EXPECT_EQ(read_text(line.pty, frame.size()), frame);
+
+  // Every byte value passes unchanged: no CR/LF mapping, no flow-control
+  // characters eaten, no echo.
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  ASSERT_TRUE(line.pty.write(all));
+  EXPECT_EQ(read_text(line.port, all.size()), all);
+  ASSERT_TRUE(line.port.write(all));
+  EXPECT_EQ(read_text(line.pty, all.size()), all);
+  std::byte rest[16];
+  auto echo = line.pty.read(rest, 50);
+  ASSERT_TRUE(echo);
+  EXPECT_TRUE(echo->timed_out) << "nothing comes back by itself";
+}
+
+TEST(Serial, ReadTimesOutAndReturnsWhatArrived) {
+  Line line = open_line();
+  std::byte buffer[64];
+  auto nothing = line.port.read(buffer, 30);
+  ASSERT_TRUE(nothing);
+  EXPECT_TRUE(nothing->timed_out);
+  EXPECT_EQ(nothing->bytes, 0u);
+  EXPECT_FALSE(nothing->closed);
+
+  ASSERT_TRUE(line.pty.write("$01RD"));
+  auto some = line.port.read(buffer, 1000);
+  ASSERT_TRUE(some);
+  EXPECT_FALSE(some->timed_out);
+  EXPECT_GE(some->bytes, 1u);
+  EXPECT_LE(some->bytes, 5u);
+
+  // Flushing drops what was not read yet.
+  ASSERT_TRUE(line.pty.write("stale"));
+  pollfd arrived{line.port.native_handle(), POLLIN, 0};
+  ASSERT_EQ(::poll(&arrived, 1, 2000), 1);
+  ASSERT_TRUE(line.port.flush_input());
+  ASSERT_TRUE(line.pty.write("x"));
+  EXPECT_EQ(read_text(line.port, 1), "x");
+}
+
+TEST(Serial, MasterSeesTheSettingsOfTheSlaveSide) {
+  Line line = open_line({.baud = 9600});
+  auto seen = line.pty.slave_settings();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->baud, 9600u);
+  EXPECT_EQ(seen->data_bits, 8);
+  EXPECT_EQ(seen->parity, Parity::none);
+  EXPECT_EQ(seen->stop_bits, 1);
+
+  // Character formats are taken (a pseudo-terminal shows none of them).
+  const SerialSettings other{
+      .baud = 115200, .data_bits = 7, .parity = Parity::even, .stop_bits = 2};
+  ASSERT_TRUE(line.port.configure(other));
+  seen = line.pty.slave_settings();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->baud, 115200u);
+  EXPECT_EQ(seen->stop_bits, 2);
+
+  for (Parity p : {Parity::odd, Parity::mark, Parity::space}) {
+    ASSERT_TRUE(line.port.configure({.baud = 1200, .parity = p}));
+  }
+  ASSERT_TRUE(line.port.configure({.baud = 230400, .rts_cts = true}));
+  seen = line.pty.slave_settings();
+  EXPECT_EQ(seen->baud, 230400u);
+  EXPECT_EQ(seen->stop_bits, 1);
+  EXPECT_TRUE(seen->rts_cts);
+  EXPECT_TRUE(line.port.set_rts(false)) << "a line without modem lines takes RTS requests";
+
+  for (const SerialSettings& bad : {SerialSettings{.baud = 12345}, SerialSettings{.data_bits = 6},
+                                    SerialSettings{.stop_bits = 3}}) {
+    auto s = line.port.configure(bad);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().code, EINVAL);
+  }
+}
+
+TEST(Serial, ClosingTheClientNeverHangsUpTheMaster) {
+  Line line = open_line();
+  const std::filesystem::path slave = line.pty.slave_path();
+  ASSERT_TRUE(line.port.write("bye"));
+  line.port.close();
+
+  // What the client wrote before it closed is still there.
+  EXPECT_EQ(read_text(line.pty, 3), "bye");
+  std::byte buffer[8];
+  auto r = line.pty.read(buffer, 30);
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->timed_out);
+  EXPECT_FALSE(r->closed);
+
+  // A later client gets the line again and talks as before.
+  auto again = SerialPort::open_path(slave);
+  ASSERT_TRUE(again) << again.error().message;
+  ASSERT_TRUE(again->write("hi"));
+  EXPECT_EQ(read_text(line.pty, 2), "hi");
+
+  // The client sees the simulator going away.
+  line.pty.close();
+  auto gone = again->read(buffer, 1000);
+  ASSERT_TRUE(gone);
+  EXPECT_TRUE(gone->closed);
+}
+
+TEST(Serial, MissingAndBusyPortsAreReportedAsSuch) {
+  auto missing = SerialPort::open_path("/dev/plcsuite-no-such-tty");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, ENOENT);
+  EXPECT_NE(missing.error().message.find("no such port"), std::string::npos);
+
+  auto pty = PseudoTerminal::open();
+  ASSERT_TRUE(pty);
+  const std::string slave = pty->slave_path().string();
+  testsupport::Pipe holding;
+  testsupport::Pipe release;
+  testsupport::Child holder([&] {
+    auto port = SerialPort::open_path(slave);
+    if (!port) return 1;
+    holding.send();
+    release.receive(10000);
+    return 0;
+  });
+  ASSERT_TRUE(holding.receive(10000));
+  auto busy = SerialPort::open_path(slave);
+  ASSERT_FALSE(busy);
+  EXPECT_EQ(busy.error().code, EBUSY);
+  EXPECT_NE(busy.error().message.find("busy"), std::string::npos);
+
+  release.send();
+  ASSERT_EQ(holder.wait(10000), 0);
+  EXPECT_TRUE(SerialPort::open_path(slave)) << "free again once the holder is gone";
+}
+
+TEST(Serial, ComNumbersMapThroughEnvironmentThenFileThenDefault) {
+  auto pty = PseudoTerminal::open();
+  ASSERT_TRUE(pty);
+  const std::string slave = pty->slave_path().string();
+
+  ASSERT_TRUE(ensure_dir(config_dir()));
+  const auto map = config_dir() / "comports.ini";
+  ASSERT_TRUE(profile::write_string(map, "Ports", "COM4", slave));
+  ASSERT_TRUE(profile::write_string(map, "Ports", "COM5", "/dev/from-file"));
+  setenv("PLCSUITE_COM5", "/dev/from-environment", 1);
+  setenv("PLCSUITE_COM7", slave.c_str(), 1);
+
+  EXPECT_EQ(com_port_path(4).value_or(""), slave);
+  EXPECT_EQ(com_port_path(5).value_or(""), "/dev/from-environment");
+  EXPECT_EQ(com_port_path(1).value_or(""), "/dev/ttyS0");
+  EXPECT_EQ(com_port_path(15).value_or(""), "/dev/ttyS14");
+  EXPECT_FALSE(com_port_path(0));
+  EXPECT_FALSE(com_port_path(-3));
+
+  for (int com : {4, 7}) {
+    auto port = SerialPort::open_com(com);
+    ASSERT_TRUE(port) << port.error().message;
+    EXPECT_EQ(port->path(), slave);
+    ASSERT_TRUE(port->write("COM" + std::to_string(com)));
+    EXPECT_EQ(read_text(*pty, 4), "COM" + std::to_string(com));
+  }
+  unsetenv("PLCSUITE_COM5");
+  unsetenv("PLCSUITE_COM7");
+  EXPECT_EQ(com_port_path(5).value_or(""), "/dev/from-file");
+}
+
+}  // namespace
