@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -177,11 +176,19 @@ TEST_F(MonitorWriterTest, LogFileLines) {
   const unsigned char received[] = {0x01, 0x02, 0x03, 0x04};
   NewSendMonitor(kManager, kTask, 0, 0x02, 4, received, folder_text.data(), "port.log");
 
-  const std::string content = testsupport::read_file(folder / "port.log");
-  const std::regex expected(
-      "\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d Station A 007 \\[S\\]:%01#RCSX0000\r\n"
-      "\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d 007 \\[R\\]:010203\r\n");
-  EXPECT_TRUE(std::regex_match(content, expected)) << content;
+  // Digits of the date and time shown as '9'.
+  std::string content = testsupport::read_file(folder / "port.log");
+  for (std::size_t line = 0; line < content.size();) {
+    for (std::size_t i = line; i < line + 17 && i < content.size(); ++i) {
+      if (content[i] >= '0' && content[i] <= '9') content[i] = '9';
+    }
+    const std::size_t end = content.find('\n', line);
+    if (end == std::string::npos) break;
+    line = end + 1;
+  }
+  EXPECT_EQ(content,
+            "99/99/99 99:99:99 Station A 007 [S]:%01#RCSX0000\r\n"
+            "99/99/99 99:99:99 007 [R]:010203\r\n");
 }
 
 TEST_F(MonitorWriterTest, MissingLogFolderIsClearedInTheCallersText) {
