@@ -52,6 +52,7 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
   return *this;
 }
 
+SharedMemory::SharedMemory() = default;
 SharedMemory::~SharedMemory() { close(); }
 
 void SharedMemory::close() {

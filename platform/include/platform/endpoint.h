@@ -8,6 +8,19 @@
 // liveness token) wherever a record stores a window handle; any process of
 // the same user can check whether it is still alive. Both ends check that
 // the peer runs as the same user and refuse anyone else.
+//
+// Requests to one endpoint are served one at a time in the thread that
+// dispatches its loop. Each process keeps one connection per endpoint for
+// requests (shared by its threads, one request at a time) and one for
+// posts. Error codes of the calls below (Error::code):
+//   ECONNREFUSED / ENOENT  the endpoint is not running (any more)
+//   ECONNRESET             it ended (or closed) before answering
+//   ETIMEDOUT              no answer within the time-out
+//   EDEADLK                sent from the thread that serves the endpoint
+//   EACCES                 it runs as another user
+//   EINVAL / EMSGSIZE      id 0, or a data block over 16 MiB
+// An endpoint's liveness rests on descriptors that a child made with fork()
+// but without exec() shares; such a child keeps the endpoint looking alive.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +42,9 @@ using EndpointId = std::uint32_t;
 // The message number of a copied-data request, as the suite's records know it.
 inline constexpr std::uint32_t kMsgCopyData = 0x004A;  // WM_COPYDATA
 inline constexpr std::uint32_t kMsgClose = 0x0010;     // WM_CLOSE
+// Posted, it ends the serving loop's run() with wparam as the code, without
+// reaching the handler, as a posted WM_QUIT ends a message loop.
+inline constexpr std::uint32_t kMsgQuit = 0x0012;      // WM_QUIT
 inline constexpr std::uint32_t kMsgUser = 0x0400;      // WM_USER
 
 struct IncomingMessage {
@@ -41,14 +57,20 @@ struct IncomingMessage {
   bool posted = false;            // no one waits for the answer
   std::uint32_t sender_pid = 0;
 };
+// `data` is valid only during the handler call.
 
 class Endpoint {
  public:
   // Returns the 32-bit answer of a sent message (ignored for posted ones).
   using Handler = std::function<std::int32_t(const IncomingMessage&)>;
 
-  // Publishes `name` (unique per user and namespace: a second live endpoint
-  // of the same name is refused) served from `loop`.
+  // Publishes `name` (unique per user and namespace, compared without
+  // regard to case: a second live endpoint of the same name is refused with
+  // EEXIST; one left by a dead process is taken over) served from `loop`.
+  // An empty name publishes an endpoint reachable only through its id.
+  // The endpoint must be destroyed before `loop`; it may be destroyed by its
+  // own handler (the answer of that call is still delivered). Senders
+  // waiting for an answer when it is destroyed get an error.
   static Result<std::unique_ptr<Endpoint>> publish(std::string_view name,
                                                    std::string_view class_name,
                                                    EventLoop& loop, Handler handler);
@@ -64,7 +86,8 @@ class Endpoint {
 };
 
 // A 32-bit id that says "this process is alive" without serving messages,
-// for a record that stores the window of a program that has none.
+// for a record that stores the window of a program that has none. It dies
+// with the object or the process; sending to it fails.
 class LivenessToken {
  public:
   static Result<std::unique_ptr<LivenessToken>> create();
@@ -77,7 +100,8 @@ class LivenessToken {
   int fd_;
 };
 
-// Finds a live endpoint by name (and class, when not empty); 0 when none.
+// Finds a live endpoint by name (and class, when not empty; both compared
+// without regard to case); 0 when none.
 EndpointId find_endpoint(std::string_view name, std::string_view class_name = {});
 
 // True while the endpoint or token `id` exists (its process is alive).
@@ -94,6 +118,9 @@ Result<std::int32_t> send_copy_data(EndpointId to, EndpointId sender, std::uint3
                                     std::span<const std::byte> data,
                                     std::uint32_t timeout_ms = kInfinite);
 
+// Queues the message without waiting for it to be served; only an endpoint
+// that has taken nothing in for 5 s makes it fail. Allowed from the serving
+// thread itself.
 Status post_message(EndpointId to, std::uint32_t message, std::uint32_t wparam,
                     std::uint32_t lparam);
 

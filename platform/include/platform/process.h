@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,9 @@ namespace platform {
 struct StartOptions {
   std::filesystem::path working_dir;                          // empty: inherit
   std::vector<std::pair<std::string, std::string>> env;       // added or replaced
-  bool detached = false;  // the child outlives this object; no zombie is left
+  // The child outlives this object and is reaped without the host program
+  // doing anything (no SIGCHLD handler is installed); wait() still works.
+  bool detached = false;
 };
 
 class Process {
@@ -27,7 +30,7 @@ class Process {
   static Result<Process> start(const std::filesystem::path& program,
                                const std::vector<std::string>& args,
                                const StartOptions& options = {});
-  // Starts the program `name` from the install folder.
+  // Starts the program `name` (a plain file name) from the install folder.
   static Result<Process> start_installed(std::string_view name,
                                          const std::vector<std::string>& args,
                                          const StartOptions& options = {});
@@ -39,23 +42,32 @@ class Process {
 
   int pid() const { return pid_; }
   bool alive();
-  // Exit code (128 + signal for a killed child); nullopt on time-out.
+  // Exit code (128 + signal for a killed child); nullopt on time-out. -1
+  // when the exit code cannot be known (the host program reaped the child).
   std::optional<int> wait(std::uint32_t timeout_ms = kInfinite);
   void kill();       // SIGKILL
   void terminate();  // SIGTERM
 
+  struct Reaper;  // the end of a detached child, as its reaping thread saw it
+
  private:
-  explicit Process(int pid, bool detached) : pid_(pid), detached_(detached) {}
+  Process(int pid, bool detached, std::shared_ptr<Reaper> reaper)
+      : pid_(pid), detached_(detached), reaper_(std::move(reaper)) {}
+  void signal(int number);
   int pid_ = -1;
   bool detached_ = false;
   std::optional<int> exit_code_;
+  std::shared_ptr<Reaper> reaper_;
 };
 
+// True while the process exists and has not ended (a zombie has ended).
 bool process_alive(int pid);
 int current_pid();
 
 // Splits a Windows-style command line ("-69 -0 -3") into arguments:
-// blanks separate, double quotes group.
+// blanks (spaces and tabs) separate, double quotes group and are removed
+// ("a b" is one argument, "" an empty one); backslashes are plain
+// characters.
 std::vector<std::string> split_command_line(std::string_view line);
 
 }  // namespace platform

@@ -28,7 +28,7 @@ class SharedMemory {
   // Opens only when some process holds it; an error otherwise.
   static Result<SharedMemory> open_existing(std::string_view name, std::size_t size);
 
-  SharedMemory() = default;
+  SharedMemory();
   SharedMemory(SharedMemory&& other) noexcept;
   SharedMemory& operator=(SharedMemory&& other) noexcept;
   SharedMemory(const SharedMemory&) = delete;

@@ -1,0 +1,211 @@
+// The numbering schemes of the communication layer in one place: result
+// codes and their classes, request kinds, port kinds, manager indexes, task
+// numbers, tool and language codes, and the flag bits of the records.
+// Add new codes here, never as bare numbers in a function.
+#pragma once
+
+#include <cstdint>
+
+namespace plclink {
+
+// ---------------------------------------------------------------------------
+// Result codes (the int result of every call of the layer).
+//   0 success; above 0 counts, states or manager answers;
+//   -1 .. -256 the PLC's own error code, negated;
+//   -257 .. -9998 further codes with texts of their own;
+//   -9999 .. -10319 and -10900 and below: library codes;
+//   -10320 .. -10899 memory-card and general-memory codes.
+inline constexpr int kOk = 0;
+
+inline constexpr int kErrBoardAttach = -10000;       // board driver could not be attached
+inline constexpr int kErrBoardOpen = -10001;         // board (or line) open failed
+inline constexpr int kErrPortKind = -10002;          // port kind not allowed
+inline constexpr int kErrManagerFull = -10003;       // the manager serves 512 tasks already
+inline constexpr int kErrManagerStart = -10005;      // manager not started, or its window is gone
+inline constexpr int kErrManagerGone = -10006;       // the manager did not answer
+inline constexpr int kErrTaskNotOpen = -10007;       // the task is not open
+inline constexpr int kErrNotAWindow = -10009;        // the caller's window is not a window
+inline constexpr int kErrReplyTooLong = -10011;      // reply longer than the buffer
+inline constexpr int kErrNoReply = -10012;           // no reply within the time-out
+inline constexpr int kErrCheckCode = -10013;         // check code of a reply wrong
+inline constexpr int kErrEmptyFrame = -10014;        // empty frame
+inline constexpr int kErrReplyCut = -10015;          // reply cut off by the time-out
+inline constexpr int kErrBadArgument = -10028;       // bad argument
+inline constexpr int kErrEtherCheckCode = -10038;    // check code of an Ethernet reply wrong
+inline constexpr int kErrEtherTableFull = -10040;    // Ethernet destination table full
+inline constexpr int kErrEtherConflict1 = -10044;    // Ethernet destination conflicts
+inline constexpr int kErrEtherConflict2 = -10045;
+inline constexpr int kErrEtherConflict3 = -10046;
+inline constexpr int kErrEtherNoSocket = -10047;     // server destination without a socket
+inline constexpr int kErrSettingsFile = -10051;      // settings file cannot be opened
+inline constexpr int kErrNoEtherConnection = -10053; // no Ethernet connection for tool and station
+inline constexpr int kErrCancelled = -10054;         // the user cancelled a multi-frame exchange
+inline constexpr int kErrModemOnComPort = -10065;    // modem task on a plain COM port manager
+inline constexpr int kErrModemNotConnected = -10066; // modem request while not connected
+inline constexpr int kErrNoPhoneNumber = -10070;     // no phone number
+inline constexpr int kErrBadReply = -10099;          // bad or empty reply
+inline constexpr int kMoreFrames = -10100;           // more frames follow
+inline constexpr int kErrLockTimeout = -10101;       // transaction lock not obtained in time
+
+// Classes that QorErrClass gives.
+inline constexpr int kClassSuccess = 0;
+inline constexpr int kClassPositive = 1;
+inline constexpr int kClassPlc = 2;
+inline constexpr int kClassOwnText = 3;
+inline constexpr int kClassMemoryCard = 4;
+inline constexpr int kClassLibrary = 99;
+
+// Range bounds of the classes.
+inline constexpr int kPlcCodeLowest = -256;
+inline constexpr int kOwnTextLowest = -9998;
+inline constexpr int kLibraryLowest = -10319;
+inline constexpr int kMemoryCardLowest = -10899;
+
+// ---------------------------------------------------------------------------
+// Manager answers.
+inline constexpr int MGR_SUCCESS = 10000;          // request served without error
+inline constexpr int kMgrLastClientClosed = 999;   // close of the last client
+inline constexpr int kMgrServerConnected = 10001;  // server check: a unit has connected
+inline constexpr int kMgrReplayAnswer = 10002;     // answered from the touch-panel replay table
+
+// ---------------------------------------------------------------------------
+// Request kinds (the data word of a copied-data request).
+inline constexpr std::uint32_t REQ_OPEN = 1;
+inline constexpr std::uint32_t REQ_TEXT = 10;
+inline constexpr std::uint32_t REQ_BOARD_TIMER = 11;
+inline constexpr std::uint32_t REQ_BOARD_CMD = 12;
+inline constexpr std::uint32_t REQ_MONITOR = 15;
+inline constexpr std::uint32_t REQ_ROUTE = 16;
+inline constexpr std::uint32_t REQ_RANDOM = 20;
+inline constexpr std::uint32_t REQ_PCLINK = 25;
+inline constexpr std::uint32_t REQ_RECEIVE = 26;
+inline constexpr std::uint32_t REQ_RECDATA = 27;
+inline constexpr std::uint32_t REQ_DIAL = 30;
+inline constexpr std::uint32_t REQ_HANGUP = 31;
+inline constexpr std::uint32_t REQ_MODEM_STATUS = 35;
+inline constexpr std::uint32_t REQ_SERVER_CHECK = 40;
+inline constexpr std::uint32_t REQ_SERVER_CONNECT = 41;
+inline constexpr std::uint32_t REQ_ROUTED_RAW = 50;
+inline constexpr std::uint32_t REQ_PHS = 51;       // 51 to 55: the PHS requests
+inline constexpr std::uint32_t REQ_PHS_LAST = 55;
+inline constexpr std::uint32_t REQ_PANEL = 60;
+inline constexpr std::uint32_t REQ_RAW = 100;      // raw text (DevSendData)
+inline constexpr std::uint32_t REQ_RAW_P3 = 101;   // raw text (P3SendMessage)
+inline constexpr std::uint32_t REQ_RAW_DATA = 110; // raw data without a route
+inline constexpr std::uint32_t REQ_IMAGE = 120;
+inline constexpr std::uint32_t REQ_CLOSE = 999;
+
+// Kinds whose data is an OpenRecord rather than a RequestRecord.
+inline constexpr bool request_carries_open_record(std::uint32_t kind) {
+  return kind == REQ_OPEN || kind == REQ_SERVER_CONNECT;
+}
+
+// ---------------------------------------------------------------------------
+// Port kinds (OpenRecord port kind field).
+enum PortKind : std::int16_t {
+  kPortNone = 0,
+  kPortSerial = 1,
+  kPortBoardH = 2,         // network-H board
+  kPortBoardP = 3,         // P board
+  kPortUnused = 4,
+  kPortEthernet = 5,       // Ethernet client
+  kPortModem = 6,          // modem on a COM port, dialled at start
+  kPortModemNoDial = 7,    // modem on a COM port, not dialled at start
+  kPortEthernet17 = 8,     // Ethernet client (port code 17)
+  kPortEthernetServer = 9, // Ethernet server mode
+  kPortUsb = 10,
+};
+
+inline constexpr bool is_ethernet_port(int kind) {
+  return kind == kPortEthernet || kind == kPortEthernet17 || kind == kPortEthernetServer;
+}
+inline constexpr bool is_com_port(int kind) {
+  return kind == kPortSerial || kind == kPortModem || kind == kPortModemNoDial;
+}
+
+// ---------------------------------------------------------------------------
+// Manager indexes (1 to 84): they number the manager process, its window
+// slot in the GlobalBlock, its ManagerBlock and its named objects.
+inline constexpr int kManagerFirst = 1;
+inline constexpr int kManagerLast = 84;
+inline constexpr int kManagerCount = 84;
+inline constexpr int kManagerBoardHFirst = 1;    // network-H boards 0 to 2
+inline constexpr int kManagerBoardHLast = 3;
+inline constexpr int kManagerBoardP = 4;
+inline constexpr int kManagerEtherFirst = 5;     // 5 to 4 + the Ethernet manager count
+inline constexpr int kManagerEtherLast = 68;
+inline constexpr int kManagerComFirst = 69;      // COM1
+inline constexpr int kManagerComLast = 83;       // COM15
+inline constexpr int kManagerUsb = 84;
+inline constexpr int kManagerComBase = 68;       // manager = 68 + COM number
+
+inline constexpr int kEtherManagerCountMin = 16;
+inline constexpr int kEtherManagerCountMax = 64;
+
+inline constexpr bool valid_manager(int manager) {
+  return manager >= kManagerFirst && manager <= kManagerLast;
+}
+
+// ---------------------------------------------------------------------------
+// Task numbers (1 to 512).
+inline constexpr int kTaskFirst = 1;
+inline constexpr int kTaskLast = 512;
+inline constexpr int kTaskCount = 512;
+
+inline constexpr bool valid_task(int task) { return task >= kTaskFirst && task <= kTaskLast; }
+
+// ---------------------------------------------------------------------------
+// Tool codes: the calling program's kind is the code modulo 100, its
+// variant the code divided by 100.
+inline constexpr int tool_kind(int tool_code) { return tool_code % 100; }
+inline constexpr int tool_variant(int tool_code) { return tool_code / 100; }
+
+inline constexpr int kToolKindMainProgram = 1;   // PLC_STATION stands for the unit on Ethernet
+inline constexpr int kToolKindPanelLink = 11;    // touch-panel link tools: replay applies
+inline constexpr int kToolKindPanelReplay = 12;  // replay mode 1 runs without a manager
+
+// ---------------------------------------------------------------------------
+// Language codes; any other value is treated as English.
+enum LanguageCode : std::int16_t {
+  kLanguageJapanese = 0,
+  kLanguageEnglish = 1,
+  kLanguageChineseSimplified = 2,
+  kLanguageChineseTraditional = 3,
+  kLanguageKorean = 4,
+  kLanguageSpanish = 5,
+  kLanguageItalian = 6,
+  kLanguageGerman = 7,
+  kLanguageFrench = 8,
+  kLanguageThai = 9,
+};
+
+// ---------------------------------------------------------------------------
+// OpenRecord flag word.
+inline constexpr std::uint16_t kOpenFlagLockTimeout = 0x0001;   // lock waits end after 2000 ms
+inline constexpr std::uint16_t kOpenFlagCopy1 = 0x0002;         // copied into requests where said
+inline constexpr std::uint16_t kOpenFlagNoCloseEvent = 0x0004;  // QorClose skips the close event
+inline constexpr std::uint16_t kOpenFlagCopy3 = 0x0008;
+inline constexpr std::uint16_t kOpenFlagCopy4 = 0x0010;
+inline constexpr std::uint16_t kOpenFlagCopy12 = 0x1000;
+
+// RequestRecord flag word.
+inline constexpr std::uint16_t kRequestNoReply = 0x0001;
+inline constexpr std::uint16_t kRequestOneTry = 0x0002;
+inline constexpr std::uint16_t kRequestAlarmMode1 = 0x0004;
+inline constexpr std::uint16_t kRequestNoRouting = 0x0008;      // no pending routing text first
+inline constexpr std::uint16_t kRequestFlag4 = 0x0010;
+inline constexpr std::uint16_t kRequestRawStationMinus1 = 0x0020;
+inline constexpr std::uint16_t kRequestImage = 0x0040;
+inline constexpr std::uint16_t kRequestReceiveOnly = 0x0100;
+inline constexpr std::uint16_t kRequestNonBlockingRead = 0x1000;  // as 0x0008, reply read non-blocking
+
+// Route kinds (OpenRecord route kind field).
+inline constexpr std::uint16_t kRouteNone = 0;
+inline constexpr std::uint16_t kRouteRouted = 0x8000;
+inline constexpr std::uint16_t kRouteRouted2 = 0x8001;
+
+// ---------------------------------------------------------------------------
+// Timing.
+inline constexpr std::uint32_t kLockTimeoutMs = 2000;  // transaction lock limit (flag bit 0)
+
+}  // namespace plclink

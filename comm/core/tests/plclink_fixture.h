@@ -1,0 +1,93 @@
+// Helpers for the core library's tests: a private install folder, the
+// stand-in manager process, and opening tasks on it the way the task start
+// does (number, open request, TaskBlock, task mutex, user count).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "plclink/plclink.h"
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "platform/sync.h"
+
+namespace plclink_test {
+
+using plclink::OpenRecord;
+using plclink::RequestRecord;
+
+// A fresh install folder, named by PLCSUITE_INSTALL_DIR for this process
+// and the programs it starts. The PLC table file is read from the folder
+// that is set when the library loads (its first call in the process).
+std::filesystem::path private_install_dir();
+
+// Every test of the core library starts from its own install folder.
+class PlcLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override { install_dir_ = private_install_dir(); }
+  std::filesystem::path install_dir_;
+};
+
+// A running test_manager for one manager index.
+class ManagerProcess {
+ public:
+  using Env = std::vector<std::pair<std::string, std::string>>;
+
+  // Starts it as the task start does (ready event first, command line
+  // "-<manager> -<language> -<tool>") and waits for its ready signal.
+  // nullptr when it did not get ready.
+  static std::unique_ptr<ManagerProcess> start(int manager, const Env& env = {});
+  ~ManagerProcess();
+
+  int manager() const { return manager_; }
+  platform::Process& process() { return process_; }
+  // The endpoint it published in the GlobalBlock.
+  std::uint32_t window() const;
+  // Asks it to end (as the task start does after a failed first open).
+  void quit();
+
+ private:
+  ManagerProcess(int manager, platform::Process process)
+      : manager_(manager), process_(std::move(process)) {}
+  int manager_;
+  platform::Process process_;
+};
+
+// Fast client checks and idle exit, for tests that wait for them.
+ManagerProcess::Env fast_manager_env(const std::string& log_path = {},
+                                     const std::string& script_path = {});
+
+// Opens a task on `manager` for `window` (0: none) as the task start does;
+// the open request's result (0 on success, task number in the record).
+int open_task(OpenRecord& record, int manager, std::uint32_t window);
+// Closes it again: the close request's result.
+int close_task(OpenRecord& record);
+
+// A zeroed request of the record's task carrying `frame` as text.
+RequestRecord text_request(const OpenRecord& record, std::string_view frame, int station = 1);
+// Sends a request of `kind` through QorSendMessage to the record's manager.
+int send(OpenRecord& record, std::uint32_t kind, RequestRecord& request,
+         std::uint32_t sender = 0);
+// The reply area of a task as callers read it (2050 bytes, NUL-terminated).
+std::string reply_text(int task);
+
+// Waits until `condition` holds or `timeout_ms` passes.
+template <typename Condition>
+bool eventually(Condition condition, std::uint32_t timeout_ms = 5000) {
+  const std::uint32_t start = platform::tick_count();
+  for (;;) {
+    if (condition()) return true;
+    if (platform::ticks_since(start) >= timeout_ms) return false;
+    platform::sleep_ms(5);
+  }
+}
+
+}  // namespace plclink_test

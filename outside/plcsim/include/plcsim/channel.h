@@ -1,0 +1,90 @@
+// One line or connection of the simulated PLC: takes each received frame,
+// runs it against the model and gives the bytes to send back, with the
+// "&"-continued exchanges in both directions, the scripted faults and the
+// frame log.
+//
+// Continued exchanges:
+// - An answer longer than a frame (118 characters for "%", 2048 for "<")
+//   goes out in parts; each part but the last ends with "&" before its CR;
+//   the first carries "$" and the echoed command, later parts data only.
+//   The PC asks for each next part with start + station + "&".
+// - A request whose frame ends with "&" continues in frames that carry
+//   start + station + data. The PLC acknowledges each such frame with
+//   start + station + check code + "&" + CR, so that the PC sees a part
+//   with more to come and sends the next one; the command runs when the
+//   last frame (without "&") has come.
+// - A new command frame abandons whatever exchange the station had open.
+// Each station keeps its own exchange.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plcsim/fault_script.h"
+#include "plcsim/frame.h"
+#include "plcsim/frame_log.h"
+#include "plcsim/plc_model.h"
+
+namespace plcsim {
+
+struct Outcome {
+  std::string wire;            // bytes to send (header, noise, frame); empty: nothing
+  std::uint32_t delay_ms = 0;  // wait this long before sending
+  bool close = false;          // close the connection instead of answering
+};
+
+class Channel {
+ public:
+  Channel(PlcModel& model, FaultScript& faults, FrameLog& log, std::uint32_t id);
+
+  // One frame, start character to CR. `request_header` is the Ethernet
+  // header it came with (empty for a bare frame); the answer gets one too.
+  Outcome handle(std::string_view frame, std::string_view request_header = {});
+
+  // Bytes that arrived outside any frame.
+  void note_noise(std::string_view bytes);
+  // A frame that is not answered for a reason outside the protocol (such as
+  // line settings that do not match the PLC's).
+  void note_unanswered(std::string_view frame, std::string_view why,
+                       std::string_view request_header = {});
+
+  std::uint32_t id() const { return id_; }
+
+ private:
+  struct Exchange {
+    std::string command;              // the command text (for faults and the log)
+    std::vector<std::string> parts;   // answer parts still to send
+    bool collecting = false;          // a continued request is being collected
+    std::string request;              // the request text collected so far
+  };
+
+  struct Reply {
+    bool send = false;
+    std::string content;   // after the station
+    bool continued = false;
+    std::string note;
+  };
+
+  // Runs a complete command; station 0 runs it on every station.
+  Reply run(int station, char start, std::string_view command, const std::string& key);
+  Reply respond(const ReceivedFrame& frame, int station, const std::string& key);
+  void log_received(std::string_view header, std::string_view frame, std::string note);
+
+  PlcModel& model_;
+  FaultScript& faults_;
+  FrameLog& log_;
+  std::uint32_t id_;
+  std::map<std::string, Exchange> exchanges_;  // by station text
+};
+
+// Cuts the content of a success answer ("$" + echo + data) into the parts
+// that fit frames of `limit` characters (start, station, check code, "&"
+// and CR included), never splitting a unit of data.
+std::vector<std::string> split_answer(std::string_view echo, std::string_view data,
+                                      std::size_t unit, std::size_t limit);
+
+}  // namespace plcsim

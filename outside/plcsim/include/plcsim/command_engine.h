@@ -1,0 +1,35 @@
+// Runs one complete command (the text after "#") against one station of the
+// model and gives the answer's content. Framing, stations, continuation and
+// faults are the channel's business (channel.h).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "plcsim/plc_model.h"
+
+namespace plcsim {
+
+struct CommandResult {
+  bool ok = false;
+  std::string echo;       // success: the command characters repeated after "$"
+  std::string data;       // success: the data that follow the echo
+  std::size_t unit = 1;   // success: data characters that must stay in one frame part
+  std::string code;       // failure: the two-character error code after "!"
+};
+
+CommandResult execute_command(PlcModel& model, int station, std::string_view command);
+
+// The characters a success answer repeats: the first two of the command, or
+// eight for an "EX" command ("EX00RT00"), since the PC compares that many.
+std::string echo_of(std::string_view command);
+
+// Status texts of the two status reads, after the echoed command.
+std::string status_reply_data(const StationStatus& status);           // "#RT"
+std::string extended_status_reply_data(const StationStatus& status);  // "#EX00RT00"
+
+// Four hexadecimal characters, low byte first ("3412" for 0x1234).
+std::string word_to_text(std::uint16_t value);
+
+}  // namespace plcsim

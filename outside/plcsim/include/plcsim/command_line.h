@@ -1,0 +1,57 @@
+// The command line of the plcsim program.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/result.h"
+#include "plcsim/plc_model.h"
+#include "plcsim/simulator.h"
+
+namespace plcsim {
+
+// The simulator link of the core library starts the program with
+// "-L<start value> -C<first key> -S<second key> -N<slot>". The keys name the
+// model to play: the first key is the model code the stations report, the
+// second their version; a start value other than 0 starts them in run mode.
+struct LinkOptions {
+  int start_value = 0;
+  int first_key = 0;
+  int second_key = 0;
+  int slot = 1;
+};
+
+// "station=<n>" (or every station when absent) and the fields to change.
+struct StatusSetting {
+  int station = -1;
+  std::vector<std::pair<std::string, long long>> fields;
+};
+
+struct CommandLine {
+  bool help = false;
+  SimulatorOptions simulator;
+  std::optional<LinkOptions> link;
+  std::vector<std::string> faults;                  // --fault texts
+  std::optional<std::filesystem::path> faults_file;  // --faults
+  std::optional<std::filesystem::path> log_file;     // --log
+  std::optional<std::filesystem::path> ready_file;   // --ready-file
+  std::optional<int> line_station;
+  std::vector<int> absent_stations;
+  std::vector<StatusSetting> statuses;
+};
+
+platform::Result<CommandLine> parse_command_line(const std::vector<std::string>& args);
+
+// Applies the model options (line station, absent stations, statuses, the
+// link's keys) to `model`.
+void apply_model_options(const CommandLine& command_line, PlcModel& model);
+
+// The fields "--status" knows.
+platform::Status apply_status_field(StationStatus& status, const std::string& name, long long value);
+
+std::string usage();
+
+}  // namespace plcsim

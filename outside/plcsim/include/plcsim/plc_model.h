@@ -1,0 +1,126 @@
+// The simulated PLCs: stations 1 to 64 on one line, each with its status
+// (model code, version, status and capability bytes) and its device areas.
+// What is written is read back. Every member is safe to call from any thread:
+// the front ends serve their lines from threads of their own while a test
+// sets up or inspects the stations.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace plcsim {
+
+// Device areas, named as the device table names them. The word areas hold
+// 16-bit registers; the contact areas hold contacts, 16 to a word (contact
+// number = word * 16 + bit), and are read and written either way.
+enum class Area { DT, LD, FL, SV, EV, IX, X, Y, R, L, T, C, P, E };
+
+inline constexpr std::array kAllAreas = {Area::DT, Area::LD, Area::FL, Area::SV, Area::EV,
+                                         Area::IX, Area::X,  Area::Y,  Area::R,  Area::L,
+                                         Area::T,  Area::C,  Area::P,  Area::E};
+
+bool is_contact_area(Area area);
+const char* area_name(Area area);
+
+// Word areas by the letter a word command carries ("D", "L", "F", "I").
+std::optional<Area> word_area_for_letter(char letter);
+// Contact areas by the letter a contact command carries.
+std::optional<Area> contact_area_for_letter(char letter);
+
+// What the status reads report. The "#RT" reply carries the first seven
+// fields; the "#EX00RT00" reply carries them all, as far as `extended_level`
+// says (0: the basic block, 1: with the version word and the first extended
+// block, 2: with the second extended block too).
+struct StationStatus {
+  std::uint8_t model_code = 0x40;
+  std::uint16_t version = 0x0100;  // "#RT" shows version / 16 as one byte
+  int capacity = 16;               // two decimal digits
+  std::uint8_t status1 = 0;        // bit 0: run mode
+  std::uint8_t status2 = 0;
+  std::uint8_t status3 = 0;
+  std::uint16_t status_word = 0;
+  int extended_level = 2;
+  std::uint8_t ext_byte1 = 0;
+  int ext_digit = 0;               // one decimal digit
+  int ext_value1 = 0;              // four decimal digits each
+  int ext_value2 = 0;
+  int ext_value3 = 0;
+  int ext_kind = 0;                // one hexadecimal digit
+  std::uint8_t ext_byte2 = 0;
+  std::int32_t ext_long = 0;
+  std::uint16_t ext_word = 0;
+  // A PLC with extended commands answers the "#EX" commands and long ("<")
+  // frames; one without ignores long frames and refuses "#EX".
+  bool extended_commands = true;
+  // Replies to the other status sub-commands ("#EX00RTnn", nn not 00): the
+  // text that follows the echoed command. A sub-command without an entry is
+  // refused as unknown.
+  std::map<int, std::string> other_status;
+};
+
+inline constexpr std::uint8_t kRunModeBit = 0x01;  // in status1
+
+class PlcModel {
+ public:
+  PlcModel();
+
+  // Stations 1..64 are all present at first; a missing station never answers.
+  bool station_present(int station) const;
+  void set_station_present(int station, bool present);
+
+  // The station that answers to "EE" (the PLC the line is plugged into).
+  int line_station() const;
+  void set_line_station(int station);
+
+  // Status of one station; set_status_all for every station at once.
+  StationStatus status(int station) const;
+  void set_status(int station, const StationStatus& status);
+  void set_status_all(const StationStatus& status);
+  void set_run_mode(int station, bool run);
+
+  // Highest address of an area (words for the contact areas) and highest
+  // bank, the same for every station. Lower them to play a smaller model.
+  int highest_address(Area area) const;
+  void set_highest_address(Area area, int highest);
+  int highest_bank(Area area) const;
+
+  // Block access as the commands use it; nullopt / false when any address
+  // is outside the area (nothing is written then).
+  std::optional<std::vector<std::uint16_t>> read_words(int station, Area area, int bank,
+                                                       int first, int count) const;
+  bool write_words(int station, Area area, int bank, int first,
+                   std::span<const std::uint16_t> words);
+  std::optional<bool> read_contact(int station, Area area, int number) const;
+  bool write_contact(int station, Area area, int number, bool on);
+
+  // Conveniences for tests (out-of-range addresses read 0 and write nothing).
+  std::uint16_t word(int station, Area area, int address, int bank = 0) const;
+  void set_word(int station, Area area, int address, std::uint16_t value, int bank = 0);
+  bool contact(int station, Area area, int number) const;
+  void set_contact(int station, Area area, int number, bool on);
+
+ private:
+  struct Station {
+    bool present = true;
+    StationStatus status;
+    std::unordered_map<std::uint64_t, std::uint16_t> words;  // sparse: unset words read 0
+  };
+  bool valid_station(int station) const;
+  bool in_range(Area area, int bank, int first, int count) const;
+  static std::uint64_t key(Area area, int bank, int address);
+
+  mutable std::mutex mutex_;
+  std::array<Station, 64> stations_;
+  int line_station_ = 1;
+  std::array<int, kAllAreas.size()> highest_address_{};
+  std::array<int, kAllAreas.size()> highest_bank_{};
+};
+
+}  // namespace plcsim

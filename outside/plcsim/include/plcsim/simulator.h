@@ -1,0 +1,99 @@
+// The simulated PLC run in-process: one PLC model behind the front ends a
+// test asks for, each served from threads of its own.
+//
+//   plcsim::SimulatorOptions options;
+//   options.pty = true;
+//   options.tcp_server = plcsim::TcpAddress{"127.0.0.1", 0};
+//   plcsim::Simulator sim(options);
+//   ASSERT_TRUE(sim.start().ok());
+//   sim.model().set_word(1, plcsim::Area::DT, 100, 0x1234);
+//   sim.faults().add_text("no-answer command=RD");
+//   ... talk to sim.pty_path() or 127.0.0.1:sim.tcp_port() ...
+//   auto frames = sim.frame_log().entries();
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/result.h"
+#include "plcsim/fault_script.h"
+#include "plcsim/frame_log.h"
+#include "plcsim/plc_model.h"
+
+namespace plcsim {
+
+struct TcpAddress {
+  std::string host = "127.0.0.1";
+  std::uint16_t port = 0;  // server: 0 picks a free port (see Simulator::tcp_port)
+};
+
+// The baud rate the simulated PLC's serial port runs at (the suite's default
+// line settings are 9600 baud). A frame that arrives while the program on
+// the pseudo-terminal has set another rate goes unanswered, as on a real
+// line, where it would arrive garbled.
+inline constexpr std::uint32_t kDefaultBaud = 9600;
+
+struct SimulatorOptions {
+  bool pty = false;                        // a pseudo-terminal playing the serial line
+  std::uint32_t baud = kDefaultBaud;
+  std::optional<TcpAddress> tcp_server;    // an Ethernet unit that PCs connect to
+  std::optional<TcpAddress> tcp_client;    // an Ethernet unit that connects to a PC in server mode
+  // The core library's simulator link (simulator_link.h): registers in this
+  // slot (1..99) with the two model keys and answers the texts passed to it.
+  std::optional<int> link_slot;
+  int link_first_key = 0;
+  int link_second_key = 0;
+};
+
+class FrontEnd;
+
+class Simulator {
+ public:
+  explicit Simulator(SimulatorOptions options = {});
+  ~Simulator();  // stops
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  // Opens the front ends and starts serving. Fails (with nothing left
+  // running) when one of them cannot be opened.
+  platform::Status start();
+  // Stops serving and closes every front end; waits for their threads.
+  void stop();
+  bool running() const { return !front_ends_.empty(); }
+
+  // The slave side of the pseudo-terminal: what a program opens as its
+  // serial port. Empty without a pseudo-terminal.
+  std::filesystem::path pty_path() const { return pty_path_; }
+  // The port the TCP server listens on; 0 without one.
+  std::uint16_t tcp_port() const { return tcp_port_; }
+
+  // True once the link has been asked to close (its close message).
+  bool close_requested() const { return close_requested_; }
+
+  // The baud rate of the serial line may change while running.
+  void set_baud(std::uint32_t baud) { baud_ = baud; }
+  std::uint32_t baud() const { return baud_; }
+
+  PlcModel& model() { return model_; }
+  FaultScript& faults() { return faults_; }
+  FrameLog& frame_log() { return log_; }
+
+ private:
+  SimulatorOptions options_;
+  PlcModel model_;
+  FaultScript faults_;
+  FrameLog log_;
+  std::atomic<std::uint32_t> baud_;
+  std::atomic<std::uint32_t> next_channel_{1};
+  std::atomic<bool> close_requested_{false};
+  std::vector<std::unique_ptr<FrontEnd>> front_ends_;
+  std::filesystem::path pty_path_;
+  std::uint16_t tcp_port_ = 0;
+};
+
+}  // namespace plcsim

@@ -1,0 +1,97 @@
+// plcsim: the simulated PLC as a program of its own (see usage()).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "plcsim/command_line.h"
+#include "plcsim/simulator.h"
+
+namespace {
+
+int fail(const std::string& message, bool show_usage) {
+  std::cerr << "plcsim: " << message << "\n";
+  if (show_usage) std::cerr << "\n" << plcsim::usage();
+  return 2;
+}
+
+// Written under another name and renamed, so a reader never sees half a line.
+bool write_ready_file(const std::filesystem::path& path, const std::string& line) {
+  std::filesystem::path temp = path;
+  temp += ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << line << "\n";
+    if (!out.flush()) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  return !ec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  auto command_line = plcsim::parse_command_line(args);
+  if (!command_line) return fail(command_line.error().message, true);
+  if (command_line->help) {
+    std::cout << plcsim::usage();
+    return 0;
+  }
+
+  plcsim::SimulatorOptions options = command_line->simulator;
+  if (command_line->link) {
+    options.link_slot = command_line->link->slot;
+    options.link_first_key = command_line->link->first_key;
+    options.link_second_key = command_line->link->second_key;
+  }
+  plcsim::Simulator simulator(options);
+  plcsim::apply_model_options(*command_line, simulator.model());
+
+  for (const auto& text : command_line->faults) {
+    if (auto ok = simulator.faults().add_text(text); !ok) return fail(ok.error().message, false);
+  }
+  if (command_line->faults_file) {
+    std::ifstream in(*command_line->faults_file, std::ios::binary);
+    if (!in) return fail("cannot read " + command_line->faults_file->string(), false);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (auto ok = simulator.faults().add_text(text.str()); !ok) return fail(ok.error().message, false);
+  }
+
+  std::ofstream log_file;
+  if (command_line->log_file) {
+    log_file.open(*command_line->log_file, std::ios::binary | std::ios::app);
+    if (!log_file) return fail("cannot write " + command_line->log_file->string(), false);
+    // Every line is flushed at once, so that a test reading the file sees
+    // each frame as soon as it has been handled.
+    simulator.frame_log().set_listener([&log_file](const plcsim::LogEntry& entry) {
+      log_file << plcsim::format_log_line(entry);
+      log_file.flush();
+    });
+  }
+
+  if (auto started = simulator.start(); !started) return fail(started.error().message, false);
+
+  std::string line;
+  auto add = [&line](const std::string& word) { line += (line.empty() ? "" : " ") + word; };
+  if (options.pty) add(simulator.pty_path().string());
+  if (options.tcp_server) add(options.tcp_server->host + ":" + std::to_string(simulator.tcp_port()));
+  if (options.tcp_client) add(options.tcp_client->host + ":" + std::to_string(options.tcp_client->port));
+  if (options.link_slot) add("slot-" + std::to_string(*options.link_slot));
+  std::cout << line << std::endl;
+  if (command_line->ready_file && !write_ready_file(*command_line->ready_file, line)) {
+    return fail("cannot write " + command_line->ready_file->string(), false);
+  }
+
+  // Serves until killed; the link's close message ends it too.
+  while (!simulator.close_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  simulator.stop();
+  return 0;
+}

@@ -1,0 +1,51 @@
+// The front ends of the simulator: each one moves bytes between a line and
+// its Channel on threads of its own until stop().
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "platform/result.h"
+#include "plcsim/fault_script.h"
+#include "plcsim/frame_log.h"
+#include "plcsim/plc_model.h"
+#include "plcsim/simulator.h"
+
+namespace plcsim {
+
+struct FrontEndContext {
+  PlcModel& model;
+  FaultScript& faults;
+  FrameLog& log;
+  std::atomic<std::uint32_t>& next_channel;
+  std::atomic<std::uint32_t>& baud;
+  std::atomic<bool>& close_requested;
+};
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // Ends the threads and closes the line; returns when they are gone.
+  virtual void stop() = 0;
+};
+
+// How often a serving thread looks at its stop flag while waiting for data.
+inline constexpr std::uint32_t kPollMs = 20;
+
+// Sleeps `ms` in short steps; false when `stopping` came up meanwhile.
+bool sleep_unless(const std::atomic<bool>& stopping, std::uint32_t ms);
+
+platform::Result<std::unique_ptr<FrontEnd>> open_pty_front_end(const FrontEndContext& context,
+                                                               std::filesystem::path& slave_path);
+platform::Result<std::unique_ptr<FrontEnd>> open_tcp_server(const FrontEndContext& context,
+                                                            const TcpAddress& address,
+                                                            std::uint16_t& port);
+platform::Result<std::unique_ptr<FrontEnd>> open_link_front_end(const FrontEndContext& context,
+                                                                int slot, int first_key,
+                                                                int second_key);
+platform::Result<std::unique_ptr<FrontEnd>> open_tcp_client(const FrontEndContext& context,
+                                                            const TcpAddress& address);
+
+}  // namespace plcsim

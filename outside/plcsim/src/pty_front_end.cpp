@@ -1,0 +1,88 @@
+// The serial line: a pseudo-terminal whose slave side the PC program opens
+// as its COM port.
+#include <string>
+#include <thread>
+
+#include "front_end.h"
+#include "platform/serial.h"
+#include "plcsim/channel.h"
+#include "plcsim/frame_collector.h"
+
+namespace plcsim {
+
+namespace {
+
+class PtyFrontEnd : public FrontEnd {
+ public:
+  PtyFrontEnd(const FrontEndContext& context, platform::PseudoTerminal pty)
+      : context_(context),
+        pty_(std::move(pty)),
+        channel_(context.model, context.faults, context.log, context.next_channel++) {
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~PtyFrontEnd() override { stop(); }
+
+  void stop() override {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    pty_.close();
+  }
+
+ private:
+  void serve() {
+    std::string buffer(4096, '\0');
+    while (!stopping_) {
+      auto read = pty_.read(std::as_writable_bytes(std::span(buffer)), kPollMs);
+      if (!read) {
+        // The master side only fails when the pseudo-terminal is gone.
+        sleep_unless(stopping_, 100);
+        continue;
+      }
+      if (read->bytes == 0) continue;
+      for (auto& piece : collector_.feed(std::string_view(buffer.data(), read->bytes))) {
+        if (!piece.frame) {
+          channel_.note_noise(piece.bytes);
+          continue;
+        }
+        answer(piece.bytes);
+      }
+    }
+  }
+
+  void answer(const std::string& frame) {
+    // A frame sent at another baud rate would reach a real PLC garbled; it
+    // goes unanswered, which is what a connection search must find out.
+    std::uint32_t own = context_.baud.load();
+    if (auto settings = pty_.slave_settings(); settings && settings->baud != own) {
+      channel_.note_unanswered(frame, "line at " + std::to_string(settings->baud) +
+                                          " baud, the PLC at " + std::to_string(own) +
+                                          ": not answered");
+      return;
+    }
+    Outcome outcome = channel_.handle(frame);
+    // A closed connection has no meaning on a serial line: the frame simply
+    // goes unanswered.
+    if (outcome.wire.empty()) return;
+    if (outcome.delay_ms > 0 && !sleep_unless(stopping_, outcome.delay_ms)) return;
+    (void)pty_.write(outcome.wire);
+  }
+
+  FrontEndContext context_;
+  platform::PseudoTerminal pty_;
+  Channel channel_;
+  FrameCollector collector_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+platform::Result<std::unique_ptr<FrontEnd>> open_pty_front_end(const FrontEndContext& context,
+                                                               std::filesystem::path& slave_path) {
+  auto pty = platform::PseudoTerminal::open();
+  if (!pty) return pty.error();
+  slave_path = pty->slave_path();
+  return std::unique_ptr<FrontEnd>(new PtyFrontEnd(context, std::move(*pty)));
+}
+
+}  // namespace plcsim

@@ -1,0 +1,179 @@
+// The Ethernet unit: a TCP server that PCs connect to, and a TCP client that
+// connects to a PC listening in server mode. Both serve each connection with
+// a Channel of its own; frames come with or without the binary header.
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <algorithm>
+
+#include "front_end.h"
+#include "platform/socket.h"
+#include "plcsim/channel.h"
+#include "plcsim/ether_framing.h"
+
+namespace plcsim {
+
+namespace {
+
+constexpr std::uint32_t kSendTimeoutMs = 5000;
+constexpr std::uint32_t kConnectTimeoutMs = 1000;
+constexpr std::uint32_t kReconnectPauseMs = 200;
+
+// Serves one connection until the peer closes it, a fault closes it or
+// `stopping` comes up.
+void serve_connection(platform::TcpSocket& socket, Channel& channel,
+                      const std::atomic<bool>& stopping) {
+  EtherCollector collector;
+  std::string buffer(4096, '\0');
+  while (!stopping) {
+    auto received = socket.receive(std::as_writable_bytes(std::span(buffer)), kPollMs);
+    if (!received || received->closed) return;
+    if (received->bytes == 0) continue;
+    for (auto& piece : collector.feed(std::string_view(buffer.data(), received->bytes))) {
+      if (!piece.frame) {
+        channel.note_noise(piece.bytes);
+        continue;
+      }
+      Outcome outcome = channel.handle(piece.bytes, piece.header);
+      if (outcome.close) {
+        socket.close();
+        return;
+      }
+      if (outcome.wire.empty()) continue;
+      if (outcome.delay_ms > 0 && !sleep_unless(stopping, outcome.delay_ms)) return;
+      if (!socket.send_all(outcome.wire, kSendTimeoutMs)) return;
+    }
+  }
+}
+
+class TcpServer : public FrontEnd {
+ public:
+  TcpServer(const FrontEndContext& context, platform::TcpListener listener)
+      : context_(context), listener_(std::move(listener)) {
+    accept_thread_ = std::thread([this] { accept_loop(); });
+  }
+  ~TcpServer() override { stop(); }
+
+  void stop() override {
+    stopping_ = true;
+    if (accept_thread_.joinable()) accept_thread_.join();
+    std::list<Connection> connections;
+    {
+      std::lock_guard lock(mutex_);
+      connections.swap(connections_);
+    }
+    for (auto& c : connections) {
+      if (c.thread.joinable()) c.thread.join();
+    }
+    listener_.close();
+  }
+
+ private:
+  struct Connection {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+
+  void accept_loop() {
+    while (!stopping_) {
+      auto socket = listener_.accept(kPollMs);
+      reap();
+      if (!socket) continue;  // time-out, or a connection that went away at once
+      auto done = std::make_shared<std::atomic<bool>>(false);
+      std::uint32_t id = context_.next_channel++;
+      std::lock_guard lock(mutex_);
+      connections_.push_back(
+          {std::thread([this, id, done, s = std::move(*socket)]() mutable {
+             Channel channel(context_.model, context_.faults, context_.log, id);
+             serve_connection(s, channel, stopping_);
+             s.close();
+             *done = true;
+           }),
+           done});
+    }
+  }
+
+  // Joins the threads of connections that have ended.
+  void reap() {
+    std::lock_guard lock(mutex_);
+    for (auto it = connections_.begin(); it != connections_.end();) {
+      if (*it->done) {
+        it->thread.join();
+        it = connections_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  FrontEndContext context_;
+  platform::TcpListener listener_;
+  std::atomic<bool> stopping_{false};
+  std::thread accept_thread_;
+  std::mutex mutex_;
+  std::list<Connection> connections_;
+};
+
+class TcpClient : public FrontEnd {
+ public:
+  TcpClient(const FrontEndContext& context, TcpAddress address)
+      : context_(context), address_(std::move(address)) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~TcpClient() override { stop(); }
+
+  void stop() override {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  // A unit connects, serves until the connection ends, and connects again,
+  // as long as it runs: the PC's server accepts it whenever it listens.
+  void run() {
+    Channel channel(context_.model, context_.faults, context_.log, context_.next_channel++);
+    while (!stopping_) {
+      auto socket = platform::TcpSocket::connect(address_.host, address_.port, kConnectTimeoutMs);
+      if (socket) {
+        serve_connection(*socket, channel, stopping_);
+        socket->close();
+      }
+      sleep_unless(stopping_, kReconnectPauseMs);
+    }
+  }
+
+  FrontEndContext context_;
+  TcpAddress address_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+bool sleep_unless(const std::atomic<bool>& stopping, std::uint32_t ms) {
+  constexpr std::uint32_t kStep = 10;
+  for (std::uint32_t slept = 0; slept < ms; slept += kStep) {
+    if (stopping) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kStep, ms - slept)));
+  }
+  return !stopping;
+}
+
+platform::Result<std::unique_ptr<FrontEnd>> open_tcp_server(const FrontEndContext& context,
+                                                            const TcpAddress& address,
+                                                            std::uint16_t& port) {
+  auto listener = platform::TcpListener::listen(address.host, address.port);
+  if (!listener) return listener.error();
+  port = listener->port();
+  return std::unique_ptr<FrontEnd>(new TcpServer(context, std::move(*listener)));
+}
+
+platform::Result<std::unique_ptr<FrontEnd>> open_tcp_client(const FrontEndContext& context,
+                                                            const TcpAddress& address) {
+  if (address.port == 0) return platform::make_error("the PC's port is missing");
+  return std::unique_ptr<FrontEnd>(new TcpClient(context, address));
+}
+
+}  // namespace plcsim

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "plcsim/command_line.h"
+
+namespace plcsim {
+namespace {
+
+TEST(CommandLine, ReadsFrontEndsAndOptions) {
+  auto cl = parse_command_line({"--pty", "--baud", "19200", "--tcp", "127.0.0.1:0", "--connect",
+                                "10.0.0.5:9094", "--fault", "no-answer", "--fault", "delay=5",
+                                "--faults", "f.txt", "--log", "l.txt", "--ready-file", "r.txt",
+                                "--line-station", "7", "--absent", "3,4",
+                                "--status", "station=2 model=0x50 version=0x160 extended=0",
+                                "--status", "ext-kind=10,level=1"});
+  ASSERT_TRUE(cl.ok()) << cl.error().message;
+  EXPECT_TRUE(cl->simulator.pty);
+  EXPECT_EQ(cl->simulator.baud, 19200u);
+  ASSERT_TRUE(cl->simulator.tcp_server);
+  EXPECT_EQ(cl->simulator.tcp_server->host, "127.0.0.1");
+  EXPECT_EQ(cl->simulator.tcp_server->port, 0);
+  ASSERT_TRUE(cl->simulator.tcp_client);
+  EXPECT_EQ(cl->simulator.tcp_client->port, 9094);
+  EXPECT_EQ(cl->faults.size(), 2u);
+  EXPECT_EQ(cl->faults_file->string(), "f.txt");
+  EXPECT_EQ(cl->log_file->string(), "l.txt");
+  EXPECT_EQ(cl->ready_file->string(), "r.txt");
+  EXPECT_FALSE(cl->link);
+
+  PlcModel model;
+  apply_model_options(*cl, model);
+  EXPECT_EQ(model.line_station(), 7);
+  EXPECT_FALSE(model.station_present(3));
+  EXPECT_FALSE(model.station_present(4));
+  EXPECT_TRUE(model.station_present(5));
+  EXPECT_EQ(model.status(2).model_code, 0x50);
+  EXPECT_EQ(model.status(2).version, 0x160);
+  EXPECT_FALSE(model.status(2).extended_commands);
+  EXPECT_EQ(model.status(2).ext_kind, 10) << "a setting for every station reaches station 2 too";
+  EXPECT_EQ(model.status(9).ext_kind, 10);
+  EXPECT_EQ(model.status(9).model_code, StationStatus{}.model_code);
+}
+
+TEST(CommandLine, ReadsTheLinkOptionsAsTheCoreLibraryWritesThem) {
+  auto cl = parse_command_line({"-L1", "-C80", "-S352", "-N0"});
+  ASSERT_TRUE(cl.ok()) << cl.error().message;
+  ASSERT_TRUE(cl->link);
+  EXPECT_EQ(cl->link->slot, 1) << "slot 0 stands for slot 1";
+  PlcModel model;
+  apply_model_options(*cl, model);
+  EXPECT_EQ(model.status(1).model_code, 80);
+  EXPECT_EQ(model.status(64).version, 352);
+  EXPECT_TRUE(model.status(1).status1 & kRunModeBit);
+}
+
+TEST(CommandLine, RefusesBadArgumentsWithAMessage) {
+  const std::vector<std::vector<std::string>> bad = {
+      {},
+      {"--baud", "9600"},
+      {"--pty", "--baud"},
+      {"--pty", "--baud", "fast"},
+      {"--pty", "--bogus"},
+      {"--tcp", "localhost"},
+      {"--tcp", "127.0.0.1:70000"},
+      {"--connect", "127.0.0.1:0"},
+      {"--pty", "--line-station", "65"},
+      {"--pty", "--absent", "1,x"},
+      {"--pty", "--status", "model=300"},
+      {"--pty", "--status", "colour=1"},
+      {"--pty", "--status", "station=1"},
+      {"--pty", "--status", "station=0 model=1"},
+      {"--pty", "--log", ""},
+      {"-L0", "-C1", "-S1"},
+      {"-N100"},
+      {"-N1", "-C256"},
+      {"-Nx"},
+  };
+  for (const auto& args : bad) {
+    auto cl = parse_command_line(args);
+    std::string joined;
+    for (const auto& a : args) joined += a + " ";
+    EXPECT_FALSE(cl.ok()) << joined;
+    if (!cl.ok()) {
+      EXPECT_FALSE(cl.error().message.empty());
+    }
+  }
+  auto help = parse_command_line({"--help"});
+  ASSERT_TRUE(help.ok());
+  EXPECT_TRUE(help->help);
+  EXPECT_NE(usage().find("--pty"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace plcsim

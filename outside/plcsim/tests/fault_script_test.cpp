@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "plcsim/byte_escapes.h"
+#include "plcsim/fault_script.h"
+#include "plcsim/frame_log.h"
+
+namespace plcsim {
+namespace {
+
+TEST(FaultScript, ParsesEveryKindAndSelector) {
+  auto faults = FaultScript::parse(
+      "no-answer\n"
+      "delay=300 times=2\n"
+      "wrong-check station=3; lower-check command=EX00RT\n"
+      "# a comment line\n"
+      "cut=7 skip=1\n"
+      "noise=\\x00\\r~\n"
+      "other-station=9 times=all\n"
+      "error=A3 command=RD\n"
+      "close\n"
+      "cut\n"
+      "other-station\n"
+      "noise\n");
+  ASSERT_TRUE(faults.ok()) << faults.error().message;
+  ASSERT_EQ(faults->size(), 12u);
+  const auto& f = *faults;
+  EXPECT_EQ(f[0].kind, FaultKind::no_answer);
+  EXPECT_EQ(f[0].times, 1);
+  EXPECT_EQ(f[1].kind, FaultKind::delay);
+  EXPECT_EQ(f[1].delay_ms, 300u);
+  EXPECT_EQ(f[1].times, 2);
+  EXPECT_EQ(f[2].kind, FaultKind::wrong_check_code);
+  EXPECT_EQ(f[2].station, 3);
+  EXPECT_EQ(f[3].kind, FaultKind::lower_case_check_code);
+  EXPECT_EQ(f[3].command, "EX00RT");
+  EXPECT_EQ(f[4].kind, FaultKind::cut_short);
+  EXPECT_EQ(f[4].keep, 7);
+  EXPECT_EQ(f[4].skip, 1);
+  EXPECT_EQ(f[5].noise, std::string("\0\r~", 3));
+  EXPECT_EQ(f[6].other_station, 9);
+  EXPECT_EQ(f[6].times, -1);
+  EXPECT_EQ(f[7].error_code, "A3");
+  EXPECT_EQ(f[8].kind, FaultKind::close_connection);
+  EXPECT_EQ(f[9].keep, -1);
+  EXPECT_EQ(f[10].other_station, -1);
+  EXPECT_TRUE(f[11].noise.empty());
+}
+
+TEST(FaultScript, RefusesBadTextWithAMessageAndAddsNothing) {
+  const char* bad[] = {
+      "explode",       "delay",           "delay=-5",     "delay=abc",   "error=4",
+      "error",         "cut=x",           "noise=\\x4",   "noise=\\q",   "other-station=0",
+      "no-answer=1",   "close station=0", "close station=65", "close times=0", "close skip=-1",
+      "close foo=1",   "close command=",  "close station",
+  };
+  for (const char* text : bad) {
+    FaultScript script;
+    auto status = script.add_text(std::string("no-answer\n") + text);
+    EXPECT_FALSE(status.ok()) << text;
+    if (!status.ok()) {
+      EXPECT_NE(status.error().message.find("fault"), std::string::npos) << status.error().message;
+    }
+    EXPECT_EQ(script.pending(), 0u) << text;
+  }
+}
+
+TEST(FrameLog, LinesReadBackByteForByte) {
+  FrameLog log;
+  std::vector<std::string> seen;
+  log.set_listener([&](const LogEntry& e) { seen.push_back(format_log_line(e)); });
+  log.add({0, 2, Direction::received, std::string("\x10\x00\x0D", 3), "%01#RT01\r", "a\tnote"});
+  log.add({0, 2, Direction::sent, {}, "%01$RT\\\xFF\n", {}});
+  log.add({0, 3, Direction::noise, {}, std::string("\0\x7F", 2), {}});
+  std::string file;
+  for (const auto& line : seen) file += line;
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 3);
+  auto parsed = FrameLog::parse(file);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  auto original = log.entries();
+  ASSERT_EQ(parsed->size(), original.size());
+  for (std::size_t i = 0; i < original.size(); ++i) {
+    EXPECT_EQ((*parsed)[i].sequence, original[i].sequence);
+    EXPECT_EQ((*parsed)[i].channel, original[i].channel);
+    EXPECT_EQ((*parsed)[i].direction, original[i].direction);
+    EXPECT_EQ((*parsed)[i].header, original[i].header);
+    EXPECT_EQ((*parsed)[i].text, original[i].text);
+    EXPECT_EQ((*parsed)[i].note, original[i].note);
+  }
+  EXPECT_FALSE(FrameLog::parse("1\t2\tsent\n").ok());
+  EXPECT_FALSE(FrameLog::parse("x\t2\tsent\t\t\t\n").ok());
+  EXPECT_FALSE(FrameLog::parse("1\t2\tshouted\t\t\t\n").ok());
+}
+
+TEST(FrameLog, WaitsForEntries) {
+  FrameLog log;
+  EXPECT_FALSE(log.wait_for(Direction::sent, 1, 10));
+  log.add({0, 1, Direction::sent, {}, "x", {}});
+  EXPECT_TRUE(log.wait_for(Direction::sent, 1, 10));
+  EXPECT_EQ(log.entries(Direction::received).size(), 0u);
+  log.clear();
+  EXPECT_EQ(log.size(), 0u);
+}
+
+}  // namespace
+}  // namespace plcsim

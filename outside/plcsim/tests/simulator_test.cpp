@@ -1,0 +1,227 @@
+// The simulator behind its real front ends: a pseudo-terminal and TCP.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "line_client.h"
+#include "plcsim/command_engine.h"
+#include "plcsim/ether_framing.h"
+#include "plcsim/simulator.h"
+
+namespace plcsim {
+namespace {
+
+using plcsim_test::connect_tcp;
+using plcsim_test::LineClient;
+using plcsim_test::open_serial;
+using plcsim_test::pc_accepts_check_code;
+using plcsim_test::pc_frame;
+
+SimulatorOptions pty_and_tcp() {
+  SimulatorOptions options;
+  options.pty = true;
+  options.tcp_server = TcpAddress{"127.0.0.1", 0};
+  return options;
+}
+
+TEST(SimulatorPty, AnswersOverTheSerialLine) {
+  Simulator sim(pty_and_tcp());
+  ASSERT_TRUE(sim.start().ok());
+  ASSERT_FALSE(sim.pty_path().empty());
+  sim.model().set_word(1, Area::DT, 100, 0x1234);
+  LineClient client(open_serial(sim.pty_path()));
+
+  auto reply = client.ask("%01#RDD0010000100");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(*reply, pc_frame("%01$RD3412"));
+  reply = client.ask("%EE#WDD0010100101" "CDAB");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->substr(0, 6), "%EE$WD");
+  EXPECT_EQ(sim.model().word(1, Area::DT, 101), 0xABCD);
+  EXPECT_EQ(client.ask("%FF#WDD0000000000" "0100", 200), std::nullopt);
+  EXPECT_EQ(sim.model().word(33, Area::DT, 0), 1);
+}
+
+TEST(SimulatorPty, AnswersOnlyAtItsOwnBaudRate) {
+  SimulatorOptions options;
+  options.pty = true;
+  Simulator sim(options);
+  ASSERT_TRUE(sim.start().ok());
+  LineClient client(open_serial(sim.pty_path(), 19200));
+  EXPECT_EQ(client.ask("%01#RT", 300), std::nullopt);
+  auto received = sim.frame_log().entries(Direction::received);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_NE(received[0].note.find("19200"), std::string::npos) << received[0].note;
+
+  platform::SerialSettings settings;
+  settings.baud = 9600;
+  ASSERT_TRUE(client.line().configure(settings).ok());
+  EXPECT_TRUE(client.ask("%01#RT"));
+  sim.set_baud(19200);
+  EXPECT_EQ(client.ask("%01#RT", 300), std::nullopt);
+  settings.baud = 19200;
+  ASSERT_TRUE(client.line().configure(settings).ok());
+  EXPECT_TRUE(client.ask("%01#RT"));
+}
+
+TEST(SimulatorPty, AThousandRequestsInARowComeBackWhole) {
+  SimulatorOptions options;
+  options.pty = true;
+  Simulator sim(options);
+  ASSERT_TRUE(sim.start().ok());
+  LineClient client(open_serial(sim.pty_path()));
+  int good = 0;
+  for (int i = 0; i < 1000; ++i) {
+    std::uint16_t value = static_cast<std::uint16_t>(i * 37 + 1);
+    int address = i % 500;
+    char text[64];
+    std::snprintf(text, sizeof text, "%%01#WDD%05d%05d%s", address, address, word_to_text(value).c_str());
+    auto written = client.ask(text);
+    std::snprintf(text, sizeof text, "%%01#RDD%05d%05d", address, address);
+    auto read = client.ask(text);
+    bool ok = written && read && *written == pc_frame("%01$WD") &&
+              *read == pc_frame("%01$RD" + word_to_text(value));
+    if (!ok) {
+      ADD_FAILURE() << "request " << i << ": " << written.value_or("(none)") << " / "
+                    << read.value_or("(none)");
+      break;
+    }
+    ++good;
+  }
+  EXPECT_EQ(good, 1000);
+  EXPECT_EQ(client.leftover(), "");
+  EXPECT_EQ(sim.frame_log().entries(Direction::noise).size(), 0u);
+}
+
+TEST(SimulatorPty, SurvivesMalformedInputAndKeepsAnswering) {
+  SimulatorOptions options;
+  options.pty = true;
+  Simulator sim(options);
+  ASSERT_TRUE(sim.start().ok());
+  LineClient client(open_serial(sim.pty_path()));
+  std::mt19937 random(12345);
+  std::string garbage;
+  for (int i = 0; i < 20000; ++i) garbage += static_cast<char>(random() & 0xFF);
+  const std::string inputs[] = {
+      garbage,
+      "%" + std::string(5000, 'A') + "\r",
+      "%01#" + std::string(3000, '9') + "\r",
+      "%\r%0\r%01\r%01#\r%01#RD\r<01#EX00RD00\r%01#WDD00000000009\r",
+      std::string("%01#RDD00000\0\0\0\0\0\r", 18),
+      "%01#WDD0000099999" + std::string(40, 'F') + "**\r",
+      "%99&**\r%01&**\r%01ZZ**\r%EE**&\r",
+  };
+  for (const auto& input : inputs) client.send_raw(input);
+  // Whatever was answered, the simulator is still there and answers right.
+  for (int i = 0; i < 50; ++i) {
+    if (!client.reply(100)) break;
+  }
+  auto reply = client.ask("%01#RT");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->substr(0, 6), "%01$RT");
+  EXPECT_TRUE(pc_accepts_check_code(*reply));
+}
+
+TEST(SimulatorPty, FaultsShowOnTheLine) {
+  SimulatorOptions options;
+  options.pty = true;
+  Simulator sim(options);
+  ASSERT_TRUE(sim.start().ok());
+  LineClient client(open_serial(sim.pty_path()));
+  std::string normal = *client.ask("%01#RT");
+
+  ASSERT_TRUE(sim.faults().add_text("noise=xyz").ok());
+  auto noisy = client.ask("%01#RT");
+  EXPECT_EQ(noisy, "xyz" + normal);
+  ASSERT_TRUE(sim.faults().add_text("delay=300").ok());
+  client.send("%01#RT");
+  EXPECT_EQ(client.reply(100), std::nullopt) << "not yet";
+  EXPECT_EQ(client.reply(2000), normal) << "but later";
+  ASSERT_TRUE(sim.faults().add_text("cut=5").ok());
+  EXPECT_EQ(client.ask("%01#RT", 300), std::nullopt);
+  EXPECT_EQ(client.leftover(), normal.substr(0, 5));
+}
+
+TEST(SimulatorTcp, AnswersFramesWithAndWithoutHeaderOnManyConnections) {
+  Simulator sim(pty_and_tcp());
+  ASSERT_TRUE(sim.start().ok());
+  ASSERT_NE(sim.tcp_port(), 0);
+  LineClient a(connect_tcp(sim.tcp_port()));
+  LineClient b(connect_tcp(sim.tcp_port()));
+
+  std::string frame = pc_frame("%01#WDD0000000000" "0200");
+  a.send_raw(ether_request_header(1, 64, frame.size()) + frame);
+  auto with_header = a.reply();
+  ASSERT_TRUE(with_header);
+  ASSERT_GT(with_header->size(), 12u);
+  EXPECT_EQ(static_cast<unsigned char>((*with_header)[0]), 0x10);
+  EXPECT_EQ(with_header->substr(12), pc_frame("%01$WD"));
+
+  auto bare = b.ask("%01#RDD0000000000");
+  EXPECT_EQ(bare, pc_frame("%01$RD0200"));
+  // A long answer in parts over TCP, fetched with next-frame requests.
+  auto first = b.ask("%01#RDD0000000099");
+  ASSERT_TRUE(first);
+  EXPECT_NE(first->find("&\r"), std::string::npos);
+  auto next = b.ask("%01&");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->substr(0, 3), "%01");
+
+  auto log = sim.frame_log().entries(Direction::received);
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_NE(log[0].channel, log[1].channel) << "each connection is a channel of its own";
+  EXPECT_EQ(log[0].header.size(), 12u);
+}
+
+TEST(SimulatorTcp, CloseFaultEndsTheConnectionAndNewOnesAreServed) {
+  SimulatorOptions options;
+  options.tcp_server = TcpAddress{"127.0.0.1", 0};
+  Simulator sim(options);
+  ASSERT_TRUE(sim.start().ok());
+  ASSERT_TRUE(sim.faults().add_text("close").ok());
+  LineClient a(connect_tcp(sim.tcp_port()));
+  EXPECT_EQ(a.ask("%01#RT"), std::nullopt);
+  EXPECT_TRUE(a.closed());
+  LineClient b(connect_tcp(sim.tcp_port()));
+  b.send_raw(std::string("\x10\x00\xFF\xFF garbage \x00\x01\x02", 16));
+  EXPECT_TRUE(b.ask("%01#RT"));
+}
+
+TEST(SimulatorTcp, ClientModeConnectsToThePcAndComesBackAfterAClose) {
+  auto listener = platform::TcpListener::listen("127.0.0.1", 0);
+  ASSERT_TRUE(listener.ok());
+  SimulatorOptions options;
+  options.tcp_client = TcpAddress{"127.0.0.1", listener->port()};
+  Simulator sim(options);
+  ASSERT_TRUE(sim.start().ok());
+
+  auto accepted = listener->accept(3000);
+  ASSERT_TRUE(accepted.ok());
+  LineClient unit(std::move(*accepted));
+  auto reply = unit.ask("%01#RT");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->substr(0, 6), "%01$RT");
+
+  ASSERT_TRUE(sim.faults().add_text("close").ok());
+  EXPECT_EQ(unit.ask("%01#RT"), std::nullopt);
+  auto again = listener->accept(3000);
+  ASSERT_TRUE(again.ok()) << "the unit connects again";
+  LineClient unit2(std::move(*again));
+  EXPECT_TRUE(unit2.ask("%01#RT"));
+}
+
+TEST(Simulator, StartFailsCleanlyAndStopsEverything) {
+  Simulator none;
+  EXPECT_FALSE(none.start().ok());
+  SimulatorOptions taken;
+  taken.pty = true;
+  taken.tcp_server = TcpAddress{"256.1.2.3", 0};
+  Simulator bad(taken);
+  EXPECT_FALSE(bad.start().ok());
+  EXPECT_FALSE(bad.running());
+  EXPECT_TRUE(bad.pty_path().empty());
+}
+
+}  // namespace
+}  // namespace plcsim

@@ -1,0 +1,182 @@
+#include "served_requests.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "plclink/plclink.h"
+
+namespace test_manager {
+namespace {
+
+using namespace plclink;
+
+constexpr std::size_t kMaxClients = kTaskCount;
+
+std::string read_text_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::string bounded_text(const char* text, std::size_t size) {
+  return std::string(text, ::strnlen(text, size));
+}
+
+bool is_text_kind(std::uint32_t kind) {
+  return kind == REQ_TEXT || kind == REQ_MONITOR || kind == REQ_PANEL || kind == REQ_ROUTE;
+}
+
+// The success reply of a PLC to a command it has no script rule for:
+// '$', the command, an unchecked check code and CR, as the manager stores
+// it (without start character and station).
+std::string default_reply(const std::string& frame) {
+  const std::size_t hash = frame.find('#');
+  const std::string command = hash == std::string::npos ? "" : frame.substr(hash + 1, 2);
+  return "$" + command + "**\r";
+}
+
+}  // namespace
+
+ServedRequests::ServedRequests(int manager, std::string script_path, std::string log_path)
+    : manager_(manager), log_path_(std::move(log_path)) {
+  if (!script_path.empty()) rules_ = testsupport::parse_script(read_text_file(script_path));
+  used_.assign(rules_.size(), false);
+}
+
+const testsupport::ScriptRule* ServedRequests::rule_for(std::uint32_t kind,
+                                                        const std::string& text) {
+  const testsupport::ScriptRule* last_match = nullptr;
+  for (std::size_t i = 0; i < rules_.size(); ++i) {
+    const auto& rule = rules_[i];
+    if (rule.kind != "*" && rule.kind != std::to_string(kind)) continue;
+    if (text.find(rule.pattern) == std::string::npos) continue;
+    if (!used_[i]) {
+      used_[i] = true;
+      return &rule;
+    }
+    last_match = &rule;
+  }
+  return last_match;
+}
+
+void ServedRequests::log(const testsupport::LoggedRequest& request) {
+  if (log_path_.empty()) return;
+  std::ofstream out(log_path_, std::ios::binary | std::ios::app);
+  out << testsupport::log_line(request) << '\n';
+}
+
+void ServedRequests::store_reply(int task, const std::string& reply) {
+  const std::size_t length = std::min(reply.size(), kReplyAreaSize - 1);
+  QorInterSetData(task, static_cast<std::int32_t>(length), reply.data());
+}
+
+std::int32_t ServedRequests::serve(std::uint32_t kind, std::span<const std::byte> data) {
+  int result = 0;
+  if (request_carries_open_record(kind)) {
+    if (data.size() < kOpenRecordSize) return kErrBadArgument;
+    OpenRecord record{};
+    std::memcpy(&record, data.data(), sizeof record);
+    result = kind == REQ_OPEN ? serve_open(record) : serve_server_connect(record);
+  } else {
+    if (data.size() < kRequestHeaderSize) return kErrBadArgument;
+    result = serve_request(kind, data.data(), data.size());
+  }
+  if (kind == REQ_CLOSE && result == kMgrLastClientClosed) result = 0;
+  return result == 0 ? MGR_SUCCESS : result;
+}
+
+int ServedRequests::serve_open(const OpenRecord& record) {
+  const int task = record.task_number;
+  const std::string name = bounded_text(record.task_name, sizeof record.task_name);
+  log({REQ_OPEN, false, task, 0, record.flags, name});
+
+  if (const auto* rule = rule_for(REQ_OPEN, name); rule != nullptr && rule->result < 0) {
+    return rule->result;
+  }
+  if (!valid_task(task) || clients_.size() >= kMaxClients ||
+      std::find(clients_.begin(), clients_.end(), task) != clients_.end()) {
+    return kErrTaskNotOpen;
+  }
+  clients_.push_back(static_cast<std::int16_t>(task));
+  QorTaskMemoryAlloc(task);
+  QorTaskMemoryClr(task);
+  if (clients_.size() == 1) QorSetOpenData(manager_, &record.port_kind);
+  return 0;
+}
+
+int ServedRequests::serve_server_connect(const OpenRecord& record) {
+  const int task = record.task_number;
+  const std::string name = bounded_text(record.task_name, sizeof record.task_name);
+  log({REQ_SERVER_CONNECT, false, task, 0, record.flags, name});
+  if (std::find(clients_.begin(), clients_.end(), task) == clients_.end()) {
+    return kErrTaskNotOpen;
+  }
+  const auto* rule = rule_for(REQ_SERVER_CONNECT, name);
+  return rule != nullptr ? rule->result : 0;
+}
+
+int ServedRequests::serve_close(int task) {
+  const auto it = std::find(clients_.begin(), clients_.end(), task);
+  if (it == clients_.end()) return kErrTaskNotOpen;
+  clients_.erase(it);
+  QorTaskMemoryFree(task);
+  return clients_.empty() ? kMgrLastClientClosed : 0;
+}
+
+int ServedRequests::serve_request(std::uint32_t kind, const std::byte* data, std::size_t size) {
+  RequestRecord request{};
+  std::memcpy(&request, data, std::min(size, sizeof request));
+  const int task = request.task_number;
+  const std::string text = bounded_text(request.data, std::min(size - kRequestHeaderSize, sizeof request.data));
+  log({kind, false, task, request.station, request.flags, text});
+
+  if (kind == REQ_CLOSE) return serve_close(task);
+  if (std::find(clients_.begin(), clients_.end(), task) == clients_.end()) {
+    return kErrTaskNotOpen;
+  }
+
+  // A task whose route differs from the line's gets its routing frame sent
+  // first, as the manager does before text and monitor frames.
+  const bool may_route = (request.flags & (kRequestNoRouting | kRequestNonBlockingRead)) == 0;
+  if ((kind == REQ_TEXT || kind == REQ_MONITOR || kind == REQ_PANEL) && may_route) {
+    char route[kRoutingTextSize] = {};
+    if (QorInterCheckLC(task, manager_, route) == 1) {
+      log({REQ_ROUTE, true, task, request.station, request.flags,
+           bounded_text(route, sizeof route)});
+    }
+  }
+  if (kind == REQ_ROUTE) QorInterSetLCTask(task, manager_, text.c_str());
+
+  const auto* rule = rule_for(kind, text);
+  if (rule != nullptr && rule->result < 0) return rule->result;
+  if (rule != nullptr) {
+    if (is_text_kind(kind) || !rule->reply.empty()) store_reply(task, rule->reply);
+    return rule->result;
+  }
+  if (is_text_kind(kind)) store_reply(task, default_reply(text));
+  return 0;
+}
+
+void ServedRequests::check_clients() {
+  for (auto it = clients_.begin(); it != clients_.end();) {
+    if (ChkTaskHandle(*it, 0) == 0) {
+      QorMgrDelTaskinf(*it);
+      QorTaskMemoryFree(*it);
+      it = clients_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void ServedRequests::close_all() {
+  if (clients_.empty()) return;
+  QorTaskUseReset(manager_);
+  for (const auto task : clients_) QorTaskMemoryFree(task);
+  clients_.clear();
+}
+
+}  // namespace test_manager
