@@ -15,8 +15,12 @@ constexpr std::size_t kAddressTextMax = sizeof(DestinationEntry::unit_address) -
 
 // Only digits and the punctuation below them make up a line: addresses are
 // numeric, so letters and control characters are dropped.
-bool kept_in_search(unsigned char c) { return c >= 0x01 && c <= 0x39 && c != '\t' && c != ' '; }
-bool kept_in_list(unsigned char c) { return kept_in_search(c) && c != '\r'; }
+bool kept_in_search(unsigned char c) {
+  return c >= 0x01 && c <= 0x39 && c != '\t' && c != ' ';
+}
+bool kept_in_list(unsigned char c) {
+  return kept_in_search(c) && c != '\r';
+}
 
 template <typename Keep>
 std::string kept_characters(std::string_view raw, Keep keep) {
@@ -81,8 +85,8 @@ std::string destination_line(const DestinationEntry& entry) {
   const std::size_t address_length = strnlen(entry.unit_address, sizeof entry.unit_address);
   char text[96];
   std::snprintf(text, sizeof text, "%d,%d,%d,%d,%.*s", entry.station, entry.unit_port,
-                entry.computer_port, entry.unit_flag == 1 ? 1 : 2,
-                static_cast<int>(address_length), entry.unit_address);
+                entry.computer_port, entry.unit_flag == 1 ? 1 : 2, static_cast<int>(address_length),
+                entry.unit_address);
   std::string line = text;
   if (line.size() > kLineContentMax) line.resize(kLineContentMax);
   line += "\r\n";

@@ -16,7 +16,6 @@ namespace plclink {
 
 inline constexpr const char* kDestinationFile = "KELM_QorMultiEther.dat";
 inline constexpr const char* kDestinationFile65 = "KELM_QorMultiEther65.dat";
-inline constexpr const char* kDestinationMutex = "KELMQORMEHTER";
 
 inline constexpr int kFirstFileLastStation = 64;
 inline constexpr int kShortListSize = 64;

@@ -9,23 +9,28 @@
 #include <platform/sync.h>
 
 #include "destination_list.h"
-#include "settings_folders.h"
+#include "install_paths.h"
+#include "plclink/object_names.h"
 
 namespace plclink {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path list_file(const char* name) { return settings_file_path(name).path; }
+fs::path list_file(const char* name) {
+  return settings_file_path(name);
+}
 
-bool is_long_list(int size) { return size == kLongListSize; }
+bool is_long_list(int size) {
+  return size == kLongListSize;
+}
 
 // The list files are read and written whole under one named mutex, so that
 // no process reads a file that another is rewriting.
 class ListLock {
  public:
   ListLock() {
-    auto mutex = platform::NamedMutex::open_or_create(kDestinationMutex);
+    auto mutex = platform::NamedMutex::open_or_create(kDestListMutexName);
     if (!mutex) return;
     mutex_ = std::move(mutex).value();
     const platform::WaitResult r = mutex_.wait();
@@ -48,7 +53,7 @@ void create_when_missing(const fs::path& file) {
   std::ofstream create(file, std::ios::binary | std::ios::app);
 }
 
-int find_one(DestinationEntry* entry, int station) {
+int find_one(DestinationEntry* entry, std::int32_t station) {
   const fs::path first = list_file(kDestinationFile);
   const fs::path second = list_file(kDestinationFile65);
   const fs::path& own = station > kFirstFileLastStation ? second : first;
@@ -64,7 +69,7 @@ int find_one(DestinationEntry* entry, int station) {
   return 1;
 }
 
-int read_list(DestinationEntry* entries, int size) {
+int read_list(DestinationEntry* entries, std::int32_t size) {
   std::vector<fs::path> files{list_file(kDestinationFile)};
   if (is_long_list(size)) files.push_back(list_file(kDestinationFile65));
   ListLock lock;
@@ -79,7 +84,8 @@ int read_list(DestinationEntry* entries, int size) {
   return static_cast<int>(total);
 }
 
-int write_list(const DestinationEntry* entries, int count, int size, StationFiles spread) {
+int write_list(const DestinationEntry* entries, std::int32_t count, std::int32_t size,
+               StationFiles spread) {
   if (entries == nullptr && count > 0) return -1;
   DestinationFiles files{list_file(kDestinationFile), std::nullopt};
   if (is_long_list(size)) files.second = list_file(kDestinationFile65);
@@ -93,26 +99,27 @@ int write_list(const DestinationEntry* entries, int count, int size, StationFile
 
 using namespace plclink;
 
-PLCLINK_API int QorOneGetMultiEther(DestinationEntry* entry, int station) {
+PLCLINK_API std::int32_t QorOneGetMultiEther(DestinationEntry* entry, std::int32_t station) {
   if (entry == nullptr) return 0;
   return find_one(entry, station);
 }
 
-PLCLINK_API int QorReadMultiEther(DestinationEntry* entries, int size) {
+PLCLINK_API std::int32_t QorReadMultiEther(DestinationEntry* entries, std::int32_t size) {
   if (entries == nullptr) return 0;
   return read_list(entries, size);
 }
 
-PLCLINK_API int QorWriteMultiEther(const DestinationEntry* entries, int count) {
+PLCLINK_API std::int32_t QorWriteMultiEther(const DestinationEntry* entries, std::int32_t count) {
   return write_list(entries, count, kShortListSize, StationFiles::first_only);
 }
 
-PLCLINK_API int QorWriteMultiEther2(const DestinationEntry* entries, int count, int size) {
+PLCLINK_API std::int32_t QorWriteMultiEther2(const DestinationEntry* entries, std::int32_t count,
+                                             std::int32_t size) {
   return write_list(entries, count, size, StationFiles::by_station);
 }
 
-PLCLINK_API int QorSearchMultiEther(const DestinationEntry* entries, int count,
-                                    const DestinationEntry* probe, int field) {
+PLCLINK_API std::int32_t QorSearchMultiEther(const DestinationEntry* entries, std::int32_t count,
+                                             const DestinationEntry* probe, std::int32_t field) {
   if (entries == nullptr || probe == nullptr || count <= 0) return -1;
   return search_destinations(std::span(entries, static_cast<std::size_t>(count)), *probe, field);
 }

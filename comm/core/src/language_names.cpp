@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "plclink/codes.h"
+
 namespace plclink {
 namespace {
 
@@ -25,22 +27,26 @@ constexpr std::array<LanguageNames, 10> kLanguages{{
     {"Thai", "Thi"},
 }};
 
-constexpr int kEnglish = 1;
-
 const LanguageNames& names_of(int language) {
-  if (language < 0 || language >= static_cast<int>(kLanguages.size())) return kLanguages[kEnglish];
+  if (language < 0 || language >= static_cast<int>(kLanguages.size())) {
+    return kLanguages[kLanguageEnglish];
+  }
   return kLanguages[static_cast<std::size_t>(language)];
 }
 
 }  // namespace
 
-std::string_view language_folder_name(int language) { return names_of(language).folder; }
+std::string_view language_folder_name(int language) {
+  return names_of(language).folder;
+}
 
-std::string_view language_file_suffix(int language) { return names_of(language).suffix; }
+std::string_view language_file_suffix(int language) {
+  return names_of(language).suffix;
+}
 
 std::string tool_variant_suffix(int tool) {
   if (tool == -1) return {};
-  const int variant = tool / 100;
+  const int variant = tool_variant(tool);
   if (variant == 0) return {};
   char text[16];
   std::snprintf(text, sizeof text, "%03d", variant);

@@ -13,6 +13,7 @@ constexpr std::size_t kMessageMax = 80;
 
 std::optional<std::ifstream> open_first(const std::filesystem::path& folder, int language,
                                         int tool) {
+  if (folder.empty()) return std::nullopt;
   for (bool with_variant : {true, false}) {
     std::ifstream in(folder / message_file_name(language, tool, with_variant), std::ios::binary);
     if (in) return in;

@@ -29,7 +29,7 @@ std::string format_general_message(std::string_view format, int code);
 
 // The text of `code` from the message files in `language_folder`: the file
 // with the tool variant first, the plain file when that one is missing.
-// Empty when neither file or the line exists.
+// Empty when neither file or the line exists (or no folder is known).
 std::string result_text(int code, const std::filesystem::path& language_folder, int language,
                         int tool);
 

@@ -15,6 +15,7 @@ struct MessageRun {
 
 // Codes are listed from first to last in the direction the run counts: a
 // run starting at -21 with 10 codes covers -21, -22, ..., -30.
+// clang-format off
 constexpr std::array<MessageRun, 63> kRuns{{
     {1, 11, 133},        // states and counts 1..11
     {-21, 10, 53},       // PLC error codes
@@ -80,6 +81,7 @@ constexpr std::array<MessageRun, 63> kRuns{{
     {-15100, 3, 376},
     {-15150, 15, 379},
 }};
+// clang-format on
 
 }  // namespace
 

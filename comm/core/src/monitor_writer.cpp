@@ -8,15 +8,24 @@
 
 #include <platform/clock.h>
 
-#include "layer_fields.h"
+#include "fixed_text.h"
 #include "log_ring_mappings.h"
 #include "monitor_line.h"
+#include "plclink/codes.h"
 #include "plclink/log_rings.h"
+#include "shared_blocks.h"
 
 namespace plclink {
 namespace {
 
-bool ring_on(const LogRingState* state) { return state != nullptr && (state->flag & kLogOn); }
+bool ring_on(const LogRingState* state) {
+  return state != nullptr && (state->flag & kLogOn);
+}
+
+std::string task_name(int task) {
+  const TaskBlock* block = task_block(task);
+  return block == nullptr ? std::string() : std::string(fixed_text(block->task_name));
+}
 
 // A folder that does not exist is cleared in the caller's text, so that the
 // caller stops asking for the file.
@@ -34,10 +43,13 @@ void append_to_log_file(char* folder, const char* file, int task, std::string_vi
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-void write_monitor(int manager, int task, int kind_flags, int length, const unsigned char* data,
+void write_monitor(std::int32_t manager_argument, std::int32_t task_argument,
+                   std::int32_t kind_flags, std::int32_t length, const unsigned char* data,
                    MonitorForms forms, char* folder, const char* file) {
-  const bool task_on = ring_on(task_log_state(task));
-  const bool device_on = ring_on(device_log_state(manager));
+  const int manager = static_cast<std::int16_t>(manager_argument);
+  const int task = static_cast<std::int16_t>(task_argument);
+  const bool task_on = ring_on(log_ring_state(RingKind::task, task));
+  const bool device_on = ring_on(log_ring_state(RingKind::device, manager));
   if (!task_on && !device_on) return;
   // The length is a 16-bit count of the frame's bytes.
   const std::size_t size = data == nullptr ? 0 : static_cast<std::uint16_t>(length);
@@ -58,16 +70,18 @@ void write_monitor(int manager, int task, int kind_flags, int length, const unsi
 }  // namespace
 }  // namespace plclink
 
-PLCLINK_API int NewSendMonitor(int manager, int task, int, int kind_flags, int length,
-                               const unsigned char* data, char* folder, const char* file) {
+PLCLINK_API std::int32_t NewSendMonitor(std::int32_t manager, std::int32_t task, std::int32_t,
+                                        std::int32_t kind_flags, std::int32_t length,
+                                        const unsigned char* data, char* folder, const char* file) {
   plclink::write_monitor(manager, task, kind_flags, length, data, plclink::MonitorForms::with_dump,
                          folder, file);
-  return 0;
+  return plclink::kOk;
 }
 
-PLCLINK_API int SendMonitor(int manager, int task, int, int kind_flags, int length,
-                            const unsigned char* data) {
+PLCLINK_API std::int32_t SendMonitor(std::int32_t manager, std::int32_t task, std::int32_t,
+                                     std::int32_t kind_flags, std::int32_t length,
+                                     const unsigned char* data) {
   plclink::write_monitor(manager, task, kind_flags, length, data,
                          plclink::MonitorForms::without_dump, nullptr, nullptr);
-  return 0;
+  return plclink::kOk;
 }

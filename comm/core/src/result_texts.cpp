@@ -1,24 +1,49 @@
 // Exports of the result texts.
 #include "plclink/result_texts.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "layer_codes.h"
-#include "layer_fields.h"
 #include "message_file.h"
+#include "plclink/codes.h"
 #include "settings_folders.h"
+#include "shared_blocks.h"
+#include "shared_word.h"
 
 namespace plclink {
 namespace {
 
-std::string text_in_language(int code, LanguageAndTool words) {
-  const auto folder = language_folder(words.language, words.tool);
-  if (!folder) return format_general_message({}, code);
-  return result_text(code, *folder, words.language, words.tool);
+struct LanguageAndTool {
+  std::int16_t language = kLanguageEnglish;
+  std::int16_t tool = 0;
+};
+
+// The language and tool words of the GlobalBlock: every process's last
+// start or text lookup sets them.
+std::atomic_ref<std::int16_t> language_word(GlobalBlock& global) {
+  return shared_word<std::int16_t>(&global, offsetof(GlobalBlock, language));
+}
+std::atomic_ref<std::int16_t> tool_word(GlobalBlock& global) {
+  return shared_word<std::int16_t>(&global, offsetof(GlobalBlock, tool_code));
 }
 
-void copy_text(const std::string& text, char* out) {
+LanguageAndTool current_words() {
+  GlobalBlock* global = global_block();
+  if (global == nullptr) return {};
+  return {language_word(*global).load(), tool_word(*global).load()};
+}
+
+void set_current_words(LanguageAndTool words) {
+  if (GlobalBlock* global = global_block()) {
+    language_word(*global).store(words.language);
+    tool_word(*global).store(words.tool);
+  }
+}
+
+void copy_text_of(std::int32_t code, LanguageAndTool words, char* out) {
+  const std::string text =
+      result_text(code, language_folder(words.language, words.tool), words.language, words.tool);
   const std::size_t n = std::min(text.size(), kResultTextMax);
   std::memcpy(out, text.data(), n);
   out[n] = '\0';
@@ -27,20 +52,18 @@ void copy_text(const std::string& text, char* out) {
 }  // namespace
 }  // namespace plclink
 
-using namespace plclink;
-
-PLCLINK_API int QorGetErrMsg(int code, char* out) {
-  if (out == nullptr) return kBadArgument;
-  copy_text(text_in_language(code, current_language_and_tool()), out);
-  return 0;
+PLCLINK_API std::int32_t QorGetErrMsg(std::int32_t code, char* out) {
+  if (out == nullptr) return plclink::kErrBadArgument;
+  plclink::copy_text_of(code, plclink::current_words(), out);
+  return plclink::kOk;
 }
 
-PLCLINK_API int QorNewGetErrMsg(OpenRecord* record, int code, char* out) {
-  if (record == nullptr || out == nullptr) return kBadArgument;
+PLCLINK_API std::int32_t QorNewGetErrMsg(const OpenRecord* record, std::int32_t code, char* out) {
+  if (record == nullptr || out == nullptr) return plclink::kErrBadArgument;
   // The words are shared by every process; the text is taken in the
   // record's own language even when another process changes them meanwhile.
-  const LanguageAndTool words = record_language_and_tool(*record);
-  set_current_language_and_tool(words);
-  copy_text(text_in_language(code, words), out);
-  return 0;
+  const plclink::LanguageAndTool words{record->language, record->tool_code};
+  plclink::set_current_words(words);
+  plclink::copy_text_of(code, words, out);
+  return plclink::kOk;
 }

@@ -66,10 +66,12 @@ TEST_F(DestinationsTest, WrittenEntriesAreFoundAgain) {
 
 TEST_F(DestinationsTest, StationInTheOtherFileIsFound) {
   // Lists written before every station went to its own file.
-  testsupport::write_file(folder_ / "KELM_QorMultiEther.dat", "3,1025,0,1,1.2.3.4\r\n"
-                                                              "80,1025,0,1,1.2.3.80\r\n");
-  testsupport::write_file(folder_ / "KELM_QorMultiEther65.dat", "70,1025,0,1,1.2.3.70\r\n"
-                                                                "12,1025,0,2,1.2.3.12\r\n");
+  testsupport::write_file(folder_ / "KELM_QorMultiEther.dat",
+                          "3,1025,0,1,1.2.3.4\r\n"
+                          "80,1025,0,1,1.2.3.80\r\n");
+  testsupport::write_file(folder_ / "KELM_QorMultiEther65.dat",
+                          "70,1025,0,1,1.2.3.70\r\n"
+                          "12,1025,0,2,1.2.3.12\r\n");
   DestinationEntry found{};
   ASSERT_EQ(QorOneGetMultiEther(&found, 12), 1);
   EXPECT_STREQ(found.unit_address, "1.2.3.12");
@@ -79,9 +81,10 @@ TEST_F(DestinationsTest, StationInTheOtherFileIsFound) {
 }
 
 TEST_F(DestinationsTest, OneStationIsMatchedByItsWholeNumber) {
-  testsupport::write_file(folder_ / "KELM_QorMultiEther.dat", "1,1025,0,1,1.1.1.1\r\n"
-                                                              "10,1030,5000,2,1.1.1.10\r\n"
-                                                              "100,1,1,1,1.1.1.100\r\n");
+  testsupport::write_file(folder_ / "KELM_QorMultiEther.dat",
+                          "1,1025,0,1,1.1.1.1\r\n"
+                          "10,1030,5000,2,1.1.1.10\r\n"
+                          "100,1,1,1,1.1.1.100\r\n");
   DestinationEntry found{};
   ASSERT_EQ(QorOneGetMultiEther(&found, 10), 1);
   EXPECT_TRUE(same(found, entry(10, 1030, 5000, 2, "1.1.1.10")));
@@ -153,8 +156,8 @@ TEST_F(DestinationsTest, WritingEndsAtCountZeroEntryOrShortListLimit) {
 TEST_F(DestinationsTest, LongLinesAreCut) {
   DestinationEntry e = entry(-32000, -2000000000, -2000000000, 1, "255.255.255.255");
   ASSERT_EQ(QorWriteMultiEther(&e, 1), 1);
-  EXPECT_EQ(first(), std::string("-32000,-2000000000,-2000000000,1,255.255.255.255").substr(0, 47) +
-                         "\r\n");
+  EXPECT_EQ(first(),
+            std::string("-32000,-2000000000,-2000000000,1,255.255.255.255").substr(0, 47) + "\r\n");
   // An address that fills all 16 bytes is written without running past them.
   DestinationEntry full = entry(6, 1, 1, 1, "");
   std::memset(full.unit_address, '7', sizeof full.unit_address);

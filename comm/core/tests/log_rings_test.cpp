@@ -1,4 +1,5 @@
 #include "plclink/log_rings.h"
+#include "plclink/blocks_api.h"
 
 #include <gtest/gtest.h>
 #include <platform/shared_memory.h>
@@ -27,7 +28,9 @@ std::string slot(const void* view, int position) {
   return std::string(records[position].text, strnlen(records[position].text, 125));
 }
 
-void append_task(int task, std::string line) { ASSERT_EQ(QorLogAreaSetData(task, line.data()), 1); }
+void append_task(int task, std::string line) {
+  ASSERT_EQ(QorLogAreaSetData(task, line.data()), 1);
+}
 
 // The manager's side of a task ring: mapped, recorded, switched on and
 // empty.
@@ -79,7 +82,7 @@ TEST_F(TaskRingTest, WrapAfterCapacityIsReportedOnce) {
   append_task(kTask, "line 3001");
   EXPECT_EQ(QorLogGetCounter(kTask), kTaskLogCapacity);
   EXPECT_EQ(QorLogGetWriteP(kTask), 1);
-  EXPECT_EQ(slot(view, 0), "line 1");          // written only before the wrap
+  EXPECT_EQ(slot(view, 0), "line 1");  // written only before the wrap
   EXPECT_EQ(slot(view, kTaskLogCapacity), "line 3001");
   EXPECT_EQ(QorLogGetFg(kTask), 0x81);
   EXPECT_EQ(QorLogGetFg(kTask), 0x01);
@@ -136,6 +139,26 @@ TEST_F(TaskRingTest, FreeingTheRecordedRingClearsItsState) {
   EXPECT_EQ(QorLogGetWriteP(kTask), 0);
   char line[] = "two";
   EXPECT_EQ(QorLogAreaSetData(kTask, line), 0);  // nothing recorded any more
+}
+
+// A manager that ends releases the rings of all its tasks.
+TEST(LogRings, ManagerResetReleasesItsTasksRings) {
+  constexpr int kManager = 71;
+  const int first = QorTaskNoGet(kManager);
+  const int second = QorTaskNoGet(kManager);
+  ASSERT_GT(first, 0);
+  ASSERT_GT(second, 0);
+  for (int task : {first, second}) {
+    ASSERT_NE(QorcommLogAreaAlloc(task), nullptr);
+    QorLogSetFlag(task);
+    append_task(task, "line");
+  }
+  ASSERT_EQ(QorTaskUseReset(kManager), 0);
+  for (int task : {first, second}) {
+    EXPECT_EQ(QorLogGetCounter(task), 0);
+    char line[] = "after";
+    EXPECT_EQ(QorLogAreaSetData(task, line), 0);
+  }
 }
 
 TEST(LogRings, NumbersOutOfRange) {

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
-#include <platform/shared_memory.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fixed_text.h"
 #include "plclink/log_rings.h"
+#include "shared_blocks.h"
 #include "testsupport/environment.h"
 
 namespace {
@@ -41,9 +42,7 @@ class MonitorWriterTest : public ::testing::Test {
 
   // The line as the rings hold it (records joined).
   static std::string task_line() { return joined(QorLogGetCounter(kTask), QorLogAreaGetData); }
-  static std::string device_line() {
-    return joined(DevLogGetCounter(kManager), DevLogAreaGetData);
-  }
+  static std::string device_line() { return joined(DevLogGetCounter(kManager), DevLogAreaGetData); }
 
   static std::string joined(int count, int (*get)(int, int, char*)) {
     std::string line;
@@ -67,8 +66,8 @@ class MonitorWriterTest : public ::testing::Test {
 };
 
 TEST_F(MonitorWriterTest, LineFormats) {
-  const std::vector<unsigned char> ten_bytes = bytes({0x30, 0x31, 0x41, 0x33, 0x34, 0x35, 0x36,
-                                                      0x37, 0x38, 0x39});
+  const std::vector<unsigned char> ten_bytes =
+      bytes({0x30, 0x31, 0x41, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39});
   const struct {
     const char* name;
     int flags;
@@ -79,18 +78,17 @@ TEST_F(MonitorWriterTest, LineFormats) {
       {"received text", 0x00, text_bytes("%01$RC1\r"), "007 [R]:%01$RC1"},
       {"text ends at a NUL", 0x01, bytes({'A', 'B', 0, 'C'}), "007 [S]:AB"},
       {"received binary: head only", 0x02, ten_bytes, "007 [R]:303141"},
-      {"received binary with block mark: whole",
-       0x02, bytes({0x01, 0x02, 0xFF, 0x10}), "007 [R]:0102FF10"},
+      {"received binary with block mark: whole", 0x02, bytes({0x01, 0x02, 0xFF, 0x10}),
+       "007 [R]:0102FF10"},
       {"received binary, whole asked for", 0x10, ten_bytes, "007 [R]:30314133343536373839"},
       {"sent binary: whole", 0x03, ten_bytes, "007 [S]:30314133343536373839"},
       {"short received binary", 0x02, bytes({0xAB, 0xCD}), "007 [R]:ABCD"},
       {"binary wins over dump", 0x22, bytes({0x0A}), "007 [R]:0A"},
-      {"dump of the digits", 0x21,
-       text_bytes("0123456789"), "007 [S]:30 31 32 33 34 35 36 37 38  39   [0123456789]"},
+      {"dump of the digits", 0x21, text_bytes("0123456789"),
+       "007 [S]:30 31 32 33 34 35 36 37 38  39   [0123456789]"},
       {"dump shows control and high bytes as dots", 0x20, bytes({0x0D, 0x41, 0x80, 0xFF, 0x7F}),
        "007 [R]:0D 41 80 FF 7F   [.A..\x7F]"},
-      {"dump groups every eight bytes after the ninth", 0x20,
-       text_bytes("ABCDEFGHIJKLMNOPQR"),
+      {"dump groups every eight bytes after the ninth", 0x20, text_bytes("ABCDEFGHIJKLMNOPQR"),
        "007 [R]:41 42 43 44 45 46 47 48 49  4A 4B 4C 4D 4E 4F 50 51  52   [ABCDEFGHIJKLMNOPQR]"},
       {"empty frame", 0x01, {}, "007 [S]:"},
   };
@@ -160,10 +158,9 @@ TEST_F(MonitorWriterTest, RingsOffMeansNothingIsWritten) {
 }
 
 void set_task_name(int task, const std::string& name) {
-  auto block = platform::SharedMemory::open_or_create("KELMQORTASK" + std::to_string(task), 9952);
-  ASSERT_TRUE(block.ok());
-  std::memset(block->as<char>() + 4, 0, 80);
-  std::memcpy(block->as<char>() + 4, name.data(), name.size());
+  plclink::TaskBlock* block = plclink::task_block(task);
+  ASSERT_NE(block, nullptr);
+  ASSERT_TRUE(plclink::store_fixed_text(block->task_name, name));
 }
 
 TEST_F(MonitorWriterTest, LogFileLines) {

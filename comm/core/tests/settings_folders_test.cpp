@@ -7,13 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "test_record.h"
 #include "testsupport/environment.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using plclink_test::RecordBytes;
 
 constexpr const char* kKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\KELM\\QornetManager";
 
@@ -26,9 +24,11 @@ class SettingsFoldersTest : public ::testing::Test {
   void TearDown() override { unsetenv("PLCSUITE_USER_APPDATA_DIR"); }
 
   static std::string lang_folder(int language, int tool, int* result = nullptr) {
-    RecordBytes record(static_cast<std::int16_t>(language), static_cast<std::int16_t>(tool));
+    plclink::OpenRecord record{};
+    record.language = static_cast<std::int16_t>(language);
+    record.tool_code = static_cast<std::int16_t>(tool);
     char out[PLCLINK_PATH_BUFFER];
-    const int rc = QorGetMgrLangFolder(record.get(), out);
+    const int rc = QorGetMgrLangFolder(&record, out);
     if (result != nullptr) *result = rc;
     return out;
   }
@@ -48,10 +48,9 @@ TEST_F(SettingsFoldersTest, LanguageFolders) {
     int tool;
     const char* folder;
   } cases[] = {
-      {1, 1, "English"},    {0, 0, "Japanese"},     {1, 105, "English001"},
-      {0, 1203, "Japanese012"}, {2, 0, "Chinese_s"}, {3, 0, "Chinese_t"},
-      {9, 0, "Thai"},       {10, 0, "English"},     {-1, 0, "English"},
-      {1, -1, "English"},   {1, 99, "English"},
+      {1, 1, "English"},   {0, 0, "Japanese"},  {1, 105, "English001"}, {0, 1203, "Japanese012"},
+      {2, 0, "Chinese_s"}, {3, 0, "Chinese_t"}, {9, 0, "Thai"},         {10, 0, "English"},
+      {-1, 0, "English"},  {1, -1, "English"},  {1, 99, "English"},
   };
   for (const auto& c : cases) {
     int rc = 0;
@@ -118,8 +117,8 @@ TEST_F(SettingsFoldersTest, MissingArguments) {
   EXPECT_EQ(QorGetMgrLangFolder(nullptr, out), 0);
   EXPECT_STREQ(out, "");
   EXPECT_EQ(QorGetQorcommIniFolder_02(out, nullptr), 0);
-  RecordBytes record(1, 0);
-  EXPECT_EQ(QorGetMgrLangFolder(record.get(), nullptr), 0);
+  const plclink::OpenRecord record{};
+  EXPECT_EQ(QorGetMgrLangFolder(&record, nullptr), 0);
   EXPECT_EQ(QorGetQorcommIniFolder_02(nullptr, "x"), 0);
 }
 

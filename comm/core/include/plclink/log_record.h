@@ -26,10 +26,6 @@ inline constexpr std::size_t log_ring_bytes(int capacity) {
   return static_cast<std::size_t>(capacity + 1) * sizeof(LogRecord);
 }
 
-// Names of the mappings: prefix + task number or manager index.
-inline constexpr const char* kTaskLogMapping = "KELMQORLOGAREA";
-inline constexpr const char* kDeviceLogMapping = "KELMQORDEVICELOG";
-
 // Bits of a ring's flag byte.
 inline constexpr std::uint8_t kLogOn = 0x01;
 inline constexpr std::uint8_t kLogWrapped = 0x80;

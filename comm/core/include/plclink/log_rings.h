@@ -4,8 +4,10 @@
 // manager, 10000 records). The monitor maps the rings and polls the count,
 // write position and flag kept in the TaskBlock and ManagerBlock.
 //
-// Handles are this process's 32-bit handles of a ring mapping; views are
-// this process's addresses of the ring (log_ring_bytes() of its capacity).
+// Task and manager numbers arrive as 32-bit values of which the low 16 bits
+// count. Handles are this process's 32-bit handles of a ring mapping; views
+// are this process's addresses of the ring (log_ring_bytes() of its
+// capacity: every position the ring uses, 0 to N).
 #pragma once
 
 #include <cstdint>
@@ -17,53 +19,50 @@
 
 // Creates or opens the task's ring (zeroed when new) and maps it; stores the
 // mapping handle in *handle and returns the view, or null.
-PLCLINK_API void* QorLogAreaAlloc(int task, std::uint32_t* handle);
+PLCLINK_API void* QorLogAreaAlloc(std::int32_t task, std::uint32_t* handle);
 // Unmaps a ring mapped by QorLogAreaAlloc or DevLogAreaAlloc, closes its
 // handle and sets *handle to 0.
-PLCLINK_API int QorLogAreaFree(int unused, std::uint32_t* handle, void* view);
-PLCLINK_API int DevLogAreaFree(int unused, std::uint32_t* handle, void* view);
+PLCLINK_API std::int32_t QorLogAreaFree(std::int32_t unused, std::uint32_t* handle, void* view);
+PLCLINK_API std::int32_t DevLogAreaFree(std::int32_t unused, std::uint32_t* handle, void* view);
 // Empties the ring seen through `view` (a view of this process): count and
 // write position 0, every record zeroed.
-PLCLINK_API int QorLogAreaClr(int task, void* view);
+PLCLINK_API std::int32_t QorLogAreaClr(std::int32_t task, void* view);
 
 // Manager side: maps the task's ring and records it in the TaskBlock as the
 // ring that this process writes; returns the view, or null.
-PLCLINK_API void* QorcommLogAreaAlloc(int task);
+PLCLINK_API void* QorcommLogAreaAlloc(std::int32_t task);
 // Manager side: unmaps the recorded ring and clears the view, handle, count
 // and write position.
-PLCLINK_API int QorcommLogAreaFree(int task);
+PLCLINK_API std::int32_t QorcommLogAreaFree(std::int32_t task);
 
 // Appends a line to the recorded ring (a CR at its end is removed from
 // `text` in place): 1, or 0 when this process has no ring recorded.
-PLCLINK_API int QorLogAreaSetData(int task, char* text);
-PLCLINK_API int QorLogSetFlag(int task);    // ring on
-PLCLINK_API int QorLogResetFlag(int task);  // ring off
+PLCLINK_API std::int32_t QorLogAreaSetData(std::int32_t task, char* text);
+PLCLINK_API std::int32_t QorLogSetFlag(std::int32_t task);    // ring on
+PLCLINK_API std::int32_t QorLogResetFlag(std::int32_t task);  // ring off
 // Record n (1 = oldest to count = newest) of the recorded ring into `out`
 // (at least 119 bytes): 0; n outside 1 to the count: out empty and n.
-PLCLINK_API int QorLogAreaGetData(int task, int n, char* out);
-PLCLINK_API int QorLogGetCounter(int task);
-PLCLINK_API int QorLogGetWriteP(int task);
+PLCLINK_API std::int32_t QorLogAreaGetData(std::int32_t task, std::int32_t n, char* out);
+PLCLINK_API std::int32_t QorLogGetCounter(std::int32_t task);
+PLCLINK_API std::int32_t QorLogGetWriteP(std::int32_t task);
 // 0 while the ring is off; else the flag byte, whose wrapped bit (0x80) is
 // reported once.
-PLCLINK_API int QorLogGetFg(int task);
+PLCLINK_API std::int32_t QorLogGetFg(std::int32_t task);
 
 // ---- Device rings (manager = ManagerIndex 1 to 84) ------------------------
 
-PLCLINK_API void* DevLogAreaAlloc(int manager, std::uint32_t* handle);
-PLCLINK_API int DevLogAreaClr(int manager, void* view);
-PLCLINK_API void* QorcommDevLogAreaAlloc(int manager);
-PLCLINK_API int QorcommDevLogAreaFree(int manager);
-PLCLINK_API int DevLogAreaSetData(int manager, char* text);  // always 0
-PLCLINK_API int DevLogSetFlag(int manager);
-PLCLINK_API int DevLogResetFlag(int manager);
-PLCLINK_API int DevClrLogflag(int manager);  // same as DevLogResetFlag
-PLCLINK_API int DevLogAreaGetData(int manager, int n, char* out);
-PLCLINK_API int DevLogGetCounter(int manager);
-PLCLINK_API int DevLogGetWriteP(int manager);
-PLCLINK_API int DevLogGetFg(int manager);
-
-// The monitor calls this at start and end; the rings need nothing then.
-PLCLINK_API int QorLogAllclrLogflag();
+PLCLINK_API void* DevLogAreaAlloc(std::int32_t manager, std::uint32_t* handle);
+PLCLINK_API std::int32_t DevLogAreaClr(std::int32_t manager, void* view);
+PLCLINK_API void* QorcommDevLogAreaAlloc(std::int32_t manager);
+PLCLINK_API std::int32_t QorcommDevLogAreaFree(std::int32_t manager);
+PLCLINK_API std::int32_t DevLogAreaSetData(std::int32_t manager, char* text);  // always 0
+PLCLINK_API std::int32_t DevLogSetFlag(std::int32_t manager);
+PLCLINK_API std::int32_t DevLogResetFlag(std::int32_t manager);
+PLCLINK_API std::int32_t DevClrLogflag(std::int32_t manager);  // same as DevLogResetFlag
+PLCLINK_API std::int32_t DevLogAreaGetData(std::int32_t manager, std::int32_t n, char* out);
+PLCLINK_API std::int32_t DevLogGetCounter(std::int32_t manager);
+PLCLINK_API std::int32_t DevLogGetWriteP(std::int32_t manager);
+PLCLINK_API std::int32_t DevLogGetFg(std::int32_t manager);
 
 // ---- Log writers -----------------------------------------------------------
 
@@ -73,9 +72,12 @@ PLCLINK_API int QorLogAllclrLogflag();
 // with date and time to folder/file. A folder that does not exist is
 // cleared in the caller's text (its first character set to 0), so that
 // later calls with it write no file. Always 0.
-PLCLINK_API int NewSendMonitor(int manager, int task, int unused, int kind_flags, int length,
-                               const unsigned char* data, char* folder, const char* file);
+PLCLINK_API std::int32_t NewSendMonitor(std::int32_t manager, std::int32_t task,
+                                        std::int32_t unused, std::int32_t kind_flags,
+                                        std::int32_t length, const unsigned char* data,
+                                        char* folder, const char* file);
 
 // The older writer: the rings only, without the dump form.
-PLCLINK_API int SendMonitor(int manager, int task, int unused, int kind_flags, int length,
-                            const unsigned char* data);
+PLCLINK_API std::int32_t SendMonitor(std::int32_t manager, std::int32_t task, std::int32_t unused,
+                                     std::int32_t kind_flags, std::int32_t length,
+                                     const unsigned char* data);
