@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "plclink/codes.h"
 #include "plclink/log_record.h"
 
 namespace plclink {

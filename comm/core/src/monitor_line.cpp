@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "plclink/log_record.h"
+#include "plclink/codes.h"
 
 namespace plclink {
 namespace {

@@ -5,9 +5,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "testsupport/child.h"
 #include "testsupport/environment.h"
 
 namespace {
@@ -180,6 +182,34 @@ TEST_F(DestinationsTest, UnwritableFolderGivesMinusOne) {
   EXPECT_EQ(QorReadMultiEther(read, 254), 0);
   EXPECT_EQ(QorOneGetMultiEther(read, 1), 0);
   unsetenv("PLCSUITE_USER_APPDATA_DIR");
+}
+
+// Another process rewriting the list never shows a reader a list half
+// written.
+TEST_F(DestinationsTest, ReadersNeverSeeAHalfWrittenList) {
+  const DestinationEntry a[] = {entry(1, 1025, 0, 1, "10.0.0.1"), entry(2, 1025, 0, 1, "10.0.0.2"),
+                                entry(70, 1025, 0, 1, "10.0.0.70")};
+  const DestinationEntry b[] = {entry(1, 2025, 0, 2, "10.0.1.1"), entry(2, 2025, 0, 2, "10.0.1.2"),
+                                entry(70, 2025, 0, 2, "10.0.1.70")};
+  ASSERT_EQ(QorWriteMultiEther2(a, 3, 254), 3);
+  testsupport::Child writer([&] {
+    for (int i = 0; i < 400; ++i) {
+      if (QorWriteMultiEther2(i % 2 == 0 ? b : a, 3, 254) != 3) return 1;
+    }
+    return 0;
+  });
+  int reads = 0;
+  std::optional<int> writer_result;
+  while (!(writer_result = writer.wait(0))) {
+    DestinationEntry read[254];
+    ASSERT_EQ(QorReadMultiEther(read, 254), 3);
+    ASSERT_TRUE(same(read[2], a[2]) || same(read[2], b[2]));
+    DestinationEntry found{};
+    ASSERT_EQ(QorOneGetMultiEther(&found, 70), 1);
+    ++reads;
+  }
+  EXPECT_EQ(*writer_result, 0);
+  EXPECT_GT(reads, 0);
 }
 
 TEST(SearchMultiEther, ComparesOneFieldByteForByte) {

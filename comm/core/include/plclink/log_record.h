@@ -26,14 +26,4 @@ inline constexpr std::size_t log_ring_bytes(int capacity) {
   return static_cast<std::size_t>(capacity + 1) * sizeof(LogRecord);
 }
 
-// Bits of a ring's flag byte.
-inline constexpr std::uint8_t kLogOn = 0x01;
-inline constexpr std::uint8_t kLogWrapped = 0x80;
-
-// Kind flags of the log writers.
-inline constexpr int kLogSent = 0x01;         // else received
-inline constexpr int kLogBinary = 0x02;       // bytes in hexadecimal
-inline constexpr int kLogBinaryWhole = 0x10;  // hexadecimal, whole length also when received
-inline constexpr int kLogDump = 0x20;         // hexadecimal dump with the characters
-
 }  // namespace plclink
