@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include <platform/sync.h>
+#include "platform/sync.h"
 
 #include "destination_list.h"
 #include "install_paths.h"

@@ -175,6 +175,8 @@ void* record_log_ring(RingKind kind, int number) {
   // been replaced since, is not needed any more.
   if (const std::uint32_t old = handles.recorded(kind, number)) handles.remove(old);
   handles.set_recorded(kind, number, handle);
+  // The view field holds the handle too: an address does not fit its 32
+  // bits, and no other process reads it.
   state->view = handle;
   state->handle = handle;
   return handles.memory(handle, kind, number)->data();

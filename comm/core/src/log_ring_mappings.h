@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include <platform/shared_memory.h>
+#include "platform/shared_memory.h"
 
 #include "log_ring.h"
 

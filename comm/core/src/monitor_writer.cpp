@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include <platform/clock.h>
+#include "platform/clock.h"
 
 #include "fixed_text.h"
 #include "log_ring_mappings.h"

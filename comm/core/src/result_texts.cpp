@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "language_folder.h"
 #include "message_file.h"
 #include "plclink/codes.h"
-#include "settings_folders.h"
 #include "shared_blocks.h"
 #include "shared_word.h"
 

@@ -1,4 +1,4 @@
-#include "settings_folders.h"
+#include "language_folder.h"
 
 #include <cstring>
 #include <string>

@@ -1,7 +1,7 @@
 #include "plclink/destinations.h"
 
 #include <gtest/gtest.h>
-#include <platform/registry.h>
+#include "platform/registry.h"
 
 #include <cstring>
 #include <filesystem>

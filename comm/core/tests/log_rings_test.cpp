@@ -2,7 +2,7 @@
 #include "plclink/blocks_api.h"
 
 #include <gtest/gtest.h>
-#include <platform/shared_memory.h>
+#include "platform/shared_memory.h"
 
 #include <cstring>
 #include <string>

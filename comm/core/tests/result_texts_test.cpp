@@ -1,8 +1,8 @@
 #include "plclink/result_texts.h"
 
 #include <gtest/gtest.h>
-#include <platform/folders.h>
-#include <platform/registry.h>
+#include "platform/folders.h"
+#include "platform/registry.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "plclink/settings_folders.h"
 
 #include <gtest/gtest.h>
-#include <platform/folders.h>
-#include <platform/registry.h>
+#include "platform/folders.h"
+#include "platform/registry.h"
 
 #include <filesystem>
 #include <string>
