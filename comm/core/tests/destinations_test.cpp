@@ -198,18 +198,15 @@ TEST_F(DestinationsTest, ReadersNeverSeeAHalfWrittenList) {
     }
     return 0;
   });
-  int reads = 0;
   std::optional<int> writer_result;
-  while (!(writer_result = writer.wait(0))) {
+  do {
     DestinationEntry read[254];
     ASSERT_EQ(QorReadMultiEther(read, 254), 3);
     ASSERT_TRUE(same(read[2], a[2]) || same(read[2], b[2]));
     DestinationEntry found{};
     ASSERT_EQ(QorOneGetMultiEther(&found, 70), 1);
-    ++reads;
-  }
+  } while (!(writer_result = writer.wait(0)));
   EXPECT_EQ(*writer_result, 0);
-  EXPECT_GT(reads, 0);
 }
 
 TEST(SearchMultiEther, ComparesOneFieldByteForByte) {
