@@ -38,6 +38,7 @@ inline constexpr int kErrEtherConflict2 = -10045;
 inline constexpr int kErrEtherConflict3 = -10046;
 inline constexpr int kErrEtherNoSocket = -10047;     // server destination without a socket
 inline constexpr int kErrSettingsFile = -10051;      // settings file cannot be opened
+inline constexpr int kErrCountBelowOne = -10052;     // a word, contact or character count below 1
 inline constexpr int kErrNoEtherConnection = -10053; // no Ethernet connection for tool and station
 inline constexpr int kErrCancelled = -10054;         // the user cancelled a multi-frame exchange
 inline constexpr int kErrModemOnComPort = -10065;    // modem task on a plain COM port manager

@@ -16,4 +16,5 @@
 #include "plclink/result_texts.h"
 #include "plclink/routing_api.h"
 #include "plclink/settings_folders.h"
+#include "plclink/status_reads.h"
 #include "plclink/transport.h"
