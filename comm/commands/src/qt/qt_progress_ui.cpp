@@ -112,23 +112,18 @@ class ProgressDialog final : public QDialog {
 
 class QtProgressView final : public ProgressView {
  public:
-  explicit QtProgressView(QWidget* parent) : dialog_(new ProgressDialog) {
-    dialog_->adjustSize();
-    const QRect around = parent != nullptr ? parent->window()->frameGeometry()
-                         : dialog_->screen() != nullptr ? dialog_->screen()->availableGeometry()
-                                                        : QRect();
-    if (around.isValid()) {
-      QRect placed = dialog_->frameGeometry();
-      placed.moveCenter(around.center());
-      dialog_->move(placed.topLeft());
-    }
-  }
+  explicit QtProgressView(QWidget* parent) : dialog_(new ProgressDialog), parent_(parent) {}
   ~QtProgressView() override { delete dialog_.data(); }
 
   void show(const ProgressFields& fields) override {
     if (!dialog_) return;
     dialog_->set_fields(fields);
-    if (!dialog_->isVisible()) dialog_->show();
+    if (!dialog_->isVisible()) {
+      // Placed once its texts give it its size.
+      dialog_->adjustSize();
+      centre();
+      dialog_->show();
+    }
     dialog_->repaint();
   }
 
@@ -139,7 +134,18 @@ class QtProgressView final : public ProgressView {
   }
 
  private:
+  void centre() {
+    const QRect around = parent_ ? parent_->window()->frameGeometry()
+                         : dialog_->screen() != nullptr ? dialog_->screen()->availableGeometry()
+                                                        : QRect();
+    if (!around.isValid()) return;
+    QRect placed = dialog_->frameGeometry();
+    placed.moveCenter(around.center());
+    dialog_->move(placed.topLeft());
+  }
+
   QPointer<ProgressDialog> dialog_;
+  QPointer<QWidget> parent_;
 };
 
 class QtProgressUi final : public ProgressUi {
