@@ -326,3 +326,27 @@ TEST_F(PlccmdTest, ATaskThatIsNotOpenIsRefusedWithTheBufferUntouched) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlccmdTest, WithoutADisplayCommandsRunWithoutWindows) {
+  start({{"10", "#RDD", stored("$RD" + word_text(ramp(24, 0)))},
+         {"10", "#RDD0002400029", stored("$RD" + word_text(ramp(6, 0)))}});
+  set_progress_ui(nullptr);  // this program runs no Qt application
+  std::vector<std::int16_t> words(30);
+  EXPECT_EQ(QorWrdRead(&record_, 1, plclink::kDeviceDT, 0, kNoBank, 30, words.data()), 0);
+  EXPECT_EQ(frame_texts().size(), 2u);
+
+  CProgressDlg dialog(7);
+  EXPECT_FALSE(dialog.Create());
+  dialog.SetRange(0, 4);
+  dialog.PumpMessage();
+  EXPECT_EQ(dialog.cancel_flag(), 0);
+  dialog.OnCancel();
+  EXPECT_EQ(dialog.cancel_flag(), 1);
+  CProgressWnd window(&record_, 7);
+  EXPECT_FALSE(window.Create(9, 10, 3));
+  EXPECT_EQ(window.PumpMessage(), 0);
+}
+
+}  // namespace
