@@ -38,7 +38,7 @@ TEST_F(PlccmdTest, WordWriteSendsTheDataWithoutTakingTheLock) {
   auto words = signed_ramp(30, -3);
   record_.result = 99;
   EXPECT_EQ(QorWrdWrite(&record_, 2, plclink::kDeviceDT, 10, kNoBank, 30, words.data()), 0);
-  EXPECT_EQ(record_.result, 0);
+  EXPECT_EQ(+record_.result, 0);
   EXPECT_EQ(frame_texts(),
             (std::vector<std::string>{"%02#WDD0001000033" + data_of(words, 0, 24),
                                       "%02#WDD0003400039" + data_of(words, 24, 6)}));
@@ -134,10 +134,10 @@ TEST_F(PlccmdTest, DispatchersChooseContactWordsFromArea30AndDropTheirBank) {
   record_.result = 777;
   EXPECT_EQ(QorReadNew(&record_, 1, plclink::kDeviceWX, 4, 6, 1, &word, 0), 0);
   EXPECT_EQ(word, 0x0102);
-  EXPECT_EQ(record_.result, 777) << "contact words keep no result in the record";
+  EXPECT_EQ(+record_.result, 777) << "contact words keep no result in the record";
   EXPECT_EQ(QorReadNew(&record_, 1, plclink::kDeviceDT, 4, 6, 1, &word, 0), 0);
   EXPECT_EQ(word, 0x0304);
-  EXPECT_EQ(record_.result, 0);
+  EXPECT_EQ(+record_.result, 0);
   EXPECT_EQ(QorRead(&record_, 1, plclink::kDeviceDT, 4, kNoBank, 1, &word), 0);
   EXPECT_EQ(QorRead(&record_, 1, plclink::kDeviceSpecialWR, 4, 6, 1, &word), 0);
   EXPECT_EQ(QorWrite(&record_, 1, plclink::kDeviceWL, 4, 6, 1, &word), 0);

@@ -93,7 +93,7 @@ TEST_F(PlccmdTest, OneFrameTakesNoLockAndOpensNoDialog) {
   std::vector<std::int16_t> words(24, 0x7777);
   record_.result = 12345;
   EXPECT_EQ(QorWrdRead(&record_, 1, plclink::kDeviceDT, 100, kNoBank, 24, words.data()), 0);
-  EXPECT_EQ(record_.result, 0) << "the word read stores its result, 0 too";
+  EXPECT_EQ(+record_.result, 0) << "the word read stores its result, 0 too";
   EXPECT_EQ(unsigned_words(words), values);
   EXPECT_EQ(frame_texts(), std::vector<std::string>{"%01#RDD0010000123"});
   EXPECT_TRUE(ui_.made.empty());
@@ -159,7 +159,7 @@ TEST_F(PlccmdTest, AFailingFrameEndsTheReadAndKeepsTheFramesBefore) {
     std::vector<std::int16_t> words(48, 0x7777);
     EXPECT_EQ(QorWrdReadNew(&record_, 1, plclink::kDeviceDT, 0, kNoBank, 48, words.data(), 0, 0),
               c.result);
-    EXPECT_EQ(record_.result, c.result);
+    EXPECT_EQ(+record_.result, c.result);
     EXPECT_EQ(unsigned_words({words.begin(), words.begin() + 24}), values);
     EXPECT_EQ(std::vector<std::int16_t>(words.begin() + 24, words.end()),
               std::vector<std::int16_t>(24, 0))
@@ -213,7 +213,7 @@ TEST_F(PlccmdTest, CancelKeepsTheFramesAlreadyReadAndClosesTheDialog) {
   std::vector<std::int16_t> words(60, 0x7777);
   EXPECT_EQ(QorWrdRead(&record_, 1, plclink::kDeviceDT, 0, kNoBank, 60, words.data()),
             plclink::kErrCancelled);
-  EXPECT_EQ(record_.result, plclink::kErrCancelled);
+  EXPECT_EQ(+record_.result, plclink::kErrCancelled);
   EXPECT_EQ(frame_texts(), std::vector<std::string>{"%01#RDD0000000023"})
       << "nothing is sent after the cancel";
   EXPECT_EQ(unsigned_words({words.begin(), words.begin() + 24}), values);
@@ -319,7 +319,7 @@ TEST_F(PlccmdTest, ATaskThatIsNotOpenIsRefusedWithTheBufferUntouched) {
   std::int16_t word = 0x7777;
   EXPECT_EQ(QorWrdRead(&closed, 1, plclink::kDeviceDT, 0, kNoBank, 1, &word),
             plclink::kErrTaskNotOpen);
-  EXPECT_EQ(closed.result, plclink::kErrTaskNotOpen);
+  EXPECT_EQ(+closed.result, plclink::kErrTaskNotOpen);
   EXPECT_EQ(QorRCCw(&closed, 1, 31, 0, 1, &word), plclink::kErrTaskNotOpen);
   EXPECT_EQ(QorRCP(&closed, 1, 1, 0, 1, &word, 0), plclink::kErrTaskNotOpen);
   EXPECT_EQ(word, 0x7777);

@@ -46,46 +46,46 @@ PlcInfoEntry entry(std::uint8_t code, std::uint8_t ext_cmd, int ext_entry = 0,
 
 TEST(StatusDecoding, RtReplyFillsTheBasicFields) {
   const PlcStatus s = decode_rt_status(kRtReply);
-  EXPECT_EQ(s.model_code, 0x40);
-  EXPECT_EQ(s.version, 0x12 * 16);
-  EXPECT_EQ(s.capacity, 16 * 1024 - 514);
-  EXPECT_EQ(s.status1, 1);
-  EXPECT_EQ(s.status2, 2);
-  EXPECT_EQ(s.status3, 3);
-  EXPECT_EQ(s.status_word, 0x1234);
-  EXPECT_EQ(s.ext_kind, 0);
+  EXPECT_EQ(+s.model_code, 0x40);
+  EXPECT_EQ(+s.version, 0x12 * 16);
+  EXPECT_EQ(+s.capacity, 16 * 1024 - 514);
+  EXPECT_EQ(+s.status1, 1);
+  EXPECT_EQ(+s.status2, 2);
+  EXPECT_EQ(+s.status3, 3);
+  EXPECT_EQ(+s.status_word, 0x1234);
+  EXPECT_EQ(+s.ext_kind, 0);
   // A cut reply decodes what it has and leaves the rest 0.
   const PlcStatus cut = decode_rt_status("$RT4012");
-  EXPECT_EQ(cut.model_code, 0x40);
-  EXPECT_EQ(cut.status_word, 0);
+  EXPECT_EQ(+cut.model_code, 0x40);
+  EXPECT_EQ(+cut.status_word, 0);
 }
 
 TEST(StatusDecoding, ExtendedReplyIsReadAsFarAsItsLengthSays) {
   // Length 0x10: only the first seven fields.
   PlcStatus s = decode_extended_status(extended_reply("10", "50", "6001", '1'));
-  EXPECT_EQ(s.model_code, 0x50);
-  EXPECT_EQ(s.capacity, 32 * 1024 - 514);
-  EXPECT_EQ(s.status3, 3);
-  EXPECT_EQ(s.status_word, 0x1234);
-  EXPECT_EQ(s.version, 0);
-  EXPECT_EQ(s.ext_byte1, 0);
-  EXPECT_EQ(s.ext_kind, 0);
+  EXPECT_EQ(+s.model_code, 0x50);
+  EXPECT_EQ(+s.capacity, 32 * 1024 - 514);
+  EXPECT_EQ(+s.status3, 3);
+  EXPECT_EQ(+s.status_word, 0x1234);
+  EXPECT_EQ(+s.version, 0);
+  EXPECT_EQ(+s.ext_byte1, 0);
+  EXPECT_EQ(+s.ext_kind, 0);
 
   s = decode_extended_status(extended_reply("24", "50", "6001", 'A'));
-  EXPECT_EQ(s.version, 0x0160);
-  EXPECT_EQ(s.ext_byte1, 0xAB);
-  EXPECT_EQ(s.ext_digit, 7);
-  EXPECT_EQ(s.ext_value1, 1234);
-  EXPECT_EQ(s.ext_value2, 56);
-  EXPECT_EQ(s.ext_value3, 9999);
-  EXPECT_EQ(s.ext_kind, 10);
-  EXPECT_EQ(s.ext_byte2, 0) << "the second block needs a length above 36";
+  EXPECT_EQ(+s.version, 0x0160);
+  EXPECT_EQ(+s.ext_byte1, 0xAB);
+  EXPECT_EQ(+s.ext_digit, 7);
+  EXPECT_EQ(+s.ext_value1, 1234);
+  EXPECT_EQ(+s.ext_value2, 56);
+  EXPECT_EQ(+s.ext_value3, 9999);
+  EXPECT_EQ(+s.ext_kind, 10);
+  EXPECT_EQ(+s.ext_byte2, 0) << "the second block needs a length above 36";
 
   s = decode_extended_status(extended_reply("32", "50", "6001", '1') + "CD" + "FFFFFFFE" +
                              "BEEF");
-  EXPECT_EQ(s.ext_byte2, 0xCD);
-  EXPECT_EQ(s.ext_long, -2);
-  EXPECT_EQ(s.ext_word, 0xBEEF);
+  EXPECT_EQ(+s.ext_byte2, 0xCD);
+  EXPECT_EQ(+s.ext_long, -2);
+  EXPECT_EQ(+s.ext_word, 0xBEEF);
 }
 
 TEST(StatusDecoding, SimulatorStatusRepliesDecodeToWhatItHolds) {
@@ -108,25 +108,25 @@ TEST(StatusDecoding, SimulatorStatusRepliesDecodeToWhatItHolds) {
   status.ext_word = 0xC0DE;
 
   const PlcStatus rt = decode_rt_status("$RT" + plcsim::status_reply_data(status));
-  EXPECT_EQ(rt.model_code, 0x77);
-  EXPECT_EQ(rt.version, 0x0230);
-  EXPECT_EQ(rt.capacity, 32 * 1024 - 514);
-  EXPECT_EQ(rt.status1, 0x81);
-  EXPECT_EQ(rt.status_word, 0xA55A);
+  EXPECT_EQ(+rt.model_code, 0x77);
+  EXPECT_EQ(+rt.version, 0x0230);
+  EXPECT_EQ(+rt.capacity, 32 * 1024 - 514);
+  EXPECT_EQ(+rt.status1, 0x81);
+  EXPECT_EQ(+rt.status_word, 0xA55A);
 
   for (int level = 0; level <= 2; ++level) {
     SCOPED_TRACE(level);
     status.extended_level = level;
     const PlcStatus ex =
         decode_extended_status("$EX00RT00" + plcsim::extended_status_reply_data(status));
-    EXPECT_EQ(ex.model_code, 0x77);
-    EXPECT_EQ(ex.status2, 0x42);
-    EXPECT_EQ(ex.status_word, 0xA55A);
-    EXPECT_EQ(ex.version, level >= 1 ? 0x0230 : 0);
-    EXPECT_EQ(ex.ext_value3, level >= 1 ? 300 : 0);
-    EXPECT_EQ(ex.ext_kind, level >= 1 ? 0xA : 0);
-    EXPECT_EQ(ex.ext_long, level >= 2 ? 0x12345678 : 0);
-    EXPECT_EQ(ex.ext_word, level >= 2 ? 0xC0DE : 0);
+    EXPECT_EQ(+ex.model_code, 0x77);
+    EXPECT_EQ(+ex.status2, 0x42);
+    EXPECT_EQ(+ex.status_word, 0xA55A);
+    EXPECT_EQ(+ex.version, level >= 1 ? 0x0230 : 0);
+    EXPECT_EQ(+ex.ext_value3, level >= 1 ? 300 : 0);
+    EXPECT_EQ(+ex.ext_kind, level >= 1 ? 0xA : 0);
+    EXPECT_EQ(+ex.ext_long, level >= 2 ? 0x12345678 : 0);
+    EXPECT_EQ(+ex.ext_word, level >= 2 ? 0xC0DE : 0);
   }
 }
 
@@ -231,9 +231,9 @@ TEST_F(StatusReadTest, RtOfAPlainModelHandsOutTheReplyAndKeepsTheTableFlags) {
   const std::string expected = stored(kRtReply) + std::string(3, '\0');
   EXPECT_EQ(std::string(out, sizeof out), expected);
   EXPECT_EQ(frame_texts(), std::vector<std::string>{"%01#RT"});
-  EXPECT_EQ(unit(1).model_code, 0x40);
-  EXPECT_EQ(unit(1).capabilities, kCapRepeatRequest);
-  EXPECT_EQ(QorTaskGetDataHandle(record_.task_number)->unit_number, 1);
+  EXPECT_EQ(+unit(1).model_code, 0x40);
+  EXPECT_EQ(+unit(1).capabilities, kCapRepeatRequest);
+  EXPECT_EQ(+QorTaskGetDataHandle(record_.task_number)->unit_number, 1);
 }
 
 TEST_F(StatusReadTest, RtOfAnExtendedModelGoesOnWithTheExtendedRead) {
@@ -242,23 +242,23 @@ TEST_F(StatusReadTest, RtOfAnExtendedModelGoesOnWithTheExtendedRead) {
   char out[kRtReplyChars] = {};
   EXPECT_EQ(QorRT(&record_, 0, out), 0);
   EXPECT_EQ(frame_texts(), (std::vector<std::string>{"%EE#RT", "%EE#EX00RT00"}));
-  EXPECT_EQ(unit(0).model_code, 0x50);
-  EXPECT_EQ(unit(0).capabilities, kCapExtendedCommands | kCapLargeMonitorPages);
+  EXPECT_EQ(+unit(0).model_code, 0x50);
+  EXPECT_EQ(+unit(0).capabilities, kCapExtendedCommands | kCapLargeMonitorPages);
 }
 
 TEST_F(StatusReadTest, ExtendedReadErrorIsWhatRtReturns) {
   start({{"10", "#RT", stored("$RT5016160102033412")}, {"10", "#EX00RT00", stored("!42")}});
   char out[kRtReplyChars] = {};
   EXPECT_EQ(QorRT(&record_, 2, out), -42);
-  EXPECT_EQ(unit(2).model_code, 0x50) << "the #RT answer's model is kept";
+  EXPECT_EQ(+unit(2).model_code, 0x50) << "the #RT answer's model is kept";
 }
 
 TEST_F(StatusReadTest, UnknownModelIsTakenAsTheDefaultModel) {
   start({{"10", "#RT", stored("$RT9916160102033412")}});
   char out[kRtReplyChars] = {};
   EXPECT_EQ(QorRT(&record_, 5, out), 0);
-  EXPECT_EQ(unit(5).model_code, 0);
-  EXPECT_EQ(unit(5).capabilities, kCapLargeMonitorPages);
+  EXPECT_EQ(+unit(5).model_code, 0);
+  EXPECT_EQ(+unit(5).capabilities, kCapLargeMonitorPages);
 }
 
 TEST_F(StatusReadTest, RtWithoutReplyFlagReadsNothingAndForgetsTheUnit) {
@@ -269,8 +269,8 @@ TEST_F(StatusReadTest, RtWithoutReplyFlagReadsNothingAndForgetsTheUnit) {
   std::memset(out, 'x', sizeof out);
   EXPECT_EQ(QorRT(&record_, 3, out), 0);
   EXPECT_EQ(out[0], 'x') << "no reply was read";
-  EXPECT_EQ(unit(3).model_code, 0);
-  EXPECT_EQ(unit(3).capabilities, 0);
+  EXPECT_EQ(+unit(3).model_code, 0);
+  EXPECT_EQ(+unit(3).capabilities, 0);
   const auto sent = frames();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].flags, unsigned{kRequestFlag4 | kRequestOneTry}) << "bit 0 is not copied";
@@ -283,12 +283,12 @@ TEST_F(StatusReadTest, RtErrorsAndBadRepliesAndFailedSends) {
   for (int station : {1, 2, 3}) set_unit(station, 0x40, 6);
   char out[kRtReplyChars] = {};
   EXPECT_EQ(QorRT(&record_, 1, out), -41);
-  EXPECT_EQ(unit(1).capabilities, 6) << "a PLC that refused is still the PLC it was";
+  EXPECT_EQ(+unit(1).capabilities, 6) << "a PLC that refused is still the PLC it was";
   EXPECT_EQ(QorRT(&record_, 2, out), kErrBadReply);
-  EXPECT_EQ(unit(2).capabilities, 0);
+  EXPECT_EQ(+unit(2).capabilities, 0);
   EXPECT_EQ(QorRT(&record_, 3, out), kErrNoReply);
-  EXPECT_EQ(unit(3).capabilities, 0);
-  EXPECT_EQ(unit(3).model_code, 0);
+  EXPECT_EQ(+unit(3).capabilities, 0);
+  EXPECT_EQ(+unit(3).model_code, 0);
 }
 
 TEST_F(StatusReadTest, RtovDecodesTheRtReply) {
@@ -296,14 +296,14 @@ TEST_F(StatusReadTest, RtovDecodesTheRtReply) {
   PlcStatus status;
   std::memset(&status, 0xFF, sizeof status);
   EXPECT_EQ(QorRTov(&record_, 4, &status), 0);
-  EXPECT_EQ(status.model_code, 0x40);
-  EXPECT_EQ(status.capacity, 16 * 1024 - 514);
-  EXPECT_EQ(status.status_word, 0x1234);
-  EXPECT_EQ(status.ext_word, 0) << "the record is cleared before it is filled";
+  EXPECT_EQ(+status.model_code, 0x40);
+  EXPECT_EQ(+status.capacity, 16 * 1024 - 514);
+  EXPECT_EQ(+status.status_word, 0x1234);
+  EXPECT_EQ(+status.ext_word, 0) << "the record is cleared before it is filled";
 
   std::memset(&status, 0xFF, sizeof status);
   EXPECT_EQ(QorRTov(&record_, 4, &status), -61);
-  EXPECT_EQ(status.model_code, 0xFF) << "an error leaves the record as it was";
+  EXPECT_EQ(+status.model_code, 0xFF) << "an error leaves the record as it was";
 }
 
 TEST_F(StatusReadTest, ExRtFillsAsFarAsTheLengthByteSaysAndRecordsTheModel) {
@@ -312,16 +312,16 @@ TEST_F(StatusReadTest, ExRtFillsAsFarAsTheLengthByteSaysAndRecordsTheModel) {
   PlcStatus status;
   std::memset(&status, 0xFF, sizeof status);
   EXPECT_EQ(QorExRT(&record_, 6, &status), 0);
-  EXPECT_EQ(status.model_code, 0x50);
-  EXPECT_EQ(status.status_word, 0x1234);
-  EXPECT_EQ(status.version, 0);
-  EXPECT_EQ(status.ext_kind, 0);
-  EXPECT_EQ(unit(6).model_code, 0x50);
-  EXPECT_EQ(unit(6).capabilities, kCapExtendedCommands | kCapLargeMonitorPages);
+  EXPECT_EQ(+status.model_code, 0x50);
+  EXPECT_EQ(+status.status_word, 0x1234);
+  EXPECT_EQ(+status.version, 0);
+  EXPECT_EQ(+status.ext_kind, 0);
+  EXPECT_EQ(+unit(6).model_code, 0x50);
+  EXPECT_EQ(+unit(6).capabilities, kCapExtendedCommands | kCapLargeMonitorPages);
 
   std::memset(&status, 0xFF, sizeof status);
   EXPECT_EQ(QorExRT(&record_, 6, &status), kErrBadReply);
-  EXPECT_EQ(status.model_code, 0xFF);
+  EXPECT_EQ(+status.model_code, 0xFF);
   EXPECT_EQ(frame_texts(), (std::vector<std::string>{"%06#EX00RT00", "%06#EX00RT00"}));
 }
 
@@ -330,8 +330,8 @@ TEST_F(StatusReadTest, ExRtOfAModelMissingFromTheTableKeepsTheFlags) {
   set_unit(1, 0x50, 3);
   PlcStatus status{};
   EXPECT_EQ(QorExRT(&record_, 1, &status), 0);
-  EXPECT_EQ(unit(1).model_code, 0x99);
-  EXPECT_EQ(unit(1).capabilities, 3);
+  EXPECT_EQ(+unit(1).model_code, 0x99);
+  EXPECT_EQ(+unit(1).capabilities, 3);
 }
 
 TEST_F(StatusReadTest, EthernetMainProgramKeepsTheInfoUnderThePlcStation) {
@@ -344,8 +344,8 @@ TEST_F(StatusReadTest, EthernetMainProgramKeepsTheInfoUnderThePlcStation) {
   char out[kRtReplyChars] = {};
   EXPECT_EQ(QorRT(&record_, 2, out), 0);
   EXPECT_EQ(frame_texts(), std::vector<std::string>{"%02#RT"});
-  EXPECT_EQ(unit(9).model_code, 0x40);
-  EXPECT_EQ(unit(2).model_code, 0);
+  EXPECT_EQ(+unit(9).model_code, 0x40);
+  EXPECT_EQ(+unit(2).model_code, 0);
   // A station setting beyond the units is kept nowhere and harms nothing.
   record_.line_word3 = 300;
   EXPECT_EQ(QorRT(&record_, 2, out), 0);

@@ -12,7 +12,7 @@ TEST(PlccmdApi, CommandsAnswerWithTheirCodesWithoutAnOpenTask) {
   std::int16_t words[2] = {0x7777, 0x7777};
   EXPECT_EQ(QorReadNew(&closed, 1, plclink::kDeviceDT, 0, -1, 2, words, 1),
             plclink::kErrTaskNotOpen);
-  EXPECT_EQ(closed.result, plclink::kErrTaskNotOpen);
+  EXPECT_EQ(+closed.result, plclink::kErrTaskNotOpen);
   EXPECT_EQ(QorWrite2048(&closed, 1, plclink::kDeviceWR, 0, -1, 2, words, 1),
             plclink::kErrTaskNotOpen);
   EXPECT_EQ(QorWCP(&closed, 1, plclink::kDeviceR, 0, 2, words, 1), plclink::kErrTaskNotOpen);
