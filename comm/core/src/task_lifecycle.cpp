@@ -223,28 +223,37 @@ int start_task(std::uint32_t window, OpenRecord& record) {
 
   const bool without_manager = runs_without_manager(record);
   bool started = false;
-  if (!without_manager) {
-    clear_dead_manager_window(manager);
-    if (manager_window(manager) != 0) {
-      if (user_count(manager) >= kTaskCount) return store(record, kErrManagerFull);
-    } else {
-      const int result = start_manager_process(manager, record.language, record.tool_code);
-      if (result != kOk) return store(record, result);
-      started = true;
+  int opened = kOk;
+  // A manager may end (idle, or crashed) between being found and being
+  // asked to open the task: then one new manager is started for it.
+  for (int attempt = 1;; ++attempt) {
+    if (!without_manager) {
+      clear_dead_manager_window(manager);
+      if (manager_window(manager) != 0) {
+        if (user_count(manager) >= kTaskCount) return store(record, kErrManagerFull);
+      } else {
+        const int result = start_manager_process(manager, record.language, record.tool_code);
+        if (result != kOk) return store(record, result);
+        started = true;
+      }
+      if (manager_window(manager) == 0) return store(record, kErrManagerStart);
     }
-    if (manager_window(manager) == 0) return store(record, kErrManagerStart);
-  }
 
-  map_manager_block(manager);
-  const int task = take_task_number(manager);
-  // Every task number in use: no task can be opened.
-  if (task == 0) return store(record, kErrManagerFull);
-  record.task_number = static_cast<std::int16_t>(task);
+    map_manager_block(manager);
+    const int task = take_task_number(manager);
+    // Every task number in use: no task can be opened.
+    if (task == 0) return store(record, kErrManagerFull);
+    record.task_number = static_cast<std::int16_t>(task);
 
-  const int opened = without_manager ? kOk : send_open_request(record, window);
-  if (opened != kOk) {
+    // A manager without tasks has no exchange in progress: what is left of
+    // an earlier one (a lock of a task that died with its manager) must not
+    // hold up the open request.
+    if (started || user_count(manager) == 0) reset_manager_state(manager);
+    opened = without_manager ? kOk : send_open_request(record, window);
+    if (opened == kOk) break;
     task_manager_word(*global, task).store(0);
     record.task_number = 0;
+    if (opened == kErrManagerGone && !started && attempt == 1) continue;
     if (user_count(manager) == 0) {
       // The manager was started for this task alone: it ends now.
       if (const std::uint32_t id = manager_window(manager); id != 0) {
@@ -256,7 +265,6 @@ int start_task(std::uint32_t window, OpenRecord& record) {
   }
 
   set_up_task_block(record, window);
-  if (started || user_count(manager) == 0) reset_manager_state(manager);
   user_count_word(*global, manager).fetch_add(1);
   // The task is registered: a dial, which may take long, needs no start
   // mutex, and other programs need not wait for it.
