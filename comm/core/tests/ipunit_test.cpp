@@ -69,7 +69,7 @@ TEST_F(IpunitTest, ManagerAddsEntriesAndSharesTheStateOfADestination) {
   EXPECT_EQ(QorMgrIpunitAreaSetData(kManager, &first), 0);
   IpunitEntry second = entry(2, "10.0.0.2", 9094, 0);
   EXPECT_EQ(QorMgrIpunitAreaSetData(kManager, &second), 1) << "another task shares it";
-  EXPECT_EQ(second.state, kIpunitAccepted);
+  EXPECT_EQ(+second.state, kIpunitAccepted);
   IpunitEntry again = entry(2, "10.0.0.2", 9094, 0);
   EXPECT_EQ(QorMgrIpunitAreaSetData(kManager, &again), 2) << "the task has it already";
   IpunitEntry other = entry(3, "10.0.0.3", 9094, 0);
@@ -95,9 +95,9 @@ TEST_F(IpunitTest, DeletingATasksEntriesKeepsTheOthersInOrder) {
   }
   IpunitEntry found{};
   EXPECT_EQ(QorMgrIpunitSearchData(2, 5001, &found), 1);
-  EXPECT_EQ(found.computer_port, 5001);
+  EXPECT_EQ(+found.computer_port, 5001);
   EXPECT_EQ(QorMgrIpunitAreaGetData(2, &found), 1);
-  EXPECT_EQ(found.computer_port, 5000) << "the first entry of the task";
+  EXPECT_EQ(+found.computer_port, 5000) << "the first entry of the task";
 
   EXPECT_EQ(QorMgrIpunitAreaDeleteData(2), 3);
   EXPECT_EQ(tasks_of(kManager), (std::vector<int>{1, 3, 4}));
@@ -109,7 +109,7 @@ TEST_F(IpunitTest, DeletingATasksEntriesKeepsTheOthersInOrder) {
   EXPECT_EQ(QorMgrIpunitServerSetData(kManager, 8, &replacement), -1);
   EXPECT_EQ(QorscopeIpunitAreaGetData(kManager, 3, &found), 0);
   EXPECT_STREQ(found.unit_address, "10.0.0.9");
-  EXPECT_EQ(found.state, kIpunitConnected);
+  EXPECT_EQ(+found.state, kIpunitConnected);
   EXPECT_EQ(QorscopeIpunitAreaGetData(kManager, 9, &found), -1);
 }
 
@@ -202,17 +202,17 @@ TEST_F(IpunitTest, AnotherProgramsConnectionFillsARecord) {
   OpenRecord record{};
   record.port_kind = kPortSerial;
   EXPECT_EQ(QorGetQORDLL_SEND(&record, 5, 3), 0);
-  EXPECT_EQ(record.port_kind, kPortEthernet);
-  EXPECT_EQ(record.port_number, 9);
+  EXPECT_EQ(+record.port_kind, kPortEthernet);
+  EXPECT_EQ(+record.port_number, 9);
   EXPECT_STREQ(record.text1, "10.0.0.1");
   EXPECT_STREQ(record.unit_name, "10.0.0.2");
-  EXPECT_EQ(record.unit_word, 9094);
-  EXPECT_EQ(record.line_word2, 6000);
-  EXPECT_EQ(record.line_word3, 3);
-  EXPECT_EQ(record.line_word4, 2);
-  EXPECT_EQ(record.timeout, 20u);
-  EXPECT_EQ(record.connect_time, 30);
-  EXPECT_EQ(record.use_qornet, 1) << "the rest comes from the manager's open data";
+  EXPECT_EQ(+record.unit_word, 9094);
+  EXPECT_EQ(+record.line_word2, 6000);
+  EXPECT_EQ(+record.line_word3, 3);
+  EXPECT_EQ(+record.line_word4, 2);
+  EXPECT_EQ(+record.timeout, 20u);
+  EXPECT_EQ(+record.connect_time, 30);
+  EXPECT_EQ(+record.use_qornet, 1) << "the rest comes from the manager's open data";
 
   EXPECT_EQ(QorGetQORDLL_SEND(&record, 6, 3), kErrNoEtherConnection) << "another tool";
   EXPECT_EQ(QorGetQORDLL_SEND(&record, 5, 4), kErrNoEtherConnection) << "another station";

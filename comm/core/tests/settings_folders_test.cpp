@@ -116,7 +116,7 @@ TEST_F(PlcLinkTest, ReadOnlyInstallFolderGetsAUserCopyOfTheSettings) {
   EXPECT_EQ(testsupport::read_file(copy), "[SOFTNAME]\r\nTAVRO=17\r\n");
   OpenRecord record{};
   ASSERT_EQ(QorFileOpen(&record, "TAVRO"), 0);
-  EXPECT_EQ(record.port_kind, kPortEthernet17);
+  EXPECT_EQ(+record.port_kind, kPortEthernet17);
 }
 
 TEST_F(PlcLinkTest, MissingInstallFolderStillGetsSettingsInTheUserFolder) {

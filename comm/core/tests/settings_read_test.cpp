@@ -39,7 +39,7 @@ OpenRecord read_case(const ReadCase& row) {
   const int result = row.reader == Reader::full ? QorIniParamRead2(&record, row.code, "TAVRO")
                                                 : QorFileDirectRead(&record, row.code);
   EXPECT_EQ(result, 0) << row.what;
-  EXPECT_EQ(record.result, 0) << row.what;
+  EXPECT_EQ(+record.result, 0) << row.what;
   return record;
 }
 
@@ -198,7 +198,7 @@ TEST_F(SettingsTest, OwnAddressStandsInForAMissingComputerAddress) {
     record.tool_code = 1;
     ASSERT_EQ(QorIniParamRead2(&record, 15, "TAVRO"), 0);
     EXPECT_EQ(std::string(record.text1), own) << settings;
-    EXPECT_EQ(record.ip_auto, 1);
+    EXPECT_EQ(+record.ip_auto, 1);
   }
 }
 
@@ -249,7 +249,7 @@ TEST_F(SettingsTest, UnreadableSettingsAreAnErrorAndStayWhereTheyAre) {
   record.tool_code = 1;
   record.port_number = 77;
   EXPECT_EQ(QorFileOpen(&record, "TAVRO"), kErrSettingsFile);
-  EXPECT_EQ(record.result, kErrSettingsFile);
+  EXPECT_EQ(+record.result, kErrSettingsFile);
   EXPECT_EQ(QorIniParamRead2(&record, 103, "TAVRO"), kErrSettingsFile);
   EXPECT_EQ(QorFileDirectRead(&record, 103), kErrSettingsFile);
   EXPECT_TRUE(std::filesystem::exists(inside)) << "nothing of the user's is deleted";

@@ -89,7 +89,7 @@ TEST_F(SettingsTest, WrittenSettingsReadBackUnchanged) {
     written.tool_code = 1;
     row.fill(written);
     ASSERT_EQ(QorFileWrite(&written, "TAVRO"), 0) << row.what;
-    EXPECT_EQ(written.result, 0);
+    EXPECT_EQ(+written.result, 0);
 
     OpenRecord read{};
     read.tool_code = written.tool_code;
@@ -157,7 +157,7 @@ TEST_F(SettingsTest, PortKindsWithoutSectionsOfTheirOwn) {
   unused.port_kind = kPortUnused;
   unused.port_number = 2;
   ASSERT_EQ(QorFileWrite(&unused, "TAVRO"), 0);
-  EXPECT_EQ(unused.port_kind, kPortSerial);
+  EXPECT_EQ(+unused.port_kind, kPortSerial);
   EXPECT_EQ(platform::profile::get_int(settings_file(), "SOFTNAME", "TAVRO", 0), 102);
 
   // A server-mode record is saved as "no port" and touches no port's settings.
@@ -175,7 +175,7 @@ TEST_F(SettingsTest, PortKindsWithoutSectionsOfTheirOwn) {
   OpenRecord none{};
   none.port_kind = kPortModem;
   ASSERT_EQ(QorIniParamWrite2(&none, kPortNone, "TAVRO"), 0);
-  EXPECT_EQ(none.port_kind, kPortNone);
+  EXPECT_EQ(+none.port_kind, kPortNone);
 }
 
 TEST_F(SettingsTest, FileWrite02LeavesThePortCodeAlone) {
@@ -233,19 +233,19 @@ TEST_F(SettingsTest, OlderWriterKeepsWhatTheOlderReaderReads) {
   parity.port_number = 3;
   parity.line_word3 = 3;  // beyond what the older reader takes
   ASSERT_EQ(QorFileDirectWrite(&parity, kPortSerial), 0);
-  EXPECT_EQ(parity.line_word3, 1);
+  EXPECT_EQ(+parity.line_word3, 1);
 }
 
 TEST_F(SettingsTest, NetworkTypeGoesIntoTheNamedFile) {
   const std::filesystem::path other = install_dir_ / "network.ini";
   OpenRecord record{};
   ASSERT_EQ(QorWriteNetworkType(&record, "TAVRO", other.c_str(), 17), 0);
-  EXPECT_EQ(record.port_kind, 17);
+  EXPECT_EQ(+record.port_kind, 17);
   EXPECT_EQ(platform::profile::get_int(other, "SOFTNAME", "TAVRO", 0), 17);
   const std::filesystem::path nowhere = install_dir_ / "missing" / "network.ini";
   EXPECT_EQ(QorWriteNetworkType(&record, "TAVRO", nowhere.c_str(), 15), kErrSettingsFile);
-  EXPECT_EQ(record.result, kErrSettingsFile);
-  EXPECT_EQ(record.port_kind, 17);
+  EXPECT_EQ(+record.result, kErrSettingsFile);
+  EXPECT_EQ(+record.port_kind, 17);
 }
 
 TEST_F(SettingsTest, WritesThatFailAreReported) {
@@ -254,7 +254,7 @@ TEST_F(SettingsTest, WritesThatFailAreReported) {
   record.port_kind = kPortSerial;
   record.port_number = 1;
   EXPECT_EQ(QorFileWrite(&record, "TAVRO"), kErrSettingsFile);
-  EXPECT_EQ(record.result, kErrSettingsFile);
+  EXPECT_EQ(+record.result, kErrSettingsFile);
   EXPECT_EQ(QorFileWrite02(&record, "TAVRO"), kErrSettingsFile);
   EXPECT_EQ(QorIniParamWrite2(&record, kPortSerial, "TAVRO"), kErrSettingsFile);
   EXPECT_EQ(QorFileDirectWrite(&record, kPortSerial), kErrSettingsFile);

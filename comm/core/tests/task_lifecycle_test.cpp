@@ -109,8 +109,8 @@ TEST_F(LifecycleTest, StartOpensATaskOnANewManagerAndTheLastCloseEndsIt) {
   ASSERT_TRUE(token);
 
   ASSERT_EQ(QorStart(token.value()->id(), &record), 0);
-  EXPECT_EQ(record.result, 0);
-  EXPECT_EQ(record.manager_index, kCom3Manager);
+  EXPECT_EQ(+record.result, 0);
+  EXPECT_EQ(+record.manager_index, kCom3Manager);
   const int task = record.task_number;
   ASSERT_TRUE(valid_task(task));
   const auto started = starts();
@@ -121,7 +121,7 @@ TEST_F(LifecycleTest, StartOpensATaskOnANewManagerAndTheLastCloseEndsIt) {
   TaskBlock* block = task_block(task);
   ASSERT_NE(block, nullptr);
   EXPECT_STREQ(block->task_name, "Line A");
-  EXPECT_EQ(block->tool_code, 5);
+  EXPECT_EQ(+block->tool_code, 5);
   EXPECT_EQ(task_window_word(*block).load(), token.value()->id());
   EXPECT_EQ(texts_of_kind(REQ_OPEN), std::vector<std::string>{"Line A"});
 
@@ -133,7 +133,7 @@ TEST_F(LifecycleTest, StartOpensATaskOnANewManagerAndTheLastCloseEndsIt) {
   QorReleaseTaskMutex(task);
 
   EXPECT_EQ(QorClose(&record), 0);
-  EXPECT_EQ(record.task_number, 0);
+  EXPECT_EQ(+record.task_number, 0);
   EXPECT_EQ(users(kCom3Manager), 0);
   EXPECT_EQ(manager_of_task(task), 0);
   EXPECT_EQ(mapped_manager_block(kCom3Manager), nullptr);
@@ -204,7 +204,7 @@ TEST_F(LifecycleTest, CrashedManagerIsReplacedByANewOne) {
   EXPECT_NE(manager_window(kCom3Manager), dead);
   EXPECT_TRUE(platform::endpoint_alive(manager_window(kCom3Manager)));
   EXPECT_EQ(starts().size(), 1u);
-  EXPECT_EQ(block->lock_owner, 0) << "the dead manager's exchange is over";
+  EXPECT_EQ(+block->lock_owner, 0) << "the dead manager's exchange is over";
   EXPECT_EQ(QorInterSetEvent(&record), 0);
   EXPECT_EQ(QorInterEventSignal(&record), 1);
   EXPECT_EQ(QorClose(&record), 0);
@@ -214,8 +214,8 @@ TEST_F(LifecycleTest, StartFailsClearlyWhenTheManagerCannotRun) {
   std::filesystem::remove(manager_program());
   OpenRecord record = com3_record();
   EXPECT_EQ(QorStart(0, &record), kErrManagerStart);
-  EXPECT_EQ(record.result, kErrManagerStart);
-  EXPECT_EQ(record.task_number, 0);
+  EXPECT_EQ(+record.result, kErrManagerStart);
+  EXPECT_EQ(+record.task_number, 0);
   EXPECT_EQ(manager_window(kCom3Manager), 0u);
   EXPECT_EQ(manager_of_task(1), 0) << "no task number was taken";
 
@@ -234,7 +234,7 @@ TEST_F(LifecycleTest, ManagerThatNeverGetsReadyIsEndedAgain) {
   install_script("echo $$ > '" + pid_file.string() + "'\nexec sleep 30\n");
   OpenRecord record = com3_record();
   EXPECT_EQ(QorStart(0, &record), kErrManagerStart);
-  EXPECT_EQ(record.task_number, 0);
+  EXPECT_EQ(+record.task_number, 0);
   const int pid = std::atoi(testsupport::read_file(pid_file).c_str());
   ASSERT_GT(pid, 0);
   EXPECT_TRUE(manager_ended(pid));
@@ -247,7 +247,7 @@ TEST_F(LifecycleTest, StartIsRefusedWhenEveryTaskNumberIsTaken) {
   }
   OpenRecord record = com3_record();
   EXPECT_EQ(QorStart(0, &record), kErrManagerFull);
-  EXPECT_EQ(record.task_number, 0);
+  EXPECT_EQ(+record.task_number, 0);
   EXPECT_EQ(users(kCom3Manager), 0);
   for (int task = kTaskFirst; task <= kTaskLast; ++task) {
     EXPECT_EQ(task_manager_word(*global, task).load(), kManagerBoardP);
@@ -259,7 +259,7 @@ TEST_F(LifecycleTest, RefusedOpenGivesTheNumberBackAndEndsTheNewManager) {
   use_script({{"1", "", "", kErrModemOnComPort}});
   OpenRecord record = com3_record();
   EXPECT_EQ(QorStart(0, &record), kErrModemOnComPort);
-  EXPECT_EQ(record.task_number, 0);
+  EXPECT_EQ(+record.task_number, 0);
   EXPECT_EQ(users(kCom3Manager), 0);
   for (int task = kTaskFirst; task <= 4; ++task) EXPECT_EQ(manager_of_task(task), 0);
   const auto started = starts();
@@ -276,7 +276,7 @@ TEST_F(LifecycleTest, BadStartsStartNoManager) {
     OpenRecord record = com3_record();
     record.port_kind = static_cast<std::int16_t>(row.port_kind);
     EXPECT_EQ(QorStart(0, &record), row.expected) << row.port_kind;
-    EXPECT_EQ(record.task_number, 0);
+    EXPECT_EQ(+record.task_number, 0);
   }
   auto token = platform::LivenessToken::create();
   ASSERT_TRUE(token);
@@ -299,17 +299,17 @@ TEST_F(LifecycleTest, CloseFreesTheTransactionLockWhenTheManagerIsGone) {
   ASSERT_EQ(QorStart(0, &record), 0);
   EXPECT_EQ(starts().size(), 1u) << "the running manager is used";
   ASSERT_EQ(QorInterSetEvent(&record), 0);
-  ASSERT_EQ(mapped_manager_block(kCom3Manager)->lock_owner, record.task_number);
+  ASSERT_EQ(+mapped_manager_block(kCom3Manager)->lock_owner, +record.task_number);
 
   manager->process().kill();
   manager->process().wait(5000);
   EXPECT_EQ(QorClose(&record), kErrManagerGone);
-  EXPECT_EQ(record.task_number, 0);
-  EXPECT_EQ(record.lock_event, 0u);
-  EXPECT_EQ(record.lock_event_opened, 0u);
+  EXPECT_EQ(+record.task_number, 0);
+  EXPECT_EQ(+record.lock_event, 0u);
+  EXPECT_EQ(+record.lock_event_opened, 0u);
   ManagerBlock* block = manager_block(kCom3Manager);
-  EXPECT_EQ(block->lock_owner, 0);
-  EXPECT_EQ(block->lock_depth, 0);
+  EXPECT_EQ(+block->lock_owner, 0);
+  EXPECT_EQ(+block->lock_depth, 0);
   EXPECT_EQ(users(kCom3Manager), 0);
 }
 
@@ -321,7 +321,7 @@ TEST_F(LifecycleTest, CloseGoesOnWhenTheCloseEventIsNeverGivenBack) {
   ASSERT_TRUE(held);
   held->reset();
   EXPECT_EQ(QorClose(&record), 0);
-  EXPECT_EQ(record.task_number, 0);
+  EXPECT_EQ(+record.task_number, 0);
   EXPECT_TRUE(held->is_set()) << "the close gives the event back";
 
   // With flag bit 2 the close does not use the event at all.
@@ -340,7 +340,7 @@ TEST_F(LifecycleTest, ModemTasksDialAfterTheirStart) {
   OpenRecord record{};
   record.tool_code = 0;
   ASSERT_EQ(QorFileOpen(&record, "MODEM"), 0);
-  ASSERT_EQ(record.port_kind, kPortModem);
+  ASSERT_EQ(+record.port_kind, kPortModem);
   ASSERT_EQ(QorStart(0, &record), 0);
   EXPECT_EQ(texts_of_kind(REQ_DIAL), std::vector<std::string>{"ATDT0123"});
   // Closing the task that holds the line hangs up with the ATEND text.
@@ -375,7 +375,7 @@ TEST_F(LifecycleTest, ModemTasksDialAfterTheirStart) {
   ASSERT_EQ(QorFileOpen(&no_number, "MODEM"), 0);
   no_number.port_number = 4;
   EXPECT_EQ(QorStart(0, &no_number), kErrNoPhoneNumber);
-  EXPECT_EQ(no_number.task_number, 0);
+  EXPECT_EQ(+no_number.task_number, 0);
   EXPECT_EQ(users(72), 0);
 }
 
@@ -391,13 +391,13 @@ TEST_F(LifecycleTest, EthernetTasksJoinTheManagerOfTheirDestination) {
   };
   OpenRecord first = ethernet(0, "10.0.0.2");
   ASSERT_EQ(QorStart(0, &first), 0);
-  EXPECT_EQ(first.manager_index, 5);
+  EXPECT_EQ(+first.manager_index, 5);
   OpenRecord same = ethernet(1, "10.0.0.2");
   ASSERT_EQ(QorStart(0, &same), 0);
-  EXPECT_EQ(same.manager_index, 5) << "its destination is served there";
+  EXPECT_EQ(+same.manager_index, 5) << "its destination is served there";
   OpenRecord other = ethernet(0, "10.0.0.3");
   ASSERT_EQ(QorStart(0, &other), 0);
-  EXPECT_EQ(other.manager_index, 6) << "a manager of its own";
+  EXPECT_EQ(+other.manager_index, 6) << "a manager of its own";
   EXPECT_EQ(QorMgrIpunitAreaGetCounter(5), 2);
 
   std::vector<std::string> command_lines;
@@ -415,21 +415,21 @@ TEST_F(LifecycleTest, ServerModeChecksAndAcceptsAUnit) {
   record.port_kind = kPortEthernetServer;
   record.line_word2 = 6000;
   ASSERT_EQ(QorStart(0, &record), 0);
-  ASSERT_EQ(record.manager_index, 5);
+  ASSERT_EQ(+record.manager_index, 5);
 
   // The manager accepted a unit and noted it in the task's entry.
   std::uint32_t handle = 0;
   IpunitEntry* table = nullptr;
   ASSERT_EQ(QorIpunitAreaAlloc(5, &handle, &table), 1);
-  ASSERT_EQ(table[0].task_number, record.task_number);
+  ASSERT_EQ(+table[0].task_number, +record.task_number);
   std::strcpy(table[0].unit_address, "10.1.2.3");
   table[0].unit_port = 9000;
   QorIpunitAreaFree(0, &handle, &table);
 
   EXPECT_EQ(QorServerCheck(&record), kMgrServerConnected);
-  EXPECT_EQ(record.result, kMgrServerConnected);
+  EXPECT_EQ(+record.result, kMgrServerConnected);
   EXPECT_STREQ(record.unit_name, "10.1.2.3");
-  EXPECT_EQ(record.unit_word, 9000);
+  EXPECT_EQ(+record.unit_word, 9000);
   EXPECT_EQ(QorServerConnect(&record), 0);
   EXPECT_EQ(texts_of_kind(REQ_SERVER_CHECK).size(), 1u);
   EXPECT_EQ(texts_of_kind(REQ_SERVER_CONNECT).size(), 1u);
