@@ -6,7 +6,6 @@
 
 #include "plclink/codes.h"
 #include "request_transport.h"
-#include "settings_folders.h"
 #include "settings_keys.h"
 #include "settings_reader.h"
 #include "settings_source.h"
@@ -46,7 +45,7 @@ std::optional<std::string> dial_string(int dial_mode, std::string_view prefix,
 }
 
 int configured_dial_string(const OpenRecord& record, std::string& out) {
-  SettingsSource source(settings_file_path(kSettingsFileName).path);
+  SettingsSource source(settings_file_path(kSettingsFileName));
   const std::string number =
       source.text(numbered_section(kSectionModem, record.port_number),
                   settings_keys::kDialNumberName, "", kDialNumberChars);

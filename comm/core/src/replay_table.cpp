@@ -13,7 +13,6 @@
 #include "platform/folders.h"
 #include "platform/profile.h"
 #include "platform/shared_memory.h"
-#include "settings_folders.h"
 
 namespace plclink {
 namespace {
@@ -89,7 +88,7 @@ int load_panel_replay(const OpenRecord& record) {
   std::lock_guard lock(replay.mutex);
   if (replay.mode == kReplayOff) return 0;
 
-  const std::filesystem::path settings = settings_file_path(kSettingsFileName).path;
+  const std::filesystem::path settings = settings_file_path(kSettingsFileName);
   replay.mode = static_cast<std::int16_t>(
       settings.empty() ? 0 : platform::profile::get_int(settings, kReplaySection, kReplayKey, 0));
   if (replay.mode == 0) replay.mode = kReplayOff;

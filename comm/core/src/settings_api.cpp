@@ -8,7 +8,6 @@
 #include "fixed_text.h"
 #include "install_paths.h"
 #include "plclink/codes.h"
-#include "settings_folders.h"
 #include "settings_reader.h"
 #include "settings_writer.h"
 
@@ -31,13 +30,13 @@ bool copy_path(const std::filesystem::path& path, char* out, std::size_t size) {
   return true;
 }
 
-std::int32_t copy_folder(const std::optional<std::filesystem::path>& folder, char* out) {
+std::int32_t copy_folder(const std::filesystem::path& folder, char* out) {
   if (out == nullptr) return 0;
   out[0] = '\0';
-  return folder && copy_path(*folder, out, kFolderBufferSize) ? 1 : 0;
+  return copy_path(folder, out, kFolderBufferSize) ? 1 : 0;
 }
 
-std::filesystem::path settings_file() { return settings_file_path(kSettingsFileName).path; }
+std::filesystem::path settings_file() { return settings_file_path(kSettingsFileName); }
 
 std::int32_t store(OpenRecord& record, std::int32_t result) {
   record.result = result;
@@ -47,30 +46,13 @@ std::int32_t store(OpenRecord& record, std::int32_t result) {
 }  // namespace
 
 PLCLINK_API std::int32_t QorGetQORNETFolder(char* out) {
-  return copy_folder(layer_install_folder(), out);
+  return copy_folder(install_folder(), out);
 }
 
 PLCLINK_API std::int32_t QorGetQorcommIniFolder(char* out) { return QorGetQORNETFolder(out); }
 
 PLCLINK_API std::int32_t QorGetQornetResFolder(char* out) {
-  return copy_folder(layer_resource_folder(), out);
-}
-
-PLCLINK_API std::int32_t QorGetQorcommIniFolder_02(char* out, const char* name) {
-  if (out == nullptr) return 0;
-  out[0] = '\0';
-  if (name == nullptr) return 0;
-  const SettingsFilePath where = settings_file_path(c_text(name, kNameLimit));
-  if (where.path.empty()) return 0;
-  return copy_path(where.path, out, kPathBufferSize) && where.ok ? 1 : 0;
-}
-
-PLCLINK_API std::int32_t QorGetMgrLangFolder(const OpenRecord* record, char* out) {
-  if (out == nullptr) return 0;
-  out[0] = '\0';
-  if (record == nullptr) return 0;
-  const auto folder = language_folder(record->language, record->tool_code);
-  return folder && copy_path(*folder, out, kPathBufferSize) ? 1 : 0;
+  return copy_folder(resource_folder(), out);
 }
 
 PLCLINK_API std::int32_t QorIniParamRead2(OpenRecord* record, std::int32_t code, const char* key) {

@@ -1,6 +1,6 @@
 #include "settings_reader.h"
 
-#include "com_port_survey.h"
+#include "com_survey.h"
 #include "fixed_text.h"
 #include "plclink/codes.h"
 #include "platform/socket.h"
@@ -74,7 +74,9 @@ void PortSettingsReader::read(int code) {
     case kPortModem:
       // Without any COM port on this computer the settings of COM1 are
       // used, so that the record names a port that could exist.
-      if (!any_com_port_usable()) record_.port_number = kComPortFirst;
+      if (int usable[kComPortCount]; survey_com_ports(usable) == 0) {
+        record_.port_number = kComPortFirst;
+      }
       if (port.kind == kPortModem) {
         read_modem();
       } else if (pos_serial_) {

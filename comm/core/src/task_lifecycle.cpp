@@ -21,7 +21,6 @@
 #include "platform/sync.h"
 #include "replay_table.h"
 #include "request_transport.h"
-#include "settings_folders.h"
 #include "settings_reader.h"
 #include "settings_source.h"
 #include "settings_writer.h"
@@ -190,7 +189,7 @@ int open_task_settings(OpenRecord& record, std::string_view key) {
   const bool shares_ethernet = kind == kToolKindMainProgram || kind == kToolKindDialFromRecord ||
                                kind == kToolKindShareEther;
 
-  const fs::path file = settings_file_path(kSettingsFileName).path;
+  const fs::path file = settings_file_path(kSettingsFileName);
   if (!settings_file_usable(file)) return store(record, kErrSettingsFile);
   int code = kPortCodeMissing;
   if (!key.empty()) {

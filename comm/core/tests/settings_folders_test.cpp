@@ -1,135 +1,125 @@
-// The folders of the layer: install and resource folders (registry or the
-// program's folder), the language folders, and where the settings file
-// lies when the install folder is writable and when it is not.
+#include "plclink/settings_folders.h"
+
 #include <gtest/gtest.h>
+#include "platform/folders.h"
+#include "platform/registry.h"
 
 #include <filesystem>
 #include <string>
 
-#include "plclink/plclink.h"
-#include "plclink_fixture.h"
-#include "platform/folders.h"
-#include "platform/registry.h"
-#include "settings_folders.h"
 #include "testsupport/environment.h"
 
 namespace {
 
-using namespace plclink;
-using plclink_test::PlcLinkTest;
+namespace fs = std::filesystem;
 
-std::string settings_path_of(std::int32_t* found) {
-  char out[kPathBufferSize] = {};
-  *found = QorGetQorcommIniFolder_02(out, "KELM_QORCOMM.INI");
-  return out;
-}
+constexpr const char* kKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\KELM\\QornetManager";
 
-std::filesystem::path user_folder() {
-  return platform::user_appdata_dir() / "Vandrelix QOR Control" / "QORNET Manager";
-}
+class SettingsFoldersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)platform::registry::delete_value(kKey, "InstallLocation");
+    (void)platform::registry::delete_value(kKey, "ResourceLocation");
+  }
+  void TearDown() override { unsetenv("PLCSUITE_USER_APPDATA_DIR"); }
 
-TEST_F(PlcLinkTest, InstallAndResourceFoldersComeFromTheRegistryOrTheProgram) {
-  char out[kFolderBufferSize] = {};
-  EXPECT_EQ(QorGetQORNETFolder(out), 1);
-  EXPECT_EQ(std::filesystem::path(out), install_dir_);
-  EXPECT_EQ(QorGetQornetResFolder(out), 1);
-  EXPECT_EQ(std::filesystem::path(out), install_dir_) << "the install folder holds the languages";
+  static std::string lang_folder(int language, int tool, int* result = nullptr) {
+    plclink::OpenRecord record{};
+    record.language = static_cast<std::int16_t>(language);
+    record.tool_code = static_cast<std::int16_t>(tool);
+    char out[PLCLINK_PATH_BUFFER];
+    const int rc = QorGetMgrLangFolder(&record, out);
+    if (result != nullptr) *result = rc;
+    return out;
+  }
 
-  struct ForgetRegistry {
-    ~ForgetRegistry() { (void)platform::registry::delete_key(kLayerRegistryKey); }
-  } forget;
-  const auto installed = testsupport::make_temp_dir("installed");
-  const auto resources = testsupport::make_temp_dir("resources");
-  ASSERT_TRUE(platform::registry::set_string(kLayerRegistryKey, "InstallLocation",
-                                             installed.string()));
-  ASSERT_TRUE(platform::registry::set_string(kLayerRegistryKey, "ResourceLocation",
-                                             resources.string()));
-  EXPECT_EQ(QorGetQorcommIniFolder(out), 1);
-  EXPECT_EQ(std::filesystem::path(out), installed);
-  EXPECT_EQ(QorGetQornetResFolder(out), 1);
-  EXPECT_EQ(std::filesystem::path(out), resources);
+  static std::string settings_path(const char* name, int* result) {
+    char out[PLCLINK_PATH_BUFFER];
+    *result = QorGetQorcommIniFolder_02(out, name);
+    return out;
+  }
+};
 
-  // A registry value longer than 128 bytes was never an installer's; the
-  // program's folder, too long for the caller's 128 bytes, is not cut.
-  ASSERT_TRUE(platform::registry::set_string(kLayerRegistryKey, "InstallLocation",
-                                             "/" + std::string(200, 'x')));
-  ::setenv("PLCSUITE_INSTALL_DIR", ("/" + std::string(200, 'y')).c_str(), 1);
-  EXPECT_EQ(QorGetQORNETFolder(out), 0);
-  EXPECT_STREQ(out, "");
-}
-
-TEST_F(PlcLinkTest, LanguageFoldersByLanguageAndToolVariant) {
+TEST_F(SettingsFoldersTest, LanguageFolders) {
+  const fs::path resources = testsupport::make_temp_dir("res");
+  ASSERT_TRUE(platform::registry::set_string(kKey, "ResourceLocation", resources.string()));
   const struct {
     int language;
-    int tool_code;
+    int tool;
     const char* folder;
-  } rows[] = {
-      {0, 1, "Japanese"},      {1, 5, "English"},     {2, 101, "Chinese_s001"},
-      {3, 1205, "Chinese_t012"}, {4, 0, "Korean"},      {5, 0, "Spanish"},
-      {6, 0, "Italian"},       {7, 0, "German"},      {8, 0, "French"},
-      {9, -1, "Thai"},         {10, 0, "English"},    {-1, 0, "English"},
+  } cases[] = {
+      {1, 1, "English"},   {0, 0, "Japanese"},  {1, 105, "English001"}, {0, 1203, "Japanese012"},
+      {2, 0, "Chinese_s"}, {3, 0, "Chinese_t"}, {9, 0, "Thai"},         {10, 0, "English"},
+      {-1, 0, "English"},  {1, -1, "English"},  {1, 99, "English"},
   };
-  for (const auto& row : rows) {
-    OpenRecord record{};
-    record.language = static_cast<std::int16_t>(row.language);
-    record.tool_code = static_cast<std::int16_t>(row.tool_code);
-    char out[kPathBufferSize] = {};
-    ASSERT_EQ(QorGetMgrLangFolder(&record, out), 1);
-    EXPECT_EQ(std::filesystem::path(out), install_dir_ / row.folder) << row.language;
+  for (const auto& c : cases) {
+    int rc = 0;
+    EXPECT_EQ(lang_folder(c.language, c.tool, &rc), (resources / c.folder).string())
+        << c.language << "/" << c.tool;
+    EXPECT_EQ(rc, 1);
   }
-  char out[kPathBufferSize] = {'x'};
+}
+
+TEST_F(SettingsFoldersTest, WithoutRegistryTheProgramFolderIsUsed) {
+  EXPECT_EQ(lang_folder(1, 0), (platform::install_dir() / "English").string());
+  int rc = 0;
+  EXPECT_EQ(settings_path("KELM_QORCOMM.INI", &rc),
+            (platform::install_dir() / "KELM_QORCOMM.INI").string());
+  EXPECT_EQ(rc, 1);
+}
+
+TEST_F(SettingsFoldersTest, ResourceFolderFollowsTheInstallFolder) {
+  const fs::path install = testsupport::make_temp_dir("install");
+  ASSERT_TRUE(platform::registry::set_string(kKey, "InstallLocation", install.string()));
+  EXPECT_EQ(lang_folder(0, 0), (install / "Japanese").string());
+}
+
+TEST_F(SettingsFoldersTest, WritableInstallFolderHoldsTheSettings) {
+  const fs::path install = testsupport::make_temp_dir("install");
+  ASSERT_TRUE(platform::registry::set_string(kKey, "InstallLocation", install.string()));
+  int rc = 0;
+  EXPECT_EQ(settings_path("KELM_QORCOMM.INI", &rc), (install / "KELM_QORCOMM.INI").string());
+  EXPECT_EQ(rc, 1);
+  // A name written with a leading backslash stays in the folder.
+  EXPECT_EQ(settings_path("\\KELM_QorMultiEther.dat", &rc),
+            (install / "KELM_QorMultiEther.dat").string());
+}
+
+TEST_F(SettingsFoldersTest, UnwritableInstallFolderUsesThePerUserCopy) {
+  const fs::path install = testsupport::make_temp_dir("install") / "missing";
+  const fs::path user = testsupport::make_temp_dir("user");
+  ASSERT_TRUE(platform::registry::set_string(kKey, "InstallLocation", install.string()));
+  setenv("PLCSUITE_USER_APPDATA_DIR", user.c_str(), 1);
+  const fs::path copy = user / "Vandrelix QOR Control" / "QORNET Manager" / "KELM_QORCOMM.INI";
+
+  // Nothing to copy: the per-user path, and 0.
+  int rc = 1;
+  EXPECT_EQ(settings_path("KELM_QORCOMM.INI", &rc), copy.string());
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(fs::is_directory(copy.parent_path()));
+
+  // An existing per-user file is used as it is.
+  testsupport::write_file(copy, "[SOFTNAME]\r\n");
+  EXPECT_EQ(settings_path("KELM_QORCOMM.INI", &rc), copy.string());
+  EXPECT_EQ(rc, 1);
+}
+
+TEST_F(SettingsFoldersTest, PathsThatDoNotFitAreNotCut) {
+  const std::string long_folder = "/tmp/" + std::string(300, 'd');
+  ASSERT_TRUE(platform::registry::set_string(kKey, "ResourceLocation", long_folder));
+  int rc = 1;
+  EXPECT_EQ(lang_folder(1, 0, &rc), "");
+  EXPECT_EQ(rc, 0);
+}
+
+TEST_F(SettingsFoldersTest, MissingArguments) {
+  char out[PLCLINK_PATH_BUFFER] = "x";
   EXPECT_EQ(QorGetMgrLangFolder(nullptr, out), 0);
   EXPECT_STREQ(out, "");
-}
-
-TEST_F(PlcLinkTest, SettingsFileLiesInAWritableInstallFolder) {
-  std::int32_t found = 0;
-  EXPECT_EQ(settings_path_of(&found), (install_dir_ / "KELM_QORCOMM.INI").string());
-  EXPECT_EQ(found, 1);
-  // An existing file is found whatever the case of its name.
-  testsupport::write_file(install_dir_ / "kelm_qorcomm.ini", "");
-  EXPECT_EQ(settings_path_of(&found), (install_dir_ / "kelm_qorcomm.ini").string());
-  EXPECT_FALSE(std::filesystem::exists(user_folder()));
-}
-
-TEST_F(PlcLinkTest, ReadOnlyInstallFolderGetsAUserCopyOfTheSettings) {
-  testsupport::write_file(install_dir_ / "KELM_QORCOMM.INI", "[SOFTNAME]\r\nTAVRO=15\r\n");
-  std::filesystem::permissions(install_dir_, std::filesystem::perms::owner_read |
-                                                 std::filesystem::perms::owner_exec);
-  struct Restore {
-    std::filesystem::path dir;
-    ~Restore() { std::filesystem::permissions(dir, std::filesystem::perms::owner_all); }
-  } restore{install_dir_};
-  if (platform::dir_writable(install_dir_)) {
-    GTEST_SKIP() << "this user writes into read-only folders";
-  }
-
-  std::int32_t found = 0;
-  const std::filesystem::path copy = user_folder() / "KELM_QORCOMM.INI";
-  EXPECT_EQ(settings_path_of(&found), copy.string());
-  EXPECT_EQ(found, 1);
-  EXPECT_EQ(testsupport::read_file(copy), "[SOFTNAME]\r\nTAVRO=15\r\n");
-
-  // The copy is the user's from now on: it is not copied over again.
-  testsupport::write_file(copy, "[SOFTNAME]\r\nTAVRO=17\r\n");
-  EXPECT_EQ(settings_path_of(&found), copy.string());
-  EXPECT_EQ(testsupport::read_file(copy), "[SOFTNAME]\r\nTAVRO=17\r\n");
-  OpenRecord record{};
-  ASSERT_EQ(QorFileOpen(&record, "TAVRO"), 0);
-  EXPECT_EQ(+record.port_kind, kPortEthernet17);
-}
-
-TEST_F(PlcLinkTest, MissingInstallFolderStillGetsSettingsInTheUserFolder) {
-  const std::filesystem::path gone = install_dir_ / "not-installed";
-  ::setenv("PLCSUITE_INSTALL_DIR", gone.c_str(), 1);
-  std::int32_t found = 1;
-  const std::filesystem::path copy = user_folder() / "KELM_QORCOMM.INI";
-  EXPECT_EQ(settings_path_of(&found), copy.string());
-  EXPECT_EQ(found, 0) << "there was nothing to copy";
-  OpenRecord record{};
-  EXPECT_EQ(QorFileOpen(&record, "TAVRO"), 0);
-  EXPECT_TRUE(std::filesystem::is_regular_file(copy));
-  EXPECT_FALSE(std::filesystem::exists(gone));
+  EXPECT_EQ(QorGetQorcommIniFolder_02(out, nullptr), 0);
+  const plclink::OpenRecord record{};
+  EXPECT_EQ(QorGetMgrLangFolder(&record, nullptr), 0);
+  EXPECT_EQ(QorGetQorcommIniFolder_02(nullptr, "x"), 0);
 }
 
 }  // namespace

@@ -14,13 +14,13 @@
 
 #include "plclink/export.h"
 #include "plclink/records.h"
+#include "plclink/settings_folders.h"  // the settings file's path, the language folders
 
 using plclink::OpenRecord;
 
 namespace plclink {
-// Sizes of the callers' buffers for folders and for full paths.
+// Size of the callers' buffers for folders (full paths: PLCLINK_PATH_BUFFER).
 inline constexpr std::size_t kFolderBufferSize = 128;
-inline constexpr std::size_t kPathBufferSize = 260;
 }  // namespace plclink
 
 // Folders. A folder or path that does not fit the caller's buffer is never
@@ -31,15 +31,6 @@ PLCLINK_API std::int32_t QorGetQORNETFolder(char* out);
 PLCLINK_API std::int32_t QorGetQorcommIniFolder(char* out);
 // The resource folder (language folders): 1 or 0, as above.
 PLCLINK_API std::int32_t QorGetQornetResFolder(char* out);
-// Full path of settings file `name` in `out` (260 bytes): in the install
-// folder when it is writable, else in the user's copy (made from the
-// installed file the first time). 1 when that file is there to use; 0 when
-// there is no install folder, or the copy could not be made (then `out`
-// still names where the file belongs).
-PLCLINK_API std::int32_t QorGetQorcommIniFolder_02(char* out, const char* name);
-// The language folder of the record's language and tool variant (260
-// bytes): 1 and the folder, or 0 and "".
-PLCLINK_API std::int32_t QorGetMgrLangFolder(const OpenRecord* record, char* out);
 
 // Readers. `code` is a port code ([SOFTNAME]); codes the settings do not
 // know read as COM1. `key` is the program key (e.g. "TAVRO").
