@@ -438,4 +438,20 @@ TEST_F(LifecycleTest, ServerModeChecksAndAcceptsAUnit) {
   EXPECT_EQ(QorServerConnect(&record), kErrTaskNotOpen);
 }
 
+TEST_F(LifecycleTest, TouchPanelReplayRunsWithoutAManager) {
+  write_settings("[SORVANEL]\nDEBUG=1\n");
+  testsupport::write_file(install_dir_ / "KELM_SORVANEL.DAT", "0\r\n");
+  OpenRecord record = com3_record();
+  QorSetToolNumber(&record, 12);
+  ASSERT_EQ(QorStart(0, &record), 0);
+  EXPECT_TRUE(valid_task(record.task_number));
+  EXPECT_EQ(+record.manager_index, kCom3Manager);
+  EXPECT_TRUE(starts().empty());
+  EXPECT_EQ(manager_window(kCom3Manager), 0u);
+  EXPECT_EQ(users(kCom3Manager), 1);
+  EXPECT_EQ(QorClose(&record), 0);
+  EXPECT_EQ(users(kCom3Manager), 0);
+  EXPECT_TRUE(requests().empty());
+}
+
 }  // namespace
