@@ -1,5 +1,6 @@
 #include "task_table.h"
 
+#include "log_ring_mappings.h"
 #include "plclink/codes.h"
 #include "shared_blocks.h"
 #include "shared_word.h"
@@ -35,7 +36,8 @@ void reset_manager_tasks(int manager) {
   if (global == nullptr || !valid_manager(manager)) return;
   for (int task = kTaskFirst; task <= kTaskLast; ++task) {
     std::int16_t expected = static_cast<std::int16_t>(manager);
-    // GAP: the task's log ring is released here once the log rings land.
+    if (task_manager_word(*global, task).load() != expected) continue;
+    forget_log_ring(RingKind::task, task);
     task_manager_word(*global, task).compare_exchange_strong(expected, 0);
   }
   user_count_word(*global, manager).store(0);

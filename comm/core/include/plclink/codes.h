@@ -205,6 +205,17 @@ inline constexpr std::uint16_t kRouteRouted = 0x8000;
 inline constexpr std::uint16_t kRouteRouted2 = 0x8001;
 
 // ---------------------------------------------------------------------------
+// Log rings: bits of a ring's flag byte (TaskBlock, ManagerBlock).
+inline constexpr std::uint8_t kLogOn = 0x01;
+inline constexpr std::uint8_t kLogWrapped = 0x80;  // reported once by the get-flag functions
+
+// Kind flags of the log writers (NewSendMonitor, SendMonitor).
+inline constexpr int kLogSent = 0x01;         // else received
+inline constexpr int kLogBinary = 0x02;       // bytes in hexadecimal
+inline constexpr int kLogBinaryWhole = 0x10;  // hexadecimal, whole length also when received
+inline constexpr int kLogDump = 0x20;         // hexadecimal dump with the characters
+
+// ---------------------------------------------------------------------------
 // Timing.
 inline constexpr std::uint32_t kLockTimeoutMs = 2000;  // transaction lock limit (flag bit 0)
 
