@@ -10,17 +10,14 @@
 #include <string_view>
 
 #include "log_switch.h"
+#include "plclink/codes.h"
 #include "platform/clock.h"
 
 namespace commmanager {
 
-// Record flags of the traffic logger.
-inline constexpr std::uint16_t kLogReceived = 0x00;     // a reply or byte read
-inline constexpr std::uint16_t kLogSent = 0x01;         // a frame written
-inline constexpr std::uint16_t kLogNoiseBytes = 0x02;   // bytes, shown in hexadecimal
-inline constexpr std::uint16_t kLogSentBytes = 0x03;
-inline constexpr std::uint16_t kLogBinaryBlock = 0x10;  // a binary block read
-inline constexpr std::uint16_t kLogSentRaw = 0x11;      // raw data written as is
+// Record flags of the traffic logger (plclink's kLogSent, kLogBinary,
+// kLogBinaryWhole); a text read has none of them.
+inline constexpr std::uint16_t kLogReceived = 0x00;
 
 class CommLog {
  public:

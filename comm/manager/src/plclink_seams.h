@@ -1,6 +1,7 @@
-// The core library calls of the manager whose families have not landed in
-// plclink yet. Each is one call; once its family lands, plclink_seams.cpp
-// calls the export and nothing else changes.
+// The core library calls of the manager that stand for one step of its
+// start, exit or logging. The Ethernet unit table's family has not landed
+// in plclink yet: its two calls do nothing until then (PENDING in
+// plclink_seams.cpp); nothing else changes when they are wired.
 #pragma once
 
 #include <cstdint>

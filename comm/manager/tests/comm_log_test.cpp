@@ -7,6 +7,7 @@
 #include "comm_log.h"
 #include "log_switch.h"
 #include "manager_fixture.h"
+#include "plclink/log_rings.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "testsupport/environment.h"
@@ -88,6 +89,10 @@ TEST(LogSwitch, ReadsTheFirstCharacterAndFallsBackToDefaults) {
 class CommLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The manager's device ring is on from its start; the logger writes
+    // the file only for a frame that some ring takes.
+    QorcommDevLogAreaAlloc(70);
+    DevLogSetFlag(70);
     dir_ = testsupport::make_temp_dir("logs");
     ASSERT_TRUE(registry::set_string(kLogSwitchKey, "Folder", dir_.string()));
   }
@@ -125,7 +130,7 @@ TEST_F(CommLogTest, NameIsFixedWhileOnAndNewAfterOffAndOn) {
 TEST_F(CommLogTest, SentAndReceivedRecordsReachTheFile) {
   ASSERT_TRUE(registry::set_string(kLogSwitchKey, "Com2", "1"));
   log_.UpdateLogFile();
-  log_.write(7, kLogSent, std::string_view("%01#RCSR0000\r"));
+  log_.write(7, plclink::kLogSent, std::string_view("%01#RCSR0000\r"));
   log_.write(7, kLogReceived, std::string_view("%01$RC1**\r"));
   const std::string content = testsupport::read_file(dir_ / log_.file_name());
   EXPECT_NE(content.find("007 [S]:%01#RCSR0000"), std::string::npos) << content;
@@ -137,7 +142,7 @@ TEST_F(CommLogTest, MissingFolderWritesNoFileAndIsReadAgain) {
   ASSERT_TRUE(registry::set_string(kLogSwitchKey, "Folder", missing.string()));
   ASSERT_TRUE(registry::set_string(kLogSwitchKey, "Com2", "1"));
   log_.UpdateLogFile();
-  log_.write(7, kLogSent, std::string_view("%01#RCSR0000\r"));
+  log_.write(7, plclink::kLogSent, std::string_view("%01#RCSR0000\r"));
   EXPECT_FALSE(fs::exists(missing));
   EXPECT_STREQ(log_.folder(), "") << "the logger let go of a folder that is not there";
   log_.UpdateLogFile();

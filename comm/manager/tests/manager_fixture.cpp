@@ -15,6 +15,13 @@ using namespace plclink;
 
 std::filesystem::path private_install_dir() {
   const std::filesystem::path dir = testsupport::make_temp_dir("install");
+  // The manager's resources, as an installation has them.
+  const std::filesystem::path built =
+      std::filesystem::path(testsupport::built_program("commmanager")).parent_path();
+  for (const char* language : {"English", "Japanese"}) {
+    std::filesystem::copy(built / language, dir / language,
+                          std::filesystem::copy_options::recursive);
+  }
   ::setenv("PLCSUITE_INSTALL_DIR", dir.c_str(), 1);
   return dir;
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "plclink_seam.h"
+#include "language_folder.h"
 #include "plcresources/message_box.h"
 #include "platform/folders.h"
 #include "platform/text.h"

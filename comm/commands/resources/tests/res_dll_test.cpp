@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plcresources/message_box.h"
+#include "platform/registry.h"
 #include "testsupport/environment.h"
 
 namespace {
@@ -157,6 +158,23 @@ TEST_F(ResDllTest, LoadedFileBecomesTheCurrentResourcesAndOutlivesFree) {
   }
   EXPECT_EQ(load_string(1), "English/baseEng.res");
   EXPECT_EQ(load_string(2, "fallback"), "fallback");
+}
+
+TEST_F(ResDllTest, InstalledSearchTakesTheLanguageFoldersOfTheResourceFolder) {
+  add("English002/baseEng002.res");
+  add("install/Japanese/baseJpn.res");
+  ::setenv("PLCSUITE_INSTALL_DIR", (root_ / "install").c_str(), 1);
+  {
+    CResDll dll;
+    EXPECT_TRUE(dll.LoadFor(0, plclink::kLanguageJapanese, "base"))
+        << "without a resource folder of its own the installation holds the languages";
+    EXPECT_EQ(loaded_file(dll), "install/Japanese/baseJpn.res");
+  }
+  ASSERT_TRUE(platform::registry::set_string(
+      "HKEY_LOCAL_MACHINE\\SOFTWARE\\KELM\\QornetManager", "ResourceLocation", root_.string()));
+  CResDll dll;
+  EXPECT_TRUE(dll.LoadFor(201, plclink::kLanguageEnglish, "base"));
+  EXPECT_EQ(loaded_file(dll), "English002/baseEng002.res");
 }
 
 TEST(LocaleLanguage, PrimaryLanguageDecides) {

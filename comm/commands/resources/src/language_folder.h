@@ -1,4 +1,4 @@
-// The core library call the resource search makes.
+// The language folder, as the core library gives it.
 #pragma once
 
 #include <filesystem>
