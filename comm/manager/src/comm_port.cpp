@@ -43,21 +43,22 @@ bool handler_missing(std::uint32_t kind) {
 
 bool is_modem_port(int kind) { return kind == kPortModem || kind == kPortModemNoDial; }
 
-// Uses a request's time-out override for the request's duration.
+// Uses a request's time-out override for the request's duration. (The
+// record is packed: its time-out is read and written by value.)
 class TimeoutOverride {
  public:
-  TimeoutOverride(std::uint32_t& timeout, std::int32_t override_s)
-      : timeout_(timeout), saved_(timeout), active_(override_s != 0) {
-    if (active_) timeout_ = static_cast<std::uint32_t>(override_s);
+  TimeoutOverride(OpenRecord& port, std::int32_t override_s)
+      : port_(port), saved_(port.timeout), active_(override_s != 0) {
+    if (active_) port_.timeout = static_cast<std::uint32_t>(override_s);
   }
   ~TimeoutOverride() {
-    if (active_) timeout_ = saved_;
+    if (active_) port_.timeout = saved_;
   }
   TimeoutOverride(const TimeoutOverride&) = delete;
   TimeoutOverride& operator=(const TimeoutOverride&) = delete;
 
  private:
-  std::uint32_t& timeout_;
+  OpenRecord& port_;
   std::uint32_t saved_;
   bool active_;
 };
@@ -147,7 +148,7 @@ int CCommPort::ServeRequest(std::uint32_t kind, const RequestRecord& request) {
   current_task_ = task;
   tool_code_ = request.tool_code;
   if (FindClient(task) != 0) return kErrTaskNotOpen;
-  TimeoutOverride timeout(port_.timeout, request.timeout_override);
+  TimeoutOverride timeout(port_, request.timeout_override);
 
   if (is_ethernet_port(port_.port_kind) && kind != REQ_SERVER_CHECK && kind != REQ_CLOSE) {
     return kErrLineNotBuilt;  // the destination of the request is chosen by the Ethernet line

@@ -16,8 +16,8 @@ using commmanager::kErrLineNotBuilt;
 TEST_F(PortTest, FirstOpenOpensThePortAndLaterTasksShareIt) {
   EXPECT_EQ(open(5), 0);
   EXPECT_EQ(line_->opens, 1);
-  EXPECT_EQ(line_->opened_with.port_kind, kPortSerial);
-  EXPECT_EQ(line_->opened_with.port_number, 1);
+  EXPECT_EQ(int{line_->opened_with.port_kind}, kPortSerial);
+  EXPECT_EQ(int{line_->opened_with.port_number}, 1);
   EXPECT_TRUE(port_->port_open());
 
   std::uint8_t stored[kOpenDataSize] = {};
@@ -186,7 +186,7 @@ TEST_F(PortTest, TimeoutOverrideLastsForOneRequest) {
   EXPECT_LE(line_->receive_timeouts[0], 10000u);
   EXPECT_GT(line_->receive_timeouts[1], 2000u);
   EXPECT_LE(line_->receive_timeouts[1], 3000u);
-  EXPECT_EQ(port_->port().timeout, 3u);
+  EXPECT_EQ(std::uint32_t{port_->port().timeout}, 3u);
 }
 
 TEST_F(PortTest, StationPauseFollowsTheStationChangeCheck) {
