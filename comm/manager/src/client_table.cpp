@@ -26,6 +26,8 @@ int ClientTable::remove(int task) {
   return count_;
 }
 
-int ClientTable::find(int task) const { return index_of(task) >= 0 ? 0 : plclink::kErrTaskNotOpen; }
+int ClientTable::find(int task) const {
+  return index_of(task) >= 0 ? 0 : plclink::kErrTaskNotOpen;
+}
 
 }  // namespace commmanager

@@ -5,8 +5,8 @@
 #include <string>
 #include <system_error>
 
-#include "plclink_seams.h"
 #include "platform/folders.h"
+#include "plclink_seams.h"
 
 namespace commmanager {
 namespace {

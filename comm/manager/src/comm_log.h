@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "log_switch.h"
-#include "plclink/codes.h"
 #include "platform/clock.h"
+#include "plclink/codes.h"
 
 namespace commmanager {
 

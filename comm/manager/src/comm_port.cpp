@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/clock.h"
 #include "plclink/blocks_api.h"
 #include "plclink/codes.h"
 #include "plclink/routing_api.h"
 #include "plclink/transport.h"
 #include "plclink_seams.h"
-#include "platform/clock.h"
 
 namespace commmanager {
 namespace {
@@ -41,7 +41,9 @@ bool handler_missing(std::uint32_t kind) {
   }
 }
 
-bool is_modem_port(int kind) { return kind == kPortModem || kind == kPortModemNoDial; }
+bool is_modem_port(int kind) {
+  return kind == kPortModem || kind == kPortModemNoDial;
+}
 
 // Uses a request's time-out override for the request's duration. (The
 // record is packed: its time-out is read and written by value.)
@@ -73,13 +75,21 @@ CCommPort::CCommPort(int manager, const ManagerTiming& timing, const LineCatalog
       log_(manager),
       sleep_(platform::sleep_ms) {}
 
-CCommPort::~CCommPort() { ClosePort(); }
+CCommPort::~CCommPort() {
+  ClosePort();
+}
 
-int CCommPort::AddClient(int task, std::string_view /*task_name*/) { return clients_.add(task); }
+int CCommPort::AddClient(int task, std::string_view /*task_name*/) {
+  return clients_.add(task);
+}
 
-int CCommPort::RemoveClient(int task) { return clients_.remove(task); }
+int CCommPort::RemoveClient(int task) {
+  return clients_.remove(task);
+}
 
-int CCommPort::FindClient(int task) const { return clients_.find(task); }
+int CCommPort::FindClient(int task) const {
+  return clients_.find(task);
+}
 
 std::int16_t CCommPort::Dispatch(std::uint32_t kind, std::span<const std::byte> data) {
   RequestScope busy(activity_);
@@ -109,7 +119,9 @@ int CCommPort::ServeOpen(const OpenRecord& record) {
 
   // A task that is a client already keeps working: the duplicate open is
   // refused without touching it, as is an open on a full table.
-  int result = AddClient(task, std::string_view(record.task_name, ::strnlen(record.task_name, sizeof record.task_name)));
+  int result = AddClient(
+      task,
+      std::string_view(record.task_name, ::strnlen(record.task_name, sizeof record.task_name)));
   if (result < 0) return result;
   QorTaskMemoryAlloc(task);
   QorTaskMemoryClr(task);

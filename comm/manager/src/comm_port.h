@@ -90,12 +90,12 @@ class CCommPort {
   const LineCatalog& lines_;
   ClientTable clients_;
   int current_task_ = 0;
-  std::int16_t tool_code_ = 0;    // of the request being served, for the modem and USB lines
-  plclink::OpenRecord port_{};    // the first client's open data
-  std::unique_ptr<Line> line_;    // none for a port kind that sends nothing
+  std::int16_t tool_code_ = 0;  // of the request being served, for the modem and USB lines
+  plclink::OpenRecord port_{};  // the first client's open data
+  std::unique_ptr<Line> line_;  // none for a port kind that sends nothing
   bool port_open_ = false;
   int last_station_ = -1;
-  bool modem_connected_ = false;  // set by the modem line once dialled
+  bool modem_connected_ = false;         // set by the modem line once dialled
   std::int16_t destination_header_ = 0;  // HEADER of the current Ethernet destination
   ActivityEvents activity_;
   bool idle_ = false;

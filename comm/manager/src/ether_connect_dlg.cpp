@@ -7,7 +7,8 @@ namespace {
 
 // Texts of the program's own (Japanese) resources, for a resource file
 // that lacks them.
-constexpr std::string_view kDefaultCaption = "Ethernet\x90\xDA\x91\xB1\x8F\x88\x97\x9D\x89\xE6\x96\xCA";
+constexpr std::string_view kDefaultCaption =
+    "Ethernet\x90\xDA\x91\xB1\x8F\x88\x97\x9D\x89\xE6\x96\xCA";
 constexpr std::string_view kDefaultFixedText =
     "\x90\xDA\x91\xB1\x92\x86\x82\xC5\x82\xB7\x81\x42\x82\xB5\x82\xCE\x82\xE7\x82\xAD\x82\xA8"
     "\x91\xD2\x82\xBF\x89\xBA\x82\xB3\x82\xA2\x81\x42";
@@ -35,7 +36,9 @@ std::unique_ptr<ConnectDialogView> make_headless_connect_view() {
 CEtherConnectDlg::CEtherConnectDlg(std::unique_ptr<ConnectDialogView> view)
     : view_(std::move(view)) {}
 
-CEtherConnectDlg::~CEtherConnectDlg() { Destroy(); }
+CEtherConnectDlg::~CEtherConnectDlg() {
+  Destroy();
+}
 
 void CEtherConnectDlg::Create(const plcresources::CDlgFont& font) {
   cancelled_ = false;

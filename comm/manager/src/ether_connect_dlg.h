@@ -15,7 +15,7 @@ namespace commmanager {
 
 inline constexpr int kConnectDialogId = 102;
 inline constexpr int kConnectCancelId = 2;
-inline constexpr int kConnectTextId = 1000;    // the text the waiting code sets
+inline constexpr int kConnectTextId = 1000;  // the text the waiting code sets
 inline constexpr int kConnectEditId = 1006;
 inline constexpr int kConnectFixedTextId = -1;  // "connecting, please wait"
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "plclink/codes.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
+#include "plclink/codes.h"
 
 namespace commmanager {
 namespace {
@@ -63,8 +63,8 @@ std::string log_file_name(std::string_view base_name, const platform::LocalTime&
   std::string name(base_name);
   if (name.empty() || name.back() != '_') name += '_';
   char stamp[96];
-  std::snprintf(stamp, sizeof stamp, "%02d%02d%02d_%02d%02d%02d.Log", t.year % 100, t.month,
-                t.day, t.hour, t.minute, t.second);
+  std::snprintf(stamp, sizeof stamp, "%02d%02d%02d_%02d%02d%02d.Log", t.year % 100, t.month, t.day,
+                t.hour, t.minute, t.second);
   return name + stamp;
 }
 

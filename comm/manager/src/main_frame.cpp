@@ -11,7 +11,9 @@ CMainFrame::CMainFrame(int manager, const ManagerTiming& timing, const LineCatal
                        platform::EventLoop& loop)
     : manager_(manager), timing_(timing), loop_(loop), port_(manager, timing, lines) {}
 
-CMainFrame::~CMainFrame() { Destroy(); }
+CMainFrame::~CMainFrame() {
+  Destroy();
+}
 
 platform::Status CMainFrame::Create() {
   auto endpoint = platform::Endpoint::publish(
@@ -28,7 +30,9 @@ void CMainFrame::Destroy() {
   endpoint_.reset();
 }
 
-platform::EndpointId CMainFrame::id() const { return endpoint_ ? endpoint_->id() : 0; }
+platform::EndpointId CMainFrame::id() const {
+  return endpoint_ ? endpoint_->id() : 0;
+}
 
 std::int32_t CMainFrame::WindowProc(const platform::IncomingMessage& message) {
   switch (message.message) {

@@ -96,7 +96,9 @@ void CManagerApp::FailStart(const std::string& why) {
   exit_code_ = kExitStartFailed;
 }
 
-int CManagerApp::Run() { return loop_.run(); }
+int CManagerApp::Run() {
+  return loop_.run();
+}
 
 void CManagerApp::ReleaseBlocks() {
   const int manager = command_.manager;

@@ -11,10 +11,10 @@
 #include "line.h"
 #include "main_frame.h"
 #include "manager_settings.h"
-#include "plcresources/dlg_font.h"
-#include "plcresources/res_dll.h"
 #include "platform/event_loop.h"
 #include "platform/sync.h"
+#include "plcresources/dlg_font.h"
+#include "plcresources/res_dll.h"
 #include "timing.h"
 
 namespace commmanager {

@@ -12,8 +12,8 @@ ManagerSettings read_manager_settings(const std::filesystem::path& file) {
   s.ether_display_time = static_cast<std::int16_t>(
       profile::get_int(file, "ETHERNETRETRY", "DISPTIME", s.ether_display_time));
   s.station_change_check = profile::get_int(file, "INTERVAL", "UNITCHK", s.station_change_check);
-  s.serial_resend_count = static_cast<std::int16_t>(
-      profile::get_int(file, "INTERVAL", "RETRY", s.serial_resend_count));
+  s.serial_resend_count =
+      static_cast<std::int16_t>(profile::get_int(file, "INTERVAL", "RETRY", s.serial_resend_count));
   s.serial_resend_timeout_s =
       profile::get_int(file, "INTERVAL", "RETRYTIME", s.serial_resend_timeout_s);
   s.broadcast_pause_ms = profile::get_int(file, "SLEEP0FF", "SLPTIME", s.broadcast_pause_ms);

@@ -16,14 +16,18 @@ void map_device_log(int manager) {
   DevLogSetFlag(manager);
 }
 
-void unmap_device_log(int manager) { QorcommDevLogAreaFree(manager); }
+void unmap_device_log(int manager) {
+  QorcommDevLogAreaFree(manager);
+}
 
 void map_task_log(int task) {
   QorcommLogAreaAlloc(task);
   QorLogSetFlag(task);
 }
 
-void unmap_task_log(int task) { QorcommLogAreaFree(task); }
+void unmap_task_log(int task) {
+  QorcommLogAreaFree(task);
+}
 
 // PENDING(plclink2): QorMgrIpunitAreaAlloc(manager).
 void map_ethernet_units(int /*manager*/) {}

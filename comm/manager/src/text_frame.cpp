@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "comm_port.h"
+#include "platform/clock.h"
+#include "platform/sync.h"
 #include "plclink/blocks.h"
 #include "plclink/codes.h"
 #include "plclink/transport.h"
-#include "platform/clock.h"
-#include "platform/sync.h"
 
 namespace commmanager {
 namespace {
@@ -22,7 +22,7 @@ namespace {
 using namespace plclink;
 
 constexpr char kFrameEnd = '\r';
-constexpr std::size_t kReplyHead = 3;          // start character and station
+constexpr std::size_t kReplyHead = 3;           // start character and station
 constexpr std::size_t kStoredReplySize = 2047;  // what a task's reply area receives
 constexpr std::size_t kReplyBufferSize = 2050;
 constexpr std::string_view kAllStations = "FF";
@@ -76,8 +76,8 @@ int CCommPort::ExecText(const RequestRecord& request) {
 
   std::string reply;
   const std::uint64_t timeout_ms = std::uint64_t{port_.timeout} * 1000u;
-  const int read = ReadReply(reply, static_cast<std::uint32_t>(
-                                        std::min<std::uint64_t>(timeout_ms, platform::kInfinite - 1)));
+  const int read = ReadReply(reply, static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                                        timeout_ms, platform::kInfinite - 1)));
   if (!reply.empty()) log_.write(task, kLogReceived, reply);
   if (read != kOk) return read;
 

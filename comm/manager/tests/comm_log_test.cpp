@@ -7,9 +7,9 @@
 #include "comm_log.h"
 #include "log_switch.h"
 #include "manager_fixture.h"
-#include "plclink/log_rings.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
+#include "plclink/log_rings.h"
 #include "testsupport/environment.h"
 
 namespace {
@@ -18,7 +18,9 @@ using namespace commmanager;
 namespace fs = std::filesystem;
 namespace registry = platform::registry;
 
-std::string file_of(const CommLog& log) { return log.file_name(); }
+std::string file_of(const CommLog& log) {
+  return log.file_name();
+}
 
 unsigned permissions_of(const fs::path& file) {
   std::error_code ec;
@@ -32,11 +34,16 @@ TEST(LogSwitch, ValueAndFileNameByManagerIndex) {
     int manager;
     const char* value;
     const char* base;
-  } cases[] = {{1, "H0", "QorH0"},          {3, "H2", "QorH2"},
-               {4, "P", "QorP"},            {5, "Ethernet", "QorEthernet1_"},
-               {9, "Ethernet", "QorEthernet5_"}, {68, "Ethernet", "QorEthernet64_"},
-               {69, "Com1", "QorCom1"},     {70, "Com2", "QorCom2"},
-               {83, "Com15", "QorCom15"},   {84, "USBDV", "QorUSBDV"}};
+  } cases[] = {{1, "H0", "QorH0"},
+               {3, "H2", "QorH2"},
+               {4, "P", "QorP"},
+               {5, "Ethernet", "QorEthernet1_"},
+               {9, "Ethernet", "QorEthernet5_"},
+               {68, "Ethernet", "QorEthernet64_"},
+               {69, "Com1", "QorCom1"},
+               {70, "Com2", "QorCom2"},
+               {83, "Com15", "QorCom15"},
+               {84, "USBDV", "QorUSBDV"}};
   for (const auto& c : cases) {
     const auto target = log_target(c.manager);
     ASSERT_TRUE(target) << c.manager;

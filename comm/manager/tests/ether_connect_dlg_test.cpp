@@ -39,8 +39,9 @@ class RecordingView final : public ConnectDialogView {
 
 TEST(EtherConnectDlg, CancelOnlySetsTheFlagAndTheDialogStays) {
   const auto file = testsupport::make_temp_dir() / "commresEng.res";
-  testsupport::write_file(file, "[Dialog 102]\r\nCaption=Ethernet Connection\r\n"
-                                "-1=Connecting. Please wait.\r\n");
+  testsupport::write_file(file,
+                          "[Dialog 102]\r\nCaption=Ethernet Connection\r\n"
+                          "-1=Connecting. Please wait.\r\n");
   plcresources::set_current_resources(plcresources::ResourceModule::load(file));
 
   Shown shown;

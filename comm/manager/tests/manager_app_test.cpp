@@ -4,8 +4,8 @@
 
 #include "manager_app.h"
 #include "manager_fixture.h"
-#include "plcresources/message_box.h"
 #include "platform/sync.h"
+#include "plcresources/message_box.h"
 #include "testsupport/environment.h"
 
 namespace {

@@ -159,8 +159,8 @@ int open_task(OpenRecord& record, std::uint32_t window) {
 
 int send(OpenRecord& record, std::uint32_t kind, RequestRecord& request) {
   CopyDataRecord descriptor{kind, sizeof request, &request};
-  return QorSendMessage(&record, 0, manager_window(record.manager_index), platform::kMsgCopyData,
-                        0, &descriptor);
+  return QorSendMessage(&record, 0, manager_window(record.manager_index), platform::kMsgCopyData, 0,
+                        &descriptor);
 }
 
 int close_task(OpenRecord& record) {

@@ -17,10 +17,10 @@
 
 #include "comm_port.h"
 #include "fake_line.h"
-#include "plclink/plclink.h"
 #include "platform/clock.h"
 #include "platform/endpoint.h"
 #include "platform/process.h"
+#include "plclink/plclink.h"
 
 namespace commmanager_test {
 
@@ -34,8 +34,7 @@ inline constexpr int kCom1 = 69;  // the manager of COM1
 std::filesystem::path private_install_dir();
 
 OpenRecord open_record(int task, int port_kind, int manager = kCom1);
-RequestRecord text_request(int task, std::string_view frame, int station = 1,
-                           int manager = kCom1);
+RequestRecord text_request(int task, std::string_view frame, int station = 1, int manager = kCom1);
 
 template <typename Record>
 std::span<const std::byte> bytes_of(const Record& record) {

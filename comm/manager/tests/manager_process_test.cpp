@@ -31,8 +31,8 @@ TEST_F(ManagerProcessTest, SecondManagerOfAnIndexEndsAndTheFirstStays) {
   auto first = ManagerProcess::start(kManagerProgram, 71);
   ASSERT_TRUE(first);
   const std::uint32_t window = first->window();
-  auto second = platform::Process::start(testsupport::built_program(kManagerProgram),
-                                         {"-71", "-1", "-0"});
+  auto second =
+      platform::Process::start(testsupport::built_program(kManagerProgram), {"-71", "-1", "-0"});
   ASSERT_TRUE(second);
   EXPECT_EQ(second->wait(10000), 1);
   EXPECT_EQ(first->window(), window) << "the first keeps its endpoint published";
@@ -157,13 +157,14 @@ TEST_F(ManagerProcessTest, LogFileFollowsTheSwitch) {
   };
   auto files = log_files();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_TRUE(std::regex_match(files[0].filename().string(),
-                               std::regex(R"(QorCom7_\d{6}_\d{6}\.Log)")))
+  EXPECT_TRUE(
+      std::regex_match(files[0].filename().string(), std::regex(R"(QorCom7_\d{6}_\d{6}\.Log)")))
       << files[0];
   EXPECT_EQ(fs::status(files[0]).permissions() & fs::perms::mask,
             fs::perms::owner_read | fs::perms::owner_write);
   const std::string first = testsupport::read_file(files[0]);
-  const std::string task = (record.task_number < 10 ? "00" : "0") + std::to_string(record.task_number);
+  const std::string task =
+      (record.task_number < 10 ? "00" : "0") + std::to_string(record.task_number);
   EXPECT_NE(first.find(task + " [S]:%01#RCSR0000"), std::string::npos) << first;
   EXPECT_NE(first.find(task + " [R]:%01$RC**"), std::string::npos) << first;
 
@@ -185,16 +186,16 @@ TEST_F(ManagerProcessTest, LogFileFollowsTheSwitch) {
 TEST_F(ManagerProcessTest, ManagerThatCannotPublishGivesEverythingBack) {
   // Another endpoint holds the manager's name.
   platform::EventLoop loop;
-  auto blocker = platform::Endpoint::publish(numbered_name(kManagerEndpointPrefix, 76),
-                                             kManagerEndpointClass, loop,
-                                             [](const platform::IncomingMessage&) { return 0; });
+  auto blocker =
+      platform::Endpoint::publish(numbered_name(kManagerEndpointPrefix, 76), kManagerEndpointClass,
+                                  loop, [](const platform::IncomingMessage&) { return 0; });
   ASSERT_TRUE(blocker);
-  auto ready = platform::NamedEvent::open_or_create(numbered_name(kLockEventPrefix, 76), true,
-                                                    false);
+  auto ready =
+      platform::NamedEvent::open_or_create(numbered_name(kLockEventPrefix, 76), true, false);
   ASSERT_TRUE(ready);
   ready->reset();
-  auto failed = platform::Process::start(testsupport::built_program(kManagerProgram),
-                                         {"-76", "-1", "-0"});
+  auto failed =
+      platform::Process::start(testsupport::built_program(kManagerProgram), {"-76", "-1", "-0"});
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->wait(10000), 3);
   EXPECT_TRUE(ready->is_set()) << "whoever waits for it is woken";

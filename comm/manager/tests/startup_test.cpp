@@ -16,8 +16,8 @@ TEST(CommandLine, ManagerIndexThenLanguageAndNothingMore) {
     int manager;
     int language;
   } cases[] = {
-      {"-70 -1 -1", 70, 1}, {"", 1, 0},          {"-5", 5, 0},         {"-69 -1 -5", 69, 1},
-      {"69 1", 1, 0},       {"-x -2", 0, 2},     {"  -12-3", 12, 3},   {"-84 -0 -1201", 84, 0},
+      {"-70 -1 -1", 70, 1}, {"", 1, 0},      {"-5", 5, 0},       {"-69 -1 -5", 69, 1},
+      {"69 1", 1, 0},       {"-x -2", 0, 2}, {"  -12-3", 12, 3}, {"-84 -0 -1201", 84, 0},
   };
   for (const auto& c : cases) {
     const ManagerCommandLine parsed = parse_manager_command_line(c.line);

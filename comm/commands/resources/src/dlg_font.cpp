@@ -32,6 +32,8 @@ void CDlgFont::Apply(FontDialog* dialog, bool children_only, std::span<const int
   }
 }
 
-void CDlgFont::Release() { font_.reset(); }
+void CDlgFont::Release() {
+  font_.reset();
+}
 
 }  // namespace plcresources

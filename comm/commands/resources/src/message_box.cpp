@@ -22,8 +22,12 @@ MessageBox* g_current = &g_headless;
 
 }  // namespace
 
-MessageBox& message_box() { return *g_current; }
+MessageBox& message_box() {
+  return *g_current;
+}
 
-void set_message_box(MessageBox* box) { g_current = box != nullptr ? box : &g_headless; }
+void set_message_box(MessageBox* box) {
+  g_current = box != nullptr ? box : &g_headless;
+}
 
 }  // namespace plcresources

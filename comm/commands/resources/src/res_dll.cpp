@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "language_folder.h"
-#include "plcresources/message_box.h"
 #include "platform/folders.h"
 #include "platform/text.h"
+#include "plcresources/message_box.h"
 
 namespace plcresources {
 namespace {
@@ -19,14 +19,8 @@ struct LocaleLanguage {
   std::string_view prefix;  // the locale's language part
   int code;
 };
-constexpr std::array<LocaleLanguage, 8> kLocaleLanguages = {{{"zh", 2},
-                                                             {"de", 7},
-                                                             {"es", 5},
-                                                             {"fr", 8},
-                                                             {"it", 6},
-                                                             {"ja", 0},
-                                                             {"ko", 4},
-                                                             {"th", 9}}};
+constexpr std::array<LocaleLanguage, 8> kLocaleLanguages = {
+    {{"zh", 2}, {"de", 7}, {"es", 5}, {"fr", 8}, {"it", 6}, {"ja", 0}, {"ko", 4}, {"th", 9}}};
 
 // The tool variant in a resource path: tool / 100 as three digits, unless
 // the tool code is "none" or has no variant.
@@ -80,7 +74,9 @@ CResDll::CResDll() : CResDll(ResourceSearch::installed()) {}
 
 CResDll::CResDll(ResourceSearch search) : search_(std::move(search)) {}
 
-CResDll::~CResDll() { Free(); }
+CResDll::~CResDll() {
+  Free();
+}
 
 void CResDll::Load(const plclink::OpenRecord* record, std::string_view base_name) {
   const int tool = record != nullptr ? record->tool_code : kNoToolCode;
@@ -115,8 +111,8 @@ bool CResDll::LoadFor(int tool_code, int language, std::string_view base_name) {
   }
   std::filesystem::path system_path;
   if (language_ == kNoLanguage) {
-    language_ = static_cast<std::int16_t>(
-        search_.system_language ? search_.system_language() : plclink::kLanguageEnglish);
+    language_ = static_cast<std::int16_t>(search_.system_language ? search_.system_language()
+                                                                  : plclink::kLanguageEnglish);
     system_path = file_path(language_, tool_code, base_name, false);
     if (!try_load(system_path)) {
       language_ = plclink::kLanguageEnglish;
@@ -131,6 +127,8 @@ bool CResDll::LoadFor(int tool_code, int language, std::string_view base_name) {
   return module_ != nullptr;
 }
 
-void CResDll::Free() { module_.reset(); }
+void CResDll::Free() {
+  module_.reset();
+}
 
 }  // namespace plcresources

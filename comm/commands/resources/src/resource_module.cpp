@@ -69,7 +69,9 @@ std::shared_ptr<const ResourceModule> ResourceModule::load(const std::filesystem
   return module;
 }
 
-std::optional<std::string> ResourceModule::string(int id) const { return find(strings_, id); }
+std::optional<std::string> ResourceModule::string(int id) const {
+  return find(strings_, id);
+}
 
 std::optional<std::string> ResourceModule::dialog_caption(int dialog_id) const {
   return find(captions_, dialog_id);

@@ -41,8 +41,13 @@ TEST(DlgFont, SizeFollowsTheDialogBaseUnitOnlyForFlagOne) {
     int flag;
     int base_unit;
     std::optional<int> tenths;
-  } cases[] = {{1, 8, 90}, {1, 10, 72}, {1, 6, 120}, {0, 8, std::nullopt},
-               {2, 8, std::nullopt}, {1, 0, std::nullopt}, {1, 1000, std::nullopt}};
+  } cases[] = {{1, 8, 90},
+               {1, 10, 72},
+               {1, 6, 120},
+               {0, 8, std::nullopt},
+               {2, 8, std::nullopt},
+               {1, 0, std::nullopt},
+               {1, 1000, std::nullopt}};
   for (const auto& c : cases) {
     CDlgFont font;
     font.Create(c.flag, c.base_unit);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "plcresources/message_box.h"
 #include "platform/registry.h"
+#include "plcresources/message_box.h"
 #include "testsupport/environment.h"
 
 namespace {
@@ -84,12 +84,14 @@ TEST_F(ResDllTest, SearchOrderAndFallbacks) {
     std::string expected_file;
     int expected_language;
   };
+  // clang-format off
   const Case cases[] = {
+      // what, files present, tool, language, system language, file loaded, language loaded
       {"English, tool 1", {"English/baseEng.res"}, 1, 1, 0, "English/baseEng.res", 1},
       {"Japanese, tool 101", {"Japanese001/baseJpn001.res", "Japanese/baseJpn.res"}, 101, 0, 1,
        "Japanese001/baseJpn001.res", 0},
-      {"missing Chinese on a Japanese system",
-       {"Japanese/baseJpn.res", "English/baseEng.res"}, 1, 2, 0, "Japanese/baseJpn.res", 0},
+      {"missing Chinese on a Japanese system", {"Japanese/baseJpn.res", "English/baseEng.res"},
+       1, 2, 0, "Japanese/baseJpn.res", 0},
       {"tool 201 asked for", {"English002/baseEng002.res", "English/baseEng.res"}, 201, 1, 1,
        "English002/baseEng002.res", 1},
       {"tool 201, system path keeps only the folder's digits",
@@ -97,11 +99,12 @@ TEST_F(ResDllTest, SearchOrderAndFallbacks) {
        7, "German002/baseDeu.res", 7},
       {"tool 201, English path has no digits", {"English/baseEng.res", "English002/baseEng.res"},
        201, 2, 7, "English/baseEng.res", 1},
-      {"unknown language code adds no suffix", {"English/base.res"}, 0, 12, 1,
-       "English/base.res", 12},
+      {"unknown language code adds no suffix", {"English/base.res"}, 0, 12, 1, "English/base.res",
+       12},
       {"file names match without regard to case", {"English/BASEENG.RES"}, 0, 1, 1,
        "English/BASEENG.RES", 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(root_);
@@ -170,8 +173,8 @@ TEST_F(ResDllTest, InstalledSearchTakesTheLanguageFoldersOfTheResourceFolder) {
         << "without a resource folder of its own the installation holds the languages";
     EXPECT_EQ(loaded_file(dll), "install/Japanese/baseJpn.res");
   }
-  ASSERT_TRUE(platform::registry::set_string(
-      "HKEY_LOCAL_MACHINE\\SOFTWARE\\KELM\\QornetManager", "ResourceLocation", root_.string()));
+  ASSERT_TRUE(platform::registry::set_string("HKEY_LOCAL_MACHINE\\SOFTWARE\\KELM\\QornetManager",
+                                             "ResourceLocation", root_.string()));
   CResDll dll;
   EXPECT_TRUE(dll.LoadFor(201, plclink::kLanguageEnglish, "base"));
   EXPECT_EQ(loaded_file(dll), "English002/baseEng002.res");
@@ -179,12 +182,14 @@ TEST_F(ResDllTest, InstalledSearchTakesTheLanguageFoldersOfTheResourceFolder) {
 
 TEST(LocaleLanguage, PrimaryLanguageDecides) {
   const std::pair<const char*, int> cases[] = {
-      {"ja_JP.UTF-8", 0}, {"en_US.UTF-8", 1}, {"zh_CN.UTF-8", 2}, {"zh_TW.Big5", 3},
-      {"zh_HK.UTF-8", 2}, {"ko_KR", 4},       {"es_ES", 5},       {"it_IT", 6},
-      {"de_DE@euro", 7},  {"fr_CA", 8},       {"th_TH", 9},       {"C", 1},
+      {"ja_JP.UTF-8", 0}, {"en_US.UTF-8", 1}, {"zh_CN.UTF-8", 2},
+      {"zh_TW.Big5", 3},  {"zh_HK.UTF-8", 2}, {"ko_KR", 4},
+      {"es_ES", 5},       {"it_IT", 6},       {"de_DE@euro", 7},
+      {"fr_CA", 8},       {"th_TH", 9},       {"C", 1},
       {"POSIX", 1},       {"pt_BR", 1},       {"", 1},
   };
-  for (const auto& [locale, code] : cases) EXPECT_EQ(language_code_of_locale(locale), code) << locale;
+  for (const auto& [locale, code] : cases)
+    EXPECT_EQ(language_code_of_locale(locale), code) << locale;
 }
 
 TEST(ResourceModuleFile, StringsCaptionsAndControlTextsKeepTheirBytes) {
