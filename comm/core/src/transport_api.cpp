@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "command_template.h"
 #include "plclink/blocks.h"
 #include "plclink/codes.h"
 #include "replay_table.h"
@@ -113,13 +114,9 @@ PLCLINK_API std::int32_t ChkTaskHandle(std::int32_t task, std::int32_t flag) {
   return check_task_alive(low16(task), flag != 0) ? 1 : 0;
 }
 
-PLCLINK_API std::int32_t QorAbort(OpenRecord* record, std::int32_t /*station*/) {
+PLCLINK_API std::int32_t QorAbort(OpenRecord* record, std::int32_t station) {
   if (record == nullptr) return kErrBadArgument;
-  // GAP: the abort reads contacts 0 to 1 of area code 1 of the station
-  // through the command template's contact read (QorRCCb), which ends any
-  // multi-frame answer the PLC still holds for the task, and ignores the
-  // read's result. It lands with the command template; until then nothing
-  // is sent.
+  abort_answer(*record, static_cast<std::int16_t>(station));
   return kOk;
 }
 

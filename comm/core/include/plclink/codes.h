@@ -216,6 +216,35 @@ inline constexpr int kLogBinaryWhole = 0x10;  // hexadecimal, whole length also 
 inline constexpr int kLogDump = 0x20;         // hexadecimal dump with the characters
 
 // ---------------------------------------------------------------------------
+// Device kinds (area codes): the numbering of the PLC's device areas that
+// frames, device names and the common library share. Kinds 0 to 3, 7 and
+// 15 are contact areas numbered contact-wise (word * 16 + bit).
+enum DeviceKind : std::int16_t {
+  kDeviceL = 0,           // "L", contacts
+  kDeviceR = 1,           // "R", contacts 0 .. R
+  kDeviceY = 2,           // "Y", contacts
+  kDeviceX = 3,           // "X", contacts
+  kDeviceSV = 4,          // "SV", words
+  kDeviceEV = 5,          // "EV", words
+  kDeviceLD = 6,          // "LD", words
+  kDeviceSpecialR = 7,    // "R", contacts SRS .. SR
+  kDeviceSpecialDT = 8,   // "DT", words SDS .. SD
+  kDeviceDT = 9,          // "DT", words
+  kDeviceFL = 10,         // "FL", words
+  kDeviceT = 11,          // "T", contacts numbered in decimal
+  kDeviceC = 12,          // "C", contacts numbered in decimal
+  kDeviceIX = 13,         // "I", index registers
+  kDeviceP = 15,          // "P", contacts
+  kDeviceE = 16,          // "E", contacts numbered in decimal
+  kDeviceIC = 20,         // "IC", words; no area letter in frames
+  kDeviceWL = 30,         // "WL": L contacts as words
+  kDeviceWR = 31,         // "WR": R contacts as words, 0 .. WR
+  kDeviceWY = 32,         // "WY": Y contacts as words
+  kDeviceWX = 33,         // "WX": X contacts as words
+  kDeviceSpecialWR = 34,  // "WR": special relays as words, WSRS .. WSR
+};
+
+// ---------------------------------------------------------------------------
 // Timing.
 inline constexpr std::uint32_t kLockTimeoutMs = 2000;  // transaction lock limit (flag bit 0)
 

@@ -57,7 +57,8 @@ PLCLINK_API std::int32_t QorInterEventSignal(OpenRecord* record);
 // is dead; with `flag` 0 a transaction lock the dead task held is freed.
 PLCLINK_API std::int32_t ChkTaskHandle(std::int32_t task, std::int32_t flag);
 
-// Ends a multi-frame answer that a station still holds for the task; 0.
+// Ends a multi-frame answer that a station still holds for the task (by
+// reading two of its relays, a command of its own); 0.
 PLCLINK_API std::int32_t QorAbort(OpenRecord* record, std::int32_t station);
 
 // Touch-panel debug replay.

@@ -1,0 +1,25 @@
+#include "com_survey.h"
+
+#include "plclink/codes.h"
+#include "platform/serial.h"
+#include "shared_blocks.h"
+
+namespace plclink {
+
+int survey_com_ports(std::span<int, kComPortCount> list) {
+  for (int& entry : list) entry = 0;
+  int count = 0;
+  for (int com = 1; com <= kComPortCount; ++com) {
+    bool usable = manager_window(kManagerComBase + com) != 0;
+    if (!usable) {
+      // The open is exclusive: a port that another program holds is busy,
+      // not usable. The port closes when `port` goes out of scope.
+      auto port = platform::SerialPort::open_com(com);
+      usable = port.ok();
+    }
+    if (usable) list[static_cast<std::size_t>(count++)] = com;
+  }
+  return count;
+}
+
+}  // namespace plclink

@@ -1,0 +1,17 @@
+// The survey of usable COM ports (1 to 15) for the programs that let a user
+// choose one.
+#pragma once
+
+#include <span>
+
+namespace plclink {
+
+inline constexpr int kComPortCount = 15;
+
+// Fills `list` with the usable COM numbers in rising order (the rest 0) and
+// returns their count. A port is usable when its manager runs (it holds
+// the port) or when its device can be opened now; the device is closed
+// again at once.
+int survey_com_ports(std::span<int, kComPortCount> list);
+
+}  // namespace plclink
