@@ -2,8 +2,6 @@
 // the manager hands to the traffic logger.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "comm_log.h"
 #include "log_switch.h"
 #include "manager_fixture.h"

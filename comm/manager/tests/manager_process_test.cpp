@@ -1,7 +1,8 @@
 // The manager as a real process, as the core library starts and uses it.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 
 #include "log_switch.h"
 #include "manager_fixture.h"
@@ -20,6 +21,21 @@ namespace fs = std::filesystem;
 
 constexpr const char* kManagerProgram = "commmanager";
 constexpr const char* kManagerWithPlc = "commmanager_test_line";
+
+// "<base>YYMMDD_HHMMSS.Log"
+bool is_log_file_name(const std::string& name, const std::string& base) {
+  const std::string stamp = "000000_000000.Log";
+  if (name.size() != base.size() + stamp.size() || name.compare(0, base.size(), base) != 0) {
+    return false;
+  }
+  for (std::size_t i = 0; i < stamp.size(); ++i) {
+    const char c = name[base.size() + i];
+    if (stamp[i] == '0' ? !std::isdigit(static_cast<unsigned char>(c)) : c != stamp[i]) {
+      return false;
+    }
+  }
+  return true;
+}
 
 class ManagerProcessTest : public ::testing::Test {
  protected:
@@ -157,9 +173,7 @@ TEST_F(ManagerProcessTest, LogFileFollowsTheSwitch) {
   };
   auto files = log_files();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_TRUE(
-      std::regex_match(files[0].filename().string(), std::regex(R"(QorCom7_\d{6}_\d{6}\.Log)")))
-      << files[0];
+  EXPECT_TRUE(is_log_file_name(files[0].filename().string(), "QorCom7_")) << files[0];
   EXPECT_EQ(fs::status(files[0]).permissions() & fs::perms::mask,
             fs::perms::owner_read | fs::perms::owner_write);
   const std::string first = testsupport::read_file(files[0]);
