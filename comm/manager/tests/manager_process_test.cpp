@@ -184,10 +184,10 @@ TEST_F(ManagerProcessTest, LogFileFollowsTheSwitch) {
 
   // Off for a tick, then on again a second later: a new file.
   ASSERT_TRUE(registry::set_string(commmanager::kLogSwitchKey, "Com7", "0"));
-  platform::sleep_ms(300);
+  platform::sleep_ms(500);  // ten ticks
   ASSERT_EQ(send(record, REQ_TEXT, read), 0);
   EXPECT_EQ(testsupport::read_file(files[0]), first) << "nothing is written while off";
-  platform::sleep_ms(800);
+  platform::sleep_ms(600);
   ASSERT_TRUE(registry::set_string(commmanager::kLogSwitchKey, "Com7", "1"));
   ASSERT_TRUE(eventually([&] { return log_files().size() == 2; }));
   ASSERT_EQ(send(record, REQ_TEXT, read), 0);
