@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "platform/folders.h"
-#include "plclink_seams.h"
+#include "plclink_calls.h"
 
 namespace commmanager {
 namespace {
@@ -51,7 +51,7 @@ void CommLog::UpdateLogFile() {
 
 void CommLog::write(int task, std::uint16_t flags, std::span<const std::byte> data) {
   const auto length = static_cast<std::uint16_t>(std::min<std::size_t>(data.size(), 0xFFFF));
-  seam::send_monitor(manager_, task, flags, data.data(), length, folder_, file_name_);
+  plclink_calls::send_monitor(manager_, task, flags, data.data(), length, folder_, file_name_);
 }
 
 }  // namespace commmanager

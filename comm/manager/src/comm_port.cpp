@@ -8,7 +8,7 @@
 #include "plclink/codes.h"
 #include "plclink/routing_api.h"
 #include "plclink/transport.h"
-#include "plclink_seams.h"
+#include "plclink_calls.h"
 
 namespace commmanager {
 namespace {
@@ -145,7 +145,7 @@ int CCommPort::ServeOpen(const OpenRecord& record) {
     return result;
   }
   if (result == 1) QorSetOpenData(manager_, &port_.port_kind);
-  seam::map_task_log(task);
+  plclink_calls::map_task_log(task);
   return kOk;
 }
 
@@ -250,7 +250,7 @@ int CCommPort::ServeClose(const RequestRecord& request) {
     ClosePort();
     result = kMgrLastClientClosed;
   }
-  seam::unmap_task_log(task);
+  plclink_calls::unmap_task_log(task);
   QorTaskMemoryFree(task);
   return result;
 }
@@ -302,7 +302,7 @@ int CCommPort::CheckClients() {
   const std::vector<std::int16_t> tasks(clients_.tasks().begin(), clients_.tasks().end());
   for (const int task : tasks) {
     if (ChkTaskHandle(task, 0) != 0) continue;
-    seam::unmap_task_log(task);
+    plclink_calls::unmap_task_log(task);
     QorMgrDelTaskinf(task);
     QorTaskMemoryFree(task);
     RemoveClient(task);

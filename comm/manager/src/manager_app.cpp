@@ -5,7 +5,7 @@
 #include "plclink/blocks_api.h"
 #include "plclink/codes.h"
 #include "plclink/object_names.h"
-#include "plclink_seams.h"
+#include "plclink_calls.h"
 #include "plcresources/message_box.h"
 #include "plcresources/resource_module.h"
 
@@ -51,7 +51,7 @@ int CManagerApp::InitInstance() {
   }
   resources_.LoadFor(0, command_.language, kResourceBaseName);
   font_.Create(resources_.language());  // a font only for the English resources
-  settings_ = read_manager_settings(seam::settings_file());
+  settings_ = read_manager_settings(plclink_calls::settings_file());
   frame_.port().set_settings(settings_);
   QorMgrMemoryAllocforAPI(manager);
 
@@ -76,8 +76,8 @@ int CManagerApp::InitInstance() {
   }
   ready_event_name_ = numbered_name(kLockEventPrefix, manager);
   QorSetHandle(frame_.id(), manager);
-  seam::map_device_log(manager);
-  if (has_ethernet_units(manager)) seam::map_ethernet_units(manager);
+  plclink_calls::map_device_log(manager);
+  if (has_ethernet_units(manager)) plclink_calls::map_ethernet_units(manager);
   ManagerEventCtl(ready_event_name_.c_str());
   return 1;
 }
@@ -102,8 +102,8 @@ int CManagerApp::Run() {
 
 void CManagerApp::ReleaseBlocks() {
   const int manager = command_.manager;
-  seam::unmap_device_log(manager);
-  if (may_hold_ethernet_units(manager)) seam::unmap_ethernet_units(manager);
+  plclink_calls::unmap_device_log(manager);
+  if (may_hold_ethernet_units(manager)) plclink_calls::unmap_ethernet_units(manager);
   QorMgrMemoryFreeforAPI(manager);
 }
 

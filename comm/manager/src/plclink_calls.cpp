@@ -1,9 +1,10 @@
-#include "plclink_seams.h"
+#include "plclink_calls.h"
 
+#include "plclink/ipunit.h"
 #include "plclink/log_rings.h"
 #include "plclink/settings_folders.h"
 
-namespace commmanager::seam {
+namespace commmanager::plclink_calls {
 
 std::filesystem::path settings_file() {
   char path[PLCLINK_PATH_BUFFER] = {};
@@ -29,10 +30,13 @@ void unmap_task_log(int task) {
   QorcommLogAreaFree(task);
 }
 
-// PENDING(plclink2): QorMgrIpunitAreaAlloc(manager).
-void map_ethernet_units(int /*manager*/) {}
-// PENDING(plclink2): QorMgrIpunitAreaFree(manager).
-void unmap_ethernet_units(int /*manager*/) {}
+void map_ethernet_units(int manager) {
+  QorMgrIpunitAreaAlloc(manager);
+}
+
+void unmap_ethernet_units(int manager) {
+  QorMgrIpunitAreaFree(manager);
+}
 
 void send_monitor(int manager, int task, std::uint16_t flags, const void* data,
                   std::uint16_t length, char* folder, const char* file_name) {
@@ -40,4 +44,4 @@ void send_monitor(int manager, int task, std::uint16_t flags, const void* data,
                  file_name);
 }
 
-}  // namespace commmanager::seam
+}  // namespace commmanager::plclink_calls

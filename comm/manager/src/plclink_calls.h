@@ -1,13 +1,11 @@
 // The core library calls of the manager that stand for one step of its
-// start, exit or logging. The Ethernet unit table's family has not landed
-// in plclink yet: its two calls do nothing until then (PENDING in
-// plclink_seams.cpp); nothing else changes when they are wired.
+// start, exit or logging.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 
-namespace commmanager::seam {
+namespace commmanager::plclink_calls {
 
 // QorGetQorcommIniFolder_02 with "KELM_QORCOMM.INI".
 std::filesystem::path settings_file();
@@ -31,4 +29,4 @@ void unmap_ethernet_units(int manager);
 void send_monitor(int manager, int task, std::uint16_t flags, const void* data,
                   std::uint16_t length, char* folder, const char* file_name);
 
-}  // namespace commmanager::seam
+}  // namespace commmanager::plclink_calls
