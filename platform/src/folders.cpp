@@ -1,5 +1,6 @@
 #include "platform/folders.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +86,13 @@ Status ensure_dir(const fs::path& dir) {
     return system_error("cannot create folder " + dir.string(), errno);
   }
   if (!fs::is_directory(dir, ec)) return make_error(dir.string() + " is not a folder");
+  return {};
+}
+
+Status create_private_file(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return system_error("cannot create " + file.string(), errno);
+  ::close(fd);
   return {};
 }
 

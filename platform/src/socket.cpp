@@ -305,3 +305,30 @@ Result<TcpSocket> TcpListener::accept(std::uint32_t timeout_ms) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+Result<std::string> host_name() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return system_error("gethostname", errno);
+  return std::string(name);
+}
+
+std::optional<std::string> first_ipv4_address(std::string_view host) {
+  if (host.empty()) return std::nullopt;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  AddressList list;
+  const std::string host_text(host);
+  if (::getaddrinfo(host_text.c_str(), nullptr, &hints, list.out()) != 0) return std::nullopt;
+  for (const addrinfo* entry = list.first(); entry != nullptr; entry = entry->ai_next) {
+    if (entry->ai_family != AF_INET || entry->ai_addr == nullptr) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ai_addr);
+    if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr) return text;
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform

@@ -129,4 +129,12 @@ TEST(Socket, ChosenLocalPortIsUsed) {
   EXPECT_FALSE(second);
 }
 
+TEST(Socket, OwnAddressOfAHostName) {
+  auto name = host_name();
+  ASSERT_TRUE(name);
+  EXPECT_FALSE(name->empty());
+  EXPECT_EQ(first_ipv4_address("127.0.0.1"), "127.0.0.1");
+  EXPECT_EQ(first_ipv4_address(""), std::nullopt);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 // one the language, and scanning stops there.
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/endpoint.h"
 #include "platform/event_loop.h"
+#include "platform/process.h"
 #include "platform/sync.h"
 #include "served_requests.h"
 #include "testsupport/manager_script.h"
@@ -73,6 +75,13 @@ class IdleClock {
   std::uint32_t since_ms_ = 0;
 };
 
+void log_start(const std::string& command_line) {
+  const std::string path = env_text(testsupport::kManagerStartLogVariable);
+  if (path.empty()) return;
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out << platform::current_pid() << '\t' << command_line << '\n';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +104,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "test_manager: manager %d is already running\n", manager);
     return 1;
   }
+
+  log_start(line);
+  // Ethernet managers keep the table of their tasks' connections.
+  const bool ethernet = manager >= kManagerEtherFirst && manager <= kManagerEtherLast;
+  if (ethernet) QorMgrIpunitAreaAlloc(manager);
 
   test_manager::ServedRequests requests(manager, env_text(testsupport::kManagerScriptVariable),
                                         env_text(testsupport::kManagerLogVariable));
@@ -126,6 +140,7 @@ int main(int argc, char** argv) {
   single->close();
   QorSetHandle(0, manager);
   requests.close_all();
+  if (ethernet) QorMgrIpunitAreaFree(manager);
   QorMgrMemoryFreeforAPI(manager);
   return endpoint ? 0 : 3;
 }

@@ -32,6 +32,25 @@ bool is_text_kind(std::uint32_t kind) {
 // The success reply of a PLC to a command it has no script rule for:
 // '$', the command, an unchecked check code and CR, as the manager stores
 // it (without start character and station).
+// The manager's entry of an Ethernet task's connection.
+IpunitEntry connection_of(const OpenRecord& record) {
+  IpunitEntry entry{};
+  entry.port_kind = record.port_kind;
+  entry.task_number = record.task_number;
+  entry.computer_station = record.port_number;
+  std::memcpy(entry.computer_address, record.text1, sizeof entry.computer_address - 1);
+  entry.computer_port = record.line_word2;
+  std::memcpy(entry.unit_address, record.unit_name, sizeof entry.unit_address - 1);
+  entry.unit_port = static_cast<std::uint16_t>(record.unit_word);
+  entry.unit_station = record.line_word3;
+  std::memcpy(entry.title, record.text2, sizeof entry.title - 1);
+  entry.timeout = static_cast<std::uint16_t>(record.timeout);
+  entry.connect_time = record.connect_time;
+  entry.header = record.line_word4;
+  entry.state = record.port_kind == kPortEthernetServer ? kIpunitListening : 0;
+  return entry;
+}
+
 std::string default_reply(const std::string& frame) {
   const std::size_t hash = frame.find('#');
   const std::string command = hash == std::string::npos ? "" : frame.substr(hash + 1, 2);
@@ -104,6 +123,10 @@ int ServedRequests::serve_open(const OpenRecord& record) {
   QorTaskMemoryAlloc(task);
   QorTaskMemoryClr(task);
   if (clients_.size() == 1) QorSetOpenData(manager_, &record.port_kind);
+  if (is_ethernet_port(record.port_kind)) {
+    IpunitEntry entry = connection_of(record);
+    QorMgrIpunitAreaSetData(manager_, &entry);
+  }
   return 0;
 }
 
@@ -122,6 +145,7 @@ int ServedRequests::serve_close(int task) {
   const auto it = std::find(clients_.begin(), clients_.end(), task);
   if (it == clients_.end()) return kErrTaskNotOpen;
   clients_.erase(it);
+  QorMgrIpunitAreaDeleteData(task);
   QorTaskMemoryFree(task);
   return clients_.empty() ? kMgrLastClientClosed : 0;
 }
@@ -163,6 +187,7 @@ int ServedRequests::serve_request(std::uint32_t kind, const std::byte* data, std
 void ServedRequests::check_clients() {
   for (auto it = clients_.begin(); it != clients_.end();) {
     if (ChkTaskHandle(*it, 0) == 0) {
+      QorMgrIpunitAreaDeleteData(*it);
       QorMgrDelTaskinf(*it);
       QorTaskMemoryFree(*it);
       it = clients_.erase(it);

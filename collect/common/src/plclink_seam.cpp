@@ -1,12 +1,25 @@
 #include "plclink_seam.h"
 
+#include <cstring>
+
+#include "plclink/records.h"
+#include "plclink/result_texts.h"
+#include "plclink/task_lifecycle.h"
+
 namespace commonlib {
 
-// PENDING(plclink): QorGetErrMsg(code, text) with a 160-byte text.
-std::string result_code_text(int /*code*/) { return {}; }
+std::string result_code_text(int code) {
+  // The core library writes at most 160 bytes; the rest is headroom.
+  char text[512] = {};
+  QorGetErrMsg(code, text);
+  text[sizeof(text) - 1] = '\0';
+  return text;
+}
 
-// PENDING(plclink): QorFileOpen(&record, program_key), then the record's
-// port kind.
-std::optional<int> program_port_kind(const char* /*program_key*/) { return std::nullopt; }
+std::optional<int> program_port_kind(const char* program_key) {
+  plclink::OpenRecord record{};
+  if (QorFileOpen(&record, program_key) != 0) return std::nullopt;
+  return record.port_kind;
+}
 
 }  // namespace commonlib

@@ -1,25 +1,20 @@
-// The two calls commonlib makes into the core library plclink.
-//
-// PENDING(plclink): the result texts and the task settings reader land in
-// plclink with later merges. Until then these report "not available" (an
-// empty text, no port kind); once they land, plclink_seam.cpp calls them
-// directly and nothing else in commonlib changes.
+// The calls commonlib makes into the core library plclink, kept in one place.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "plclink/codes.h"
+
 namespace commonlib {
 
-// PENDING(plclink): the port kinds come from the core library's codes once
-// it has landed.
 namespace port_kind {
-inline constexpr int kSerial = 1;
-inline constexpr int kHBoard = 2;
-inline constexpr int kPBoard = 3;
-inline constexpr int kEthernet = 5;
-inline constexpr int kModem = 6;
-inline constexpr int kUsb = 10;
+inline constexpr int kSerial = plclink::kPortSerial;
+inline constexpr int kHBoard = plclink::kPortBoardH;
+inline constexpr int kPBoard = plclink::kPortBoardP;
+inline constexpr int kEthernet = plclink::kPortEthernet;
+inline constexpr int kModem = plclink::kPortModem;
+inline constexpr int kUsb = plclink::kPortUsb;
 }  // namespace port_kind
 
 // The text of a communication result code, in the language recorded by the

@@ -1,6 +1,8 @@
 // The network-error log: its texts, its fixed records and the ring of 1000.
 #include <gtest/gtest.h>
 
+#include "plclink/result_texts.h"
+
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -186,6 +188,10 @@ TEST_F(NetErrExport, LogsIntoTheSharedWorkFolder) {
   // The result text comes from the core library; the command text from the
   // network message file.
   EXPECT_EQ(std::string(text).substr(0, 27), "<< Node:1 COMMAND:net132>> ");
+  char result_text[512] = {};
+  QorGetErrMsg(-10007, result_text);
+  ASSERT_STRNE(result_text, "");
+  EXPECT_NE(std::string(text).find(result_text), std::string::npos) << text;
   const std::string data = testsupport::read_file(work_ / "LOG" / "TAVROERR.DAT");
   ASSERT_EQ(data.size(), 105u);
   EXPECT_EQ(data.substr(29, 27), "<< Node:1 COMMAND:net132>> ");

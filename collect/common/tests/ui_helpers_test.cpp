@@ -151,6 +151,25 @@ TEST(NetworkType, ModemModeFromTheWorkFolderIni) {
   EXPECT_EQ(commonlib::modem_mode_setting(), 0);
 }
 
+TEST(NetworkType, FromTheMainProgramsCommunicationSettings) {
+  const fs::path install = testsupport::make_temp_dir("install");
+  setenv("PLCSUITE_INSTALL_DIR", install.c_str(), 1);
+  const fs::path work = testsupport::make_temp_dir("work");
+  commonlib_test::write_location_ini("", work.string());
+  testsupport::write_file(work / "TAVRO.INI", "[MODEM65]\r\nMODE=1\r\n");
+  const struct {
+    const char* port_code;
+    int type;
+  } cases[] = {{"15", 5}, {"20", 6}, {"103", 2}, {"11", 1}, {"14", 0}, {"501", 2}, {"0", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port_code);
+    testsupport::write_file(install / "KELM_QORCOMM.INI",
+                            std::string("[SOFTNAME]\r\nTAVRO=") + c.port_code + "\r\n");
+    EXPECT_EQ(commonlib_W_sNetworkType(), c.type);
+  }
+  unsetenv("PLCSUITE_INSTALL_DIR");
+}
+
 TEST(Formatting, FixedDecimals) {
   const struct {
     double value;

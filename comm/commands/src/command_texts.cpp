@@ -6,10 +6,8 @@
 #include "plccmd/progress.h"
 #include "platform/text.h"
 
-#if PLCCMD_WITH_RESOURCES
 #include "plcresources/res_dll.h"
 #include "plcresources/resource_module.h"
-#endif
 
 namespace plccmd {
 namespace {
@@ -47,8 +45,6 @@ std::string own_text(const std::map<int, std::string_view>& table, int id) {
 
 }  // namespace
 
-#if PLCCMD_WITH_RESOURCES
-
 struct CommandResources::Loader {
   plcresources::CResDll library;
 };
@@ -72,20 +68,5 @@ std::string progress_control_text(int control) {
   }
   return own_text(own_controls(), control);
 }
-
-#else
-
-struct CommandResources::Loader {};
-
-CommandResources::CommandResources() = default;
-CommandResources::~CommandResources() = default;
-
-void CommandResources::load(const plclink::OpenRecord&) {}
-
-std::string command_string(int id) { return own_text(own_strings(), id); }
-
-std::string progress_control_text(int control) { return own_text(own_controls(), control); }
-
-#endif
 
 }  // namespace plccmd

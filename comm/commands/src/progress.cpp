@@ -6,10 +6,16 @@
 namespace plccmd {
 namespace {
 
-ProgressFields dialog_fields() {
-  ProgressFields fields;
+// The texts of the dialog's template, from the resources loaded when the
+// window is made.
+void take_template_texts(ProgressFields& fields) {
   fields.fixed_text = progress_control_text(kControlFixedText);
   fields.cancel_text = progress_control_text(kControlCancel);
+}
+
+ProgressFields dialog_fields() {
+  ProgressFields fields;
+  take_template_texts(fields);
   return fields;
 }
 
@@ -29,6 +35,7 @@ CProgressDlg::CProgressDlg(WindowId parent, ProgressUi& ui)
 CProgressDlg::~CProgressDlg() { DestroyWindow(); }
 
 bool CProgressDlg::Create() {
+  take_template_texts(fields_);
   if (view_ == nullptr) view_ = ui_.create_view(parent_);
   show();
   return view_ != nullptr;
@@ -96,6 +103,7 @@ bool CProgressWnd::Create(int title_id, int message_id, std::int32_t range) {
   if (view_ == nullptr) view_ = ui_.create_view(owner_);
   if (view_ == nullptr) return false;
   created_ = true;
+  take_template_texts(fields_);
   fields_.title = command_string(title_id);
   fields_.message = command_string(message_id);
   fields_.low = 0;

@@ -3,6 +3,7 @@
 // progress dialog with its parent, cancel, and the refusal of bad input.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "plccmd/plccmd.h"
 #include "plccmd_fixture.h"
 #include "plclink/plclink.h"
+#include "testsupport/child.h"
 #include "word_frames.h"
 
 namespace {
@@ -347,6 +349,29 @@ TEST_F(PlccmdTest, WithoutADisplayCommandsRunWithoutWindows) {
   CProgressWnd window(&record_, 7);
   EXPECT_FALSE(window.Create(9, 10, 3));
   EXPECT_EQ(window.PumpMessage(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlccmdTest, ProgressTextsComeFromTheLanguageResources) {
+  // The installed English resources of the library, in this test's install
+  // folder.
+  const std::filesystem::path shipped =
+      std::filesystem::path(testsupport::built_program("test_manager")).parent_path() /
+      "English" / "KELM_QorRtEng.res";
+  std::filesystem::create_directories(install_dir_ / "English");
+  std::filesystem::copy_file(shipped, install_dir_ / "English" / "KELM_QorRtEng.res");
+  start({{"10", "#WDD", stored("$WD")}});
+  record_.language = plclink::kLanguageEnglish;
+  std::vector<std::int16_t> words(30);
+  EXPECT_EQ(QorWrdWrite(&record_, 1, plclink::kDeviceDT, 0, kNoBank, 30, words.data()), 0);
+  ASSERT_EQ(ui_.made.size(), 1u);
+  EXPECT_EQ(ui_.made[0]->shown.title, "PLC data write <word>");
+  EXPECT_EQ(ui_.made[0]->shown.message, "Writing word data to the PLC.");
+  EXPECT_EQ(ui_.made[0]->shown.cancel_text, "Cancel");
+  EXPECT_EQ(ui_.made[0]->shown.fixed_text, "Please wait....");
 }
 
 }  // namespace

@@ -121,4 +121,14 @@ int send_request(OpenRecord& record, std::uint32_t manager_window, std::uint32_t
   return result;
 }
 
+int send_task_request(OpenRecord& record, std::uint32_t kind, RequestRecord& request) {
+  request.task_number = record.task_number;
+  request.manager_index = record.manager_index;
+  TaskBlock* block = task_block(record.task_number);
+  const std::uint32_t sender = block == nullptr ? 0 : task_window_word(*block).load();
+  CopyDataRecord descriptor{kind, static_cast<std::uint32_t>(sizeof request), &request};
+  return send_request(record, manager_window(record.manager_index), platform::kMsgCopyData,
+                      sender, descriptor);
+}
+
 }  // namespace plclink

@@ -25,6 +25,13 @@ inline std::atomic_ref<std::int16_t> user_count_word(GlobalBlock& global, int ma
   return shared_word<std::int16_t>(&global, offsetof(GlobalBlock, user_counts) +
                                                 sizeof(std::int16_t) * (manager - 1));
 }
+inline std::atomic_ref<std::int16_t> ether_entry_count_word(GlobalBlock& global, int manager) {
+  return shared_word<std::int16_t>(&global, offsetof(GlobalBlock, ether_entry_counts) +
+                                                sizeof(std::int16_t) * (manager - 1));
+}
+inline std::atomic_ref<std::uint16_t> ether_manager_count_word(GlobalBlock& global) {
+  return shared_word<std::uint16_t>(&global, offsetof(GlobalBlock, ether_manager_count));
+}
 inline std::atomic_ref<std::int16_t> modem_owner_word(GlobalBlock& global, int manager) {
   return shared_word<std::int16_t>(&global, offsetof(GlobalBlock, modem_owners) +
                                                 sizeof(std::int16_t) * (manager - 1));

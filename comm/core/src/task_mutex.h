@@ -20,3 +20,23 @@ bool wait_task_mutex(int task);
 bool release_task_mutex(int task);
 
 }  // namespace plclink
+
+namespace plclink {
+
+// Holds a task's mutex for a scope (when the task has one here).
+class TaskMutexHold {
+ public:
+  explicit TaskMutexHold(int task) : task_(task), held_(wait_task_mutex(task)) {}
+  ~TaskMutexHold() {
+    if (held_) release_task_mutex(task_);
+  }
+  TaskMutexHold(const TaskMutexHold&) = delete;
+  TaskMutexHold& operator=(const TaskMutexHold&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int task_;
+  bool held_;
+};
+
+}  // namespace plclink

@@ -22,6 +22,32 @@ std::filesystem::path private_install_dir() {
   return dir;
 }
 
+void SettingsTest::SetUp() {
+  PlcLinkTest::SetUp();
+  auto terminal = platform::PseudoTerminal::open();
+  ASSERT_TRUE(terminal);
+  com1_ = std::move(terminal.value());
+  ::setenv("PLCSUITE_COM1", com1_.slave_path().c_str(), 1);
+}
+
+void SettingsTest::write_settings(const std::string& text) const {
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  testsupport::write_file(settings_file(), crlf);
+}
+
+std::string SettingsTest::read_settings() const { return testsupport::read_file(settings_file()); }
+
+void remove_all_com_ports() {
+  for (int n = 1; n <= 15; ++n) {
+    const std::string name = "PLCSUITE_COM" + std::to_string(n);
+    ::setenv(name.c_str(), "/nonexistent/plcsuite-tty", 1);
+  }
+}
+
 std::unique_ptr<ManagerProcess> ManagerProcess::start(int manager, const Env& env) {
   // As the task start does: the ready event exists, not set, before the
   // manager runs; the manager sets it once its endpoint is published.

@@ -17,6 +17,7 @@
 #include "plclink/plclink.h"
 #include "platform/clock.h"
 #include "platform/process.h"
+#include "platform/serial.h"
 #include "platform/sync.h"
 
 namespace plclink_test {
@@ -35,6 +36,24 @@ class PlcLinkTest : public ::testing::Test {
   void SetUp() override { install_dir_ = private_install_dir(); }
   std::filesystem::path install_dir_;
 };
+
+// Tests of the settings: the settings file in the private install folder,
+// and a computer with a COM port (COM1, a pseudo-terminal), so that serial
+// settings keep their port numbers.
+class SettingsTest : public PlcLinkTest {
+ protected:
+  void SetUp() override;
+  std::filesystem::path settings_file() const { return install_dir_ / "KELM_QORCOMM.INI"; }
+  // Writes the file with CR LF line ends ('\n' in `text` becomes CR LF).
+  void write_settings(const std::string& text) const;
+  std::string read_settings() const;
+
+ private:
+  platform::PseudoTerminal com1_;
+};
+
+// Names COM ports 1 to 15 that do not exist (no COM port on this computer).
+void remove_all_com_ports();
 
 // A running test_manager for one manager index.
 class ManagerProcess {

@@ -34,6 +34,11 @@ fs::path executable_path();
 // Creates the folder and its parents when missing (mode 0700 for new ones).
 Status ensure_dir(const fs::path& dir);
 
+// Creates `file` empty, readable and writable by the owner only, when it
+// does not exist yet (an existing file is left as it is; a link is not
+// followed). For files that hold what other users must not read.
+Status create_private_file(const fs::path& file);
+
 // Finds `name` in `dir` ignoring ASCII case; nullopt when absent.
 std::optional<fs::path> find_file_ci(const fs::path& dir, std::string_view name);
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,5 +59,12 @@ class TcpListener {
  private:
   int fd_ = -1;
 };
+
+// This computer's host name; an error when the system cannot give it.
+Result<std::string> host_name();
+
+// The first IPv4 address that `host` resolves to, written "a.b.c.d";
+// nullopt when the name has no IPv4 address.
+std::optional<std::string> first_ipv4_address(std::string_view host);
 
 }  // namespace platform

@@ -32,6 +32,10 @@ namespace testsupport {
 
 inline constexpr const char* kManagerScriptVariable = "PLCSUITE_TEST_MANAGER_SCRIPT";
 inline constexpr const char* kManagerLogVariable = "PLCSUITE_TEST_MANAGER_LOG";
+// Start log (file named by PLCSUITE_TEST_MANAGER_STARTS): one line per
+// manager process that got past its single-instance check:
+//   <pid>\t<its arguments, joined by blanks>
+inline constexpr const char* kManagerStartLogVariable = "PLCSUITE_TEST_MANAGER_STARTS";
 // Period of the client check, ms (default 1000).
 inline constexpr const char* kManagerTickVariable = "PLCSUITE_TEST_MANAGER_TICK_MS";
 // Idle time before the manager ends, ms (default 3000).
@@ -150,6 +154,24 @@ inline std::vector<LoggedRequest> read_manager_log(const std::string& path) {
     requests.push_back(std::move(request));
   }
   return requests;
+}
+
+struct ManagerStart {
+  int pid = 0;
+  std::string command_line;
+};
+
+// The manager processes started so far (an absent file reads as none).
+inline std::vector<ManagerStart> read_manager_starts(const std::string& path) {
+  std::vector<ManagerStart> starts;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto fields = split_fields(line);
+    if (fields.size() < 2 || fields[0].empty()) continue;
+    starts.push_back({std::stoi(fields[0]), fields[1]});
+  }
+  return starts;
 }
 
 }  // namespace testsupport

@@ -160,6 +160,8 @@ static_assert(offsetof(GlobalBlock, manager_windows) % 4 == 0);
 static_assert(offsetof(GlobalBlock, user_counts) % 2 == 0);
 static_assert(offsetof(GlobalBlock, task_managers) % 2 == 0);
 static_assert(offsetof(GlobalBlock, modem_owners) % 2 == 0);
+static_assert(offsetof(GlobalBlock, ether_entry_counts) % 2 == 0);
+static_assert(offsetof(GlobalBlock, ether_manager_count) % 2 == 0);
 static_assert(offsetof(ManagerBlock, lock_owner) % 2 == 0);
 static_assert(offsetof(ManagerBlock, lock_depth) % 2 == 0);
 static_assert(offsetof(TaskBlock, task_window) % 4 == 0);

@@ -33,10 +33,11 @@ inline constexpr int kErrReplyCut = -10015;          // reply cut off by the tim
 inline constexpr int kErrBadArgument = -10028;       // bad argument
 inline constexpr int kErrEtherCheckCode = -10038;    // check code of an Ethernet reply wrong
 inline constexpr int kErrEtherTableFull = -10040;    // Ethernet destination table full
-inline constexpr int kErrEtherConflict1 = -10044;    // Ethernet destination conflicts
-inline constexpr int kErrEtherConflict2 = -10045;
-inline constexpr int kErrEtherConflict3 = -10046;
-inline constexpr int kErrEtherNoSocket = -10047;     // server destination without a socket
+// Ethernet destination conflicts found when a task chooses its manager.
+inline constexpr int kErrEtherPortTaken = -10044;     // the computer port serves another connection
+inline constexpr int kErrEtherOtherPort = -10045;     // the unit is reached from another computer port
+inline constexpr int kErrEtherTableMap = -10046;      // the Ethernet unit table cannot be mapped
+inline constexpr int kErrEtherListening = -10047;     // the destination is a listening server entry
 inline constexpr int kErrSettingsFile = -10051;      // settings file cannot be opened
 inline constexpr int kErrCountBelowOne = -10052;     // a word, contact or character count below 1
 inline constexpr int kErrNoEtherConnection = -10053; // no Ethernet connection for tool and station
@@ -125,6 +126,28 @@ inline constexpr bool is_com_port(int kind) {
 }
 
 // ---------------------------------------------------------------------------
+// Port codes: the number stored per program in [SOFTNAME] of the settings
+// file. Any value that is not one of these reads as COM1.
+inline constexpr int kPortCodeNone = 0;
+inline constexpr int kPortCodeComFirst = 1;        // COM1 to COM5
+inline constexpr int kPortCodeComLast = 5;
+inline constexpr int kPortCodeModemFirst = 6;      // modem on COM1 to COM5
+inline constexpr int kPortCodeModemLast = 10;
+inline constexpr int kPortCodeBoardH0 = 11;        // network-H boards 0, 1, 2
+inline constexpr int kPortCodeBoardH2 = 13;
+inline constexpr int kPortCodeBoardP = 14;
+inline constexpr int kPortCodeEthernet = 15;
+inline constexpr int kPortCodeEthernet17 = 17;
+inline constexpr int kPortCodeUsb = 20;
+inline constexpr int kPortCodeComBase = 100;       // 101 to 115: COM1 to COM15
+inline constexpr int kPortCodeModemBase = 500;     // 501 to 515: modem on COM1 to COM15
+inline constexpr int kPortCodeModemShift = 5;      // 6 to 10: modem on COM(code - 5)
+
+inline constexpr int kComPortFirst = 1;
+inline constexpr int kComPortLast = 15;
+inline constexpr int kBoardNumberLast = 3;         // board numbers the settings accept
+
+// ---------------------------------------------------------------------------
 // Manager indexes (1 to 84): they number the manager process, its window
 // slot in the GlobalBlock, its ManagerBlock and its named objects.
 inline constexpr int kManagerFirst = 1;
@@ -164,6 +187,14 @@ inline constexpr int tool_variant(int tool_code) { return tool_code / 100; }
 inline constexpr int kToolKindMainProgram = 1;   // PLC_STATION stands for the unit on Ethernet
 inline constexpr int kToolKindPanelLink = 11;    // touch-panel link tools: replay applies
 inline constexpr int kToolKindPanelReplay = 12;  // replay mode 1 runs without a manager
+
+inline constexpr int kToolKindOwnEtherThread = 0;   // wants an Ethernet manager of its own
+inline constexpr int kToolKindEnablesParent = 3;
+inline constexpr int kToolKindPosSerial = 4;        // serial settings from [POS_COMn]
+inline constexpr int kToolKindDialFromRecord = 5;   // dial string from the record
+inline constexpr int kToolKindShareEther = 9;
+inline constexpr int kToolKindNoDial = 10;
+inline constexpr int kToolKindDialFromRecord2 = 16;
 
 // ---------------------------------------------------------------------------
 // Language codes; any other value is treated as English.

@@ -1,0 +1,325 @@
+#include "comm_port.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/clock.h"
+#include "plclink/blocks_api.h"
+#include "plclink/codes.h"
+#include "plclink/routing_api.h"
+#include "plclink/transport.h"
+#include "plclink_calls.h"
+
+namespace commmanager {
+namespace {
+
+using namespace plclink;
+
+// Request kinds served by lines and requests that this program does not
+// have; they are refused rather than answered with a success that did
+// nothing.
+bool handler_missing(std::uint32_t kind) {
+  switch (kind) {
+    case REQ_BOARD_TIMER:
+    case REQ_BOARD_CMD:
+    case REQ_MONITOR:
+    case REQ_RANDOM:
+    case REQ_PCLINK:
+    case REQ_RECDATA:
+    case REQ_DIAL:
+    case REQ_HANGUP:
+    case REQ_MODEM_STATUS:
+    case REQ_SERVER_CHECK:
+    case REQ_ROUTED_RAW:
+    case REQ_RAW:
+    case REQ_RAW_P3:
+    case REQ_RAW_DATA:
+    case REQ_IMAGE:
+      return true;
+    default:
+      return kind >= REQ_PHS && kind <= REQ_PHS_LAST;
+  }
+}
+
+bool is_modem_port(int kind) {
+  return kind == kPortModem || kind == kPortModemNoDial;
+}
+
+// Uses a request's time-out override for the request's duration. (The
+// record is packed: its time-out is read and written by value.)
+class TimeoutOverride {
+ public:
+  TimeoutOverride(OpenRecord& port, std::int32_t override_s)
+      : port_(port), saved_(port.timeout), active_(override_s != 0) {
+    if (active_) port_.timeout = static_cast<std::uint32_t>(override_s);
+  }
+  ~TimeoutOverride() {
+    if (active_) port_.timeout = saved_;
+  }
+  TimeoutOverride(const TimeoutOverride&) = delete;
+  TimeoutOverride& operator=(const TimeoutOverride&) = delete;
+
+ private:
+  OpenRecord& port_;
+  std::uint32_t saved_;
+  bool active_;
+};
+
+}  // namespace
+
+CCommPort::CCommPort(int manager, const ManagerTiming& timing, const LineCatalog& lines)
+    : manager_(manager),
+      timing_(timing),
+      lines_(lines),
+      activity_(manager),
+      log_(manager),
+      sleep_(platform::sleep_ms) {}
+
+CCommPort::~CCommPort() {
+  ClosePort();
+}
+
+int CCommPort::AddClient(int task, std::string_view /*task_name*/) {
+  return clients_.add(task);
+}
+
+int CCommPort::RemoveClient(int task) {
+  return clients_.remove(task);
+}
+
+int CCommPort::FindClient(int task) const {
+  return clients_.find(task);
+}
+
+std::int16_t CCommPort::Dispatch(std::uint32_t kind, std::span<const std::byte> data) {
+  RequestScope busy(activity_);
+  int result = kErrBadArgument;
+  if (request_carries_open_record(kind)) {
+    if (data.size() >= kOpenRecordSize) {
+      OpenRecord record;
+      std::memcpy(&record, data.data(), sizeof record);
+      result = kind == REQ_OPEN ? ServeOpen(record) : ServeServerConnect(record);
+    }
+  } else if (data.size() >= kRequestHeaderSize) {
+    // Senders may send less than the whole record; the text always ends
+    // inside it.
+    auto request = std::make_unique<RequestRecord>();
+    std::memset(static_cast<void*>(request.get()), 0, sizeof(RequestRecord));
+    std::memcpy(request.get(), data.data(), std::min(data.size(), sizeof(RequestRecord)));
+    request->data[kRequestDataSize - 1] = '\0';
+    result = ServeRequest(kind, *request);
+  }
+  return static_cast<std::int16_t>(result);
+}
+
+int CCommPort::ServeOpen(const OpenRecord& record) {
+  const int task = record.task_number;
+  current_task_ = task;
+  if (!valid_task(task)) return kErrBadArgument;
+
+  // A task that is a client already keeps working: the duplicate open is
+  // refused without touching it, as is an open on a full table.
+  int result = AddClient(
+      task,
+      std::string_view(record.task_name, ::strnlen(record.task_name, sizeof record.task_name)));
+  if (result < 0) return result;
+  QorTaskMemoryAlloc(task);
+  QorTaskMemoryClr(task);
+
+  if (result == 1) {
+    UpdateLogFile();
+    std::memcpy(&port_.port_kind, &record.port_kind, kOpenDataSize);
+    if (const int opened = OpenPort(); opened != 0) result = opened;
+  } else if (record.port_kind == kPortEthernetServer || record.port_kind == kPortEthernet ||
+             record.port_kind == kPortEthernet17) {
+    // Server-mode ports and Ethernet destinations come with the Ethernet
+    // line.
+    result = kErrLineNotBuilt;
+  } else if (is_modem_port(record.port_kind) && port_.port_kind == kPortSerial) {
+    result = kErrModemOnComPort;
+  }
+
+  if (result < 1) {
+    RemoveClient(task);
+    QorTaskMemoryFree(task);
+    return result;
+  }
+  if (result == 1) QorSetOpenData(manager_, &port_.port_kind);
+  plclink_calls::map_task_log(task);
+  return kOk;
+}
+
+int CCommPort::ServeServerConnect(const OpenRecord& record) {
+  current_task_ = record.task_number;
+  if (FindClient(record.task_number) != 0) return kErrTaskNotOpen;
+  return kErrLineNotBuilt;  // server mode comes with the Ethernet line
+}
+
+int CCommPort::ServeRequest(std::uint32_t kind, const RequestRecord& request) {
+  const int task = request.task_number;
+  current_task_ = task;
+  tool_code_ = request.tool_code;
+  if (FindClient(task) != 0) return kErrTaskNotOpen;
+  TimeoutOverride timeout(port_, request.timeout_override);
+
+  if (is_ethernet_port(port_.port_kind) && kind != REQ_SERVER_CHECK && kind != REQ_CLOSE) {
+    return kErrLineNotBuilt;  // the destination of the request is chosen by the Ethernet line
+  }
+  if (handler_missing(kind)) return kErrLineNotBuilt;
+  switch (kind) {
+    case REQ_TEXT:
+    case REQ_PANEL:
+      return ServeText(request);
+    case REQ_ROUTE:
+      return ServeRoute(request);
+    case REQ_RECEIVE:
+      return ServeReceive(request);
+    case REQ_CLOSE:
+      return ServeClose(request);
+    default:
+      return kOk;  // a kind no caller sends: nothing to do
+  }
+}
+
+void CCommPort::StationPause(const RequestRecord& request) {
+  if (settings_.station_change_check != 0 && request.station == last_station_) return;
+  last_station_ = request.station;
+  if (port_.station_pause > 0) sleep_(static_cast<std::uint32_t>(port_.station_pause));
+}
+
+int CCommPort::ModemCheck() const {
+  return is_modem_port(port_.port_kind) && !modem_connected_ ? kErrModemNotConnected : kOk;
+}
+
+bool CCommPort::ethernet_header_frames() const {
+  return is_ethernet_port(port_.port_kind) && destination_header_ == 1;
+}
+
+int CCommPort::SendPendingRoute(const RequestRecord& request) {
+  if ((request.flags & (kRequestNoRouting | kRequestNonBlockingRead)) != 0) return kOk;
+  if (ethernet_header_frames()) return kOk;
+  char route[kRoutingTextSize] = {};
+  if (QorInterCheckLC(request.task_number, manager_, route) != 1) return kOk;
+  auto routed = std::make_unique<RequestRecord>(request);
+  std::memset(routed->data, 0, sizeof routed->data);
+  std::memcpy(routed->data, route, ::strnlen(route, sizeof route));
+  return ExecText(*routed);
+}
+
+int CCommPort::ServeText(const RequestRecord& request) {
+  StationPause(request);
+  if (const int modem = ModemCheck(); modem != kOk) return modem;
+  if (const int routed = SendPendingRoute(request); routed != kOk) return routed;
+  return ExecText(request);
+}
+
+int CCommPort::ServeRoute(const RequestRecord& request) {
+  if (const int modem = ModemCheck(); modem != kOk) return modem;
+  const int task = request.task_number;
+  QorInterSetLCTask(task, manager_, request.data);
+  if (ethernet_header_frames()) {
+    QorInterSetData(task, 2, "$");
+    return kOk;
+  }
+  const int result = ExecText(request);
+  if (result != kOk) {
+    QorClrLCArea(manager_);
+    QorTaskClrLCArea(task);
+  }
+  return result;
+}
+
+int CCommPort::ServeReceive(const RequestRecord& request) {
+  // What the port holds right now: a read returns at once with what has
+  // arrived, or waits briefly for the first byte.
+  constexpr std::uint32_t kFirstByteWaitMs = 100;
+  if (line_ == nullptr) return kOk;
+  std::byte received{};
+  if (line_->receive(std::span<std::byte>(&received, 1), kFirstByteWaitMs) != 1) return kOk;
+  QorInterSetData(request.task_number, 1, &received);
+  log_.write(request.task_number, kLogReceived, std::span<const std::byte>(&received, 1));
+  return 1;
+}
+
+int CCommPort::ServeClose(const RequestRecord& request) {
+  const int task = request.task_number;
+  const int left = RemoveClient(task);
+  if (left < 0) return kErrTaskNotOpen;
+  int result = kOk;
+  if (left == 0) {
+    ClosePort();
+    result = kMgrLastClientClosed;
+  }
+  plclink_calls::unmap_task_log(task);
+  QorTaskMemoryFree(task);
+  return result;
+}
+
+int CCommPort::OpenPort() {
+  if (port_.port_kind == kPortUnused) {  // a port kind on which nothing is sent
+    port_open_ = true;
+    return kOk;
+  }
+  line_ = lines_.make(port_.port_kind);
+  if (line_ == nullptr) return kErrLineNotBuilt;
+  if (const int opened = line_->open(port_); opened != kOk) {
+    line_.reset();
+    return opened;
+  }
+  port_open_ = true;
+  return kOk;
+}
+
+int CCommPort::ClosePort() {
+  port_open_ = false;
+  if (line_ == nullptr) return kOk;
+  const int closed = line_->close();
+  line_.reset();
+  return closed == kOk ? kOk : -1;
+}
+
+int CCommPort::IdleRule() {
+  const std::uint32_t now = platform::tick_count();
+  if (!idle_) {
+    idle_ = true;
+    idle_since_ms_ = now;
+    return 0;
+  }
+  if (now - idle_since_ms_ <= timing_.idle_ms) return 0;
+  // From here on the core library takes this manager as gone and starts a
+  // new one for the next task.
+  QorSetHandle(0, manager_);
+  return 1;
+}
+
+int CCommPort::CheckClients() {
+  if (clients_.empty()) return IdleRule();
+  idle_ = false;
+  UpdateLogFile();
+  // A tick that comes while a request waits in a loop of its own leaves
+  // the table alone until the next one.
+  if (!activity_.scan_begins()) return 0;
+  const std::vector<std::int16_t> tasks(clients_.tasks().begin(), clients_.tasks().end());
+  for (const int task : tasks) {
+    if (ChkTaskHandle(task, 0) != 0) continue;
+    plclink_calls::unmap_task_log(task);
+    QorMgrDelTaskinf(task);
+    QorTaskMemoryFree(task);
+    RemoveClient(task);
+  }
+  if (clients_.empty()) ClosePort();
+  // Accepting the units that connect to a server-mode port comes with the
+  // Ethernet line.
+  activity_.scan_ends();
+  return 0;
+}
+
+void CCommPort::CloseAll() {
+  if (clients_.empty()) return;
+  const bool scanning = activity_.scan_begins();
+  QorTaskUseReset(manager_);
+  ClosePort();
+  if (scanning) activity_.scan_ends();
+}
+
+}  // namespace commmanager

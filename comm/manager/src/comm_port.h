@@ -1,0 +1,107 @@
+// CCommPort: everything a manager knows of its port and of the tasks it
+// serves. It serves each request to its end (Dispatch), runs the client
+// check of the one-second timer (CheckClients), opens the port with the
+// first client and closes it with the last.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "activity_events.h"
+#include "client_table.h"
+#include "comm_log.h"
+#include "line.h"
+#include "manager_settings.h"
+#include "plclink/records.h"
+#include "timing.h"
+
+namespace commmanager {
+
+class CCommPort {
+ public:
+  CCommPort(int manager, const ManagerTiming& timing, const LineCatalog& lines);
+  ~CCommPort();
+  CCommPort(const CCommPort&) = delete;
+  CCommPort& operator=(const CCommPort&) = delete;
+
+  // Serves one request of `kind` whose record is `data`; the manager's
+  // 16-bit result: 0 success, a negative result code, 999 after the close
+  // of the last client, 1 for a received byte.
+  std::int16_t Dispatch(std::uint32_t kind, std::span<const std::byte> data);
+
+  // The client table: the new count or -10007 (task present or table full).
+  int AddClient(int task, std::string_view task_name);
+  // The new count, or -1 when the task is not a client.
+  int RemoveClient(int task);
+  // 0 when the task is a client, else -10007.
+  int FindClient(int task) const;
+
+  // The client check of each timer tick: drops clients whose program has
+  // gone and follows the log switch; with no client, runs the idle clock.
+  // 1 when the manager has been idle long enough to end (its published
+  // endpoint is withdrawn then), else 0.
+  int CheckClients();
+  // At exit: forgets every client of this manager and closes the port.
+  void CloseAll();
+
+  int OpenPort();
+  // 0, or -1 when the line could not be closed.
+  int ClosePort();
+  // Runs one text frame on the line and stores the reply for the task.
+  int ExecText(const plclink::RequestRecord& request);
+  void UpdateLogFile() { log_.UpdateLogFile(); }
+  // The start-up settings, read once the program knows where they are.
+  void set_settings(const ManagerSettings& settings) { settings_ = settings; }
+
+  int manager() const { return manager_; }
+  const ClientTable& clients() const { return clients_; }
+  int current_task() const { return current_task_; }
+  // The port's open data are this record's bytes from the port kind on.
+  const plclink::OpenRecord& port() const { return port_; }
+  bool port_open() const { return port_open_; }
+  const CommLog& log() const { return log_; }
+
+  // Pauses on the line (the station pause) go through this; tests record
+  // them instead of sleeping.
+  void set_sleeper(std::function<void(std::uint32_t ms)> sleeper) { sleep_ = std::move(sleeper); }
+
+ private:
+  int ServeOpen(const plclink::OpenRecord& record);
+  int ServeServerConnect(const plclink::OpenRecord& record);
+  int ServeRequest(std::uint32_t kind, const plclink::RequestRecord& request);
+  int ServeText(const plclink::RequestRecord& request);
+  int ServeRoute(const plclink::RequestRecord& request);
+  int ServeReceive(const plclink::RequestRecord& request);
+  int ServeClose(const plclink::RequestRecord& request);
+  void StationPause(const plclink::RequestRecord& request);
+  int ModemCheck() const;
+  int SendPendingRoute(const plclink::RequestRecord& request);
+  bool ethernet_header_frames() const;
+  int IdleRule();
+  int ReadReply(std::string& reply, std::uint32_t timeout_ms);
+
+  int manager_;
+  ManagerSettings settings_;
+  ManagerTiming timing_;
+  const LineCatalog& lines_;
+  ClientTable clients_;
+  int current_task_ = 0;
+  std::int16_t tool_code_ = 0;  // of the request being served, for the modem and USB lines
+  plclink::OpenRecord port_{};  // the first client's open data
+  std::unique_ptr<Line> line_;  // none for a port kind that sends nothing
+  bool port_open_ = false;
+  int last_station_ = -1;
+  bool modem_connected_ = false;         // set by the modem line once dialled
+  std::int16_t destination_header_ = 0;  // HEADER of the current Ethernet destination
+  ActivityEvents activity_;
+  bool idle_ = false;
+  std::uint32_t idle_since_ms_ = 0;
+  CommLog log_;
+  std::function<void(std::uint32_t)> sleep_;
+};
+
+}  // namespace commmanager

@@ -1,0 +1,67 @@
+// A line is what a manager talks to its PLCs through: a serial port, a
+// modem, Ethernet sockets, a USB device or a network board. Each kind only
+// moves bytes; the dispatcher and the frame rules above it (check codes,
+// tries, reply acceptance, logging) are written once and never ask which
+// kind they drive.
+//
+// Each port kind that has a line registers a factory in the LineCatalog of
+// the program (lines.cpp). A port kind without one cannot be opened: its
+// first open is refused with kErrLineNotBuilt.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+
+#include "plclink/codes.h"
+#include "plclink/records.h"
+
+namespace commmanager {
+
+// The answer to a request that needs a line (or a request kind) this
+// program does not have: the port kind is not available here.
+inline constexpr int kErrLineNotBuilt = plclink::kErrPortKind;
+
+class Line {
+ public:
+  virtual ~Line() = default;
+
+  // Opens the port that the open data of `port` describe (its bytes from
+  // the port kind on: port number, time-out, line settings); 0 or a
+  // negative result code.
+  virtual int open(const plclink::OpenRecord& port) = 0;
+  // 0, or -1 when the port could not be closed. A closed line stays closed.
+  virtual int close() = 0;
+  // Writes all of `bytes`; 0 or a negative result code (-10020 when the
+  // write failed).
+  virtual int send(std::span<const std::byte> bytes) = 0;
+  // Waits at most `timeout_ms` for bytes and returns how many it put into
+  // `buffer` (0 when none came in time), or a negative result code
+  // (-10010 when reading failed).
+  virtual int receive(std::span<std::byte> buffer, std::uint32_t timeout_ms) = 0;
+  // Drops what was received and not read yet, and what was not sent yet.
+  virtual void flush() = 0;
+};
+
+class LineCatalog {
+ public:
+  using Factory = std::function<std::unique_ptr<Line>()>;
+
+  void add(int port_kind, Factory factory) { factories_[port_kind] = std::move(factory); }
+  // A new line of the kind; nullptr when the program has none.
+  std::unique_ptr<Line> make(int port_kind) const {
+    const auto it = factories_.find(port_kind);
+    return it == factories_.end() ? nullptr : it->second();
+  }
+
+ private:
+  std::map<int, Factory> factories_;
+};
+
+// The lines this program has.
+LineCatalog built_lines();
+
+}  // namespace commmanager

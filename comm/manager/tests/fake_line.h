@@ -1,0 +1,79 @@
+// A line for tests: it records what the manager does with it and answers
+// as a PLC would, from a script or by itself.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "line.h"
+#include "platform/clock.h"
+
+namespace commmanager_test {
+
+struct FakeLineState {
+  int open_result = 0;
+  int opens = 0;
+  int closes = 0;
+  int flushes = 0;
+  plclink::OpenRecord opened_with{};
+  std::vector<std::string> sent;
+  std::vector<std::uint32_t> receive_timeouts;
+  std::deque<std::string> replies;  // one per frame sent, in order
+  bool answer_as_plc = false;       // "<start><station>$<command>**" CR to each frame
+  std::string pending;              // bytes waiting to be received
+};
+
+// The reply of a PLC that accepts every command: '$', the command's two
+// characters, an unchecked check code and CR.
+inline std::string plc_reply(const std::string& frame) {
+  const std::size_t hash = frame.find('#');
+  const std::string command = hash == std::string::npos ? "" : frame.substr(hash + 1, 2);
+  return frame.substr(0, std::min<std::size_t>(3, frame.size())) + "$" + command + "**\r";
+}
+
+class FakeLine final : public commmanager::Line {
+ public:
+  explicit FakeLine(std::shared_ptr<FakeLineState> state) : state_(std::move(state)) {}
+
+  int open(const plclink::OpenRecord& port) override {
+    ++state_->opens;
+    state_->opened_with = port;
+    return state_->open_result;
+  }
+  int close() override {
+    ++state_->closes;
+    return 0;
+  }
+  int send(std::span<const std::byte> bytes) override {
+    const std::string frame(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    state_->sent.push_back(frame);
+    if (state_->answer_as_plc && frame.size() > 3 && frame.substr(1, 2) != "FF") {
+      state_->pending += plc_reply(frame);
+    } else if (!state_->replies.empty()) {
+      state_->pending += state_->replies.front();
+      state_->replies.pop_front();
+    }
+    return 0;
+  }
+  int receive(std::span<std::byte> buffer, std::uint32_t timeout_ms) override {
+    state_->receive_timeouts.push_back(timeout_ms);
+    if (state_->pending.empty()) {
+      platform::sleep_ms(std::min<std::uint32_t>(timeout_ms, 20));
+      return 0;
+    }
+    const std::size_t n = std::min(buffer.size(), state_->pending.size());
+    std::memcpy(buffer.data(), state_->pending.data(), n);
+    state_->pending.erase(0, n);
+    return static_cast<int>(n);
+  }
+  void flush() override { ++state_->flushes; }
+
+ private:
+  std::shared_ptr<FakeLineState> state_;
+};
+
+}  // namespace commmanager_test

@@ -1,0 +1,227 @@
+// The manager as a real process, as the core library starts and uses it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "log_switch.h"
+#include "manager_fixture.h"
+#include "platform/endpoint.h"
+#include "platform/event_loop.h"
+#include "platform/registry.h"
+#include "platform/sync.h"
+#include "testsupport/child.h"
+#include "testsupport/environment.h"
+
+namespace {
+
+using namespace plclink;
+using namespace commmanager_test;
+namespace fs = std::filesystem;
+
+constexpr const char* kManagerProgram = "commmanager";
+constexpr const char* kManagerWithPlc = "commmanager_test_line";
+
+// "<base>YYMMDD_HHMMSS.Log"
+bool is_log_file_name(const std::string& name, const std::string& base) {
+  const std::string stamp = "000000_000000.Log";
+  if (name.size() != base.size() + stamp.size() || name.compare(0, base.size(), base) != 0) {
+    return false;
+  }
+  for (std::size_t i = 0; i < stamp.size(); ++i) {
+    const char c = name[base.size() + i];
+    if (stamp[i] == '0' ? !std::isdigit(static_cast<unsigned char>(c)) : c != stamp[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+class ManagerProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override { install_dir_ = private_install_dir(); }
+  fs::path install_dir_;
+};
+
+TEST_F(ManagerProcessTest, SecondManagerOfAnIndexEndsAndTheFirstStays) {
+  auto first = ManagerProcess::start(kManagerProgram, 71);
+  ASSERT_TRUE(first);
+  const std::uint32_t window = first->window();
+  auto second =
+      platform::Process::start(testsupport::built_program(kManagerProgram), {"-71", "-1", "-0"});
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->wait(10000), 1);
+  EXPECT_EQ(first->window(), window) << "the first keeps its endpoint published";
+  EXPECT_TRUE(platform::endpoint_alive(window));
+  auto mutex = platform::NamedMutex::open_or_create(numbered_name(kManagerMutexPrefix, 71));
+  ASSERT_TRUE(mutex);
+  EXPECT_FALSE(mutex->created_new()) << "and its single-instance mutex";
+}
+
+TEST_F(ManagerProcessTest, ManagerWithoutClientsEndsByItselfAndWithdrawsItsEndpoint) {
+  auto idle = ManagerProcess::start(kManagerProgram, 72);
+  ASSERT_TRUE(idle);
+  EXPECT_EQ(idle->process().wait(10000), 0);
+  EXPECT_EQ(idle->window(), 0u);
+
+  auto used = ManagerProcess::start(kManagerProgram, 72);
+  ASSERT_TRUE(used) << "a new manager of the index can start once the old one is gone";
+  OpenRecord record = open_record(0, kPortUnused, 72);
+  ASSERT_EQ(open_task(record, 0), 0);
+  platform::sleep_ms(400);
+  EXPECT_TRUE(used->process().alive()) << "a manager with a client stays";
+  EXPECT_EQ(close_task(record), 0) << "the close of the last client is a success";
+  EXPECT_EQ(used->process().wait(10000), 0);
+  EXPECT_EQ(used->window(), 0u);
+}
+
+TEST_F(ManagerProcessTest, ClientsAreServedAndStrangersRefused) {
+  auto manager = ManagerProcess::start(kManagerProgram, 73);
+  ASSERT_TRUE(manager);
+  OpenRecord record = open_record(0, kPortUnused, 73);
+  ASSERT_EQ(open_task(record, 0), 0);
+
+  RequestRecord unlisted = text_request(record.task_number, "%01#RCSR0000", 1, 73);
+  EXPECT_EQ(send(record, 13, unlisted), 0) << "an unlisted kind answers success";
+  RequestRecord text = text_request(record.task_number, "%01#RCSR0000", 1, 73);
+  EXPECT_EQ(send(record, REQ_TEXT, text), 0) << "nothing is sent on port kind 4";
+  RequestRecord dial = text_request(record.task_number, "ATDT123", 1, 73);
+  EXPECT_EQ(send(record, REQ_DIAL, dial), commmanager::kErrLineNotBuilt);
+
+  OpenRecord stranger = record;
+  stranger.task_number = static_cast<std::int16_t>(record.task_number + 1);
+  RequestRecord foreign = text_request(stranger.task_number, "%01#RCSR0000", 1, 73);
+  EXPECT_EQ(send(stranger, REQ_TEXT, foreign), kErrTaskNotOpen);
+  EXPECT_EQ(send(stranger, REQ_CLOSE, foreign), kErrTaskNotOpen);
+  EXPECT_EQ(close_task(record), 0);
+}
+
+TEST_F(ManagerProcessTest, KilledClientIsDroppedOnTheNextCheck) {
+  auto manager = ManagerProcess::start(kManagerWithPlc, 74);
+  ASSERT_TRUE(manager);
+  testsupport::Pipe opened;
+  testsupport::Child client([&] {
+    auto token = platform::LivenessToken::create();
+    if (!token) return 2;
+    OpenRecord record = open_record(0, kPortSerial, 74);
+    if (open_task(record, token.value()->id()) != 0) return 3;
+    opened.send(static_cast<char>(record.task_number));
+    for (;;) platform::sleep_ms(1000);
+  });
+  const auto task = opened.receive(10000);
+  ASSERT_TRUE(task);
+
+  // A task of this process stays, so the manager does not end.
+  auto own_window = platform::LivenessToken::create();
+  ASSERT_TRUE(own_window);
+  OpenRecord mine = open_record(0, kPortSerial, 74);
+  ASSERT_EQ(open_task(mine, own_window.value()->id()), 0);
+
+  OpenRecord theirs = open_record(*task, kPortSerial, 74);
+  RequestRecord probe = text_request(*task, "%01#RCSR0000", 1, 74);
+  EXPECT_EQ(send(theirs, REQ_TEXT, probe), 0) << "served while its program lives";
+  client.kill();
+  EXPECT_TRUE(eventually([&] {
+    RequestRecord again = text_request(*task, "%01#RCSR0000", 1, 74);
+    return send(theirs, REQ_TEXT, again) == kErrTaskNotOpen;
+  }));
+  EXPECT_EQ(QorGetDataHandle(nullptr)->user_counts[74 - 1], 1) << "only this process's task";
+
+  RequestRecord own = text_request(mine.task_number, "%01#RCSR0000", 1, 74);
+  EXPECT_EQ(send(mine, REQ_TEXT, own), 0);
+  EXPECT_EQ(close_task(mine), 0);
+}
+
+TEST_F(ManagerProcessTest, FailedOpenOfASecondTaskKeepsTheClientCheckRunning) {
+  auto manager = ManagerProcess::start(kManagerWithPlc, 75);
+  ASSERT_TRUE(manager);
+  testsupport::Pipe opened;
+  testsupport::Child client([&] {
+    auto token = platform::LivenessToken::create();
+    if (!token) return 2;
+    OpenRecord record = open_record(0, kPortSerial, 75);
+    if (open_task(record, token.value()->id()) != 0) return 3;
+    opened.send('!');
+    for (;;) platform::sleep_ms(1000);
+  });
+  ASSERT_TRUE(opened.receive(10000));
+  OpenRecord modem = open_record(0, kPortModem, 75);
+  EXPECT_EQ(open_task(modem, 0), kErrModemOnComPort);
+
+  client.kill();
+  EXPECT_EQ(manager->process().wait(10000), 0)
+      << "the dead client is dropped and the idle manager ends";
+}
+
+TEST_F(ManagerProcessTest, LogFileFollowsTheSwitch) {
+  namespace registry = platform::registry;
+  const fs::path dir = testsupport::make_temp_dir("logs");
+  ASSERT_TRUE(registry::set_string(commmanager::kLogSwitchKey, "Folder", dir.string()));
+  ASSERT_TRUE(registry::set_string(commmanager::kLogSwitchKey, "Com7", "1"));
+  auto manager = ManagerProcess::start(kManagerWithPlc, 75);
+  ASSERT_TRUE(manager);
+  OpenRecord record = open_record(0, kPortSerial, 75);
+  ASSERT_EQ(open_task(record, 0), 0);
+  RequestRecord read = text_request(record.task_number, "%01#RCSR0000", 1, 75);
+  ASSERT_EQ(send(record, REQ_TEXT, read), 0);
+
+  auto log_files = [&] {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  auto files = log_files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(is_log_file_name(files[0].filename().string(), "QorCom7_")) << files[0];
+  EXPECT_EQ(fs::status(files[0]).permissions() & fs::perms::mask,
+            fs::perms::owner_read | fs::perms::owner_write);
+  const std::string first = testsupport::read_file(files[0]);
+  const std::string task =
+      (record.task_number < 10 ? "00" : "0") + std::to_string(record.task_number);
+  EXPECT_NE(first.find(task + " [S]:%01#RCSR0000"), std::string::npos) << first;
+  EXPECT_NE(first.find(task + " [R]:%01$RC**"), std::string::npos) << first;
+
+  // Off for a tick, then on again a second later: a new file.
+  ASSERT_TRUE(registry::set_string(commmanager::kLogSwitchKey, "Com7", "0"));
+  platform::sleep_ms(500);  // ten ticks
+  ASSERT_EQ(send(record, REQ_TEXT, read), 0);
+  EXPECT_EQ(testsupport::read_file(files[0]), first) << "nothing is written while off";
+  platform::sleep_ms(600);
+  ASSERT_TRUE(registry::set_string(commmanager::kLogSwitchKey, "Com7", "1"));
+  ASSERT_TRUE(eventually([&] { return log_files().size() == 2; }));
+  ASSERT_EQ(send(record, REQ_TEXT, read), 0);
+  files = log_files();
+  EXPECT_EQ(testsupport::read_file(files[0]), first);
+  EXPECT_NE(testsupport::read_file(files[1]).find(task + " [S]:%01#RCSR0000"), std::string::npos);
+  EXPECT_EQ(close_task(record), 0);
+}
+
+TEST_F(ManagerProcessTest, ManagerThatCannotPublishGivesEverythingBack) {
+  // Another endpoint holds the manager's name.
+  platform::EventLoop loop;
+  auto blocker =
+      platform::Endpoint::publish(numbered_name(kManagerEndpointPrefix, 76), kManagerEndpointClass,
+                                  loop, [](const platform::IncomingMessage&) { return 0; });
+  ASSERT_TRUE(blocker);
+  auto ready =
+      platform::NamedEvent::open_or_create(numbered_name(kLockEventPrefix, 76), true, false);
+  ASSERT_TRUE(ready);
+  ready->reset();
+  auto failed =
+      platform::Process::start(testsupport::built_program(kManagerProgram), {"-76", "-1", "-0"});
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->wait(10000), 3);
+  EXPECT_TRUE(ready->is_set()) << "whoever waits for it is woken";
+  EXPECT_EQ(QorGetDataHandle(nullptr)->manager_windows[76 - 1], 0u);
+  {
+    auto mutex = platform::NamedMutex::open_or_create(numbered_name(kManagerMutexPrefix, 76));
+    ASSERT_TRUE(mutex);
+    EXPECT_TRUE(mutex->created_new()) << "the single-instance mutex is free";
+  }
+  blocker.value().reset();
+  auto next = ManagerProcess::start(kManagerProgram, 76);
+  EXPECT_TRUE(next) << "the next start succeeds";
+}
+
+}  // namespace
