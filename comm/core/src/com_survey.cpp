@@ -1,5 +1,7 @@
 #include "com_survey.h"
 
+#include <cerrno>
+
 #include "plclink/codes.h"
 #include "platform/serial.h"
 #include "shared_blocks.h"
@@ -20,6 +22,17 @@ int survey_com_ports(std::span<int, kComPortCount> list) {
     if (usable) list[static_cast<std::size_t>(count++)] = com;
   }
   return count;
+}
+
+bool any_com_port_exists() {
+  for (int com = 1; com <= kComPortCount; ++com) {
+    if (manager_window(kManagerComBase + com) != 0) return true;
+    auto port = platform::SerialPort::open_com(com);
+    // A port that another program holds right now (for example one taking
+    // the same survey) is busy, but it is there.
+    if (port.ok() || port.error().code == EBUSY) return true;
+  }
+  return false;
 }
 
 }  // namespace plclink

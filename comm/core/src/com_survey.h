@@ -14,4 +14,7 @@ inline constexpr int kComPortCount = 15;
 // again at once.
 int survey_com_ports(std::span<int, kComPortCount> list);
 
+// True when this computer has any COM port at all, usable or busy.
+bool any_com_port_exists();
+
 }  // namespace plclink

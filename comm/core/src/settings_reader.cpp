@@ -74,7 +74,7 @@ void PortSettingsReader::read(int code) {
     case kPortModem:
       // Without any COM port on this computer the settings of COM1 are
       // used, so that the record names a port that could exist.
-      if (int usable[kComPortCount]; survey_com_ports(usable) == 0) {
+      if (!any_com_port_exists()) {
         record_.port_number = kComPortFirst;
       }
       if (port.kind == kPortModem) {

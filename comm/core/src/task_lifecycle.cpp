@@ -3,6 +3,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -18,6 +20,7 @@
 #include "plclink/object_names.h"
 #include "plclink/routing_api.h"
 #include "platform/endpoint.h"
+#include "platform/process.h"
 #include "platform/sync.h"
 #include "replay_table.h"
 #include "request_transport.h"
@@ -204,6 +207,26 @@ int open_task_settings(OpenRecord& record, std::string_view key) {
   return read_port_settings(record, file, code, key, SettingsDialect::full);
 }
 
+// A program that gives no window of its own still needs one that the
+// manager's client check can see die: otherwise the tasks of a crashed
+// program stay registered and their manager never ends. One token per
+// process serves all its tasks; a forked child makes its own.
+static std::uint32_t process_window() {
+  static std::mutex mutex;
+  static std::unique_ptr<platform::LivenessToken> token;
+  static int owner_pid = 0;
+  std::lock_guard lock(mutex);
+  if (!token || owner_pid != platform::current_pid()) {
+    // An inherited token belongs to the parent: leave it to the parent.
+    (void)token.release();
+    auto created = platform::LivenessToken::create();
+    if (!created) return 0;
+    token = std::move(created.value());
+    owner_pid = platform::current_pid();
+  }
+  return token->id();
+}
+
 int start_task(std::uint32_t window, OpenRecord& record) {
   StartMutexHold start;
   if (!start.held()) return store(record, kErrManagerStart);
@@ -214,6 +237,7 @@ int start_task(std::uint32_t window, OpenRecord& record) {
   global->language = record.language;
   global->tool_code = record.tool_code;
   if (window != 0 && !platform::endpoint_alive(window)) return store(record, kErrNotAWindow);
+  if (window == 0) window = process_window();
 
   const int manager = choose_manager(record);
   if (manager < 0) return store(record, manager);

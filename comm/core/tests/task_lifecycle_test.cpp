@@ -16,7 +16,9 @@
 #include "plclink/plclink.h"
 #include "plclink_fixture.h"
 #include "platform/endpoint.h"
+#include "platform/clock.h"
 #include "platform/process.h"
+#include "platform/serial.h"
 #include "platform/sync.h"
 #include "shared_blocks.h"
 #include "shared_word.h"
@@ -42,8 +44,16 @@ class LifecycleTest : public SettingsTest {
     ::setenv(testsupport::kManagerStartLogVariable, starts_path().c_str(), 1);
     ::setenv(testsupport::kManagerLogVariable, log_path().c_str(), 1);
     ::setenv(testsupport::kManagerTickVariable, "50", 1);
-    ::setenv(testsupport::kManagerIdleVariable, "200", 1);
+    // Long enough that a manager started under load is still there when its
+    // first open request arrives.
+    ::setenv(testsupport::kManagerIdleVariable, "1000", 1);
     ::unsetenv(testsupport::kManagerScriptVariable);
+    // The settings reader only keeps a COM port that exists (or whose
+    // manager runs): give COM3 a device.
+    auto pty = platform::PseudoTerminal::open();
+    ASSERT_TRUE(pty) << pty.error().message;
+    com3_ = std::move(pty.value());
+    ::setenv("PLCSUITE_COM3", com3_.slave_path().c_str(), 1);
     LifecycleLimits& limits = lifecycle_limits();
     limits = LifecycleLimits{};
     limits.start_retry_pause_ms = 20;
@@ -87,6 +97,7 @@ class LifecycleTest : public SettingsTest {
   }
 
   std::filesystem::path dir_;
+  platform::PseudoTerminal com3_;
 };
 
 OpenRecord com3_record(int tool_code = 5) {
@@ -183,6 +194,26 @@ TEST_F(LifecycleTest, TwoProgramsOnOneComPortShareOneManager) {
   EXPECT_EQ(users(kCom3Manager), 0);
   EXPECT_TRUE(manager_ended(started[0].pid));
   EXPECT_EQ(manager_window(kCom3Manager), 0u);
+}
+
+TEST_F(LifecycleTest, TaskOfAKilledProgramWithoutAWindowIsDroppedAndItsManagerEnds) {
+  write_settings("[SOFTNAME]\nTAVRO=103\n");
+  testsupport::Pipe started_task;
+  testsupport::Child program([&] {
+    OpenRecord record{};
+    record.tool_code = 5;
+    if (QorFileOpen(&record, "TAVRO") != 0 || QorStart(0, &record) != 0) return 91;
+    started_task.send(static_cast<char>(record.task_number));
+    for (;;) platform::sleep_ms(1000);  // killed here, the task still open
+  });
+  ASSERT_TRUE(started_task.receive(10000));
+  EXPECT_EQ(users(kCom3Manager), 1);
+  const auto started = starts();
+  ASSERT_EQ(started.size(), 1u);
+  program.kill();
+  program.wait();
+  EXPECT_TRUE(eventually([] { return users(kCom3Manager) == 0; }, 10000));
+  EXPECT_TRUE(manager_ended(started[0].pid));
 }
 
 TEST_F(LifecycleTest, CrashedManagerIsReplacedByANewOne) {
