@@ -240,7 +240,10 @@ void SerialPort::close() {
 
 Status SerialPort::configure(const SerialSettings& settings) {
   if (fd_ < 0) return make_error("port is not open", EBADF);
-  const auto speed = speed_code(settings.baud);
+  termios tio{};
+  if (::tcgetattr(fd_, &tio) != 0) return system_error("cannot read the port settings", errno);
+  const auto speed =
+      settings.baud == kKeepBaud ? std::optional<speed_t>(::cfgetospeed(&tio)) : speed_code(settings.baud);
   if (!speed) return make_error("unsupported baud rate " + std::to_string(settings.baud), EINVAL);
   if (settings.data_bits != 7 && settings.data_bits != 8) {
     return make_error("unsupported number of data bits " + std::to_string(settings.data_bits),
@@ -251,8 +254,6 @@ Status SerialPort::configure(const SerialSettings& settings) {
                       EINVAL);
   }
 
-  termios tio{};
-  if (::tcgetattr(fd_, &tio) != 0) return system_error("cannot read the port settings", errno);
   make_raw(tio);
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
   tio.c_cflag |= settings.data_bits == 7 ? CS7 : CS8;

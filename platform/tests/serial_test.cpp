@@ -122,6 +122,15 @@ TEST(Serial, MasterSeesTheSettingsOfTheSlaveSide) {
   }
 }
 
+TEST(Serial, KeepBaudChangesTheFormatButNotTheRate) {
+  Line line = open_line({.baud = 19200});
+  ASSERT_TRUE(line.port.configure({.baud = kKeepBaud, .stop_bits = 2}));
+  auto seen = line.pty.slave_settings();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->baud, 19200u);
+  EXPECT_EQ(seen->stop_bits, 2);
+}
+
 TEST(Serial, ClosingTheClientNeverHangsUpTheMaster) {
   Line line = open_line();
   const std::filesystem::path slave = line.pty.slave_path();
