@@ -11,7 +11,13 @@ constexpr char kEsc = 0x1B;
 constexpr char kBlockStart = '~';
 constexpr std::size_t kBlockHeadSize = 4;
 constexpr std::size_t kBlockCountSize = 2;
-constexpr std::string_view kIdLine = "ID\r";
+constexpr std::string_view kId = "ID";
+
+// The caller's number line: "ID" and the CR that ends it.
+bool has_id_line(const std::string& text, std::size_t from = 0) {
+  const std::size_t id = text.find(kId, from);
+  return id != std::string::npos && text.find('\r', id + kId.size()) != std::string::npos;
+}
 
 }  // namespace
 
@@ -79,19 +85,18 @@ ReplyCollector::State ReplyCollector::take(char c) {
       if (answer_mode_ && reply_.size() == 2 && reply_[0] == '2' && !(c >= '0' && c <= '9')) {
         waiting_for_id_ = true;
       }
-      if (waiting_for_id_) return text_has(kIdLine) ? State::done : State::collecting;
+      if (waiting_for_id_) return has_id_line(reply_) ? State::done : State::collecting;
       return c == kFrameEnd ? State::done : State::collecting;
     case ReadMode::modem_command:
       return text_has("OK") ? State::done : State::collecting;
     case ReadMode::modem_dial:
-      if (waiting_for_id_) return text_has(kIdLine) ? State::done : State::collecting;
+      if (waiting_for_id_) return has_id_line(reply_) ? State::done : State::collecting;
       if (text_has("CONNECT") || text_has("%%%")) return State::done;
       if (text_has("RING")) {
         if (!answer_mode_) return State::done;
         waiting_for_id_ = true;
         // The "ID" line may already have come with the "RING".
-        return reply_.find(kIdLine, reply_.find("RING")) != std::string::npos ? State::done
-                                                                              : State::collecting;
+        return has_id_line(reply_, reply_.find("RING")) ? State::done : State::collecting;
       }
       return State::collecting;
     case ReadMode::binary_block:

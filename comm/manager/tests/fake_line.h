@@ -20,6 +20,7 @@ struct FakeLineState {
   int opens = 0;
   int closes = 0;
   int flushes = 0;
+  int handshakes = 0;
   plclink::OpenRecord opened_with{};
   std::vector<std::string> sent;
   std::vector<std::uint32_t> receive_timeouts;
@@ -84,6 +85,10 @@ class FakeLine final : public commmanager::Line {
     return static_cast<int>(n);
   }
   void flush() override { ++state_->flushes; }
+  int enable_handshake() override {
+    ++state_->handshakes;
+    return 0;
+  }
 
  private:
   std::shared_ptr<FakeLineState> state_;
