@@ -115,14 +115,30 @@ class RatioReporter : public benchmark::ConsoleReporter {
   double direct_ = 0;
 };
 
-// A private world: its own object names and folders, so that the
-// benchmark never meets an installed suite or a test run.
-std::filesystem::path use_private_world() {
-  std::string root = (std::filesystem::temp_directory_path() / "plcsuite-bench-XXXXXX").string();
-  if (::mkdtemp(root.data()) == nullptr) return {};
-  ::setenv("PLCSUITE_ROOT", root.c_str(), 1);
+// A private world: its own folders and named objects, so that the
+// benchmark never meets an installed suite or a test run (nor the objects
+// such runs left behind, which slow every name look-up down).
+struct PrivateWorld {
+  std::filesystem::path root;
+  std::filesystem::path objects;
+};
+
+std::string make_temp_folder(const std::filesystem::path& parent, const char* prefix) {
+  std::string folder = (parent / (std::string(prefix) + "XXXXXX")).string();
+  return ::mkdtemp(folder.data()) == nullptr ? std::string() : folder;
+}
+
+PrivateWorld use_private_world() {
+  PrivateWorld world;
+  world.root = make_temp_folder(std::filesystem::temp_directory_path(), "plcsuite-bench-");
+  // Named objects live in shared memory as the suite's own do.
+  world.objects = make_temp_folder("/dev/shm", "plcsuite-bench-");
+  if (world.objects.empty()) world.objects = make_temp_folder(world.root, "objects-");
+  if (world.root.empty() || world.objects.empty()) return {};
+  ::setenv("PLCSUITE_ROOT", world.root.c_str(), 1);
+  ::setenv("PLCSUITE_RUNTIME_DIR", world.objects.c_str(), 1);
   ::setenv("PLCSUITE_NS", ("bench" + std::to_string(::getpid())).c_str(), 1);
-  return root;
+  return world;
 }
 
 }  // namespace
@@ -130,12 +146,12 @@ std::filesystem::path use_private_world() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  const std::filesystem::path root = use_private_world();
-  if (root.empty()) {
+  const PrivateWorld world = use_private_world();
+  if (world.root.empty()) {
     std::fprintf(stderr, "no temporary folder\n");
     return 1;
   }
-  e2e::install_privately(root / "install", kSettings);
+  e2e::install_privately(world.root / "install", kSettings);
   int exit_code = 0;
   {
     auto simulator = plcsim::SimulatorProcess::start({"--pty"});
@@ -151,6 +167,7 @@ int main(int argc, char** argv) {
   }
   benchmark::Shutdown();
   std::error_code ec;
-  std::filesystem::remove_all(root, ec);
+  std::filesystem::remove_all(world.objects, ec);
+  std::filesystem::remove_all(world.root, ec);
   return exit_code;
 }
