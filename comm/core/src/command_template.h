@@ -13,6 +13,9 @@
 // their first frame and fetch the further parts with fetch_further_parts(),
 // which also honours the caller's cancel word.
 //
+// The command library (plccmd) runs its commands on the same template; the
+// declarations marked PLCLINK_CXX_API are exported for it.
+//
 // The object releases what it took when it goes out of scope: first the
 // transaction lock (only when it took it), then the task mutex, on every
 // path. It lives on the caller's stack with its request; the command path
@@ -23,6 +26,7 @@
 #include <string_view>
 
 #include "plclink/codes.h"
+#include "plclink/export.h"
 #include "plclink/records.h"
 #include "reply_parsing.h"
 
@@ -42,14 +46,15 @@ struct StationText {
   const char* c_str() const { return text; }
 };
 
-StationText station_text(int station, StationNames names = StationNames::plain);
+PLCLINK_CXX_API StationText station_text(int station,
+                                         StationNames names = StationNames::plain);
 
 // Reads a reply and classifies it as the commands without decoders do
 // (QorGetResponse): the reply replaces the request's frame text and the
 // result is stored in the request.
-int get_response(RequestRecord& request);
+PLCLINK_CXX_API int get_response(RequestRecord& request);
 
-class TaskCommand {
+class PLCLINK_CXX_API TaskCommand {
  public:
   // Checks that the record's task is open and, when it is, takes the task
   // mutex (re-entrant for this thread).
@@ -144,10 +149,10 @@ int run_single_frame(OpenRecord& open, int station, Build&& build, Handle&& hand
 
 // Sends the request for the next part of a multi-part answer ("%", the
 // station text and "&"); the send's result.
-int request_next_part(TaskCommand& command, int station);
+PLCLINK_CXX_API int request_next_part(TaskCommand& command, int station);
 
 // Ends an answer that a station still holds for the task (QorAbort).
-void abort_answer(OpenRecord& open, int station);
+PLCLINK_CXX_API void abort_answer(OpenRecord& open, int station);
 
 // Classifies the reply of a part of a multi-part exchange and, when it is
 // good (0 or -10100), lets decode(reply) take its data; an error that the

@@ -41,6 +41,7 @@ inline constexpr int kErrEtherOtherPort = -10045;     // the unit is reached fro
 inline constexpr int kErrEtherTableMap = -10046;      // the Ethernet unit table cannot be mapped
 inline constexpr int kErrEtherListening = -10047;     // the destination is a listening server entry
 inline constexpr int kErrSettingsFile = -10051;      // settings file cannot be opened
+inline constexpr int kErrCountBelowOne = -10052;     // a word, contact or character count below 1
 inline constexpr int kErrNoEtherConnection = -10053; // no Ethernet connection for tool and station
 inline constexpr int kErrCancelled = -10054;         // the user cancelled a multi-frame exchange
 inline constexpr int kErrModemOnComPort = -10065;    // modem task on a plain COM port manager

@@ -19,5 +19,6 @@
 #include "plclink/routing_api.h"
 #include "plclink/settings.h"
 #include "plclink/settings_folders.h"
+#include "plclink/status_reads.h"
 #include "plclink/task_lifecycle.h"
 #include "plclink/transport.h"

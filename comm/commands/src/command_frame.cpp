@@ -1,0 +1,84 @@
+#include "command_frame.h"
+
+#include <cstdio>
+
+#include "plclink/blocks_api.h"
+#include "plclink/codes.h"
+#include "plclink/device_names.h"
+#include "plclink/record_fields.h"
+#include "plclink/status_reads.h"
+#include "reply_parsing.h"
+
+namespace plccmd {
+
+StationText frame_station(int station, bool all_stations) {
+  StationText text{};
+  if (station == kStationOnLine) {
+    std::snprintf(text.text, sizeof text.text, "EE");
+  } else if (all_stations && station == kStationAll) {
+    std::snprintf(text.text, sizeof text.text, "FF");
+  } else {
+    std::snprintf(text.text, sizeof text.text, "%02d", station);
+  }
+  return text;
+}
+
+bool station_takes_long_frames(const plclink::OpenRecord& open, int station) {
+  const int unit = QorCheckUnitNo(&open, station);
+  if (unit < 0 || unit >= plclink::kUnitCount) return false;
+  const plclink::TaskBlock* block = QorTaskGetDataHandle(open.task_number);
+  if (block == nullptr) return false;
+  return (block->capability_flags[unit] & plclink::kCapExtendedCommands) != 0;
+}
+
+bool decode_words(std::string_view reply, std::size_t at, std::span<std::int16_t> out) {
+  const std::string_view data = plclink::part_data(reply, at);
+  if (data.size() < out.size() * kWordChars) return false;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    out[i] = MP_asc2bin(data.data() + i * kWordChars, nullptr);
+  }
+  return true;
+}
+
+void append_words(std::string& text, std::span<const std::int16_t> words) {
+  char four[kWordChars + 1];
+  for (const std::int16_t word : words) {
+    MP_bin2asc(word, four);
+    text.append(four, kWordChars);
+  }
+}
+
+CommandProgress::CommandProgress(const plclink::OpenRecord& open, CommandResources& resources,
+                                 Texts texts, std::int32_t range, bool cancel_button)
+    : ui_(progress_ui()), parent_(ui_.dialog_parent(open.parent_window)), dialog_(parent_, ui_) {
+  // The user must not start another command from the parent meanwhile; a
+  // parent that was disabled already is left to whoever disabled it.
+  if (parent_ != 0 && ui_.is_enabled(parent_)) {
+    ui_.set_enabled(parent_, false);
+    parent_was_enabled_ = true;
+  }
+  resources.load(open);
+  dialog_.Create();
+  if (!cancel_button) dialog_.HideCancel();
+  dialog_.SetWindowText(command_string(texts.title_id));
+  dialog_.SetMessage(command_string(texts.message_id));
+  dialog_.SetRange(0, range);
+  dialog_.RedrawWindow();
+}
+
+CommandProgress::~CommandProgress() {
+  if (parent_was_enabled_) ui_.set_enabled(parent_, true);
+  dialog_.DestroyWindow();
+}
+
+bool CommandProgress::cancel_asked() {
+  dialog_.PumpMessage();
+  return dialog_.cancel_flag() == 1;
+}
+
+void CommandProgress::advance(std::int32_t position) {
+  dialog_.SetPos(position);
+  dialog_.RedrawWindow();
+}
+
+}  // namespace plccmd

@@ -1,0 +1,88 @@
+// What every command of the library shares besides plclink's command
+// template (TaskCommand): the start character and station text of its
+// frames, the station's capability flags, the reading of data from a reply
+// and the progress dialog of a multi-frame exchange.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "command_texts.h"
+#include "plccmd/progress.h"
+#include "plclink/records.h"
+
+namespace plccmd {
+
+inline constexpr char kStartNormal = '%';
+inline constexpr char kStartLong = '<';
+
+inline constexpr int kStationOnLine = 0;  // "EE"
+inline constexpr int kStationAll = 255;   // "FF": every station, nobody answers
+// Stations whose capability flags the writes look up (the numbered ones).
+inline constexpr int kHighestNumberedStation = 99;
+
+// Characters of a data word in a frame.
+inline constexpr std::size_t kWordChars = 4;
+
+struct StationText {
+  char text[12];
+  const char* c_str() const { return text; }
+};
+
+// "EE" for station 0, "FF" for station 255 where the command addresses
+// every station, else "%02d".
+StationText frame_station(int station, bool all_stations);
+
+// True when the capability flags that the status read keeps for the
+// station's unit say that it takes long ("<") frames.
+bool station_takes_long_frames(const plclink::OpenRecord& open, int station);
+
+inline char start_character(bool long_frames) { return long_frames ? kStartLong : kStartNormal; }
+
+// Frames needed for `count` units at `per_frame` a frame.
+inline int frames_for(int count, int per_frame) { return (count + per_frame - 1) / per_frame; }
+
+// Decodes words (four characters each, low byte first) from `at` on into
+// `out`; false when the reply's data hold fewer.
+bool decode_words(std::string_view reply, std::size_t at, std::span<std::int16_t> out);
+// Appends the words as four characters each, low byte first.
+void append_words(std::string& text, std::span<const std::int16_t> words);
+
+// The progress dialog of a multi-frame exchange: over the record's parent
+// window (else the active window, else none), which it disables while it
+// is open and enables again only when it was enabled before.
+class CommandProgress {
+ public:
+  struct Texts {
+    int title_id;
+    int message_id;
+  };
+  CommandProgress(const plclink::OpenRecord& open, CommandResources& resources, Texts texts,
+                  std::int32_t range, bool cancel_button);
+  ~CommandProgress();
+  CommandProgress(const CommandProgress&) = delete;
+  CommandProgress& operator=(const CommandProgress&) = delete;
+
+  // After a frame: serves the window once; true when the user asked to
+  // stop.
+  bool cancel_asked();
+  // Moves the bar to `position` and shows it.
+  void advance(std::int32_t position);
+
+ private:
+  ProgressUi& ui_;
+  WindowId parent_ = 0;
+  bool parent_was_enabled_ = false;
+  CProgressDlg dialog_;
+};
+
+// Whether a command shows a progress window: the caller asks for one and
+// the record does not hide them.
+inline bool wants_progress(const plclink::OpenRecord& open, bool show) {
+  return show && open.hide_progress == 0;
+}
+
+}  // namespace plccmd

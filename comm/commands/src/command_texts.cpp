@@ -1,0 +1,72 @@
+#include "command_texts.h"
+
+#include <map>
+#include <string_view>
+
+#include "plccmd/progress.h"
+#include "platform/text.h"
+
+#include "plcresources/res_dll.h"
+#include "plcresources/resource_module.h"
+
+namespace plccmd {
+namespace {
+
+// The library's own texts, the model of every language's resources.
+const std::map<int, std::string_view>& own_strings() {
+  static const std::map<int, std::string_view> strings = {
+      {kStrWordReadTitle, "PLCﾃﾞｰﾀ読み込み ＜ﾜｰﾄﾞ＞"},
+      {kStrWordReadMessage, "PLCのﾜｰﾄﾞﾃﾞｰﾀを読み込んでいます。"},
+      {kStrWordWriteTitle, "PLCﾃﾞｰﾀ書込み ＜ﾜｰﾄﾞ＞"},
+      {kStrWordWriteMessage, "PLCにﾜｰﾄﾞﾃﾞｰﾀを書き込んでいます。"},
+      {kStrBitReadTitle, "PLCﾃﾞｰﾀ読み込み ＜ﾋﾞｯﾄ＞"},
+      {kStrBitReadMessage, "PLCのﾋﾞｯﾄﾃﾞｰﾀを読み込んでいます。"},
+      {kStrBitWriteTitle, "PLCﾃﾞｰﾀ書込み ＜ﾋﾞｯﾄ＞"},
+      {kStrBitWriteMessage, "PLCにﾋﾞｯﾄﾃﾞｰﾀを書き込んでいます。"},
+  };
+  return strings;
+}
+
+const std::map<int, std::string_view>& own_controls() {
+  static const std::map<int, std::string_view> controls = {
+      {kControlFixedText, "しばらくお待ちください．．．．"},
+      {kControlCancel, "ｷｬﾝｾﾙ"},
+  };
+  return controls;
+}
+
+// The texts above are written as UTF-8 here and handed out in the resource
+// code page, as a resource file holds them.
+std::string own_text(const std::map<int, std::string_view>& table, int id) {
+  const auto it = table.find(id);
+  if (it == table.end()) return {};
+  return platform::utf8_to_cp932_lossy(it->second);
+}
+
+}  // namespace
+
+struct CommandResources::Loader {
+  plcresources::CResDll library;
+};
+
+CommandResources::CommandResources() : loader_(std::make_unique<Loader>()) {}
+CommandResources::~CommandResources() = default;
+
+void CommandResources::load(const plclink::OpenRecord& record) {
+  loader_->library.Load(&record, kResourceBaseName);
+}
+
+std::string command_string(int id) {
+  return plcresources::load_string(id, own_text(own_strings(), id));
+}
+
+std::string progress_control_text(int control) {
+  // Negative ids are how resource files name the unnumbered static text.
+  const int id = control == kControlFixedText ? -1 : control;
+  if (const auto module = plcresources::current_resources()) {
+    if (auto text = module->control_text(kProgressDialogId, id)) return std::move(*text);
+  }
+  return own_text(own_controls(), control);
+}
+
+}  // namespace plccmd

@@ -1,0 +1,52 @@
+// The texts of the command library's windows: its string table and the
+// texts of dialog 130, taken from the language resources that a command
+// loads (CommandResources), or the library's own (Japanese) texts when
+// none are loaded.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "plclink/records.h"
+
+namespace plccmd {
+
+// Base name of the library's language resource files.
+inline constexpr const char* kResourceBaseName = "KELM_QorRt";
+
+// String ids of the progress dialogs.
+enum CommandString : int {
+  kStrWordReadTitle = 9,
+  kStrWordReadMessage = 10,
+  kStrWordWriteTitle = 11,
+  kStrWordWriteMessage = 12,
+  kStrBitReadTitle = 13,
+  kStrBitReadMessage = 14,
+  kStrBitWriteTitle = 15,
+  kStrBitWriteMessage = 16,
+};
+
+// String `id` of the loaded resources, else the library's own text (empty
+// for an id it does not have). 8-bit text in the resource code page.
+std::string command_string(int id);
+// The text of a control of dialog 130 (the fixed text, the Cancel button).
+std::string progress_control_text(int control);
+
+// The language resources of one command call: nothing is loaded until the
+// command opens a window; they are let go when the call ends.
+class CommandResources {
+ public:
+  CommandResources();
+  ~CommandResources();
+  CommandResources(const CommandResources&) = delete;
+  CommandResources& operator=(const CommandResources&) = delete;
+
+  // Loads the resources of the record's language and tool.
+  void load(const plclink::OpenRecord& record);
+
+ private:
+  struct Loader;
+  std::unique_ptr<Loader> loader_;
+};
+
+}  // namespace plccmd

@@ -1,0 +1,188 @@
+#include "qt/qt_progress_ui.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "plccmd/progress.h"
+#include "platform/text.h"
+
+namespace plccmd {
+namespace {
+
+QString display_text(const std::string& text) {
+  return QString::fromStdString(platform::cp932_to_utf8_lossy(text));
+}
+
+QString control_name(int id) { return QString::number(id); }
+
+WindowId id_of(QWidget* widget) {
+  return widget != nullptr ? static_cast<WindowId>(widget->winId()) : 0;
+}
+
+QWidget* widget_of(WindowId id) {
+  return id != 0 ? QWidget::find(static_cast<WId>(id)) : nullptr;
+}
+
+// Dialog 130: a message, a fixed text, a progress bar and a Cancel button.
+// It never closes itself: every way of asking it to stop (the button, the
+// Enter and Escape keys, closing the window) is only noted for the command,
+// which reads it after the frame in progress.
+class ProgressDialog final : public QDialog {
+ public:
+  ProgressDialog()
+      : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setObjectName(control_name(kProgressDialogId));
+    message_ = new QLabel(this);
+    message_->setObjectName(control_name(kControlMessage));
+    fixed_ = new QLabel(this);
+    fixed_->setObjectName(control_name(kControlFixedText));
+    bar_ = new QProgressBar(this);
+    bar_->setObjectName(control_name(kControlProgressBar));
+    bar_->setTextVisible(false);
+    cancel_ = new QPushButton(this);
+    cancel_->setObjectName(control_name(kControlCancel));
+    cancel_->setAutoDefault(false);
+    connect(cancel_, &QPushButton::clicked, this, [this] { cancel_asked_ = true; });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(message_);
+    layout->addWidget(bar_);
+    layout->addWidget(fixed_);
+    layout->addLayout(buttons);
+    setMinimumWidth(320);
+  }
+
+  void set_fields(const ProgressFields& fields) {
+    setWindowTitle(display_text(fields.title));
+    message_->setText(display_text(fields.message));
+    fixed_->setText(display_text(fields.fixed_text));
+    cancel_->setText(display_text(fields.cancel_text));
+    bar_->setRange(fields.low, fields.high);
+    bar_->setValue(fields.position);
+    cancel_->setVisible(fields.cancel_shown);
+    cancel_->setEnabled(fields.cancel_shown);
+    bar_->setVisible(fields.bar_shown);
+    bar_->setEnabled(fields.bar_shown);
+  }
+
+  bool take_cancel() {
+    const bool asked = cancel_asked_;
+    cancel_asked_ = false;
+    return asked;
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    switch (event->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Escape:
+        cancel_asked_ = true;
+        event->accept();
+        return;
+      default:
+        QDialog::keyPressEvent(event);
+    }
+  }
+  void reject() override { cancel_asked_ = true; }
+  void closeEvent(QCloseEvent* event) override {
+    cancel_asked_ = true;
+    event->ignore();
+  }
+
+ private:
+  QLabel* message_;
+  QLabel* fixed_;
+  QProgressBar* bar_;
+  QPushButton* cancel_;
+  bool cancel_asked_ = false;
+};
+
+class QtProgressView final : public ProgressView {
+ public:
+  explicit QtProgressView(QWidget* parent) : dialog_(new ProgressDialog), parent_(parent) {}
+  ~QtProgressView() override { delete dialog_.data(); }
+
+  void show(const ProgressFields& fields) override {
+    if (!dialog_) return;
+    dialog_->set_fields(fields);
+    if (!dialog_->isVisible()) {
+      // Placed once its texts give it its size.
+      dialog_->adjustSize();
+      centre();
+      dialog_->show();
+    }
+    dialog_->repaint();
+  }
+
+  bool pump() override {
+    if (!dialog_) return false;
+    QCoreApplication::processEvents();
+    return dialog_ && dialog_->take_cancel();
+  }
+
+ private:
+  void centre() {
+    const QRect around = parent_ ? parent_->window()->frameGeometry()
+                         : dialog_->screen() != nullptr ? dialog_->screen()->availableGeometry()
+                                                        : QRect();
+    if (!around.isValid()) return;
+    QRect placed = dialog_->frameGeometry();
+    placed.moveCenter(around.center());
+    dialog_->move(placed.topLeft());
+  }
+
+  QPointer<ProgressDialog> dialog_;
+  QPointer<QWidget> parent_;
+};
+
+class QtProgressUi final : public ProgressUi {
+ public:
+  WindowId dialog_parent(WindowId requested) override {
+    if (QWidget* widget = widget_of(requested)) return id_of(widget);
+    return id_of(QApplication::activeWindow());
+  }
+
+  WindowId window_owner(WindowId parent, WindowId task_window) override {
+    for (const WindowId id : {parent, task_window}) {
+      if (QWidget* widget = widget_of(id)) return id_of(widget->window());
+    }
+    QWidget* active = QApplication::activeWindow();
+    return active != nullptr ? id_of(active->window()) : 0;
+  }
+
+  bool is_enabled(WindowId window) override {
+    QWidget* widget = widget_of(window);
+    return widget != nullptr && widget->isEnabled();
+  }
+
+  void set_enabled(WindowId window, bool enabled) override {
+    if (QWidget* widget = widget_of(window)) widget->setEnabled(enabled);
+  }
+
+  std::unique_ptr<ProgressView> create_view(WindowId parent) override {
+    return std::make_unique<QtProgressView>(widget_of(parent));
+  }
+};
+
+}  // namespace
+
+ProgressUi* qt_progress_ui() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;
+  static QtProgressUi ui;
+  return &ui;
+}
+
+}  // namespace plccmd
