@@ -1,5 +1,6 @@
 // The cost of the communication layer: N register reads by a caller
-// through the core library and the manager program, against the same N
+// through the command library, the core library and the manager program,
+// against the same N
 // exchanges written straight to the simulator's pseudo-terminal. Both talk
 // to one simulator running as a program of its own; the last line shows
 // the ratio of the two.
@@ -14,20 +15,25 @@
 #include <map>
 #include <string>
 
-#include "line_setup.h"
 #include "platform/endpoint.h"
 #include "platform/folders.h"
 #include "platform/serial.h"
+#include "plccmd/word_commands.h"
+#include "plclink/codes.h"
 #include "plclink/task_lifecycle.h"
 #include "plcsim/simulator_process.h"
+#include "private_install.h"
 
 namespace {
 
 constexpr int kStation = 1;
 constexpr int kRegister = 100;
+constexpr std::int16_t kNoBank = -1;
 constexpr const char* kSettings = "[SOFTNAME]\r\nBENCH=101\r\n";
 // The read frame of one register with its check code, and the end of its reply.
-constexpr std::string_view kReadFrame = "%01#RDD0010000100" "55\r";
+constexpr std::string_view kReadFrame =
+    "%01#RDD0010000100"
+    "55\r";
 constexpr char kFrameEnd = '\r';
 
 constexpr const char* kLayerName = "ThroughPlclinkAndManager";
@@ -38,14 +44,15 @@ std::filesystem::path g_line;
 void ThroughPlclinkAndManager(benchmark::State& state) {
   auto window = platform::LivenessToken::create();
   plclink::OpenRecord record{};
-  if (!window || QorFileOpen(&record, "BENCH") != 0 || QorStart(window.value()->id(), &record) != 0) {
+  if (!window || QorFileOpen(&record, "BENCH") != 0 ||
+      QorStart(window.value()->id(), &record) != 0) {
     state.SkipWithError("the task did not start");
     return;
   }
-  std::array<std::uint16_t, 1> word{};
+  std::int16_t word = 0;
   for (auto _ : state) {
     for (std::int64_t i = 0; i < state.range(0); ++i) {
-      if (e2e::read_registers(record, kStation, kRegister, word) != 0) {
+      if (QorWrdRead(&record, kStation, plclink::kDeviceDT, kRegister, kNoBank, 1, &word) != 0) {
         state.SkipWithError("a read failed");
         break;
       }

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "line_setup.h"
 #include "plclink/codes.h"
 #include "plclink/task_lifecycle.h"
+#include "private_install.h"
 #include "testsupport/environment.h"
 
 namespace e2e_test {

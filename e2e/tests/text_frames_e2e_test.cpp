@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "e2e_fixture.h"
-#include "line_setup.h"
-#include "plclink/commands.h"
+#include "plccmd/word_commands.h"
 #include "plclink/codes.h"
+#include "plclink/commands.h"
 
 namespace {
 
@@ -31,12 +31,14 @@ TEST_F(EndToEndTest, ContactsAreReadWithTheirCheckCodeOnTheLine) {
   EXPECT_EQ(answers_sent(), 1u);
 }
 
+constexpr std::int16_t kNoBank = -1;
+
 TEST_F(EndToEndTest, RegistersWrittenAreReadBack) {
-  const std::array<std::uint16_t, 3> written = {0x1234, 0xABCD, 7};
-  ASSERT_EQ(e2e::write_registers(record_, kStation, 100, written), 0);
+  std::array<std::int16_t, 3> written = {0x1234, -0x5433, 7};
+  ASSERT_EQ(QorWrdWrite(&record_, kStation, kDeviceDT, 100, kNoBank, 3, written.data()), 0);
   EXPECT_EQ(sim_.model().word(kStation, Area::DT, 101), 0xABCD);
-  std::array<std::uint16_t, 3> read{};
-  ASSERT_EQ(e2e::read_registers(record_, kStation, 100, read), 0);
+  std::array<std::int16_t, 3> read{};
+  ASSERT_EQ(QorWrdRead(&record_, kStation, kDeviceDT, 100, kNoBank, 3, read.data()), 0);
   EXPECT_EQ(read, written);
   EXPECT_EQ(frames_received("WD").size(), 1u);
   EXPECT_EQ(frames_received("RD").size(), 1u);
@@ -61,8 +63,8 @@ TEST_F(EndToEndTest, LongAnswerIsFetchedPartByPart) {
 }
 
 TEST_F(EndToEndTest, FrameToEveryStationIsWrittenOnceAndNotAnswered) {
-  const std::array<std::uint16_t, 1> value = {0x0042};
-  ASSERT_EQ(e2e::write_registers(record_, 255, 200, value), 0);
+  std::array<std::int16_t, 1> value = {0x0042};
+  ASSERT_EQ(QorWrdWrite(&record_, 255, kDeviceDT, 200, kNoBank, 1, value.data()), 0);
   EXPECT_EQ(sim_.model().word(1, Area::DT, 200), 0x0042);
   EXPECT_EQ(sim_.model().word(2, Area::DT, 200), 0x0042);
   const std::vector<std::string> frames = frames_received("WD");
@@ -71,8 +73,8 @@ TEST_F(EndToEndTest, FrameToEveryStationIsWrittenOnceAndNotAnswered) {
   EXPECT_EQ(answers_sent(), 0u);
 
   // The next frame finds the line as usual.
-  std::array<std::uint16_t, 1> read{};
-  ASSERT_EQ(e2e::read_registers(record_, 2, 200, read), 0);
+  std::array<std::int16_t, 1> read{};
+  ASSERT_EQ(QorWrdRead(&record_, 2, kDeviceDT, 200, kNoBank, 1, read.data()), 0);
   EXPECT_EQ(read[0], 0x0042);
 }
 

@@ -242,8 +242,8 @@ Status SerialPort::configure(const SerialSettings& settings) {
   if (fd_ < 0) return make_error("port is not open", EBADF);
   termios tio{};
   if (::tcgetattr(fd_, &tio) != 0) return system_error("cannot read the port settings", errno);
-  const auto speed =
-      settings.baud == kKeepBaud ? std::optional<speed_t>(::cfgetospeed(&tio)) : speed_code(settings.baud);
+  const auto speed = settings.baud == kKeepBaud ? std::optional<speed_t>(::cfgetospeed(&tio))
+                                                : speed_code(settings.baud);
   if (!speed) return make_error("unsupported baud rate " + std::to_string(settings.baud), EINVAL);
   if (settings.data_bits != 7 && settings.data_bits != 8) {
     return make_error("unsupported number of data bits " + std::to_string(settings.data_bits),

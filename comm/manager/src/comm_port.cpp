@@ -68,11 +68,7 @@ class TimeoutOverride {
 }  // namespace
 
 CCommPort::CCommPort(int manager, const ManagerTiming& timing, const LineCatalog& lines)
-    : manager_(manager),
-      timing_(timing),
-      lines_(lines),
-      activity_(manager),
-      log_(manager) {}
+    : manager_(manager), timing_(timing), lines_(lines), activity_(manager), log_(manager) {}
 
 CCommPort::~CCommPort() {
   ClosePort();

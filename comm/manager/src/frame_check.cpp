@@ -46,8 +46,7 @@ std::uint8_t check_code(std::string_view covered) {
 
 std::string framed_text(std::string_view text, WriteMode mode) {
   if (mode == WriteMode::as_is) return std::string(text);
-  const bool continued =
-      mode == WriteMode::frame && !text.empty() && text.back() == kContinueMark;
+  const bool continued = mode == WriteMode::frame && !text.empty() && text.back() == kContinueMark;
   const std::string_view covered = continued ? text.substr(0, text.size() - 1) : text;
   char digits[3];
   std::snprintf(digits, sizeof digits, "%02X", check_code(covered));

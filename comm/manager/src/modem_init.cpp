@@ -31,8 +31,8 @@ int CCommPort::InitialiseModem() {
   modem_verbal_results_ = false;
   const std::string init_text(port_.text1, ::strnlen(port_.text1, sizeof port_.text1));
   // Without V0 the modem answers in words.
-  const bool in_digits = init_text.find("V0") != std::string::npos ||
-                         init_text.find("v0") != std::string::npos;
+  const bool in_digits =
+      init_text.find("V0") != std::string::npos || init_text.find("v0") != std::string::npos;
   if (init_text.empty() || !in_digits) modem_verbal_results_ = true;
   if (init_text.empty()) return kOk;
 

@@ -37,8 +37,8 @@ ReplyCollector::State ReplyCollector::feed(std::string_view chunk, std::string& 
   std::size_t at = 0;
   if (!started_ && (mode_ == ReadMode::text || mode_ == ReadMode::binary_block)) {
     // Noise goes up to the start character; a chunk without one is all noise.
-    const std::size_t start = mode_ == ReadMode::text ? chunk.find_first_of("%<")
-                                                      : chunk.find(kBlockStart);
+    const std::size_t start =
+        mode_ == ReadMode::text ? chunk.find_first_of("%<") : chunk.find(kBlockStart);
     if (start == std::string_view::npos) {
       noise.append(chunk);
       used = chunk.size();
@@ -116,7 +116,8 @@ ReplyCollector::State ReplyCollector::take_binary(char c) {
   reply_[0] = static_cast<char>(bytes & 0xFF);
   reply_[1] = static_cast<char>((bytes >> 8) & 0xFF);
   if (bytes == kBlockHeadSize) {
-    block_length_ = static_cast<std::size_t>(static_cast<std::uint8_t>(reply_[kBlockCountSize + 2])) << 8 |
+    block_length_ = static_cast<std::size_t>(static_cast<std::uint8_t>(reply_[kBlockCountSize + 2]))
+                        << 8 |
                     static_cast<std::uint8_t>(reply_[kBlockCountSize + 3]);
   }
   if (bytes > kBlockHeadSize && bytes - kBlockHeadSize > block_length_) return State::done;

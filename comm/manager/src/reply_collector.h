@@ -49,9 +49,7 @@ class ReplyCollector {
  private:
   State take(char c);
   State take_binary(char c);
-  bool text_has(std::string_view what) const {
-    return reply_.find(what) != std::string::npos;
-  }
+  bool text_has(std::string_view what) const { return reply_.find(what) != std::string::npos; }
 
   ReadMode mode_;
   std::size_t capacity_;

@@ -63,8 +63,8 @@ ResendPolicy CCommPort::SerialResends() const {
   // On a plain COM port the frame written again waits the shorter re-send
   // time for its reply; a modem line keeps the port's time-out.
   if (port_.port_kind == kPortSerial) {
-    policy.wait_ms = seconds_to_ms(static_cast<std::uint32_t>(
-        std::max(settings_.serial_resend_timeout_s, 0)));
+    policy.wait_ms =
+        seconds_to_ms(static_cast<std::uint32_t>(std::max(settings_.serial_resend_timeout_s, 0)));
   }
   return policy;
 }

@@ -29,7 +29,7 @@ struct FakeLineState {
   // When set, what comes back for each frame sent (after the replies above
   // have run out).
   std::function<std::string(const std::string& frame)> answer;
-  std::string pending;              // bytes waiting to be received
+  std::string pending;  // bytes waiting to be received
   // When set, a receive that finds nothing moves this clock on by its
   // time-out instead of sleeping (the port's line clock reads it).
   std::uint32_t* virtual_clock = nullptr;

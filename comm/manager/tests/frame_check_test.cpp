@@ -42,9 +42,15 @@ TEST(FrameCheck, RepliesPassOnlyWithTheirOwnCheckCode) {
       {"%01$RC0100\r", false, kErrCheckCode},  // the code of a shorter reply
       {"%01$RC01001a\r", false, kErrCheckCode},
       // More parts follow: the "&" is not covered.
-      {"%0112345678" "2C&\r", false, kOk},
-      {"%0112345678" "2C\r", false, kOk},
-      {"%0112345678" "2D&\r", false, kErrCheckCode},
+      {"%0112345678"
+       "2C&\r",
+       false, kOk},
+      {"%0112345678"
+       "2C\r",
+       false, kOk},
+      {"%0112345678"
+       "2D&\r",
+       false, kErrCheckCode},
       // A NUL never passes, whatever the code says.
       {"%01$RC1**\r", true, kErrCheckCode},
       {"%01$RC120\r", true, kErrCheckCode},
@@ -66,7 +72,7 @@ TEST(FrameCheck, OnlyRepliesToTheFrameWrittenAreTaken) {
   };
   const Case cases[] = {
       {"%01$RC1**\r", "%01#RCSR000017\r", true},
-      {"%02$RC1**\r", "%01#RCSR000017\r", false},   // another station
+      {"%02$RC1**\r", "%01#RCSR000017\r", false},     // another station
       {"%01$RD0100**\r", "%01#RCSR000017\r", false},  // another command
       {"%01!40**\r", "%01#RCSR000017\r", true},
       {"%02!40**\r", "%01#RCSR000017\r", false},
@@ -75,7 +81,9 @@ TEST(FrameCheck, OnlyRepliesToTheFrameWrittenAreTaken) {
       {"%01$EX00RT01**\r", "%01#EX00RT00**\r", true},
       {"%01$EX00RT01**\r", "%01#EX00RD00**\r", false},
       // Data parts of a long answer and acknowledgements carry no mark.
-      {"%0112345678" "2C&\r", "%0124&\r", true},
+      {"%0112345678"
+       "2C&\r",
+       "%0124&\r", true},
       {"%0124&\r", "%01#WDD0010000100**&\r", true},
       {"%0\r", "%01#RCSR000017\r", true},
       {"%01$\r", "%01#RCSR000017\r", false},
@@ -90,8 +98,8 @@ TEST(FrameCheck, PlcErrorCodesReadAsTheCallersLibraryReadsThem) {
     std::string_view code;
     int value;
   };
-  const Case cases[] = {{"40", 40}, {"41", 41}, {"4A", 4},  {"A3", 163}, {"FF", 255},
-                        {"a3", 163}, {"0", 0},  {"", 0},    {"G1", 0},  {"401", 40}};
+  const Case cases[] = {{"40", 40},  {"41", 41}, {"4A", 4}, {"A3", 163}, {"FF", 255},
+                        {"a3", 163}, {"0", 0},   {"", 0},   {"G1", 0},   {"401", 40}};
   for (const Case& c : cases) EXPECT_EQ(plc_error_code(c.code), c.value) << c.code;
 }
 

@@ -15,8 +15,8 @@
 namespace {
 
 using namespace plclink;
-using commmanager::SerialLine;
 using commmanager::serial_settings;
+using commmanager::SerialLine;
 using platform::Parity;
 
 constexpr int kCom = 3;

@@ -130,10 +130,15 @@ TEST_F(PortTest, FrameToEveryStationIsWrittenOnceThenTheStationsGetTheirPause) {
 
 TEST_F(PortTest, ContinuedFramesKeepTheirMarkBehindTheCheckCode) {
   ASSERT_EQ(open(1), 0);
-  line_->replies.push_back("%0112345678" "2C&\r");
+  line_->replies.push_back(
+      "%0112345678"
+      "2C&\r");
   EXPECT_EQ(text(1, "%01&"), 0);
   EXPECT_EQ(line_->sent, std::vector<std::string>{"%0124&\r"});
-  EXPECT_EQ(reply_text(1), "12345678" "2C&\r") << "the part is stored with its \"&\"";
+  EXPECT_EQ(reply_text(1),
+            "12345678"
+            "2C&\r")
+      << "the part is stored with its \"&\"";
 }
 
 TEST_F(PortTest, ReopenRequestsOpenThePortAgainWithTheFirstClientsSettings) {
