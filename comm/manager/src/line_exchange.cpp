@@ -49,11 +49,17 @@ int LineExchange::collect(ReplyCollector& collector, std::uint32_t wait_ms) {
     if (!unread_.empty()) {
       chunk = unread_;
     } else {
+      // What has come is read even when the wait is over.
       const std::uint32_t waited = time_.now() - last_byte;
-      if (waited >= wait_ms) return collector.started() ? kErrReplyCut : kErrNoReply;
-      const int got = line_.receive(std::as_writable_bytes(std::span(buffer)), wait_ms - waited);
+      const int got = line_.receive(std::as_writable_bytes(std::span(buffer)),
+                                    waited < wait_ms ? wait_ms - waited : 0);
       if (got < 0) return kErrReadFailed;
-      if (got == 0) continue;
+      if (got == 0) {
+        if (time_.now() - last_byte >= wait_ms) {
+          return collector.started() ? kErrReplyCut : kErrNoReply;
+        }
+        continue;
+      }
       last_byte = time_.now();
       chunk = std::string_view(buffer.data(), static_cast<std::size_t>(got));
     }
