@@ -103,6 +103,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred || run.iterations == 0) continue;
+      // With repetitions, the median of each speaks for it.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       const std::string name = run.benchmark_name();
       const double per_iteration = run.GetAdjustedRealTime();
       if (name.rfind(kLayerName, 0) == 0) layer_ = per_iteration;
