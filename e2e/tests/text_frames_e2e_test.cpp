@@ -94,7 +94,7 @@ void PrintTo(const FaultCase& c, std::ostream* out) {
 
 class SimulatorFaultTest : public EndToEndTest, public ::testing::WithParamInterface<FaultCase> {};
 
-TEST_P(SimulatorFaultTest, ReachesTheCallerAsThePartsSay) {
+TEST_P(SimulatorFaultTest, ReachesTheCallerWithItsResultAndResends) {
   const FaultCase& c = GetParam();
   // Contacts 2 and 7 give the reply a check code with a letter in it.
   sim_.model().set_contact(kStation, Area::X, 2, true);
