@@ -240,7 +240,10 @@ void SerialPort::close() {
 
 Status SerialPort::configure(const SerialSettings& settings) {
   if (fd_ < 0) return make_error("port is not open", EBADF);
-  const auto speed = speed_code(settings.baud);
+  termios tio{};
+  if (::tcgetattr(fd_, &tio) != 0) return system_error("cannot read the port settings", errno);
+  const auto speed = settings.baud == kKeepBaud ? std::optional<speed_t>(::cfgetospeed(&tio))
+                                                : speed_code(settings.baud);
   if (!speed) return make_error("unsupported baud rate " + std::to_string(settings.baud), EINVAL);
   if (settings.data_bits != 7 && settings.data_bits != 8) {
     return make_error("unsupported number of data bits " + std::to_string(settings.data_bits),
@@ -251,12 +254,14 @@ Status SerialPort::configure(const SerialSettings& settings) {
                       EINVAL);
   }
 
-  termios tio{};
-  if (::tcgetattr(fd_, &tio) != 0) return system_error("cannot read the port settings", errno);
   make_raw(tio);
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-  tio.c_cflag |= settings.data_bits == 7 ? CS7 : CS8;
-  switch (settings.parity) {
+  // A pseudo-terminal has no character framing: the kernel drops data bits
+  // and parity, and the C library then reports the whole change as refused
+  // once the terminal had parity asked for before. It is given none.
+  const bool framed = !is_pty_slave(fd_);
+  tio.c_cflag |= settings.data_bits == 7 && framed ? CS7 : CS8;
+  switch (framed ? settings.parity : Parity::none) {
     case Parity::none:
       break;
     case Parity::odd:
@@ -272,7 +277,7 @@ Status SerialPort::configure(const SerialSettings& settings) {
       tio.c_cflag |= PARENB | CMSPAR;
       break;
   }
-  if (settings.parity != Parity::none) tio.c_iflag |= INPCK;
+  if (settings.parity != Parity::none && framed) tio.c_iflag |= INPCK;
   if (settings.stop_bits == 2) tio.c_cflag |= CSTOPB;
   if (settings.rts_cts) tio.c_cflag |= CRTSCTS;
   if (::cfsetispeed(&tio, *speed) != 0 || ::cfsetospeed(&tio, *speed) != 0) {
@@ -286,7 +291,7 @@ Status SerialPort::configure(const SerialSettings& settings) {
   // eight bits without parity.
   termios now{};
   if (::tcgetattr(fd_, &now) != 0) return system_error("cannot read the port settings", errno);
-  const tcflag_t format = is_pty_slave(fd_) ? CSTOPB : (CSIZE | PARENB | PARODD | CSTOPB);
+  const tcflag_t format = framed ? (CSIZE | PARENB | PARODD | CSTOPB) : CSTOPB;
   if (::cfgetospeed(&now) != *speed || (now.c_cflag & format) != (tio.c_cflag & format)) {
     return make_error("the port does not take these settings", EINVAL);
   }

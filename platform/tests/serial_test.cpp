@@ -122,6 +122,26 @@ TEST(Serial, MasterSeesTheSettingsOfTheSlaveSide) {
   }
 }
 
+TEST(Serial, PseudoTerminalTakesParitySettingsAgainAndAgain) {
+  Line line = open_line({.baud = 9600, .parity = Parity::odd});
+  line.port.close();
+  for (int i = 0; i < 2; ++i) {
+    auto again = SerialPort::open_path(line.pty.slave_path());
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->configure({.baud = 9600, .data_bits = 7, .parity = Parity::odd}));
+    EXPECT_TRUE(again->configure({.baud = 9600, .parity = Parity::even}));
+  }
+}
+
+TEST(Serial, KeepBaudChangesTheFormatButNotTheRate) {
+  Line line = open_line({.baud = 19200});
+  ASSERT_TRUE(line.port.configure({.baud = kKeepBaud, .stop_bits = 2}));
+  auto seen = line.pty.slave_settings();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->baud, 19200u);
+  EXPECT_EQ(seen->stop_bits, 2);
+}
+
 TEST(Serial, ClosingTheClientNeverHangsUpTheMaster) {
   Line line = open_line();
   const std::filesystem::path slave = line.pty.slave_path();

@@ -5,51 +5,47 @@
 namespace commmanager {
 namespace {
 
-// Opens the event (created set when it does not exist) and waits for it.
-void wait_until_set(const std::string& name) {
+// The event, set. One left behind by a manager that died while it was not
+// set would otherwise hold this manager up for ever.
+platform::NamedEvent open_set(const std::string& name) {
   auto event = platform::NamedEvent::open_or_create(name, /*manual_reset=*/true,
                                                     /*initially_set=*/true);
-  if (event) event->wait();
-}
-
-platform::NamedEvent create_unset(const std::string& name) {
-  auto event = platform::NamedEvent::open_or_create(name, /*manual_reset=*/true,
-                                                    /*initially_set=*/false);
   if (!event) return {};
-  event->reset();
+  event->set();
   return std::move(event.value());
 }
 
 }  // namespace
 
+// Both events are held for the life of the manager: making and dropping
+// named objects with every request would cost more than the request's own
+// work on a fast line.
 ActivityEvents::ActivityEvents(int manager)
-    : busy_name_(plclink::numbered_name(plclink::kManagerBusyPrefix, manager)),
-      scan_name_(plclink::numbered_name(plclink::kManagerTimerPrefix, manager)) {}
+    : busy_event_(open_set(plclink::numbered_name(plclink::kManagerBusyPrefix, manager))),
+      scan_event_(open_set(plclink::numbered_name(plclink::kManagerTimerPrefix, manager))) {}
 
 void ActivityEvents::request_begins() {
-  if (!scan_event_.valid()) wait_until_set(scan_name_);
-  if (busy_count_++ == 0) busy_event_ = create_unset(busy_name_);
+  if (!scanning_ && scan_event_.valid()) scan_event_.wait();
+  if (busy_count_++ == 0 && busy_event_.valid()) busy_event_.reset();
 }
 
 void ActivityEvents::request_ends() {
   if (busy_count_ == 0 || --busy_count_ > 0) return;
-  if (busy_event_.valid()) {
-    busy_event_.set();
-    busy_event_.close();
-  }
+  if (busy_event_.valid()) busy_event_.set();
 }
 
 bool ActivityEvents::scan_begins() {
   if (busy_count_ > 0) return false;
-  wait_until_set(busy_name_);
-  scan_event_ = create_unset(scan_name_);
+  if (busy_event_.valid()) busy_event_.wait();
+  if (scan_event_.valid()) scan_event_.reset();
+  scanning_ = true;
   return true;
 }
 
 void ActivityEvents::scan_ends() {
-  if (!scan_event_.valid()) return;
-  scan_event_.set();
-  scan_event_.close();
+  if (!scanning_) return;
+  scanning_ = false;
+  if (scan_event_.valid()) scan_event_.set();
 }
 
 }  // namespace commmanager

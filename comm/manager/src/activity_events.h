@@ -1,7 +1,7 @@
 // The two named events through which a manager shows what it is doing, so
 // that the client check and the requests keep out of each other's way:
-//   "KELMQORCOMMNO<n>" exists and is not set while requests are served;
-//   "KELMTIMERNO<n>"   exists and is not set while the client check scans.
+//   "KELMQORCOMMNO<n>" is not set while requests are served;
+//   "KELMTIMERNO<n>"   is not set while the client check scans.
 // Both run in the manager's one thread; a request served inside another
 // (a handler that waits in a loop of its own) only raises the busy count.
 #pragma once
@@ -27,9 +27,8 @@ class ActivityEvents {
   void scan_ends();
 
  private:
-  std::string busy_name_;
-  std::string scan_name_;
   int busy_count_ = 0;
+  bool scanning_ = false;
   platform::NamedEvent busy_event_;
   platform::NamedEvent scan_event_;
 };

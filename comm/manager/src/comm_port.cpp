@@ -68,12 +68,7 @@ class TimeoutOverride {
 }  // namespace
 
 CCommPort::CCommPort(int manager, const ManagerTiming& timing, const LineCatalog& lines)
-    : manager_(manager),
-      timing_(timing),
-      lines_(lines),
-      activity_(manager),
-      log_(manager),
-      sleep_(platform::sleep_ms) {}
+    : manager_(manager), timing_(timing), lines_(lines), activity_(manager), log_(manager) {}
 
 CCommPort::~CCommPort() {
   ClosePort();
@@ -184,7 +179,7 @@ int CCommPort::ServeRequest(std::uint32_t kind, const RequestRecord& request) {
 void CCommPort::StationPause(const RequestRecord& request) {
   if (settings_.station_change_check != 0 && request.station == last_station_) return;
   last_station_ = request.station;
-  if (port_.station_pause > 0) sleep_(static_cast<std::uint32_t>(port_.station_pause));
+  if (port_.station_pause > 0) time_.sleep(static_cast<std::uint32_t>(port_.station_pause));
 }
 
 int CCommPort::ModemCheck() const {
@@ -255,16 +250,31 @@ int CCommPort::ServeClose(const RequestRecord& request) {
   return result;
 }
 
-int CCommPort::OpenPort() {
+int CCommPort::OpenPort(bool modem_init) {
   if (port_.port_kind == kPortUnused) {  // a port kind on which nothing is sent
     port_open_ = true;
     return kOk;
   }
   line_ = lines_.make(port_.port_kind);
   if (line_ == nullptr) return kErrLineNotBuilt;
+  // Only a modem keeps RTS on the handshake, and only once it has taken
+  // its initialisation; the open data say so again from then on.
+  const std::int16_t rts_control = is_modem_port(port_.port_kind) ? port_.rts_control : 0;
+  port_.rts_control = 0;
   if (const int opened = line_->open(port_); opened != kOk) {
     line_.reset();
     return opened;
+  }
+  int result = kOk;
+  if (is_modem_port(port_.port_kind) && modem_init) result = InitialiseModem();
+  if (result == kOk && rts_control != 0) {
+    result = line_->enable_handshake();
+    port_.rts_control = rts_control;
+  }
+  if (result != kOk) {
+    line_->close();
+    line_.reset();
+    return result;
   }
   port_open_ = true;
   return kOk;

@@ -15,6 +15,7 @@
 #include "client_table.h"
 #include "comm_log.h"
 #include "line.h"
+#include "line_exchange.h"
 #include "manager_settings.h"
 #include "plclink/records.h"
 #include "timing.h"
@@ -48,7 +49,9 @@ class CCommPort {
   // At exit: forgets every client of this manager and closes the port.
   void CloseAll();
 
-  int OpenPort();
+  // Opens the line of the port's open data; a modem is also set up with
+  // its initialisation text unless `modem_init` is false.
+  int OpenPort(bool modem_init = true);
   // 0, or -1 when the line could not be closed.
   int ClosePort();
   // Runs one text frame on the line and stores the reply for the task.
@@ -65,9 +68,17 @@ class CCommPort {
   bool port_open() const { return port_open_; }
   const CommLog& log() const { return log_; }
 
-  // Pauses on the line (the station pause) go through this; tests record
-  // them instead of sleeping.
-  void set_sleeper(std::function<void(std::uint32_t ms)> sleeper) { sleep_ = std::move(sleeper); }
+  // Pauses on the line (the station pause, the pauses between tries) go
+  // through this; tests record them instead of sleeping.
+  void set_sleeper(std::function<void(std::uint32_t ms)> sleeper) {
+    time_.sleep = std::move(sleeper);
+  }
+  // The clock that the waits for replies are measured with; tests drive a
+  // virtual one from their fake line.
+  void set_line_clock(std::function<std::uint32_t()> clock) { time_.now = std::move(clock); }
+  // Set by the modem initialisation: the modem answers in words ("OK")
+  // rather than in digits.
+  bool modem_verbal_results() const { return modem_verbal_results_; }
 
  private:
   int ServeOpen(const plclink::OpenRecord& record);
@@ -82,7 +93,10 @@ class CCommPort {
   int SendPendingRoute(const plclink::RequestRecord& request);
   bool ethernet_header_frames() const;
   int IdleRule();
-  int ReadReply(std::string& reply, std::uint32_t timeout_ms);
+  int ExecReopened(const plclink::RequestRecord& request);
+  void StoreReply(int task, std::string_view reply);
+  ResendPolicy SerialResends() const;
+  int InitialiseModem();
 
   int manager_;
   ManagerSettings settings_;
@@ -101,7 +115,8 @@ class CCommPort {
   bool idle_ = false;
   std::uint32_t idle_since_ms_ = 0;
   CommLog log_;
-  std::function<void(std::uint32_t)> sleep_;
+  LineTime time_ = real_line_time();
+  bool modem_verbal_results_ = false;
 };
 
 }  // namespace commmanager

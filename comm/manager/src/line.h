@@ -44,6 +44,10 @@ class Line {
   virtual int receive(std::span<std::byte> buffer, std::uint32_t timeout_ms) = 0;
   // Drops what was received and not read yet, and what was not sent yet.
   virtual void flush() = 0;
+  // Hands RTS to the RTS/CTS handshake (modems, once they are set up); 0
+  // or a negative result code. Lines without such a line have nothing to
+  // do.
+  virtual int enable_handshake() { return plclink::kOk; }
 };
 
 class LineCatalog {

@@ -1,18 +1,18 @@
-// A text frame on the line: the frame goes out with its CR, the reply is
-// read up to its CR and stored for the task without its start character
-// and station. The check code, the tries and the acceptance of replies are
-// the frame rules' part of this exchange and live here as well once they
-// are built; lines stay what they are.
+// A text frame on the line: the frame goes out with its check code and CR,
+// the reply is read, tested and stored for the task without its start
+// character and station. A frame whose reply is spoilt is tried again; a
+// frame to every station is only written, and the stations get a pause to
+// act on it.
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "comm_port.h"
-#include "platform/clock.h"
+#include "frame_check.h"
+#include "line_exchange.h"
 #include "platform/sync.h"
-#include "plclink/blocks.h"
+#include "plclink/blocks_api.h"
 #include "plclink/codes.h"
 #include "plclink/transport.h"
 
@@ -21,11 +21,15 @@ namespace {
 
 using namespace plclink;
 
-constexpr char kFrameEnd = '\r';
+constexpr int kTries = 3;
+// After a spoilt or cut reply the line gets a moment to settle.
+constexpr std::uint32_t kSpoiltReplyPauseMs = 1000;
+// A frame sent on a port opened again waits this long for its reply.
+constexpr std::uint32_t kReopenedReplyWaitMs = 1000;
 constexpr std::size_t kReplyHead = 3;           // start character and station
 constexpr std::size_t kStoredReplySize = 2047;  // what a task's reply area receives
-constexpr std::size_t kReplyBufferSize = 2050;
-constexpr std::string_view kAllStations = "FF";
+// The PLC's error 40 is worth writing the frame again at once.
+constexpr int kPlcCodeRetry = 40;
 
 std::string_view frame_text(const RequestRecord& request) {
   return std::string_view(request.data, ::strnlen(request.data, sizeof request.data));
@@ -34,60 +38,112 @@ std::string_view frame_text(const RequestRecord& request) {
 // Frames to all stations, and frames sent with the "no reply" flag, are
 // only written.
 bool expects_reply(const RequestRecord& request) {
-  const std::string_view text = frame_text(request);
-  if ((request.flags & kRequestNoReply) != 0) return false;
-  return text.size() < 3 || text.substr(1, 2) != kAllStations;
+  return (request.flags & kRequestNoReply) == 0 && !addressed_to_all(frame_text(request));
+}
+
+bool asks_reopen(const RequestRecord& request) {
+  return (request.flags & (kRequestNoRouting | kRequestNonBlockingRead)) != 0;
+}
+
+bool plc_asks_again(std::string_view reply) {
+  return reply.size() > kReplyHead + 2 && reply[kReplyHead] == '!' &&
+         plc_error_code(reply.substr(kReplyHead + 1, 2)) == kPlcCodeRetry;
+}
+
+std::uint32_t seconds_to_ms(std::uint32_t seconds) {
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(std::uint64_t{seconds} * 1000u, platform::kInfinite - 1));
 }
 
 }  // namespace
 
-int CCommPort::ReadReply(std::string& reply, std::uint32_t timeout_ms) {
-  std::array<std::byte, kReplyBufferSize> chunk;
-  std::uint32_t last_byte = platform::tick_count();
-  for (;;) {
-    const std::uint32_t waited = platform::ticks_since(last_byte);
-    if (waited >= timeout_ms) return reply.empty() ? kErrNoReply : kErrReplyCut;
-    const int got = line_->receive(chunk, timeout_ms - waited);
-    if (got < 0) return got;
-    if (got == 0) continue;
-    last_byte = platform::tick_count();
-    for (int i = 0; i < got; ++i) {
-      const char c = static_cast<char>(chunk[static_cast<std::size_t>(i)]);
-      if (reply.empty() && c == kFrameEnd) continue;  // the end of something earlier
-      if (reply.size() >= kReplyBufferSize - 1) return kErrReplyTooLong;
-      reply += c;
-      if (c == kFrameEnd) return kOk;
-    }
+ResendPolicy CCommPort::SerialResends() const {
+  ResendPolicy policy;
+  policy.count = std::max<int>(settings_.serial_resend_count, 0);
+  // On a plain COM port the frame written again waits the shorter re-send
+  // time for its reply; a modem line keeps the port's time-out.
+  if (port_.port_kind == kPortSerial) {
+    policy.wait_ms =
+        seconds_to_ms(static_cast<std::uint32_t>(std::max(settings_.serial_resend_timeout_s, 0)));
   }
+  return policy;
 }
 
-int CCommPort::ExecText(const RequestRecord& request) {
-  if (line_ == nullptr) return kOk;  // nothing is sent on a port without a line
-  const int task = request.task_number;
-  std::string frame(frame_text(request));
-  frame += kFrameEnd;
-
-  line_->flush();
-  if (const int sent = line_->send(std::as_bytes(std::span<const char>(frame))); sent != kOk) {
-    return sent;
-  }
-  log_.write(task, kLogSent, frame);
-  if (!expects_reply(request)) return kOk;
-
-  std::string reply;
-  const std::uint64_t timeout_ms = std::uint64_t{port_.timeout} * 1000u;
-  const int read = ReadReply(reply, static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                                        timeout_ms, platform::kInfinite - 1)));
-  if (!reply.empty()) log_.write(task, kLogReceived, reply);
-  if (read != kOk) return read;
-
+void CCommPort::StoreReply(int task, std::string_view reply) {
   char stored[kStoredReplySize] = {};
   if (reply.size() > kReplyHead) {
     std::memcpy(stored, reply.data() + kReplyHead,
-                std::min(reply.size() - kReplyHead, kStoredReplySize));
+                std::min(reply.size() - kReplyHead, kStoredReplySize - 1));
   }
   QorInterSetData(task, static_cast<std::int32_t>(kStoredReplySize), stored);
-  return kOk;
+}
+
+int CCommPort::ExecText(const RequestRecord& request) {
+  if (port_.port_kind == kPortUnused) return kOk;  // nothing is sent on this port kind
+  // A port that did not open again when a request asked for it is opened
+  // with the next frame, rather than the frame passing for sent.
+  if (line_ == nullptr) {
+    if (const int opened = OpenPort(false); opened != kOk) return opened;
+  }
+  if (asks_reopen(request) && port_.port_kind == kPortSerial) return ExecReopened(request);
+
+  const int task = request.task_number;
+  const std::string_view text = frame_text(request);
+  const bool one_try = (request.flags & kRequestOneTry) != 0;
+  ReadOptions options;
+  options.mode = ReadMode::text;
+  options.check_code = true;
+  options.compare = !one_try;
+  options.timeout_ms = seconds_to_ms(port_.timeout);
+
+  LineExchange exchange(*line_, log_, task, time_, SerialResends());
+  const int tries = one_try ? 1 : kTries;
+  int result = kOk;
+  for (int attempt = 1; attempt <= tries; ++attempt) {
+    const bool more_tries = attempt < tries;
+    result = exchange.write(text, WriteMode::frame);
+    if (result != kOk || !expects_reply(request)) break;
+    std::string reply;
+    result = exchange.read(options, reply);
+    if (result == kOk) {
+      StoreReply(task, reply);
+      if (more_tries && plc_asks_again(reply)) continue;
+      break;
+    }
+    if ((result == kErrCheckCode || result == kErrReplyCut) && more_tries) {
+      time_.sleep(kSpoiltReplyPauseMs);
+      continue;
+    }
+    break;
+  }
+  if (result == kOk && addressed_to_all(text) && settings_.broadcast_pause_ms > 0) {
+    time_.sleep(static_cast<std::uint32_t>(settings_.broadcast_pause_ms));
+  }
+  return result;
+}
+
+// The port is opened again with the open data of its first client (a
+// caller may have changed the line settings meanwhile), then the frame has
+// one try.
+int CCommPort::ExecReopened(const RequestRecord& request) {
+  QorGetOpenData(manager_, &port_.port_kind);
+  ClosePort();
+  if (const int opened = OpenPort(false); opened != kOk) return opened;
+  if ((request.flags & kRequestFlag4) != 0) return kOk;  // only the re-open was asked for
+
+  const int task = request.task_number;
+  LineExchange exchange(*line_, log_, task, time_, SerialResends());
+  int result = exchange.write(frame_text(request), WriteMode::frame);
+  if (result != kOk || !expects_reply(request)) return result;
+  ReadOptions options;
+  options.mode = ReadMode::plain;
+  options.check_code = true;
+  options.non_blocking = (request.flags & kRequestNonBlockingRead) != 0;
+  options.timeout_ms = kReopenedReplyWaitMs;
+  std::string reply;
+  result = exchange.read(options, reply);
+  if (result == kOk) StoreReply(task, reply);
+  return result;
 }
 
 }  // namespace commmanager

@@ -155,10 +155,11 @@ TEST_F(PortTest, ShortOrBrokenRecordsAreRefused) {
   // A text that fills the record to its last byte is cut there.
   RequestRecord full = text_request(1, "");  // NOLINT
   std::memset(full.data, 'A', sizeof full.data);
+  std::memcpy(full.data, "%01#RC", 6);
   line_->replies.push_back("%01$RC**\r");
   EXPECT_EQ(PortTest::request(REQ_TEXT, full), 0);
   ASSERT_EQ(line_->sent.size(), 1u);
-  EXPECT_EQ(line_->sent[0].size(), kRequestDataSize) << "the text and its CR";
+  EXPECT_EQ(line_->sent[0].size(), kRequestDataSize + 2) << "the text, its check code and CR";
 }
 
 TEST_F(PortTest, TextFrameGoesOutWithItsEndAndTheReplyIsStored) {
@@ -167,7 +168,7 @@ TEST_F(PortTest, TextFrameGoesOutWithItsEndAndTheReplyIsStored) {
   line_->replies.push_back("%01$RC1**\r");
   EXPECT_EQ(text(1, "%01#RCSR0000"), 0);
   ASSERT_EQ(line_->sent.size(), 1u);
-  EXPECT_EQ(line_->sent[0], "%01#RCSR0000\r");
+  EXPECT_EQ(line_->sent[0], "%01#RCSR000017\r") << "the frame, its check code and CR";
   EXPECT_EQ(reply_text(1), "$RC1**\r") << "stored without start character and station";
 
   EXPECT_EQ(text(1, "%FF#WCSR00001"), 0) << "to all stations: no reply is read";
@@ -182,11 +183,28 @@ TEST_F(PortTest, ReplyErrorsReachTheCaller) {
   OpenRecord record = open_record(1, kPortSerial);
   record.timeout = 1;
   ASSERT_EQ(port_->Dispatch(REQ_OPEN, bytes_of(record)), 0);
-  EXPECT_EQ(text(1, "%01#RCSR0000"), kErrNoReply);
-  line_->replies.push_back("%01$RC");
-  EXPECT_EQ(text(1, "%01#RCSR0000"), kErrReplyCut);
-  line_->replies.push_back(std::string(3000, 'x'));
-  EXPECT_EQ(text(1, "%01#RCSR0000"), kErrReplyTooLong);
+  // Each reply comes back for every frame written: the frame is written
+  // again within the read (3 re-sends), and a spoilt or cut reply gets two
+  // more tries of its own after a pause.
+  struct Case {
+    const char* what;
+    std::string reply;
+    int expected;
+    std::size_t frames;
+  };
+  const Case cases[] = {
+      {"no reply", "", kErrNoReply, 4},
+      {"cut off", "%01$RC", kErrReplyCut, 12},
+      {"too long", std::string(3000, '%'), kErrReplyTooLong, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    line_->sent.clear();
+    line_->pending.clear();
+    line_->answer = [&](const std::string&) { return c.reply; };
+    EXPECT_EQ(text(1, "%01#RCSR0000"), c.expected);
+    EXPECT_EQ(line_->sent.size(), c.frames);
+  }
 }
 
 TEST_F(PortTest, TimeoutOverrideLastsForOneRequest) {
@@ -219,7 +237,7 @@ TEST_F(PortTest, StationPauseFollowsTheStationChangeCheck) {
   };
   for (const Case& c : cases) {
     port_ = std::make_unique<commmanager::CCommPort>(kCom1, timing_, lines_);
-    port_->set_sleeper([this](std::uint32_t ms) { pauses_.push_back(ms); });
+    use_virtual_time(*port_);
     commmanager::ManagerSettings settings;
     settings.station_change_check = c.unitchk;
     port_->set_settings(settings);
@@ -248,8 +266,8 @@ TEST_F(PortTest, PendingRoutingFrameGoesAheadUnlessTheRequestSaysNo) {
   ASSERT_EQ(request(REQ_TEXT, unrouted), 0);
   ASSERT_EQ(text(1, "%01#RCSR0001"), 0);
   ASSERT_EQ(text(1, "%01#RCSR0002"), 0);
-  const std::vector<std::string> expected = {"%01#RCSR0000\r", "%01#LC0102030405\r",
-                                             "%01#RCSR0001\r", "%01#RCSR0002\r"};
+  const std::vector<std::string> expected = {"%01#RCSR000017\r", "%01#LC010203040509\r",
+                                             "%01#RCSR000116\r", "%01#RCSR000215\r"};
   EXPECT_EQ(line_->sent, expected);
   EXPECT_EQ(reply_text(1), "$RC**\r") << "the task's reply is its own frame's";
 }

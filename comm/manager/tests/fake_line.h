@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,12 +20,19 @@ struct FakeLineState {
   int opens = 0;
   int closes = 0;
   int flushes = 0;
+  int handshakes = 0;
   plclink::OpenRecord opened_with{};
   std::vector<std::string> sent;
   std::vector<std::uint32_t> receive_timeouts;
   std::deque<std::string> replies;  // one per frame sent, in order
   bool answer_as_plc = false;       // "<start><station>$<command>**" CR to each frame
-  std::string pending;              // bytes waiting to be received
+  // When set, what comes back for each frame sent (after the replies above
+  // have run out).
+  std::function<std::string(const std::string& frame)> answer;
+  std::string pending;  // bytes waiting to be received
+  // When set, a receive that finds nothing moves this clock on by its
+  // time-out instead of sleeping (the port's line clock reads it).
+  std::uint32_t* virtual_clock = nullptr;
 };
 
 // The reply of a PLC that accepts every command: '$', the command's two
@@ -56,13 +64,19 @@ class FakeLine final : public commmanager::Line {
     } else if (!state_->replies.empty()) {
       state_->pending += state_->replies.front();
       state_->replies.pop_front();
+    } else if (state_->answer) {
+      state_->pending += state_->answer(frame);
     }
     return 0;
   }
   int receive(std::span<std::byte> buffer, std::uint32_t timeout_ms) override {
     state_->receive_timeouts.push_back(timeout_ms);
     if (state_->pending.empty()) {
-      platform::sleep_ms(std::min<std::uint32_t>(timeout_ms, 20));
+      if (state_->virtual_clock != nullptr) {
+        *state_->virtual_clock += timeout_ms;
+      } else {
+        platform::sleep_ms(std::min<std::uint32_t>(timeout_ms, 20));
+      }
       return 0;
     }
     const std::size_t n = std::min(buffer.size(), state_->pending.size());
@@ -71,6 +85,10 @@ class FakeLine final : public commmanager::Line {
     return static_cast<int>(n);
   }
   void flush() override { ++state_->flushes; }
+  int enable_handshake() override {
+    ++state_->handshakes;
+    return 0;
+  }
 
  private:
   std::shared_ptr<FakeLineState> state_;

@@ -62,14 +62,23 @@ void PortTest::SetUp() {
   for (int kind : {kPortSerial, kPortModem}) {
     lines_.add(kind, [state = line_] { return std::make_unique<FakeLine>(state); });
   }
+  line_->virtual_clock = &now_;
   port_ = std::make_unique<commmanager::CCommPort>(kCom1, timing_, lines_);
-  port_->set_sleeper([this](std::uint32_t ms) { pauses_.push_back(ms); });
+  use_virtual_time(*port_);
   QorMgrMemoryAllocforAPI(kCom1);
 }
 
 void PortTest::TearDown() {
   port_.reset();
   QorMgrMemoryFreeforAPI(kCom1);
+}
+
+void PortTest::use_virtual_time(commmanager::CCommPort& port) {
+  port.set_sleeper([this](std::uint32_t ms) {
+    pauses_.push_back(ms);
+    now_ += ms;
+  });
+  port.set_line_clock([this] { return now_; });
 }
 
 int PortTest::open(int task, int port_kind) {

@@ -50,6 +50,9 @@ class PortTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // Pauses are recorded and move the line clock on, as receives that
+  // find nothing do.
+  void use_virtual_time(commmanager::CCommPort& port);
   int open(int task, int port_kind = plclink::kPortSerial);
   int request(std::uint32_t kind, const RequestRecord& record) {
     return port_->Dispatch(kind, bytes_of(record));
@@ -67,6 +70,9 @@ class PortTest : public ::testing::Test {
   commmanager::ManagerTiming timing_{50, 100};
   std::unique_ptr<commmanager::CCommPort> port_;
   std::vector<std::uint32_t> pauses_;
+  // The line clock of the port: the fake line and the pauses move it on,
+  // so that time-outs pass without waiting.
+  std::uint32_t now_ = 0;
 };
 
 // A manager program running for one manager index.

@@ -61,11 +61,12 @@ TEST_F(TaskStartTest, TaskOnTheManagerProgramFromStartToClose) {
       << "the manager ends after its last task";
 }
 
-TEST_F(TaskStartTest, PortWithoutItsLineFailsTheStartAndTheManagerEnds) {
+TEST_F(TaskStartTest, PortThatDoesNotOpenFailsTheStartAndTheManagerEnds) {
   install("commmanager");
+  ::setenv("PLCSUITE_COM1", (install_dir_ / "no-such-port").c_str(), 1);
   OpenRecord record{};
   ASSERT_EQ(QorFileOpen(&record, "TEST"), 0);
-  EXPECT_EQ(QorStart(window_->id(), &record), commmanager::kErrLineNotBuilt);
+  EXPECT_EQ(QorStart(window_->id(), &record), kErrPortKind);
   EXPECT_EQ(record.task_number, 0);
   const int manager = kManagerComBase + record.port_number;
   EXPECT_TRUE(eventually([&] { return manager_gone(manager); }));

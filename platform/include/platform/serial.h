@@ -18,9 +18,12 @@ namespace platform {
 
 enum class Parity { none, odd, even, mark, space };
 
+// A baud rate of 0 leaves the port at the rate it has.
+inline constexpr std::uint32_t kKeepBaud = 0;
+
 struct SerialSettings {
-  std::uint32_t baud = 9600;
-  int data_bits = 8;  // 7 or 8
+  std::uint32_t baud = 9600;  // kKeepBaud: the rate the port has now
+  int data_bits = 8;          // 7 or 8
   Parity parity = Parity::none;
   int stop_bits = 1;     // 1 or 2
   bool rts = true;       // RTS line raised

@@ -1,0 +1,110 @@
+#include "frame_check.h"
+
+#include <cstdio>
+
+#include "plclink/codes.h"
+
+namespace commmanager {
+namespace {
+
+constexpr std::size_t kStationAt = 1;
+constexpr std::size_t kStationSize = 2;
+constexpr std::size_t kMarkAt = 3;  // "$" or "!" in a reply, "#" in a command frame
+constexpr std::size_t kCommandAt = 4;
+constexpr std::size_t kCommandSize = 2;
+constexpr std::size_t kExtendedCommandSize = 6;
+constexpr std::string_view kExtendedCommand = "EX";
+
+// The `size` characters at `at`, or nothing when the text is shorter.
+std::string_view field(std::string_view text, std::size_t at, std::size_t size) {
+  return text.size() >= at + size ? text.substr(at, size) : std::string_view();
+}
+
+bool same_field(std::string_view a, std::string_view b, std::size_t at, std::size_t size) {
+  const std::string_view left = field(a, at, size);
+  return !left.empty() && left == field(b, at, size);
+}
+
+int upper_hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+int hex_digit(char c) {
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return upper_hex_digit(c);
+}
+
+}  // namespace
+
+std::uint8_t check_code(std::string_view covered) {
+  std::uint8_t code = 0;
+  for (const char c : covered) code ^= static_cast<std::uint8_t>(c);
+  return code;
+}
+
+std::string framed_text(std::string_view text, WriteMode mode) {
+  if (mode == WriteMode::as_is) return std::string(text);
+  const bool continued = mode == WriteMode::frame && !text.empty() && text.back() == kContinueMark;
+  const std::string_view covered = continued ? text.substr(0, text.size() - 1) : text;
+  char digits[3];
+  std::snprintf(digits, sizeof digits, "%02X", check_code(covered));
+  std::string framed;
+  framed.reserve(text.size() + 3);
+  framed.append(covered).append(digits, 2);
+  if (continued) framed += kContinueMark;
+  framed += kFrameEnd;
+  return framed;
+}
+
+int test_check_code(std::string_view reply, bool has_nul) {
+  if (has_nul) return plclink::kErrCheckCode;
+  // Without its CR, and without an "&" that announces further parts.
+  if (!reply.empty() && reply.back() == kFrameEnd) reply.remove_suffix(1);
+  if (!reply.empty() && reply.back() == kContinueMark) reply.remove_suffix(1);
+  if (reply.size() < 3) return plclink::kErrCheckCode;  // a start character and the code
+  const std::string_view digits = reply.substr(reply.size() - 2);
+  if (digits == kUncheckedCode) return plclink::kOk;
+  const int high = upper_hex_digit(digits[0]);
+  const int low = upper_hex_digit(digits[1]);
+  if (high < 0 || low < 0) return plclink::kErrCheckCode;
+  const int expected = check_code(reply.substr(0, reply.size() - 2));
+  return high * 16 + low == expected ? plclink::kOk : plclink::kErrCheckCode;
+}
+
+bool reply_answers(std::string_view reply, std::string_view written) {
+  if (reply.size() <= kMarkAt) return true;
+  switch (reply[kMarkAt]) {
+    case '!':
+      return same_field(reply, written, kStationAt, kStationSize);
+    case '$': {
+      if (!same_field(reply, written, kStationAt, kStationSize)) return false;
+      const std::size_t size = field(reply, kCommandAt, kCommandSize) == kExtendedCommand
+                                   ? kExtendedCommandSize
+                                   : kCommandSize;
+      return same_field(reply, written, kCommandAt, size);
+    }
+    default:
+      return true;
+  }
+}
+
+int plc_error_code(std::string_view code) {
+  code = code.substr(0, 2);
+  if (code.empty()) return 0;
+  const bool decimal = code[0] >= '0' && code[0] <= '9';
+  int value = 0;
+  for (const char c : code) {
+    const int digit = decimal ? (c >= '0' && c <= '9' ? c - '0' : -1) : hex_digit(c);
+    if (digit < 0) break;
+    value = value * (decimal ? 10 : 16) + digit;
+  }
+  return value;
+}
+
+bool addressed_to_all(std::string_view frame) {
+  return field(frame, kStationAt, kStationSize) == kAllStations;
+}
+
+}  // namespace commmanager

@@ -1,0 +1,86 @@
+// Writing a frame to a line and reading its reply: the check code added
+// and tested, replies that answer another frame passed over, and the
+// frame written again while its reply is missing or spoilt. Written once
+// for every line that carries text frames; the line itself only moves
+// bytes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "comm_log.h"
+#include "frame_check.h"
+#include "line.h"
+#include "reply_collector.h"
+
+namespace commmanager {
+
+// The longest reply read (a task's reply area takes 2047 characters of it)
+// and the most read from a line at once.
+inline constexpr std::size_t kReplyLimit = 2049;
+inline constexpr std::size_t kLineChunk = 2050;
+
+// The clock that the waits on a line are measured with and the sleep of
+// the pauses between tries. Tests put a virtual clock in.
+struct LineTime {
+  std::function<std::uint32_t()> now;
+  std::function<void(std::uint32_t ms)> sleep;
+};
+LineTime real_line_time();
+
+struct ReadOptions {
+  ReadMode mode = ReadMode::text;
+  // Test the check code; with `compare` also pass over replies that answer
+  // another frame and write the frame again when its reply is missing or
+  // spoilt.
+  bool check_code = false;
+  bool compare = false;
+  // Wait at most 100 ms in all instead of `timeout_ms`.
+  bool non_blocking = false;
+  bool answer_mode = false;
+  std::uint32_t timeout_ms = 0;
+  std::size_t capacity = kReplyLimit;
+};
+
+// The re-sends of a read: how many, and how long each waits for its reply
+// (none: as long as the read itself).
+struct ResendPolicy {
+  int count = 0;
+  std::optional<std::uint32_t> wait_ms;
+};
+
+class LineExchange {
+ public:
+  LineExchange(Line& line, CommLog& log, int task, const LineTime& time,
+               const ResendPolicy& resends);
+
+  // Writes `text` framed by `mode` after dropping what is still unread on
+  // the line; 0 or -10020. It is logged as sent, as bytes when
+  // `log_as_bytes` (raw data).
+  int write(std::string_view text, WriteMode mode, bool log_as_bytes = false);
+  // Reads one reply into `reply` (start character to CR, as received): 0,
+  // -10010 (the line failed), -10011 (too long), -10012 (nothing came in
+  // time), -10015 (cut off), -10013 (check code wrong).
+  int read(const ReadOptions& options, std::string& reply);
+
+  // The frame as it last went out, with its check code and CR.
+  const std::string& last_written() const { return last_written_; }
+  int resends() const { return resends_; }
+
+ private:
+  int collect(ReplyCollector& collector, std::uint32_t wait_ms);
+
+  Line& line_;
+  CommLog& log_;
+  int task_;
+  const LineTime& time_;
+  ResendPolicy resend_policy_;
+  std::string last_written_;
+  std::string unread_;  // bytes after a reply that was passed over
+  int resends_ = 0;
+};
+
+}  // namespace commmanager

@@ -1,0 +1,119 @@
+#include "serial_line.h"
+
+#include <array>
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "plclink/codes.h"
+
+namespace commmanager {
+namespace {
+
+using namespace plclink;
+
+constexpr std::array<std::uint32_t, 9> kBaudRates = {1200,  2400,  4800,   9600,  19200,
+                                                     38400, 57600, 115200, 230400};
+constexpr std::uint32_t kSecondOpenPauseMs = 500;
+constexpr std::uint32_t kWriteTimeoutMs = 20000;
+
+void report(int com, const std::string& what) {
+  std::fprintf(stderr, "commmanager: COM%d: %s\n", com, what.c_str());
+}
+
+}  // namespace
+
+std::optional<platform::SerialSettings> serial_settings(const OpenRecord& port) {
+  platform::SerialSettings settings;
+  const int rate = port.line_word1;
+  settings.baud = rate >= 0 && static_cast<std::size_t>(rate) < kBaudRates.size()
+                      ? kBaudRates[static_cast<std::size_t>(rate)]
+                      : platform::kKeepBaud;
+  settings.data_bits = port.line_word2;
+  switch (port.line_word3) {
+    case 0:
+      settings.parity = platform::Parity::none;
+      break;
+    case 1:
+      settings.parity = platform::Parity::odd;
+      break;
+    case 2:
+      settings.parity = platform::Parity::even;
+      break;
+    case 3:
+    case 4:
+      settings.parity = platform::Parity::space;
+      break;
+    default:
+      return std::nullopt;
+  }
+  settings.stop_bits = port.line_word4 == 1 ? 1 : 2;
+  if (settings.data_bits != 7 && settings.data_bits != 8) return std::nullopt;
+  settings.rts = true;
+  settings.dtr = true;
+  settings.rts_cts = false;
+  return settings;
+}
+
+SerialLine::SerialLine(Sleeper sleep) : sleep_(std::move(sleep)) {}
+
+int SerialLine::open(const OpenRecord& port) {
+  close();
+  const int com = port.port_number;
+  const auto settings = serial_settings(port);
+  if (!settings) {
+    report(com, "line settings no port has (data bits " + std::to_string(port.line_word2) +
+                    ", parity " + std::to_string(port.line_word3) + ")");
+    return kErrPortKind;
+  }
+  auto opened = platform::SerialPort::open_com(com);
+  if (!opened) {
+    sleep_(kSecondOpenPauseMs);
+    opened = platform::SerialPort::open_com(com);
+  }
+  if (!opened) {
+    report(com, opened.error().message);
+    return kErrPortKind;
+  }
+  if (auto configured = opened->configure(*settings); !configured) {
+    report(com, configured.error().message);
+    return kErrPortKind;
+  }
+  port_ = std::move(opened.value());
+  settings_ = *settings;
+  return kOk;
+}
+
+int SerialLine::close() {
+  if (!port_.is_open()) return kOk;
+  (void)port_.set_dtr(false);
+  flush();
+  port_.close();
+  return kOk;
+}
+
+int SerialLine::send(std::span<const std::byte> bytes) {
+  return port_.write(bytes, kWriteTimeoutMs) ? kOk : kErrWriteFailed;
+}
+
+int SerialLine::receive(std::span<std::byte> buffer, std::uint32_t timeout_ms) {
+  const auto read = port_.read(buffer, timeout_ms);
+  // A line whose other end has gone delivers nothing ever again.
+  if (!read || read->closed) return kErrReadFailed;
+  return static_cast<int>(read->bytes);
+}
+
+void SerialLine::flush() {
+  if (!port_.is_open()) return;
+  (void)port_.flush_input();
+  (void)port_.flush_output();
+}
+
+int SerialLine::enable_handshake() {
+  platform::SerialSettings settings = settings_;
+  settings.rts_cts = true;
+  if (!port_.configure(settings)) return kErrPortKind;
+  settings_ = settings;
+  return kOk;
+}
+
+}  // namespace commmanager

@@ -1,0 +1,237 @@
+// The rules of a text frame on a line (check codes, reply acceptance,
+// tries and re-sends, the re-open requests, the modem set-up), in-process
+// on a fake line whose time is virtual: time-outs pass without waiting.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "manager_fixture.h"
+
+namespace {
+
+using namespace plclink;
+using namespace commmanager_test;
+using namespace std::string_literals;
+
+constexpr const char* kRead = "%01#RCSR0000";
+const std::string kGood = "%01$RC120\r";  // with its check code
+
+// Answers the n-th frame with answers[n]; the last answer repeats.
+void answer_in_turn(FakeLineState& line, std::vector<std::string> answers) {
+  line.answer = [answers = std::move(answers), n = std::size_t{0}](const std::string&) mutable {
+    return answers[std::min(n++, answers.size() - 1)];
+  };
+}
+
+TEST_F(PortTest, SpoiltOrStrayRepliesAreTriedAgain) {
+  ASSERT_EQ(open(1), 0);  // port time-out 3 s; 3 re-sends within a read
+  struct Case {
+    const char* what;
+    std::vector<std::string> answers;
+    int expected;
+    std::size_t frames;
+    std::vector<std::uint32_t> pauses;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"good", {kGood}, 0, 1, {}, "$RC120\r"},
+      {"wrong check code once", {"%01$RC121\r", kGood}, 0, 2, {}, "$RC120\r"},
+      // Three tries of a frame and three re-sends each, with a pause
+      // between the tries.
+      {"wrong check code always", {"%01$RC121\r"}, kErrCheckCode, 12, {1000, 1000}, ""},
+      {"a NUL in an unchecked reply", {"%01$R\0C1**\r"s}, kErrCheckCode, 12, {1000, 1000}, ""},
+      {"the PLC's error 40 always", {"%01!4001\r"}, 0, 3, {}, "!4001\r"},
+      {"the PLC's error 40 once", {"%01!4001\r", kGood}, 0, 2, {}, "$RC120\r"},
+      {"another PLC error", {"%01!4100\r"}, 0, 1, {}, "!4100\r"},
+      {"noise before the reply", {"\xFF~?\r\n" + kGood}, 0, 1, {}, "$RC120\r"},
+      {"another station first", {"%02$RC1**\r" + kGood}, 0, 1, {}, "$RC120\r"},
+      {"an earlier frame's reply first", {"%01$RD0100**\r" + kGood}, 0, 1, {}, "$RC120\r"},
+      {"only another station", {"%02$RC1**\r"}, kErrNoReply, 4, {}, ""},
+      {"another station's error", {"%02!40**\r"}, kErrNoReply, 4, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    line_->sent.clear();
+    line_->pending.clear();
+    pauses_.clear();
+    QorInterSetData(1, 1, "");
+    answer_in_turn(*line_, c.answers);
+    EXPECT_EQ(text(1, kRead), c.expected);
+    EXPECT_EQ(line_->sent.size(), c.frames);
+    for (const std::string& frame : line_->sent) EXPECT_EQ(frame, "%01#RCSR000017\r");
+    EXPECT_EQ(pauses_, c.pauses);
+    EXPECT_EQ(reply_text(1), c.stored);
+  }
+}
+
+TEST_F(PortTest, ReplyWaitsFollowThePortTimeoutAndTheResendSettings) {
+  struct Case {
+    int retry;
+    int retry_time_s;
+    std::vector<std::uint32_t> waits;
+  };
+  const Case cases[] = {
+      {3, 1, {3000, 1000, 1000, 1000}},  // the defaults
+      {1, 2, {3000, 2000}},
+      {0, 1, {3000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.retry);
+    port_ = std::make_unique<commmanager::CCommPort>(kCom1, timing_, lines_);
+    use_virtual_time(*port_);
+    commmanager::ManagerSettings settings;
+    settings.serial_resend_count = static_cast<std::int16_t>(c.retry);
+    settings.serial_resend_timeout_s = c.retry_time_s;
+    port_->set_settings(settings);
+    line_->receive_timeouts.clear();
+    line_->sent.clear();
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(text(1, kRead), kErrNoReply);
+    EXPECT_EQ(line_->receive_timeouts, c.waits);
+    EXPECT_EQ(line_->sent.size(), c.waits.size()) << "no further try after no reply";
+  }
+}
+
+TEST_F(PortTest, OneTryTakesAnyStationsReply) {
+  ASSERT_EQ(open(1), 0);
+  RequestRecord once = text_request(1, kRead);
+  once.flags = kRequestOneTry;
+  answer_in_turn(*line_, {"%02$RD**\r"});
+  EXPECT_EQ(request(REQ_TEXT, once), 0);
+  EXPECT_EQ(reply_text(1), "$RD**\r");
+  answer_in_turn(*line_, {"%01$RC121\r"});
+  EXPECT_EQ(request(REQ_TEXT, once), kErrCheckCode) << "and no re-send or second try";
+  EXPECT_EQ(line_->sent.size(), 2u);
+}
+
+TEST_F(PortTest, FrameToEveryStationIsWrittenOnceThenTheStationsGetTheirPause) {
+  struct Case {
+    int slptime;
+    std::vector<std::uint32_t> pauses;
+  };
+  for (const Case& c : {Case{1000, {1000}}, Case{50, {50}}, Case{0, {}}}) {
+    port_ = std::make_unique<commmanager::CCommPort>(kCom1, timing_, lines_);
+    use_virtual_time(*port_);
+    commmanager::ManagerSettings settings;
+    settings.broadcast_pause_ms = c.slptime;
+    port_->set_settings(settings);
+    line_->sent.clear();
+    line_->receive_timeouts.clear();
+    pauses_.clear();
+    ASSERT_EQ(open(1), 0);
+    EXPECT_EQ(text(1, "%FF#WCSR00001", 255), 0);
+    EXPECT_EQ(line_->sent, std::vector<std::string>{"%FF#WCSR0000122\r"});
+    EXPECT_TRUE(line_->receive_timeouts.empty());
+    EXPECT_EQ(pauses_, c.pauses) << "SLPTIME " << c.slptime;
+  }
+}
+
+TEST_F(PortTest, ContinuedFramesKeepTheirMarkBehindTheCheckCode) {
+  ASSERT_EQ(open(1), 0);
+  line_->replies.push_back(
+      "%0112345678"
+      "2C&\r");
+  EXPECT_EQ(text(1, "%01&"), 0);
+  EXPECT_EQ(line_->sent, std::vector<std::string>{"%0124&\r"});
+  EXPECT_EQ(reply_text(1),
+            "12345678"
+            "2C&\r")
+      << "the part is stored with its \"&\"";
+}
+
+TEST_F(PortTest, ReopenRequestsOpenThePortAgainWithTheFirstClientsSettings) {
+  OpenRecord record = open_record(1, kPortSerial);
+  record.line_word1 = 5;
+  ASSERT_EQ(port_->Dispatch(REQ_OPEN, bytes_of(record)), 0);
+  ASSERT_EQ(open(2), 0);
+
+  // One try, read to CR for a second, any station.
+  RequestRecord reopen = text_request(2, kRead);
+  reopen.flags = kRequestNoRouting;
+  line_->replies.push_back("%02$RC1**\r");
+  EXPECT_EQ(request(REQ_TEXT, reopen), 0);
+  EXPECT_EQ(line_->opens, 2);
+  EXPECT_EQ(line_->closes, 1);
+  EXPECT_EQ(int{line_->opened_with.line_word1}, 5);
+  EXPECT_EQ(reply_text(2), "$RC1**\r");
+  EXPECT_EQ(line_->receive_timeouts.back(), 1000u);
+
+  reopen.flags = kRequestNonBlockingRead;
+  EXPECT_EQ(request(REQ_TEXT, reopen), kErrNoReply);
+  EXPECT_EQ(line_->receive_timeouts.back(), 100u);
+  EXPECT_EQ(line_->sent.size(), 2u) << "no re-sends";
+
+  reopen.flags = kRequestNoRouting | kRequestFlag4;
+  EXPECT_EQ(request(REQ_TEXT, reopen), 0);
+  EXPECT_EQ(line_->opens, 4);
+  EXPECT_EQ(line_->sent.size(), 2u) << "only the re-open was asked for";
+
+  // A port that does not open again fails its frames until it opens.
+  line_->open_result = kErrPortKind;
+  EXPECT_EQ(request(REQ_TEXT, reopen), kErrPortKind);
+  EXPECT_EQ(text(1, kRead), kErrPortKind);
+  line_->open_result = 0;
+  line_->replies.push_back(kGood);
+  EXPECT_EQ(text(1, kRead), 0);
+  EXPECT_EQ(reply_text(1), "$RC120\r");
+}
+
+TEST_F(PortTest, ModemTakesItsInitialisationAtTheFirstOpen) {
+  struct Case {
+    const char* init;
+    std::function<std::string(const std::string&)> modem;
+    int expected;
+    std::vector<std::string> sent;
+    bool verbal;
+  };
+  const auto says = [](std::string answer) {
+    return [answer](const std::string&) { return answer; };
+  };
+  const auto silent = [](const std::string&) { return std::string(); };
+  // Answers only once the text has come slowly, one character at a time.
+  const auto slow = [](const std::string& sent) { return sent == "\r" ? "OK\r" : ""; };
+  const Case cases[] = {
+      {"", silent, 0, {}, true},
+      {"ATZ", says("ATZ\r\r\nOK\r\n"), 0, {"ATZ\r"}, true},
+      {"ATE0V0", says("0\r"), 0, {"ATE0V0\r"}, false},
+      {"ATE0V0", says("4\r"), kErrModemInit, {"ATE0V0\r"}, false},
+      {"ATZ", slow, 0, {"ATZ\r", "A", "T", "Z", "\r"}, true},
+      {"ATZ", silent, kErrModemInit, {"ATZ\r", "A", "T", "Z", "\r"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.init);
+    port_ = std::make_unique<commmanager::CCommPort>(kCom1, timing_, lines_);
+    use_virtual_time(*port_);
+    *line_ = FakeLineState{};
+    line_->virtual_clock = &now_;
+    line_->answer = c.modem;
+    pauses_.clear();
+    OpenRecord record = open_record(1, kPortModem);
+    std::strcpy(record.text1, c.init);
+    record.rts_control = 1;
+    EXPECT_EQ(port_->Dispatch(REQ_OPEN, bytes_of(record)), c.expected);
+    EXPECT_EQ(line_->sent, c.sent);
+    EXPECT_EQ(port_->modem_verbal_results(), c.verbal);
+    ASSERT_FALSE(pauses_.empty());
+    EXPECT_EQ(pauses_.front(), 1000u) << "the modem's moment after DTR";
+    EXPECT_EQ(port_->port_open(), c.expected == 0);
+    EXPECT_EQ(port_->clients().count(), c.expected == 0 ? 1 : 0);
+    EXPECT_EQ(line_->handshakes, c.expected == 0 ? 1 : 0) << "RTS goes to the handshake last";
+    EXPECT_EQ(line_->closes, c.expected == 0 ? 0 : 1);
+  }
+}
+
+TEST_F(PortTest, OnlyModemsKeepTheirRtsControl) {
+  OpenRecord record = open_record(1, kPortSerial);
+  record.rts_control = 1;
+  ASSERT_EQ(port_->Dispatch(REQ_OPEN, bytes_of(record)), 0);
+  EXPECT_EQ(line_->handshakes, 0);
+  EXPECT_EQ(int{port_->port().rts_control}, 0);
+  OpenRecord stored{};
+  QorGetOpenData(kCom1, &stored.port_kind);
+  EXPECT_EQ(int{stored.rts_control}, 0) << "and a re-open does not bring it back";
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// The cost of the communication layer: N register reads by a caller
+// through the command library, the core library and the manager program,
+// against the same N
+// exchanges written straight to the simulator's pseudo-terminal. Both talk
+// to one simulator running as a program of its own; the last line shows
+// the ratio of the two.
+//
+//   register_read_benchmark [benchmark options]
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/endpoint.h"
+#include "platform/folders.h"
+#include "platform/serial.h"
+#include "plccmd/word_commands.h"
+#include "plclink/codes.h"
+#include "plclink/task_lifecycle.h"
+#include "plcsim/simulator_process.h"
+#include "private_install.h"
+
+namespace {
+
+constexpr int kStation = 1;
+constexpr int kRegister = 100;
+constexpr std::int16_t kNoBank = -1;
+constexpr const char* kSettings = "[SOFTNAME]\r\nBENCH=101\r\n";
+// The read frame of one register with its check code, and the end of its reply.
+constexpr std::string_view kReadFrame =
+    "%01#RDD0010000100"
+    "55\r";
+constexpr char kFrameEnd = '\r';
+
+constexpr const char* kLayerName = "ThroughPlclinkAndManager";
+constexpr const char* kDirectName = "DirectOnThePseudoTerminal";
+
+std::filesystem::path g_line;
+
+void ThroughPlclinkAndManager(benchmark::State& state) {
+  auto window = platform::LivenessToken::create();
+  plclink::OpenRecord record{};
+  if (!window || QorFileOpen(&record, "BENCH") != 0 ||
+      QorStart(window.value()->id(), &record) != 0) {
+    state.SkipWithError("the task did not start");
+    return;
+  }
+  std::int16_t word = 0;
+  for (auto _ : state) {
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+      if (QorWrdRead(&record, kStation, plclink::kDeviceDT, kRegister, kNoBank, 1, &word) != 0) {
+        state.SkipWithError("a read failed");
+        break;
+      }
+    }
+  }
+  benchmark::DoNotOptimize(word);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  QorClose(&record);
+}
+
+void DirectOnThePseudoTerminal(benchmark::State& state) {
+  auto port = platform::SerialPort::open_path(g_line);
+  if (!port || !port->configure({})) {
+    state.SkipWithError("the pseudo-terminal did not open");
+    return;
+  }
+  std::array<std::byte, 256> buffer;
+  for (auto _ : state) {
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+      (void)port->flush_input();
+      if (!port->write(kReadFrame)) {
+        state.SkipWithError("a write failed");
+        break;
+      }
+      bool done = false;
+      while (!done) {
+        auto read = port->read(buffer, 1000);
+        if (!read || read->bytes == 0) {
+          state.SkipWithError("no reply");
+          break;
+        }
+        for (std::size_t b = 0; b < read->bytes; ++b) {
+          if (static_cast<char>(buffer[b]) == kFrameEnd) done = true;
+        }
+      }
+      if (!done) break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(ThroughPlclinkAndManager)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DirectOnThePseudoTerminal)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The console output, and the ratio of the two ways at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.iterations == 0) continue;
+      // With repetitions, the median of each speaks for it.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      const std::string name = run.benchmark_name();
+      const double per_iteration = run.GetAdjustedRealTime();
+      if (name.rfind(kLayerName, 0) == 0) layer_ = per_iteration;
+      if (name.rfind(kDirectName, 0) == 0) direct_ = per_iteration;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    if (layer_ > 0 && direct_ > 0) {
+      std::printf("layer / direct: %.2fx\n", layer_ / direct_);
+    }
+  }
+
+ private:
+  double layer_ = 0;
+  double direct_ = 0;
+};
+
+// A private world: its own folders and named objects, so that the
+// benchmark never meets an installed suite or a test run (nor the objects
+// such runs left behind, which slow every name look-up down).
+struct PrivateWorld {
+  std::filesystem::path root;
+  std::filesystem::path objects;
+};
+
+std::string make_temp_folder(const std::filesystem::path& parent, const char* prefix) {
+  std::string folder = (parent / (std::string(prefix) + "XXXXXX")).string();
+  return ::mkdtemp(folder.data()) == nullptr ? std::string() : folder;
+}
+
+PrivateWorld use_private_world() {
+  PrivateWorld world;
+  world.root = make_temp_folder(std::filesystem::temp_directory_path(), "plcsuite-bench-");
+  // Named objects live in shared memory as the suite's own do.
+  world.objects = make_temp_folder("/dev/shm", "plcsuite-bench-");
+  if (world.objects.empty()) world.objects = make_temp_folder(world.root, "objects-");
+  if (world.root.empty() || world.objects.empty()) return {};
+  ::setenv("PLCSUITE_ROOT", world.root.c_str(), 1);
+  ::setenv("PLCSUITE_RUNTIME_DIR", world.objects.c_str(), 1);
+  ::setenv("PLCSUITE_NS", ("bench" + std::to_string(::getpid())).c_str(), 1);
+  return world;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const PrivateWorld world = use_private_world();
+  if (world.root.empty()) {
+    std::fprintf(stderr, "no temporary folder\n");
+    return 1;
+  }
+  e2e::install_privately(world.root / "install", kSettings);
+  int exit_code = 0;
+  {
+    auto simulator = plcsim::SimulatorProcess::start({"--pty"});
+    if (!simulator) {
+      std::fprintf(stderr, "the simulator did not start: %s\n", simulator.error().message.c_str());
+      exit_code = 1;
+    } else {
+      g_line = simulator->pty_path();
+      e2e::point_com_port(1, g_line);
+      RatioReporter reporter;
+      benchmark::RunSpecifiedBenchmarks(&reporter);
+    }
+  }
+  benchmark::Shutdown();
+  std::error_code ec;
+  std::filesystem::remove_all(world.objects, ec);
+  std::filesystem::remove_all(world.root, ec);
+  return exit_code;
+}

@@ -1,0 +1,26 @@
+#include "private_install.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/folders.h"
+
+namespace e2e {
+
+void install_privately(const std::filesystem::path& dir, std::string_view settings) {
+  namespace fs = std::filesystem;
+  const fs::path built = platform::executable_path().parent_path();
+  fs::create_directories(dir);
+  for (const char* name : {"commmanager", "plcsim", "English", "Japanese"}) {
+    fs::create_symlink(built / name, dir / name);
+  }
+  std::ofstream(dir / "KELM_QORCOMM.INI", std::ios::binary) << settings;
+  ::setenv("PLCSUITE_INSTALL_DIR", dir.c_str(), 1);
+}
+
+void point_com_port(int com, const std::filesystem::path& device) {
+  ::setenv(("PLCSUITE_COM" + std::to_string(com)).c_str(), device.c_str(), 1);
+}
+
+}  // namespace e2e

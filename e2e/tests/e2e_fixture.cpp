@@ -1,0 +1,61 @@
+#include "e2e_fixture.h"
+
+#include <cstdlib>
+
+#include "plclink/codes.h"
+#include "plclink/task_lifecycle.h"
+#include "private_install.h"
+#include "testsupport/environment.h"
+
+namespace e2e_test {
+
+const char* const kSettings =
+    "[SOFTNAME]\r\nE2E=101\r\n"
+    "[COM1]\r\nTIMEOUT=1\r\n"
+    "[INTERVAL]\r\nRETRY=1\r\nRETRYTIME=1\r\n"
+    "[SLEEP0FF]\r\nSLPTIME=50\r\n";
+
+plcsim::SimulatorOptions pty_only() {
+  plcsim::SimulatorOptions options;
+  options.pty = true;
+  return options;
+}
+
+void EndToEndTest::SetUp() {
+  // The manager ends soon after the last task, so that the test's end
+  // leaves nothing running for long.
+  ::setenv("PLCSUITE_TEST_MANAGER_TICK_MS", "50", 1);
+  ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
+  e2e::install_privately(testsupport::make_temp_dir("install"), kSettings);
+  ASSERT_TRUE(sim_.start().ok());
+  e2e::point_com_port(1, sim_.pty_path());
+  auto token = platform::LivenessToken::create();
+  ASSERT_TRUE(token);
+  window_ = std::move(token.value());
+  ASSERT_EQ(QorFileOpen(&record_, "E2E"), 0);
+  ASSERT_EQ(QorStart(window_->id(), &record_), 0);
+  ASSERT_EQ(int{record_.manager_index}, plclink::kManagerComFirst);
+}
+
+void EndToEndTest::TearDown() {
+  if (record_.task_number != 0) {
+    EXPECT_EQ(QorClose(&record_), 0);
+  }
+}
+
+std::vector<std::string> EndToEndTest::frames_received(std::string_view command) {
+  std::vector<std::string> frames;
+  for (const plcsim::LogEntry& entry : sim_.frame_log().entries(plcsim::Direction::received)) {
+    const std::size_t hash = entry.text.find('#');
+    if (hash != std::string::npos && entry.text.compare(hash + 1, command.size(), command) == 0) {
+      frames.push_back(entry.text);
+    }
+  }
+  return frames;
+}
+
+std::size_t EndToEndTest::answers_sent() {
+  return sim_.frame_log().entries(plcsim::Direction::sent).size();
+}
+
+}  // namespace e2e_test

@@ -1,0 +1,39 @@
+// A caller's task on COM1, served by the manager program that the task
+// start runs, with the bundled simulator on the other end of the line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/endpoint.h"
+#include "plclink/records.h"
+#include "plcsim/simulator.h"
+
+namespace e2e_test {
+
+// The settings of the caller's program "E2E": COM1, replies waited for one
+// second, one re-send waiting one second, a short pause after frames to
+// every station.
+extern const char* const kSettings;
+
+plcsim::SimulatorOptions pty_only();
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The frames of a command (by the start of its text after "#") that
+  // reached the simulator, re-sends included, and the answers it sent.
+  std::vector<std::string> frames_received(std::string_view command);
+  std::size_t answers_sent();
+
+  plcsim::Simulator sim_{pty_only()};
+  std::unique_ptr<platform::LivenessToken> window_;
+  plclink::OpenRecord record_{};
+};
+
+}  // namespace e2e_test
