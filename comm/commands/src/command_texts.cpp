@@ -49,10 +49,13 @@ struct CommandResources::Loader {
   plcresources::CResDll library;
 };
 
-CommandResources::CommandResources() : loader_(std::make_unique<Loader>()) {}
+// The loader is made with the first load: most calls open no window, and
+// making it looks up the program's folder.
+CommandResources::CommandResources() = default;
 CommandResources::~CommandResources() = default;
 
 void CommandResources::load(const plclink::OpenRecord& record) {
+  if (!loader_) loader_ = std::make_unique<Loader>();
   loader_->library.Load(&record, kResourceBaseName);
 }
 

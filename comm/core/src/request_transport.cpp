@@ -1,12 +1,13 @@
 #include "request_transport.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <span>
 
 #include "fixed_text.h"
+#include "manager_objects.h"
 #include "plclink/codes.h"
-#include "plclink/object_names.h"
 #include "plclink/routing_api.h"
 #include "platform/endpoint.h"
 #include "platform/sync.h"
@@ -24,21 +25,19 @@ constexpr std::size_t kReplyHeadChars = 3;  // start character and station
 // Holds the manager's send mutex for one message.
 class SendMutexLock {
  public:
-  explicit SendMutexLock(int manager) {
-    auto mutex = platform::NamedMutex::open_or_create(numbered_name(kSendMutexPrefix, manager));
-    if (!mutex) return;  // the manager still serves one message at a time
-    mutex_ = std::move(mutex.value());
-    const platform::WaitResult got = mutex_.wait();
+  explicit SendMutexLock(int manager) : mutex_(manager_send_mutex(manager)) {
+    if (!mutex_) return;  // the manager still serves one message at a time
+    const platform::WaitResult got = mutex_->wait();
     held_ = got == platform::WaitResult::signalled || got == platform::WaitResult::abandoned;
   }
   ~SendMutexLock() {
-    if (held_) mutex_.release();
+    if (held_) mutex_->release();
   }
   SendMutexLock(const SendMutexLock&) = delete;
   SendMutexLock& operator=(const SendMutexLock&) = delete;
 
  private:
-  platform::NamedMutex mutex_;
+  std::shared_ptr<platform::NamedMutex> mutex_;
   bool held_ = false;
 };
 

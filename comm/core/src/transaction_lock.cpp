@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "handles.h"
+#include "manager_objects.h"
 #include "plclink/codes.h"
-#include "plclink/object_names.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
 #include "shared_blocks.h"
@@ -37,14 +37,6 @@ class Deadline {
   bool limited_;
   std::uint32_t start_;
 };
-
-std::shared_ptr<platform::NamedEvent> open_lock_event(int manager) {
-  // Whoever opens it first creates it set: a lock nobody has is free.
-  auto event = platform::NamedEvent::open_or_create(numbered_name(kLockEventPrefix, manager),
-                                                    /*manual_reset=*/true, /*initially_set=*/true);
-  if (!event) return nullptr;
-  return std::make_shared<platform::NamedEvent>(std::move(event.value()));
-}
 
 // One step of waiting for the lock to be freed: on the event when there is
 // one, else a plain pause.
@@ -86,7 +78,7 @@ int take_transaction_lock(OpenRecord& record) {
   }
 
   close_lock_handles(record);
-  std::shared_ptr<platform::NamedEvent> event = open_lock_event(record.manager_index);
+  std::shared_ptr<platform::NamedEvent> event = manager_lock_event(record.manager_index);
   if (event) {
     record.lock_event = event_handles().add(event);
     record.lock_event_opened = event_handles().add(event);
@@ -115,7 +107,7 @@ int wait_transaction_lock_free(const OpenRecord& record) {
   if (task != 0 && owner.load() == task) return kOk;
   if (owner.load() == 0) return kOk;
 
-  std::shared_ptr<platform::NamedEvent> event = open_lock_event(record.manager_index);
+  std::shared_ptr<platform::NamedEvent> event = manager_lock_event(record.manager_index);
   const Deadline deadline((record.flags & kOpenFlagLockTimeout) != 0);
   while (owner.load() != 0) {
     if (deadline.passed()) return kErrLockTimeout;
@@ -135,7 +127,7 @@ int release_transaction_lock(OpenRecord& record) {
   if (lock_depth_word(*block).fetch_sub(1) - 1 > 0) return 1;
 
   std::shared_ptr<platform::NamedEvent> event = event_handles().get(record.lock_event_opened);
-  if (!event) event = open_lock_event(record.manager_index);
+  if (!event) event = manager_lock_event(record.manager_index);
   lock_depth_word(*block).store(0);
   lock_owner_word(*block).store(0);
   if (event) event->set();
@@ -148,7 +140,7 @@ bool free_transaction_lock_of(int task, int manager) {
   if (block == nullptr || !valid_task(task)) return false;
   auto owner = lock_owner_word(*block);
   if (owner.load() != task) return false;
-  std::shared_ptr<platform::NamedEvent> event = open_lock_event(manager);
+  std::shared_ptr<platform::NamedEvent> event = manager_lock_event(manager);
   lock_depth_word(*block).store(0);
   std::int16_t expected = static_cast<std::int16_t>(task);
   const bool freed = owner.compare_exchange_strong(expected, 0);

@@ -195,4 +195,49 @@ TEST_F(LockTest, ClientCheckFreesTheLockOfADeadTask) {
   EXPECT_EQ(ChkTaskHandle(9, 0), 1) << "a task without window counts as alive";
 }
 
+// Every process keeps the lock event once it has used it, so the event
+// outlives a holder that dies: a task waiting on it is still woken when the
+// client check frees the dead holder's lock, and the event is left set.
+TEST_F(LockTest, WaiterIsWokenWhenTheClientCheckFreesADeadHoldersLock) {
+  constexpr int kDeadTask = 5;
+  constexpr int kWaitingTask = 6;
+  OpenRecord own = task_record(7);
+  ASSERT_EQ(QorInterSetEvent(&own), 0);  // from here on this process keeps the event
+  ASSERT_EQ(QorInterEventSignal(&own), 1);
+  ASSERT_NE(QorTaskGetDataHandle(kDeadTask), nullptr);
+
+  Pipe taken;
+  Child dead([&] {
+    auto token = platform::LivenessToken::create();
+    if (!token) return 2;
+    task_manager_word(*global_block(), kDeadTask).store(kManager);
+    task_window_word(*QorTaskGetDataHandle(kDeadTask)).store(token.value()->id());
+    OpenRecord record = task_record(kDeadTask);
+    if (QorInterSetEvent(&record) != 0) return 1;
+    taken.send('!');
+    platform::sleep_ms(60000);
+    return 0;
+  });
+  ASSERT_EQ(taken.receive(5000), '!');
+  dead.kill();
+  dead.wait();
+
+  Pipe got;
+  Child waiter([&] {
+    OpenRecord record = task_record(kWaitingTask);
+    const int result = QorInterSetEvent(&record);
+    got.send(result == 0 ? 'y' : 'n');
+    QorInterEventSignal(&record);
+    return result == 0 ? 0 : 1;
+  });
+  EXPECT_FALSE(got.receive(300)) << "the dead task still holds the lock";
+  EXPECT_EQ(ChkTaskHandle(kDeadTask, 0), 0);
+  EXPECT_EQ(got.receive(5000), 'y');
+  EXPECT_EQ(waiter.wait(), 0);
+  EXPECT_EQ(+block().lock_owner, 0);
+  auto event = platform::NamedEvent::open_existing(numbered_name(kLockEventPrefix, kManager));
+  ASSERT_TRUE(event) << "kept by this process";
+  EXPECT_TRUE(event->is_set()) << "a free lock leaves its event set";
+}
+
 }  // namespace
