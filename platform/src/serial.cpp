@@ -335,6 +335,12 @@ Status SerialPort::flush_output() {
   return {};
 }
 
+Status SerialPort::flush() {
+  if (fd_ < 0) return make_error("port is not open", EBADF);
+  if (::tcflush(fd_, TCIOFLUSH) != 0) return system_error("cannot flush the port", errno);
+  return {};
+}
+
 Result<PseudoTerminal> PseudoTerminal::open() {
   PseudoTerminal pty;
   pty.master_fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -86,6 +86,37 @@ TEST(Serial, ReadTimesOutAndReturnsWhatArrived) {
   EXPECT_EQ(read_text(line.port, 1), "x");
 }
 
+// Input not read yet is dropped by the input flush and by the combined one.
+// What the port wrote is already with the other side of a pseudo-terminal,
+// so no flush takes it back.
+TEST(Serial, FlushesDropUnreadInputAndLeaveDeliveredOutput) {
+  struct Case {
+    const char* name;
+    Status (SerialPort::*flush)();
+    bool drops_input;
+  };
+  const Case cases[] = {{"input", &SerialPort::flush_input, true},
+                        {"output", &SerialPort::flush_output, false},
+                        {"both", &SerialPort::flush, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Line line = open_line();
+    ASSERT_TRUE(line.pty.write("in"));
+    pollfd arrived{line.port.native_handle(), POLLIN, 0};
+    ASSERT_EQ(::poll(&arrived, 1, 2000), 1);
+    ASSERT_TRUE(line.port.write("out"));
+    pollfd delivered{line.pty.native_handle(), POLLIN, 0};
+    ASSERT_EQ(::poll(&delivered, 1, 2000), 1);
+
+    ASSERT_TRUE((line.port.*c.flush)());
+    ASSERT_TRUE(line.pty.write("!"));
+    const std::string input = c.drops_input ? "!" : "in!";
+    EXPECT_EQ(read_text(line.port, input.size()), input);
+    ASSERT_TRUE(line.port.write("."));
+    EXPECT_EQ(read_text(line.pty, 4), "out.");
+  }
+}
+
 TEST(Serial, MasterSeesTheSettingsOfTheSlaveSide) {
   Line line = open_line({.baud = 9600});
   auto seen = line.pty.slave_settings();

@@ -104,8 +104,7 @@ int SerialLine::receive(std::span<std::byte> buffer, std::uint32_t timeout_ms) {
 
 void SerialLine::flush() {
   if (!port_.is_open()) return;
-  (void)port_.flush_input();
-  (void)port_.flush_output();
+  (void)port_.flush();
 }
 
 int SerialLine::enable_handshake() {

@@ -69,6 +69,8 @@ class SerialPort {
   // sent yet.
   Status flush_input();
   Status flush_output();
+  // Both in one call.
+  Status flush();
   int native_handle() const { return fd_; }
   void close();
 
