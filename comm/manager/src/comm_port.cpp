@@ -1,6 +1,9 @@
 #include "comm_port.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/clock.h"
@@ -96,11 +99,13 @@ std::int16_t CCommPort::Dispatch(std::uint32_t kind, std::span<const std::byte> 
       result = kind == REQ_OPEN ? ServeOpen(record) : ServeServerConnect(record);
     }
   } else if (data.size() >= kRequestHeaderSize) {
-    // Senders may send less than the whole record; the text always ends
-    // inside it.
-    auto request = std::make_unique<RequestRecord>();
-    std::memset(static_cast<void*>(request.get()), 0, sizeof(RequestRecord));
-    std::memcpy(request.get(), data.data(), std::min(data.size(), sizeof(RequestRecord)));
+    // Senders may send less than the whole record: the rest reads as zero.
+    // The text always ends inside it.
+    auto request = std::make_unique_for_overwrite<RequestRecord>();
+    const std::size_t sent = std::min(data.size(), sizeof(RequestRecord));
+    auto* bytes = reinterpret_cast<std::byte*>(request.get());
+    std::memcpy(bytes, data.data(), sent);
+    std::memset(bytes + sent, 0, sizeof(RequestRecord) - sent);
     request->data[kRequestDataSize - 1] = '\0';
     result = ServeRequest(kind, *request);
   }

@@ -162,6 +162,23 @@ TEST_F(PortTest, ShortOrBrokenRecordsAreRefused) {
   EXPECT_EQ(line_->sent[0].size(), kRequestDataSize + 2) << "the text, its check code and CR";
 }
 
+// A sender may stop right after its text, without the text's end: what did
+// not come reads as zero, whatever the request before it held.
+TEST_F(PortTest, ARecordSentInPartHasNothingBeyondWhatCame) {
+  ASSERT_EQ(open(1), 0);
+  RequestRecord earlier = text_request(1, "");
+  std::memset(earlier.data, 'A', sizeof earlier.data - 1);
+  std::memcpy(earlier.data, "%01#RCSR0000", 12);
+  line_->replies.push_back("%01$RC1**\r");
+  (void)PortTest::request(REQ_TEXT, earlier);
+
+  const RequestRecord part = text_request(1, "%01#RCSR0000");
+  line_->replies.push_back("%01$RC1**\r");
+  EXPECT_EQ(port_->Dispatch(REQ_TEXT, bytes_of(part).first(kRequestHeaderSize + 12)), 0);
+  ASSERT_EQ(line_->sent.size(), 2u);
+  EXPECT_EQ(line_->sent[1], "%01#RCSR000017\r");
+}
+
 TEST_F(PortTest, TextFrameGoesOutWithItsEndAndTheReplyIsStored) {
   ASSERT_EQ(open(1), 0);
   line_->pending = "\r";  // the end of something earlier
