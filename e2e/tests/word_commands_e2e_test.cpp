@@ -220,6 +220,7 @@ struct RoundTripCase {
   std::int16_t count;
   Area model_area;
   int model_bank;
+  bool long_frames;  // through QorWrite2048 and QorRead2048
   std::vector<std::string> write_heads;  // each frame up to its data
   std::vector<std::string> read_frames;
 };
@@ -232,7 +233,11 @@ TEST_P(RoundTripTest, WrittenWordsReachThePlcAndReadBack) {
   const RoundTripCase& c = GetParam();
   std::vector<std::int16_t> written(c.count);
   for (int i = 0; i < c.count; ++i) written[i] = static_cast<std::int16_t>(0x8A1F - i * 0x0101);
-  ASSERT_EQ(QorWrite(&record_, 1, c.area, c.first, c.bank, c.count, written.data()), 0);
+  ASSERT_EQ(c.long_frames ? QorWrite2048(&record_, 1, c.area, c.first, c.bank, c.count,
+                                         written.data(), kNoProgress)
+                          : QorWrite(&record_, 1, c.area, c.first, c.bank, c.count,
+                                     written.data()),
+            0);
   for (int i = 0; i < c.count; ++i) {
     EXPECT_EQ(sim_.model().word(1, c.model_area, c.first + i, c.model_bank),
               static_cast<std::uint16_t>(written[i]))
@@ -240,7 +245,10 @@ TEST_P(RoundTripTest, WrittenWordsReachThePlcAndReadBack) {
   }
 
   std::vector<std::int16_t> read(c.count, kUntouched);
-  ASSERT_EQ(QorRead(&record_, 1, c.area, c.first, c.bank, c.count, read.data()), 0);
+  ASSERT_EQ(c.long_frames ? QorRead2048(&record_, 1, c.area, c.first, c.bank, c.count,
+                                        read.data(), kNoProgress)
+                          : QorRead(&record_, 1, c.area, c.first, c.bank, c.count, read.data()),
+            0);
   EXPECT_EQ(read, written);
 
   const std::vector<std::string> frames = requests();
@@ -254,23 +262,29 @@ TEST_P(RoundTripTest, WrittenWordsReachThePlcAndReadBack) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, RoundTripTest,
     ::testing::Values(
-        RoundTripCase{"DataRegisters", kDeviceDT, 100, kNoBank, 30, Area::DT, 0,
+        RoundTripCase{"DataRegisters", kDeviceDT, 100, kNoBank, 30, Area::DT, 0, false,
                       {"%01#WDD0010000123", "%01#WDD0012400129"},
                       {"%01#RDD0010000123", "%01#RDD0012400129"}},
         // A bank takes the extended form, two words fewer to a frame.
-        RoundTripCase{"BankedFileRegisters", kDeviceFL, 10, 2, 25, Area::FL, 2,
+        RoundTripCase{"BankedFileRegisters", kDeviceFL, 10, 2, 25, Area::FL, 2, false,
                       {"%01#EX00WD00F02000100200031", "%01#EX00WD00F02000320200034"},
                       {"%01#EX00RD00F02000100200031", "%01#EX00RD00F02000320200034"}},
-        RoundTripCase{"IndexRegisterPair", kDeviceIX, 0, kNoBank, 2, Area::IX, 0,
+        RoundTripCase{"IndexRegisterPair", kDeviceIX, 0, kNoBank, 2, Area::IX, 0, false,
                       {"%01#WDID000000000"},
                       {"%01#RDID000000000"}},
-        RoundTripCase{"TimerSetValues", kDeviceSV, 5, kNoBank, 3, Area::SV, 0,
+        RoundTripCase{"TimerSetValues", kDeviceSV, 5, kNoBank, 3, Area::SV, 0, false,
                       {"%01#WS00050007"},
                       {"%01#RS00050007"}},
         // Contact areas go as contact words, without the bank.
-        RoundTripCase{"ContactWords", kDeviceWR, 0, 5, 30, Area::R, 0,
+        RoundTripCase{"ContactWords", kDeviceWR, 0, 5, 30, Area::R, 0, false,
                       {"%01#WCCR00000023", "%01#WCCR00240029"},
-                      {"%01#RCCR00000023", "%01#RCCR00240029"}}),
+                      {"%01#RCCR00000023", "%01#RCCR00240029"}},
+        RoundTripCase{"LongFrames", kDeviceDT, 0, kNoBank, 600, Area::DT, 0, true,
+                      {"<01#WDD0000000505", "<01#WDD0050600599"},
+                      {"<01#RDD0000000505", "<01#RDD0050600599"}},
+        RoundTripCase{"LongBankedFrames", kDeviceFL, 0, 3, 510, Area::FL, 3, true,
+                      {"<01#EX00WD00F03000000300503", "<01#EX00WD00F03005040300509"},
+                      {"<01#EX00RD00F03000000300503", "<01#EX00RD00F03005040300509"}}),
     [](const ::testing::TestParamInfo<RoundTripCase>& info) {
       return std::string(info.param.name);
     });
