@@ -32,6 +32,8 @@ constexpr std::int16_t kEveryStation = 255;
 // What a caller's buffer holds before a command, to see what it touched.
 constexpr std::int16_t kUntouched = 0x7777;
 
+// The frames cut to the length of those they are compared with: a write's
+// data are checked in the PLC instead.
 std::vector<std::string> heads(const std::vector<std::string>& frames,
                                const std::vector<std::string>& like) {
   std::vector<std::string> cut;
@@ -193,6 +195,10 @@ TEST_F(EndToEndTest, PlcErrorEndsAReadAndKeepsTheFramesBeforeIt) {
   for (int i = 24; i < 72; ++i) EXPECT_EQ(words[i], 0) << i;
   EXPECT_EQ(requests(), (std::vector<std::string>{"%01#RDD0000000023", "%01#RDD0002400047"}))
       << "nothing is sent after the refused frame";
+
+  // The read let go of the manager's transaction lock on its way out.
+  ASSERT_EQ(QorWrdRead(&record_, 1, kDeviceDT, 0, kNoBank, 41, words.data()), 0);
+  EXPECT_EQ(words[40], 0x3000 + 40);
 }
 
 TEST_F(EndToEndTest, PlcErrorEndsAWriteAtTheRefusedFrame) {
