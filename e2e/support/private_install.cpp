@@ -8,7 +8,8 @@
 
 namespace e2e {
 
-void install_privately(const std::filesystem::path& dir, std::string_view settings) {
+void install_privately(const std::filesystem::path& dir, std::string_view settings,
+                       std::string_view plc_table) {
   namespace fs = std::filesystem;
   const fs::path built = platform::executable_path().parent_path();
   fs::create_directories(dir);
@@ -16,6 +17,7 @@ void install_privately(const std::filesystem::path& dir, std::string_view settin
     fs::create_symlink(built / name, dir / name);
   }
   std::ofstream(dir / "KELM_QORCOMM.INI", std::ios::binary) << settings;
+  if (!plc_table.empty()) std::ofstream(dir / "KELM_QorPlc.dat", std::ios::binary) << plc_table;
   ::setenv("PLCSUITE_INSTALL_DIR", dir.c_str(), 1);
 }
 

@@ -9,10 +9,12 @@
 namespace e2e {
 
 // A fresh install folder `dir` with links to the built manager program,
-// the simulator program and their language folders, and `settings` as its
-// KELM_QORCOMM.INI; PLCSUITE_INSTALL_DIR names it from now on (the
-// programs started later inherit it).
-void install_privately(const std::filesystem::path& dir, std::string_view settings);
+// the simulator program and their language folders, `settings` as its
+// KELM_QORCOMM.INI and, when given, `plc_table` as its PLC table
+// KELM_QorPlc.dat; PLCSUITE_INSTALL_DIR names it from now on (the programs
+// started later inherit it).
+void install_privately(const std::filesystem::path& dir, std::string_view settings,
+                       std::string_view plc_table = {});
 
 // COM `com` is `device` from now on (PLCSUITE_COM<n>).
 void point_com_port(int com, const std::filesystem::path& device);

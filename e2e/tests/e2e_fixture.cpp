@@ -1,5 +1,6 @@
 #include "e2e_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "plclink/codes.h"
@@ -15,6 +16,12 @@ const char* const kSettings =
     "[INTERVAL]\r\nRETRY=1\r\nRETRYTIME=1\r\n"
     "[SLEEP0FF]\r\nSLPTIME=50\r\n";
 
+const char* const kPlcTable =
+    "[PLC]\r\nENTRYPLC=3\r\nPLC01=STANDARD\r\nPLC02=EXTENDED\r\nPLC03=EXTSTATUS\r\n"
+    "[STANDARD]\r\nCODE=64\r\n"
+    "[EXTENDED]\r\nCODE=82\r\nEXTCMD=1\r\n"
+    "[EXTSTATUS]\r\nCODE=112\r\nEXTCMD=1\r\n";
+
 plcsim::SimulatorOptions pty_only() {
   plcsim::SimulatorOptions options;
   options.pty = true;
@@ -26,7 +33,7 @@ void EndToEndTest::SetUp() {
   // leaves nothing running for long.
   ::setenv("PLCSUITE_TEST_MANAGER_TICK_MS", "50", 1);
   ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
-  e2e::install_privately(testsupport::make_temp_dir("install"), kSettings);
+  e2e::install_privately(testsupport::make_temp_dir("install"), kSettings, kPlcTable);
   ASSERT_TRUE(sim_.start().ok());
   e2e::point_com_port(1, sim_.pty_path());
   auto token = platform::LivenessToken::create();
@@ -52,6 +59,21 @@ std::vector<std::string> EndToEndTest::frames_received(std::string_view command)
     }
   }
   return frames;
+}
+
+std::vector<std::string> EndToEndTest::requests() {
+  constexpr std::size_t kCheckCodeChars = 2;
+  std::vector<std::string> texts;
+  for (const plcsim::LogEntry& entry : sim_.frame_log().entries(plcsim::Direction::received)) {
+    std::string_view text = entry.text;
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    // A request for the next part keeps its "&" after the check code.
+    const bool next_part = !text.empty() && text.back() == '&';
+    if (next_part) text.remove_suffix(1);
+    text.remove_suffix(std::min(text.size(), kCheckCodeChars));
+    texts.push_back(std::string(text) + (next_part ? "&" : ""));
+  }
+  return texts;
 }
 
 std::size_t EndToEndTest::answers_sent() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,14 @@ namespace e2e_test {
 // every station.
 extern const char* const kSettings;
 
+// The PLC table of the installation: the standard model, which takes no
+// extended commands, and two models that do, one of them with the extended
+// status read.
+extern const char* const kPlcTable;
+inline constexpr std::uint8_t kModelStandard = 0x40;
+inline constexpr std::uint8_t kModelWithExtendedCommands = 0x52;
+inline constexpr std::uint8_t kModelWithExtendedStatus = 0x70;
+
 plcsim::SimulatorOptions pty_only();
 
 class EndToEndTest : public ::testing::Test {
@@ -30,6 +39,9 @@ class EndToEndTest : public ::testing::Test {
   // reached the simulator, re-sends included, and the answers it sent.
   std::vector<std::string> frames_received(std::string_view command);
   std::size_t answers_sent();
+  // Every frame that reached the simulator, in order, without its check
+  // code and CR.
+  std::vector<std::string> requests();
 
   plcsim::Simulator sim_{pty_only()};
   std::unique_ptr<platform::LivenessToken> window_;

@@ -32,7 +32,7 @@ class ScriptedManagerTest : public PlcLinkTest {
   // Starts the manager with `rules` and opens the task `record_` on it.
   void start(const std::vector<testsupport::ScriptRule>& rules) {
     testsupport::write_script(script_path_, rules);
-    manager_ = ManagerProcess::start(kManager, fast_manager_env(log_path_, script_path_));
+    manager_ = ManagerProcess::start(kStandInManager, kManager, fast_manager_env(log_path_, script_path_));
     ASSERT_TRUE(manager_);
     ASSERT_EQ(open_task(record_, kManager, 0), 0);
   }

@@ -48,45 +48,6 @@ void remove_all_com_ports() {
   }
 }
 
-std::unique_ptr<ManagerProcess> ManagerProcess::start(int manager, const Env& env) {
-  // As the task start does: the ready event exists, not set, before the
-  // manager runs; the manager sets it once its endpoint is published.
-  auto ready = platform::NamedEvent::open_or_create(numbered_name(kLockEventPrefix, manager),
-                                                    /*manual_reset=*/true,
-                                                    /*initially_set=*/false);
-  if (!ready) return nullptr;
-  ready->reset();
-  platform::StartOptions options;
-  options.env = env;
-  auto process = platform::Process::start(
-      testsupport::built_program("test_manager"),
-      {"-" + std::to_string(manager), "-1", "-0"}, options);
-  if (!process) return nullptr;
-  std::unique_ptr<ManagerProcess> started(new ManagerProcess(manager, std::move(process.value())));
-  if (ready->wait(10000) != platform::WaitResult::signalled) return nullptr;
-  if (started->window() == 0) return nullptr;
-  return started;
-}
-
-ManagerProcess::~ManagerProcess() {
-  if (!process_.alive()) return;
-  quit();
-  if (!process_.wait(3000)) {
-    process_.kill();
-    process_.wait(3000);
-  }
-}
-
-std::uint32_t ManagerProcess::window() const { return manager_window(manager_); }
-
-void ManagerProcess::quit() {
-  if (const std::uint32_t id = window(); id != 0) {
-    (void)platform::post_message(id, platform::kMsgQuit, 0, 0);
-  } else {
-    process_.terminate();
-  }
-}
-
 ManagerProcess::Env fast_manager_env(const std::string& log_path, const std::string& script_path) {
   ManagerProcess::Env env = {{testsupport::kManagerTickVariable, "50"},
                              {testsupport::kManagerIdleVariable, "200"}};

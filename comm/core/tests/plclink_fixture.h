@@ -19,6 +19,8 @@
 #include "platform/process.h"
 #include "platform/serial.h"
 #include "platform/sync.h"
+#include "testsupport/manager_process.h"
+#include "testsupport/wait.h"
 
 namespace plclink_test {
 
@@ -56,29 +58,10 @@ class SettingsTest : public PlcLinkTest {
 void remove_all_com_ports();
 
 // A running test_manager for one manager index.
-class ManagerProcess {
- public:
-  using Env = std::vector<std::pair<std::string, std::string>>;
-
-  // Starts it as the task start does (ready event first, command line
-  // "-<manager> -<language> -<tool>") and waits for its ready signal.
-  // nullptr when it did not get ready.
-  static std::unique_ptr<ManagerProcess> start(int manager, const Env& env = {});
-  ~ManagerProcess();
-
-  int manager() const { return manager_; }
-  platform::Process& process() { return process_; }
-  // The endpoint it published in the GlobalBlock.
-  std::uint32_t window() const;
-  // Asks it to end (as the task start does after a failed first open).
-  void quit();
-
- private:
-  ManagerProcess(int manager, platform::Process process)
-      : manager_(manager), process_(std::move(process)) {}
-  int manager_;
-  platform::Process process_;
-};
+// Stand-in managers are started as testsupport::ManagerProcess with the
+// program "test_manager".
+using ManagerProcess = testsupport::ManagerProcess;
+inline constexpr const char* kStandInManager = "test_manager";
 
 // Fast client checks and idle exit, for tests that wait for them.
 ManagerProcess::Env fast_manager_env(const std::string& log_path = {},
@@ -98,15 +81,6 @@ int send(OpenRecord& record, std::uint32_t kind, RequestRecord& request,
 // The reply area of a task as callers read it (2050 bytes, NUL-terminated).
 std::string reply_text(int task);
 
-// Waits until `condition` holds or `timeout_ms` passes.
-template <typename Condition>
-bool eventually(Condition condition, std::uint32_t timeout_ms = 5000) {
-  const std::uint32_t start = platform::tick_count();
-  for (;;) {
-    if (condition()) return true;
-    if (platform::ticks_since(start) >= timeout_ms) return false;
-    platform::sleep_ms(5);
-  }
-}
+using testsupport::eventually;
 
 }  // namespace plclink_test

@@ -322,7 +322,7 @@ TEST_F(LifecycleTest, BadStartsStartNoManager) {
 }
 
 TEST_F(LifecycleTest, CloseFreesTheTransactionLockWhenTheManagerIsGone) {
-  auto manager = plclink_test::ManagerProcess::start(kCom3Manager,
+  auto manager = plclink_test::ManagerProcess::start(plclink_test::kStandInManager, kCom3Manager,
                                                      plclink_test::fast_manager_env());
   ASSERT_TRUE(manager);
   OpenRecord record = com3_record();

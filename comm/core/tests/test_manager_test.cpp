@@ -19,7 +19,7 @@ using plclink_test::ManagerProcess;
 using plclink_test::PlcLinkTest;
 
 TEST_F(PlcLinkTest, SecondManagerForTheSameIndexEndsAndLeavesTheFirst) {
-  auto first = ManagerProcess::start(81);
+  auto first = ManagerProcess::start(plclink_test::kStandInManager, 81);
   ASSERT_TRUE(first);
   const std::uint32_t window = first->window();
   auto second = platform::Process::start(testsupport::built_program("test_manager"),
@@ -32,7 +32,7 @@ TEST_F(PlcLinkTest, SecondManagerForTheSameIndexEndsAndLeavesTheFirst) {
 }
 
 TEST_F(PlcLinkTest, IdleManagerWithdrawsItsWindowAndEnds) {
-  auto manager = ManagerProcess::start(82, plclink_test::fast_manager_env());
+  auto manager = ManagerProcess::start(plclink_test::kStandInManager, 82, plclink_test::fast_manager_env());
   ASSERT_TRUE(manager);
   OpenRecord record{};
   ASSERT_EQ(plclink_test::open_task(record, 82, 0), 0);
@@ -46,7 +46,7 @@ TEST_F(PlcLinkTest, IdleManagerWithdrawsItsWindowAndEnds) {
 TEST_F(PlcLinkTest, ManagerSendsATasksRoutingFrameAheadOfItsFrames) {
   const auto dir = testsupport::make_temp_dir("route");
   const std::string log_path = (dir / "requests.log").string();
-  auto manager = ManagerProcess::start(83, plclink_test::fast_manager_env(log_path));
+  auto manager = ManagerProcess::start(plclink_test::kStandInManager, 83, plclink_test::fast_manager_env(log_path));
   ASSERT_TRUE(manager);
   OpenRecord record{};
   ASSERT_EQ(plclink_test::open_task(record, 83, 0), 0);

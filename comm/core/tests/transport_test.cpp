@@ -34,7 +34,7 @@ class TransportTest : public PlcLinkTest {
   std::unique_ptr<ManagerProcess> start(int manager,
                                         const std::vector<testsupport::ScriptRule>& rules = {}) {
     testsupport::write_script(script_path_, rules);
-    return ManagerProcess::start(manager, plclink_test::fast_manager_env(log_path_, script_path_));
+    return ManagerProcess::start(plclink_test::kStandInManager, manager, plclink_test::fast_manager_env(log_path_, script_path_));
   }
   std::string log_path_;
   std::string script_path_;

@@ -93,46 +93,8 @@ std::unique_ptr<platform::LivenessToken> PortTest::give_window(int task) {
   return std::move(token.value());
 }
 
-ManagerProcess::Env ManagerProcess::fast_env() {
+ManagerProcess::Env fast_env() {
   return {{commmanager::kTickVariable, "50"}, {commmanager::kIdleVariable, "200"}};
-}
-
-std::unique_ptr<ManagerProcess> ManagerProcess::start(const std::string& program, int manager,
-                                                      const Env& env) {
-  // As the task start does: the ready event exists, not set, before the
-  // manager runs.
-  auto ready = platform::NamedEvent::open_or_create(numbered_name(kLockEventPrefix, manager),
-                                                    /*manual_reset=*/true,
-                                                    /*initially_set=*/false);
-  if (!ready) return nullptr;
-  ready->reset();
-  platform::StartOptions options;
-  options.env = env;
-  auto process = platform::Process::start(testsupport::built_program(program),
-                                          {"-" + std::to_string(manager), "-1", "-0"}, options);
-  if (!process) return nullptr;
-  std::unique_ptr<ManagerProcess> started(new ManagerProcess(manager, std::move(process.value())));
-  if (ready->wait(10000) != platform::WaitResult::signalled) return nullptr;
-  if (started->window() == 0) return nullptr;
-  return started;
-}
-
-ManagerProcess::~ManagerProcess() {
-  if (!process_.alive()) return;
-  if (const std::uint32_t id = window(); id != 0) {
-    (void)platform::post_message(id, platform::kMsgQuit, 0, 0);
-  } else {
-    process_.terminate();
-  }
-  if (!process_.wait(3000)) {
-    process_.kill();
-    process_.wait(3000);
-  }
-}
-
-std::uint32_t ManagerProcess::window() const {
-  GlobalBlock* global = QorGetDataHandle(nullptr);
-  return global == nullptr ? 0 : global->manager_windows[manager_ - 1];
 }
 
 namespace {

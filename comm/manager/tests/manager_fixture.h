@@ -19,6 +19,8 @@
 #include "fake_line.h"
 #include "platform/clock.h"
 #include "platform/endpoint.h"
+#include "testsupport/manager_process.h"
+#include "testsupport/wait.h"
 #include "platform/process.h"
 #include "plclink/plclink.h"
 
@@ -76,30 +78,9 @@ class PortTest : public ::testing::Test {
 };
 
 // A manager program running for one manager index.
-class ManagerProcess {
- public:
-  using Env = std::vector<std::pair<std::string, std::string>>;
-
-  // Starts `program` ("commmanager", or "commmanager_test_line" with a
-  // stand-in PLC on its serial ports) as the core library does: the ready
-  // event first, then "-<manager> -<language> -<tool>", then waits for the
-  // ready signal. nullptr when it did not get ready with an endpoint.
-  static std::unique_ptr<ManagerProcess> start(const std::string& program, int manager,
-                                               const Env& env = fast_env());
-  // Fast client checks (50 ms) and idle end (200 ms).
-  static Env fast_env();
-  ~ManagerProcess();
-
-  int manager() const { return manager_; }
-  platform::Process& process() { return process_; }
-  std::uint32_t window() const;
-
- private:
-  ManagerProcess(int manager, platform::Process process)
-      : manager_(manager), process_(std::move(process)) {}
-  int manager_;
-  platform::Process process_;
-};
+using ManagerProcess = testsupport::ManagerProcess;
+// Fast client checks (50 ms) and idle end (200 ms).
+ManagerProcess::Env fast_env();
 
 // Opens a task on a running manager as the task start does (task number,
 // open request, TaskBlock with the task's window, user count): the open
@@ -109,14 +90,6 @@ int open_task(OpenRecord& record, std::uint32_t window);
 int send(OpenRecord& record, std::uint32_t kind, RequestRecord& request);
 int close_task(OpenRecord& record);
 
-template <typename Condition>
-bool eventually(Condition condition, std::uint32_t timeout_ms = 5000) {
-  const std::uint32_t start = platform::tick_count();
-  for (;;) {
-    if (condition()) return true;
-    if (platform::ticks_since(start) >= timeout_ms) return false;
-    platform::sleep_ms(5);
-  }
-}
+using testsupport::eventually;
 
 }  // namespace commmanager_test

@@ -44,7 +44,7 @@ class ManagerProcessTest : public ::testing::Test {
 };
 
 TEST_F(ManagerProcessTest, SecondManagerOfAnIndexEndsAndTheFirstStays) {
-  auto first = ManagerProcess::start(kManagerProgram, 71);
+  auto first = ManagerProcess::start(kManagerProgram, 71, fast_env());
   ASSERT_TRUE(first);
   const std::uint32_t window = first->window();
   auto second =
@@ -59,12 +59,12 @@ TEST_F(ManagerProcessTest, SecondManagerOfAnIndexEndsAndTheFirstStays) {
 }
 
 TEST_F(ManagerProcessTest, ManagerWithoutClientsEndsByItselfAndWithdrawsItsEndpoint) {
-  auto idle = ManagerProcess::start(kManagerProgram, 72);
+  auto idle = ManagerProcess::start(kManagerProgram, 72, fast_env());
   ASSERT_TRUE(idle);
   EXPECT_EQ(idle->process().wait(10000), 0);
   EXPECT_EQ(idle->window(), 0u);
 
-  auto used = ManagerProcess::start(kManagerProgram, 72);
+  auto used = ManagerProcess::start(kManagerProgram, 72, fast_env());
   ASSERT_TRUE(used) << "a new manager of the index can start once the old one is gone";
   OpenRecord record = open_record(0, kPortUnused, 72);
   ASSERT_EQ(open_task(record, 0), 0);
@@ -76,7 +76,7 @@ TEST_F(ManagerProcessTest, ManagerWithoutClientsEndsByItselfAndWithdrawsItsEndpo
 }
 
 TEST_F(ManagerProcessTest, ClientsAreServedAndStrangersRefused) {
-  auto manager = ManagerProcess::start(kManagerProgram, 73);
+  auto manager = ManagerProcess::start(kManagerProgram, 73, fast_env());
   ASSERT_TRUE(manager);
   OpenRecord record = open_record(0, kPortUnused, 73);
   ASSERT_EQ(open_task(record, 0), 0);
@@ -97,7 +97,7 @@ TEST_F(ManagerProcessTest, ClientsAreServedAndStrangersRefused) {
 }
 
 TEST_F(ManagerProcessTest, KilledClientIsDroppedOnTheNextCheck) {
-  auto manager = ManagerProcess::start(kManagerWithPlc, 74);
+  auto manager = ManagerProcess::start(kManagerWithPlc, 74, fast_env());
   ASSERT_TRUE(manager);
   testsupport::Pipe opened;
   testsupport::Child client([&] {
@@ -133,7 +133,7 @@ TEST_F(ManagerProcessTest, KilledClientIsDroppedOnTheNextCheck) {
 }
 
 TEST_F(ManagerProcessTest, FailedOpenOfASecondTaskKeepsTheClientCheckRunning) {
-  auto manager = ManagerProcess::start(kManagerWithPlc, 75);
+  auto manager = ManagerProcess::start(kManagerWithPlc, 75, fast_env());
   ASSERT_TRUE(manager);
   testsupport::Pipe opened;
   testsupport::Child client([&] {
@@ -158,7 +158,7 @@ TEST_F(ManagerProcessTest, LogFileFollowsTheSwitch) {
   const fs::path dir = testsupport::make_temp_dir("logs");
   ASSERT_TRUE(registry::set_string(commmanager::kLogSwitchKey, "Folder", dir.string()));
   ASSERT_TRUE(registry::set_string(commmanager::kLogSwitchKey, "Com7", "1"));
-  auto manager = ManagerProcess::start(kManagerWithPlc, 75);
+  auto manager = ManagerProcess::start(kManagerWithPlc, 75, fast_env());
   ASSERT_TRUE(manager);
   OpenRecord record = open_record(0, kPortSerial, 75);
   ASSERT_EQ(open_task(record, 0), 0);
@@ -220,7 +220,7 @@ TEST_F(ManagerProcessTest, ManagerThatCannotPublishGivesEverythingBack) {
     EXPECT_TRUE(mutex->created_new()) << "the single-instance mutex is free";
   }
   blocker.value().reset();
-  auto next = ManagerProcess::start(kManagerProgram, 76);
+  auto next = ManagerProcess::start(kManagerProgram, 76, fast_env());
   EXPECT_TRUE(next) << "the next start succeeds";
 }
 

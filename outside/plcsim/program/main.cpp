@@ -85,9 +85,14 @@ int main(int argc, char** argv) {
   if (options.tcp_server) add(options.tcp_server->host + ":" + std::to_string(simulator.tcp_port()));
   if (options.tcp_client) add(options.tcp_client->host + ":" + std::to_string(options.tcp_client->port));
   if (options.link_slot) add("slot-" + std::to_string(*options.link_slot));
-  std::cout << line << std::endl;
-  if (command_line->ready_file && !write_ready_file(*command_line->ready_file, line)) {
-    return fail("cannot write " + command_line->ready_file->string(), false);
+  // A parent that asked for a ready file reads the line there; standard
+  // output is then its own and stays quiet.
+  if (command_line->ready_file) {
+    if (!write_ready_file(*command_line->ready_file, line)) {
+      return fail("cannot write " + command_line->ready_file->string(), false);
+    }
+  } else {
+    std::cout << line << std::endl;
   }
 
   // Serves until killed; the link's close message ends it too.

@@ -244,12 +244,13 @@ Options:
                         error=CODE, close
   --faults FILE         more faults, one per line
   --log FILE            writes every frame received and sent to FILE, one line each
-  --ready-file FILE     writes the address line to FILE once ready
+  --ready-file FILE     writes the address line to FILE once ready (instead of
+                        standard output)
   -h, --help            this text
 
-Once ready, plcsim prints one line on standard output: the pseudo-terminal's
-path, HOST:PORT of the TCP server, HOST:PORT it connects to and "slot-N" for
-the link, separated by blanks, in this order. It runs until it is killed (the
+Once ready, plcsim prints one line on standard output (or into the ready
+file): the pseudo-terminal's path, HOST:PORT of the TCP server, HOST:PORT it
+connects to and "slot-N" for the link, separated by blanks, in this order. It runs until it is killed (the
 link also ends on the close message).
 )";
 }
