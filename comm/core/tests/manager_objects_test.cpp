@@ -26,7 +26,8 @@ class KeptObjectsTest : public plclink_test::PlcLinkTest {
  protected:
   void SetUp() override {
     PlcLinkTest::SetUp();
-    manager_ = ManagerProcess::start(kManager, plclink_test::fast_manager_env());
+    manager_ = ManagerProcess::start(plclink_test::kStandInManager, kManager,
+                                     plclink_test::fast_manager_env());
     ASSERT_TRUE(manager_);
     std::strcpy(record_.task_name, "kept");
     // The open request goes through the send mutex: from here on this
