@@ -96,15 +96,15 @@ struct EventLoop::Impl {
     const Clock::time_point next = schedule.empty() ? Clock::time_point::max() : schedule.begin()->first;
     if (next == armed_for) return;
     armed_for = next;
-    itimerspec spec{};
+    itimerspec due{};
     if (next != Clock::time_point::max()) {
       const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count();
       // A zero value would disarm the timer; a past time fires at once.
       const long long safe = ns > 0 ? ns : 1;
-      spec.it_value.tv_sec = static_cast<time_t>(safe / 1000000000LL);
-      spec.it_value.tv_nsec = static_cast<long>(safe % 1000000000LL);
+      due.it_value.tv_sec = static_cast<time_t>(safe / 1000000000LL);
+      due.it_value.tv_nsec = static_cast<long>(safe % 1000000000LL);
     }
-    ::timerfd_settime(timer_fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+    ::timerfd_settime(timer_fd, TFD_TIMER_ABSTIME, &due, nullptr);
   }
 
   void unschedule(TimerId id, const Timer& t) { schedule.erase({t.due, id}); }
