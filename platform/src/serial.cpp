@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "io_wait.h"
+#include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 
@@ -339,6 +340,22 @@ Status SerialPort::flush() {
   if (fd_ < 0) return make_error("port is not open", EBADF);
   if (::tcflush(fd_, TCIOFLUSH) != 0) return system_error("cannot flush the port", errno);
   return {};
+}
+
+Status SerialPort::drain(std::uint32_t timeout_ms) {
+  if (fd_ < 0) return make_error("port is not open", EBADF);
+  // tcdrain() would wait without limit when flow control holds the line, so
+  // the output queue is watched instead.
+  const std::uint32_t start = tick_count();
+  for (;;) {
+    int queued = 0;
+    if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) return system_error("cannot query the port", errno);
+    if (queued <= 0) return {};
+    if (ticks_since(start) >= timeout_ms) {
+      return make_error("the port did not send its output in time", ETIMEDOUT);
+    }
+    sleep_ms(1);
+  }
 }
 
 Result<PseudoTerminal> PseudoTerminal::open() {

@@ -1,6 +1,8 @@
 #include "platform/serial.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 #include <poll.h>
 #include <stdlib.h>
 
@@ -115,6 +117,22 @@ TEST(Serial, FlushesDropUnreadInputAndLeaveDeliveredOutput) {
     ASSERT_TRUE(line.port.write("."));
     EXPECT_EQ(read_text(line.pty, 4), "out.");
   }
+}
+
+TEST(Serial, DrainReturnsOnceTheOutputHasLeft) {
+  auto pty = platform::PseudoTerminal::open();
+  ASSERT_TRUE(pty);
+  auto port = platform::SerialPort::open_path(pty->slave_path());
+  ASSERT_TRUE(port);
+  const std::string_view frame = "%01#RCSX0000**\r";
+  ASSERT_TRUE(port->write(frame));
+  EXPECT_TRUE(port->drain(1000));
+  std::array<std::byte, 64> buffer{};
+  auto read = pty->read(buffer, 1000);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->bytes, frame.size());  // drained, not dropped
+  port->close();
+  EXPECT_FALSE(port->drain(1000));
 }
 
 TEST(Serial, MasterSeesTheSettingsOfTheSlaveSide) {

@@ -92,7 +92,11 @@ int SerialLine::close() {
 }
 
 int SerialLine::send(std::span<const std::byte> bytes) {
-  return port_.write(bytes, kWriteTimeoutMs) ? kOk : kErrWriteFailed;
+  // The frame must have left the port before the call returns: the next
+  // frame's purge of the transmit buffer would otherwise cut it (a frame to
+  // station FF is followed by the next one without waiting for a reply).
+  if (!port_.write(bytes, kWriteTimeoutMs)) return kErrWriteFailed;
+  return port_.drain(kWriteTimeoutMs) ? kOk : kErrWriteFailed;
 }
 
 int SerialLine::receive(std::span<std::byte> buffer, std::uint32_t timeout_ms) {

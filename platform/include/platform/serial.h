@@ -71,6 +71,10 @@ class SerialPort {
   Status flush_output();
   // Both in one call.
   Status flush();
+  // Waits until everything written has left the port, as a synchronous
+  // write on a COM port does; ETIMEDOUT when it has not after `timeout_ms`
+  // (flow control held off). A later flush can then never cut a frame.
+  Status drain(std::uint32_t timeout_ms = 20000);
   int native_handle() const { return fd_; }
   void close();
 
