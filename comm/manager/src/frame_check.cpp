@@ -1,8 +1,10 @@
 #include "frame_check.h"
 
 #include <cstdio>
+#include <string>
 
 #include "plclink/codes.h"
+#include "reply_parsing.h"
 
 namespace commmanager {
 namespace {
@@ -29,11 +31,6 @@ int upper_hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-int hex_digit(char c) {
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return upper_hex_digit(c);
 }
 
 }  // namespace
@@ -91,16 +88,9 @@ bool reply_answers(std::string_view reply, std::string_view written) {
 }
 
 int plc_error_code(std::string_view code) {
-  code = code.substr(0, 2);
-  if (code.empty()) return 0;
-  const bool decimal = code[0] >= '0' && code[0] <= '9';
-  int value = 0;
-  for (const char c : code) {
-    const int digit = decimal ? (c >= '0' && c <= '9' ? c - '0' : -1) : hex_digit(c);
-    if (digit < 0) break;
-    value = value * (decimal ? 10 : 16) + digit;
-  }
-  return value;
+  // Read exactly as the caller's library reads the reply's code.
+  const int result = plclink::plc_error_result("!" + std::string(code.substr(0, 2)));
+  return result == plclink::kErrBadReply ? 0 : -result;
 }
 
 bool addressed_to_all(std::string_view frame) {
