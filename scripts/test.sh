@@ -8,6 +8,11 @@ sanitize=${PLCSUITE_SANITIZE:-0}
 build=${BUILD_DIR:-$top/build}
 [ "$sanitize" = 1 ] && build=${BUILD_DIR:-$top/build-asan}
 jobs=$(nproc 2>/dev/null || echo 2)
+# Objects are cached by paths relative to the checkout, so another clone
+# of the same sources compiles nothing again.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S "$top" -B "$build" "${generator[@]}" -DPLCSUITE_SANITIZE=$([ "$sanitize" = 1 ] && echo ON || echo OFF) \
