@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <span>
 
-#include "command_template.h"
+#include "commands/command_template.h"
 #include "plclink/codes.h"
-#include "reply_parsing.h"
+#include "commands/reply_parsing.h"
 
 namespace plccmd {
 namespace {

@@ -7,7 +7,7 @@
 #include "plclink/device_names.h"
 #include "plclink/record_fields.h"
 #include "plclink/status_reads.h"
-#include "reply_parsing.h"
+#include "commands/reply_parsing.h"
 
 namespace plccmd {
 

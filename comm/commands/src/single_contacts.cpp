@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "command_frame.h"
-#include "command_template.h"
+#include "commands/command_template.h"
 #include "plclink/codes.h"
 #include "plclink/device_names.h"
-#include "reply_parsing.h"
+#include "commands/reply_parsing.h"
 #include "word_frames.h"
 
 namespace plccmd {

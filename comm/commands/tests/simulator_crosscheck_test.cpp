@@ -13,7 +13,7 @@
 #include "plcsim/channel.h"
 #include "plcsim/check_code.h"
 #include "plcsim/protocol_codes.h"
-#include "reply_parsing.h"
+#include "commands/reply_parsing.h"
 #include "single_contacts.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "platform/endpoint.h"
-#include "shared_blocks.h"
-#include "shared_word.h"
-#include "task_mutex.h"
-#include "task_table.h"
+#include "records/shared_blocks.h"
+#include "records/shared_word.h"
+#include "transport/task_mutex.h"
+#include "records/task_table.h"
 #include "testsupport/child.h"
 #include "testsupport/environment.h"
 #include "testsupport/manager_script.h"

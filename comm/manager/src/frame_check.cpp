@@ -4,7 +4,7 @@
 #include <string>
 
 #include "plclink/codes.h"
-#include "reply_parsing.h"
+#include "commands/reply_parsing.h"
 
 namespace commmanager {
 namespace {

@@ -1,0 +1,207 @@
+// Requests to a manager process: the stand-in manager serves them, the
+// reply comes back through the reply area, and a missing or dead manager
+// answers -10006 at once.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "plclink/plclink.h"
+#include "plclink_fixture.h"
+#include "platform/endpoint.h"
+#include "transport/request_transport.h"
+#include "records/shared_blocks.h"
+#include "testsupport/child.h"
+#include "testsupport/environment.h"
+#include "testsupport/manager_script.h"
+
+namespace {
+
+using namespace plclink;
+using plclink_test::ManagerProcess;
+using plclink_test::PlcLinkTest;
+using testsupport::Child;
+using testsupport::Pipe;
+
+class TransportTest : public PlcLinkTest {
+ protected:
+  void SetUp() override {
+    PlcLinkTest::SetUp();
+    const auto dir = testsupport::make_temp_dir("manager");
+    log_path_ = (dir / "requests.log").string();
+    script_path_ = (dir / "replies.script").string();
+  }
+  std::unique_ptr<ManagerProcess> start(int manager,
+                                        const std::vector<testsupport::ScriptRule>& rules = {}) {
+    testsupport::write_script(script_path_, rules);
+    return ManagerProcess::start(plclink_test::kStandInManager, manager, plclink_test::fast_manager_env(log_path_, script_path_));
+  }
+  std::string log_path_;
+  std::string script_path_;
+};
+
+TEST_F(TransportTest, TextRequestsAreAnsweredThroughTheReplyArea) {
+  auto manager = start(76, {{"10", "#RDD", "$RD0100**\r", 0},
+                            {"*", "#WCS", "", kErrCheckCode},
+                            {"10", "&", "$RD01&**\r", 0},
+                            {"10", "&", "$RD02**\r", 0}});
+  ASSERT_TRUE(manager);
+  OpenRecord record{};
+  std::strcpy(record.task_name, "reader");
+  ASSERT_EQ(plclink_test::open_task(record, 76, 0), 0);
+  const int task = record.task_number;
+
+  RequestRecord read = plclink_test::text_request(record, "%01#RDD0000100001");
+  EXPECT_EQ(plclink_test::send(record, REQ_TEXT, read), 0);
+  EXPECT_EQ(plclink_test::reply_text(task), "$RD0100**\r");
+
+  RequestRecord write = plclink_test::text_request(record, "%01#WCSR00011");
+  EXPECT_EQ(plclink_test::send(record, REQ_TEXT, write), kErrCheckCode);
+  EXPECT_EQ(plclink_test::reply_text(task), "$RD0100**\r") << "a failed request leaves the reply";
+
+  RequestRecord other = plclink_test::text_request(record, "%01#RCSX0000");
+  EXPECT_EQ(plclink_test::send(record, REQ_TEXT, other), 0);
+  EXPECT_EQ(plclink_test::reply_text(task), "$RC**\r");
+
+  // Repeated continuation frames take the scripted answers in turn.
+  RequestRecord more = plclink_test::text_request(record, "%01&");
+  EXPECT_EQ(plclink_test::send(record, REQ_TEXT, more), 0);
+  EXPECT_EQ(plclink_test::reply_text(task), "$RD01&**\r");
+  EXPECT_EQ(plclink_test::send(record, REQ_TEXT, more), 0);
+  EXPECT_EQ(plclink_test::reply_text(task), "$RD02**\r");
+
+  OpenRecord stranger = record;
+  stranger.task_number = 400;
+  RequestRecord foreign = plclink_test::text_request(stranger, "%01#RDD0000100001");
+  EXPECT_EQ(plclink_test::send(stranger, REQ_TEXT, foreign), kErrTaskNotOpen);
+
+  EXPECT_EQ(plclink_test::close_task(record), 0);
+  const auto log = testsupport::read_manager_log(log_path_);
+  ASSERT_EQ(log.size(), 8u);
+  EXPECT_EQ(log[0].kind, REQ_OPEN);
+  EXPECT_EQ(log[0].text, "reader");
+  EXPECT_EQ(log[1].kind, REQ_TEXT);
+  EXPECT_EQ(log[1].task, task);
+  EXPECT_EQ(log[1].station, 1);
+  EXPECT_EQ(log[1].text, "%01#RDD0000100001");
+  EXPECT_EQ(log[6].task, 400);
+  EXPECT_EQ(log[7].kind, REQ_CLOSE);
+}
+
+TEST_F(TransportTest, MissingManagerAnswersAtOnce) {
+  OpenRecord record{};
+  record.task_number = 1;
+  record.manager_index = 77;
+  record.flags = kOpenFlagLockTimeout;
+  // Another task holds the lock: a request that waited for it would end
+  // with -10101, not -10006.
+  OpenRecord holder = record;
+  holder.task_number = 2;
+  ASSERT_EQ(QorInterSetEvent(&holder), 0);
+  RequestRecord request = plclink_test::text_request(record, "%01#RCSR0000");
+  CopyDataRecord descriptor{REQ_TEXT, sizeof request, &request};
+  EXPECT_EQ(QorSendMessage(&record, 0, 0, platform::kMsgCopyData, 0, &descriptor),
+            kErrManagerGone);
+  QorInterEventSignal(&holder);
+}
+
+TEST_F(TransportTest, DeadManagerAnswersManagerGoneAndItsLineStateIsForgotten) {
+  auto manager = start(78);
+  ASSERT_TRUE(manager);
+  OpenRecord record{};
+  ASSERT_EQ(plclink_test::open_task(record, 78, 0), 0);
+  ASSERT_EQ(QorInterSetLCTask(record.task_number, 78, "%01#LC0102030405"), 0);
+  std::uint8_t link[1440] = {};
+  ASSERT_EQ(QorSetRDManager(0, 78, 0, link, 3), 0);
+
+  manager->process().kill();
+  manager->process().wait();
+  ASSERT_NE(manager_window(78), 0u) << "a killed manager leaves its window slot";
+
+  RequestRecord request = plclink_test::text_request(record, "%01#RCSR0000");
+  EXPECT_EQ(plclink_test::send(record, REQ_TEXT, request), kErrManagerGone);
+  ManagerBlock* block = QorMgrGetDataHandle(78);
+  EXPECT_STREQ(block->routing_text, "");
+  EXPECT_EQ(+block->link_data[0], 0xFF);
+  EXPECT_EQ(+block->link_station, 0);
+}
+
+TEST_F(TransportTest, OnlyRequestRecordsAreStampedWithTheTaskSettings) {
+  auto manager = start(79);
+  ASSERT_TRUE(manager);
+  OpenRecord record{};
+  std::strcpy(record.task_name, "a name that must stay as it is");
+  record.link_mode = 0x1234;
+  record.timeout_override = 0x55667788;
+  ASSERT_EQ(plclink_test::open_task(record, 79, 0), 0);
+
+  // The server-connect request carries the caller's record itself.
+  const OpenRecord before = record;
+  CopyDataRecord descriptor{REQ_SERVER_CONNECT, sizeof record, &record};
+  EXPECT_EQ(QorSendMessage(&record, 0, manager->window(), platform::kMsgCopyData, 0, &descriptor),
+            0);
+  OpenRecord after = record;
+  after.modem_owner = before.modem_owner;  // refreshed after every request
+  EXPECT_EQ(std::memcmp(&after, &before, sizeof before), 0);
+  EXPECT_EQ(plclink_test::close_task(record), 0);
+}
+
+TEST(Transport, StampCopiesLinkModeTimeOutAndEthernetSettings) {
+  struct Case {
+    std::int16_t port_kind;
+    bool ethernet;
+  };
+  for (const Case c : {Case{kPortSerial, false}, Case{kPortEthernet, true},
+                       Case{kPortEthernetServer, true}}) {
+    OpenRecord record{};
+    record.port_kind = c.port_kind;
+    record.link_mode = 2;
+    record.timeout_override = 180;
+    record.line_word2 = 5000;  // COMP_PORT
+    record.line_word4 = 2;     // HEADER
+    record.timeout = 30;
+    RequestRecord request{};
+    stamp_request(record, request);
+    EXPECT_EQ(+request.link_mode, 2);
+    EXPECT_EQ(+request.timeout_override, 180);
+    EXPECT_EQ(+request.computer_port, c.ethernet ? 5000 : 0);
+    EXPECT_EQ(+request.header, c.ethernet ? 2 : 0);
+    EXPECT_EQ(+request.timeout, c.ethernet ? 30u : 0u);
+  }
+}
+
+TEST_F(TransportTest, KilledClientIsForgottenItsLockFreedAndItsNumberReused) {
+  auto manager = start(80);
+  ASSERT_TRUE(manager);
+  ASSERT_NE(QorMgrGetDataHandle(80), nullptr);
+  Pipe ready;
+  Child client([&] {
+    auto token = platform::LivenessToken::create();
+    if (!token) return 2;
+    OpenRecord record{};
+    if (plclink_test::open_task(record, 80, token.value()->id()) != 0) return 3;
+    if (QorInterSetEvent(&record) != 0) return 4;
+    ready.send(static_cast<char>(record.task_number));
+    platform::sleep_ms(60000);
+    return 0;
+  });
+  const auto dead_task = ready.receive(10000);
+  ASSERT_TRUE(dead_task);
+  client.kill();
+  client.wait();
+
+  OpenRecord waiter{};
+  ASSERT_EQ(plclink_test::open_task(waiter, 80, 0), 0);
+  EXPECT_NE(+waiter.task_number, *dead_task);
+  EXPECT_EQ(QorInterSetEvent(&waiter), 0) << "freed by the manager's client check";
+  EXPECT_EQ(QorInterEventSignal(&waiter), 1);
+  ASSERT_TRUE(plclink_test::eventually([&] { return manager_of_task(*dead_task) == 0; }));
+
+  OpenRecord next{};
+  ASSERT_EQ(plclink_test::open_task(next, 80, 0), 0);
+  EXPECT_EQ(+next.task_number, *dead_task) << "the freed number is taken again";
+  EXPECT_EQ(plclink_test::close_task(next), 0);
+  EXPECT_EQ(plclink_test::close_task(waiter), 0);
+}
+
+}  // namespace
