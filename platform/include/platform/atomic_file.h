@@ -1,6 +1,6 @@
 // Settings files that are only ever replaced whole: a reader sees the old
 // file or the new one, never half of it, and writers of all processes of
-// the user take turns. Not part of the public API.
+// the user take turns.
 #pragma once
 
 #include <filesystem>
