@@ -114,6 +114,7 @@ Snapshot Snapshot::load(const Path& file) {
 
 std::optional<std::string> Snapshot::read_value(std::string_view section,
                                                  std::string_view key) const {
+  if (!contents_) return std::nullopt;  // a snapshot of nothing
   const auto raw = contents_->document.raw_value(section, key);
   if (!raw) return std::nullopt;
   return std::string(ini::unquote(*raw));

@@ -342,6 +342,7 @@ TEST(Profile, SnapshotKeepsWhatItRead) {
 
   const auto empty = profile::Snapshot::load(file.parent_path() / "none.ini");
   EXPECT_FALSE(empty.read_value("A", "text").has_value());
+  EXPECT_EQ(profile::Snapshot().get_int("A", "number", 3), 3);
 }
 
 TEST(Profile, WritesThroughALinkToTheLinkedFile) {

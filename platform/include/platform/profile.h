@@ -50,7 +50,7 @@ int get_int(const Path& file, std::string_view section, std::string_view key, in
 
 // A file read once, for readers that take several keys and must not see a
 // save that happened between two of them. A missing or unreadable file
-// gives an empty snapshot (every key missing).
+// gives an empty snapshot (every key missing), and so does a default one.
 class Snapshot {
  public:
   static Snapshot load(const Path& file);
