@@ -1,6 +1,9 @@
 // The location INI W_TAVRO.INI: where it lies and the two folders it names.
 // It lives in the common application-data folder; a copy left only in the
 // Windows folder (older installations) is taken over once.
+//
+// Public for the programs and libraries that find their files through it
+// (the work folder and its TAVRO.INI), so that the rules live in one place.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +32,7 @@ COMMONLIB_CXX_API std::filesystem::path location_ini_path();
 
 // EXESTART and WORKFILE; `fallback` when the key is missing.
 COMMONLIB_CXX_API std::string program_folder_setting(std::size_t max_chars,
-                                                     const std::string& fallback = {});
+                                                    const std::string& fallback = {});
 COMMONLIB_CXX_API std::string work_folder_setting();
 
 }  // namespace commonlib
