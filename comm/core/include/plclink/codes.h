@@ -243,6 +243,9 @@ inline constexpr std::uint16_t kRequestImage = 0x0040;
 inline constexpr std::uint16_t kRequestReceiveOnly = 0x0100;
 inline constexpr std::uint16_t kRequestNonBlockingRead = 0x1000;  // as 0x0008, reply read non-blocking
 
+// QorWP10RecCheck: the modem said something other than a ring.
+inline constexpr int kModemNotRinging = 2;
+
 // Route kinds (OpenRecord route kind field).
 inline constexpr std::uint16_t kRouteNone = 0;
 inline constexpr std::uint16_t kRouteRouted = 0x8000;
