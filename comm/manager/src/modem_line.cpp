@@ -221,8 +221,11 @@ int CCommPort::ServeModemStatus(const RequestRecord& request) {
   const int read = exchange.read(options, reply);
   modem_unread_ = exchange.take_unread();
   if (read == kErrReadFailed) return read;
-  if (!reply.empty() && reply.back() == '\r') reply.pop_back();
-  if (reply.empty()) return kOk;
+  // The line ends around a reply are no part of it; line ends alone (what
+  // followed the last reply) are nothing said.
+  const std::size_t first = reply.find_first_not_of("\r\n");
+  if (first == std::string::npos) return kOk;
+  reply = reply.substr(first, reply.find_last_not_of("\r\n") - first + 1);
 
   const StatusText status = read_status_text(reply, words);
   char stored[kStatusStoreSize] = {};
