@@ -86,8 +86,8 @@ int queue_mail(const mailfiles::SendMail& mail, std::string_view stamp) {
   if (auto hook = g_mid_write_hook.load()) hook();
   if (!pending->write(image.substr(head))) return kMailWriteFailed;
 
-  // The mail manager keeps failed mail in Retry\ of the queue folder and
-  // the records of sent mail in Send\ of the log folder under the same
+  // The mail manager keeps failed mail in Retry/ of the queue folder and
+  // the records of sent mail in Send/ of the log folder under the same
   // names: a new name repeats none of them. The rename itself never
   // replaces a file, so two writers of one second take two names.
   const fs::path retry = platform::resolve_file_ci(queue, kRetryFolder);
