@@ -9,9 +9,10 @@
 // - 8-bit text (the Japanese code page) passes byte for byte;
 // - a missing key is told apart from an empty one;
 // - every write replaces the file atomically (temporary file in the same
-//   folder, fsync, rename) under a lock shared by all processes of the
-//   user; a rewritten file keeps its permissions, a linked file is
-//   rewritten where the link points;
+//   folder, fsync, rename) under a lock that belongs to the file itself, so
+//   writers take turns whatever path or namespace they come from; a
+//   rewritten file keeps its permissions, a linked file is rewritten where
+//   the link points;
 // - a bare file name ("W_TAVRO.INI") means that file in windows_dir(); the
 //   file name matches an existing file without regard to case.
 // A missing file reads as empty; a file that exists but cannot be read is an
