@@ -3,7 +3,9 @@
 // - section and key names compare without regard to ASCII case; the first of
 //   duplicate sections or keys is the one that counts;
 // - spaces and tabs around names and values are dropped; a value in a pair
-//   of double quotes loses the quotes;
+//   of double or of single quotes loses the quotes;
+// - a UTF-8 byte-order mark at the start is not part of the first line (and
+//   stays in a rewritten file);
 // - lines end in CR LF or LF; a rewritten file keeps CR LF (or the file's own
 //   line ending when it has one), comments and the order of everything else;
 // - 8-bit text (the Japanese code page) passes byte for byte;
