@@ -104,7 +104,7 @@ void MonitorWindow::build_menus() {
 
   connect(open, &QAction::triggered, this, &MonitorWindow::open_selected);
   connect(close, &QAction::triggered, this, [this] {
-    if (QMdiSubWindow* sub = mdi_->activeSubWindow()) sub->close();
+    if (QMdiSubWindow* sub = mdi_->currentSubWindow()) sub->close();
   });
   connect(save_as, &QAction::triggered, this, [this] {
     if (MonitorView* view = active_view()) view->save_as();
@@ -257,6 +257,7 @@ MonitorView* MonitorWindow::open_document(const std::string& text, int id) {
   sub->setWindowTitle(QString::fromStdString(document->title()));
   windows_[opened] = sub;
   sub->show();
+  mdi_->setActiveSubWindow(sub);
   return view;
 }
 
@@ -266,7 +267,9 @@ MonitorView* MonitorWindow::view_of(int id) const {
 }
 
 MonitorView* MonitorWindow::active_view() const {
-  QMdiSubWindow* sub = mdi_->activeSubWindow();
+  // The active child, or the one active last while another window has the
+  // focus.
+  QMdiSubWindow* sub = mdi_->currentSubWindow();
   return sub != nullptr ? static_cast<MonitorView*>(sub->widget()) : nullptr;
 }
 
