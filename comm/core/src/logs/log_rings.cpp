@@ -199,8 +199,8 @@ PLCLINK_API std::int32_t DevLogAreaGetData(std::int32_t manager, std::int32_t n,
 PLCLINK_API std::int32_t DevLogAreaGetViewData(std::int32_t manager, const void* view,
                                                std::int32_t count, std::int32_t write_position,
                                                std::int32_t n, char* out) {
-  return plclink::get_record_through_view(RingKind::device, manager, view, count, write_position,
-                                          n, out);
+  return plclink::get_record_through_view(RingKind::device, manager, view, count, write_position, n,
+                                          out);
 }
 
 PLCLINK_API std::int32_t DevLogGetCounter(std::int32_t manager) {

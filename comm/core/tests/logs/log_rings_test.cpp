@@ -113,18 +113,25 @@ TEST_F(TaskRingTest, ReaderGetsTheOrderOfItsOwnSnapshot) {
     return rc == 0 ? std::string(out) : "<" + std::to_string(rc) + ">";
   };
   struct Row {
-    int lines;          // written in all, "line 1" first
-    int n;              // record asked for
+    int lines;  // written in all, "line 1" first
+    int n;      // record asked for
     const char* text;
   };
   const Row rows[] = {
-      {5, 1, "line 1"},          {5, 5, "line 5"},  {5, 6, "<6>"},  {5, 0, ""},
+      {5, 1, "line 1"},
+      {5, 5, "line 5"},
+      {5, 6, "<6>"},
+      {5, 0, ""},
       // Full, not wrapped yet: slots 0 .. N - 1 in order.
-      {3000, 1, "line 1"},       {3000, 3000, "line 3000"},
+      {3000, 1, "line 1"},
+      {3000, 3000, "line 3000"},
       // Wrapped to write position 10: the oldest record in slot 10, the
       // ring's last slot after slot 2999, then slots 1 to 9.
-      {3010, 1, "line 11"},      {3010, 2990, "line 3000"},
-      {3010, 2991, "line 3001"}, {3010, 2992, "line 3002"}, {3010, 3000, "line 3010"},
+      {3010, 1, "line 11"},
+      {3010, 2990, "line 3000"},
+      {3010, 2991, "line 3001"},
+      {3010, 2992, "line 3002"},
+      {3010, 3000, "line 3010"},
   };
   int written = 0;
   for (const Row& row : rows) {

@@ -27,7 +27,8 @@ std::optional<std::string> read_folder() {
 }
 
 std::optional<char> read_switch(int index) {
-  const auto value = registry::get_string(kLogSwitchKey, kSwitchNames[static_cast<std::size_t>(index)]);
+  const auto value =
+      registry::get_string(kLogSwitchKey, kSwitchNames[static_cast<std::size_t>(index)]);
   if (!value || value->empty()) return std::nullopt;
   return value->front();
 }

@@ -17,9 +17,8 @@ TEST(LogSwitches, EachManagerIndexHasItsSwitch) {
   const struct {
     int manager;
     const char* name;
-  } cases[] = {{1, "H0"},        {3, "H2"},        {4, "P"},     {5, "Ethernet"},
-               {68, "Ethernet"}, {69, "Com1"},     {75, "Com7"}, {83, "Com15"},
-               {84, "USBDV"}};
+  } cases[] = {{1, "H0"},    {3, "H2"},    {4, "P"},      {5, "Ethernet"}, {68, "Ethernet"},
+               {69, "Com1"}, {75, "Com7"}, {83, "Com15"}, {84, "USBDV"}};
   for (const auto& c : cases) {
     const auto index = switch_of_manager(c.manager);
     ASSERT_TRUE(index) << c.manager;

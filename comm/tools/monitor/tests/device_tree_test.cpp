@@ -12,9 +12,9 @@ using namespace commmonitor;
 
 // Shared blocks as a table.
 struct TableBlocks final : BlockReader {
-  std::map<int, int> users;         // running manager -> user count
-  std::map<int, int> managers;      // task -> manager
-  std::map<int, std::string> names; // task -> name
+  std::map<int, int> users;          // running manager -> user count
+  std::map<int, int> managers;       // task -> manager
+  std::map<int, std::string> names;  // task -> name
   std::vector<int> names_read;
 
   bool manager_running(int manager) override { return users.count(manager) != 0; }
@@ -90,7 +90,7 @@ TEST(DeviceTree, SelectionDecidesCommunicationProperty) {
       {"005 ETHER", 6, true, -1, 5},
       {"Device Information", 0, true, -1, 5},  // the root changes neither
       {"Com1", 0, true, 68, 5},
-      {"003 TAVRO", 69, false, -1, 5},          // a task of a serial port
+      {"003 TAVRO", 69, false, -1, 5},  // a task of a serial port
       {"Zirada-r(1)", 0, true, 1, 5},
       {"USB-DV", 0, true, 83, 5},
   };

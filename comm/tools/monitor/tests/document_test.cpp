@@ -44,10 +44,8 @@ TEST(DocumentIdentity, TextOfATreeItemNamesTheLog) {
     int expected_id;
     const char* title;
   } cases[] = {
-      {"Com1", 1069, 1069, "Com1"},
-      {"007", 0, 7, "007"},
-      {"007 PLCTOOL", 0, 7, "007"},
-      {"512 X", 0, 512, "512"},
+      {"Com1", 1069, 1069, "Com1"},     {"007", 0, 7, "007"},
+      {"007 PLCTOOL", 0, 7, "007"},     {"512 X", 0, 512, "512"},
       {"USB-DV", 1084, 1084, "USB-DV"},
   };
   for (const auto& c : cases) {

@@ -36,7 +36,12 @@ TEST(LogConfig, OkStoresEverySwitchAndTheFolder) {
   model.choose_folder("/srv/logs/");
   EXPECT_TRUE(model.save().empty());
   //                        Com1..Com15      H0-H2 P Eth USB
-  EXPECT_EQ(stored_switches(), "000001000000000" "000" "0" "1" "0");
+  EXPECT_EQ(stored_switches(),
+            "000001000000000"
+            "000"
+            "0"
+            "1"
+            "0");
   EXPECT_EQ(registry::get_string(kLogSwitchKey, "Folder"), "/srv/logs");
 }
 

@@ -14,7 +14,8 @@ using plclink::OpenRecord;
 
 std::vector<std::uint8_t> open_data(const OpenRecord& record) {
   std::vector<std::uint8_t> data(plclink::kOpenDataSize);
-  std::memcpy(data.data(), reinterpret_cast<const std::uint8_t*>(&record) + plclink::kOpenDataOffset,
+  std::memcpy(data.data(),
+              reinterpret_cast<const std::uint8_t*>(&record) + plclink::kOpenDataOffset,
               data.size());
   return data;
 }
@@ -39,16 +40,29 @@ TEST(PropertyRecords, ManagerPortSettings) {
     int dialog;
     std::vector<std::pair<int, std::string>> texts;
   } cases[] = {
-      {"serial", port(1, 3, 3, 8, 1, 1, 5), 130,
-       {{1001, "VOLKA(RS232C)"}, {1002, "COM3"}, {1003, "9600"}, {1004, "8"},
-        {1005, "ODD"}, {1006, "1"}, {1008, "5"}}},
-      {"modem", port(6, 15, 7, 7, 2, 2, 10), 130,
+      {"serial",
+       port(1, 3, 3, 8, 1, 1, 5),
+       130,
+       {{1001, "VOLKA(RS232C)"},
+        {1002, "COM3"},
+        {1003, "9600"},
+        {1004, "8"},
+        {1005, "ODD"},
+        {1006, "1"},
+        {1008, "5"}}},
+      {"modem",
+       port(6, 15, 7, 7, 2, 2, 10),
+       130,
        {{1001, "Modem"}, {1002, "COM15"}, {1003, "115200"}, {1005, "EVEN"}, {1006, "2"}}},
-      {"modem and alarm", port(7, 1, 0, 8, 0, 1, 3), 130,
+      {"modem and alarm",
+       port(7, 1, 0, 8, 0, 1, 3),
+       130,
        {{1001, "Modem & Alarm"}, {1003, "1200"}, {1005, "NON"}}},
       {"unknown speed and parity", port(1, 1, 8, 8, 3, 1, 3), 130, {{1003, ""}, {1005, ""}}},
       {"USB", port(10, 84, 0, 0, 0, 0, 7), 143, {{1001, "USB"}, {1002, "DV"}, {1004, "7"}}},
-      {"network-H board", port(2, 1, 8, 0, 10, 0, 4), 140,
+      {"network-H board",
+       port(2, 1, 8, 0, 10, 0, 4),
+       140,
        {{1001, "Zirada-R"}, {1002, "1"}, {1003, "8"}, {1005, "10"}, {1004, "4"}}},
       {"P board", port(3, 0, 8, 0, 11, 0, 4), 140, {{1001, "Vivevu-V"}, {1002, "0"}}},
       {"Ethernet", port(5, 64, 0, 9000, 1, 1, 15), 140, {{1001, "Ethernet"}, {1002, ""}}},

@@ -34,8 +34,8 @@ std::vector<std::string> joined(const std::vector<std::string>& records, bool de
 }
 
 TEST(SavedLines, RecordsAreJoinedIntoTheLoggedLines) {
-  const std::string long_task = "[S]:" + std::string(296, 'a');             // 300: three records
-  const std::string exact = "[R]:" + std::string(114, 'b');                 // exactly one full record
+  const std::string long_task = "[S]:" + std::string(296, 'a');  // 300: three records
+  const std::string exact = "[R]:" + std::string(114, 'b');      // exactly one full record
   const std::string long_device = "012 [S]:" + std::string(300, 'c');
   // More than 35 full records in one run: one line however long.
   const std::string very_long = "[S]:" + std::string(118 * 40, 'd');

@@ -8,7 +8,9 @@ namespace {
 using namespace commmonitor;
 
 // A window of `rows` rows and `cols` columns of 10 x 10 pixel characters.
-ScreenMetrics window(int rows, int cols) { return {cols * 10 + 5, rows * 10 + 5, 10, 10}; }
+ScreenMetrics window(int rows, int cols) {
+  return {cols * 10 + 5, rows * 10 + 5, 10, 10};
+}
 
 TEST(ViewState, FollowsTheNewestRecordsOnlyWhileMonitoringFromSixOn) {
   const struct {
@@ -21,13 +23,13 @@ TEST(ViewState, FollowsTheNewestRecordsOnlyWhileMonitoringFromSixOn) {
     int top;
     bool followed;
   } cases[] = {
-      {6, true, true, 5, 3, 0, 4, true},      // the newest on the last row but one
-      {5, true, true, 4, 3, 1, 1, false},     // below the threshold: top stays
-      {6, true, false, 0, 3, 1, 4, true},     // nothing drawn before
-      {6, true, false, 6, 3, 1, 1, false},    // no change since the last drawing
+      {6, true, true, 5, 3, 0, 4, true},        // the newest on the last row but one
+      {5, true, true, 4, 3, 1, 1, false},       // below the threshold: top stays
+      {6, true, false, 0, 3, 1, 4, true},       // nothing drawn before
+      {6, true, false, 6, 3, 1, 1, false},      // no change since the last drawing
       {100, false, true, 50, 20, 7, 7, false},  // monitoring off
-      {6, true, true, 5, 10, 0, 0, true},     // all records fit
-      {4, false, false, 4, 10, 2, 0, false},  // they fit: back to the top
+      {6, true, true, 5, 10, 0, 0, true},       // all records fit
+      {4, false, false, 4, 10, 2, 0, false},    // they fit: back to the top
   };
   for (const auto& c : cases) {
     ViewState state;
@@ -54,13 +56,11 @@ TEST(ViewState, KeysMoveWithinTheRecordsAndColumns) {
     int new_top;
     int new_left;
   } cases[] = {
-      {Key::page_up, 3, 0, 0, 0},       {Key::page_up, 30, 0, 10, 0},
-      {Key::page_down, 10, 0, 30, 0},   {Key::page_down, 35, 0, 49, 0},
-      {Key::end, 3, 40, 49, 0},         {Key::home, 30, 40, 0, 0},
-      {Key::up, 0, 0, 0, 0},            {Key::up, 5, 0, 4, 0},
-      {Key::down, 49, 0, 49, 0},        {Key::down, 48, 0, 49, 0},
-      {Key::left, 0, 40, 0, 0},         {Key::left, 0, 80, 0, 40},
-      {Key::right, 0, 40, 0, 80},       {Key::right, 0, 80, 0, 119},
+      {Key::page_up, 3, 0, 0, 0},     {Key::page_up, 30, 0, 10, 0}, {Key::page_down, 10, 0, 30, 0},
+      {Key::page_down, 35, 0, 49, 0}, {Key::end, 3, 40, 49, 0},     {Key::home, 30, 40, 0, 0},
+      {Key::up, 0, 0, 0, 0},          {Key::up, 5, 0, 4, 0},        {Key::down, 49, 0, 49, 0},
+      {Key::down, 48, 0, 49, 0},      {Key::left, 0, 40, 0, 0},     {Key::left, 0, 80, 0, 40},
+      {Key::right, 0, 40, 0, 80},     {Key::right, 0, 80, 0, 119},
   };
   for (const auto& c : cases) {
     ViewState state;
@@ -90,13 +90,19 @@ TEST(ViewState, ScrollBarsStepAsTheirTableSays) {
     int from;
     int to;
   } cases[] = {
-      {true, Scroll::line_back, 0, 0, 0},        {true, Scroll::line_back, 0, 5, 4},
-      {true, Scroll::line_forward, 0, 49, 49},   {true, Scroll::page_back, 0, 3, 0},
-      {true, Scroll::page_forward, 0, 35, 49},   {true, Scroll::thumb_track, 17, 3, 17},
+      {true, Scroll::line_back, 0, 0, 0},
+      {true, Scroll::line_back, 0, 5, 4},
+      {true, Scroll::line_forward, 0, 49, 49},
+      {true, Scroll::page_back, 0, 3, 0},
+      {true, Scroll::page_forward, 0, 35, 49},
+      {true, Scroll::thumb_track, 17, 3, 17},
       {true, Scroll::other, 0, 3, 3},
-      {false, Scroll::line_back, 0, 5, 0},       {false, Scroll::line_back, 0, 6, 1},
-      {false, Scroll::line_forward, 0, 40, 45},  {false, Scroll::line_forward, 0, 114, 119},
-      {false, Scroll::page_back, 0, 30, 0},      {false, Scroll::page_forward, 0, 80, 119},
+      {false, Scroll::line_back, 0, 5, 0},
+      {false, Scroll::line_back, 0, 6, 1},
+      {false, Scroll::line_forward, 0, 40, 45},
+      {false, Scroll::line_forward, 0, 114, 119},
+      {false, Scroll::page_back, 0, 30, 0},
+      {false, Scroll::page_forward, 0, 80, 119},
       {false, Scroll::thumb_track, 33, 0, 33},
   };
   for (const auto& c : cases) {
@@ -150,7 +156,8 @@ TEST(ViewState, NothingToDrawLeavesTheBars) {
   EXPECT_FALSE(d.vertical);
   EXPECT_FALSE(d.horizontal);
   // A window narrower than one character, or lower than one line.
-  for (const ScreenMetrics& screen : {ScreenMetrics{400, 9, 10, 10}, ScreenMetrics{9, 200, 10, 10}}) {
+  for (const ScreenMetrics& screen :
+       {ScreenMetrics{400, 9, 10, 10}, ScreenMetrics{9, 200, 10, 10}}) {
     d = state.draw({50, true, true, 0}, screen);
     EXPECT_FALSE(d.draws);
     EXPECT_FALSE(d.vertical);

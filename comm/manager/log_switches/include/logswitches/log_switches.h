@@ -23,8 +23,9 @@ inline constexpr std::string_view kFolderValue = "Folder";
 // together, and USB.
 inline constexpr int kSwitchCount = 21;
 inline constexpr std::array<std::string_view, kSwitchCount> kSwitchNames = {
-    "Com1",  "Com2",  "Com3",  "Com4",  "Com5", "Com6", "Com7",     "Com8",  "Com9", "Com10", "Com11",
-    "Com12", "Com13", "Com14", "Com15", "H0",   "H1",   "H2",       "P",     "Ethernet", "USBDV"};
+    "Com1",  "Com2", "Com3",  "Com4",  "Com5",  "Com6",     "Com7",
+    "Com8",  "Com9", "Com10", "Com11", "Com12", "Com13",    "Com14",
+    "Com15", "H0",   "H1",    "H2",    "P",     "Ethernet", "USBDV"};
 
 inline constexpr char kSwitchOn = '1';
 inline constexpr char kSwitchOff = '0';

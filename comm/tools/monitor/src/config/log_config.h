@@ -18,10 +18,10 @@ inline constexpr int kFolderBox = 1022;
 inline constexpr int kBrowseButton = 1023;
 
 struct SwitchBox {
-  int control;              // check box id
-  std::string_view value;   // the switch it sets
+  int control;             // check box id
+  std::string_view value;  // the switch it sets
   std::string_view label;
-  int column;               // 0: the ports with their file names; 1: COM6 to COM15 by name
+  int column;  // 0: the ports with their file names; 1: COM6 to COM15 by name
 };
 
 // The check boxes in dialog order: 1013 to 1021, then 1024 to 1035.

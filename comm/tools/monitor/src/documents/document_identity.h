@@ -15,9 +15,15 @@ struct DocumentIdentity {
   std::string title;
 };
 
-inline bool is_device_log(int id) { return id > kLastTaskLogId; }
-inline int device_log_id(int manager) { return kDeviceLogIdBase + manager; }
-inline int manager_of_document(int id) { return id - kDeviceLogIdBase; }
+inline bool is_device_log(int id) {
+  return id > kLastTaskLogId;
+}
+inline int device_log_id(int manager) {
+  return kDeviceLogIdBase + manager;
+}
+inline int manager_of_document(int id) {
+  return id - kDeviceLogIdBase;
+}
 
 // The id and title of the document for a tree item's text: a text that
 // begins with a digit names a task by its first three characters (which

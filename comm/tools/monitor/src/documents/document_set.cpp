@@ -28,7 +28,9 @@ void DocumentSet::close(int id) {
   std::erase_if(documents_, [id](const auto& document) { return document->id() == id; });
 }
 
-void DocumentSet::close_all() { documents_.clear(); }
+void DocumentSet::close_all() {
+  documents_.clear();
+}
 
 std::vector<int> DocumentSet::change_test() {
   std::vector<int> changed;

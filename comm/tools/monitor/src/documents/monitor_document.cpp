@@ -24,13 +24,25 @@ struct RingCalls {
 
 namespace {
 
-const RingCalls kTaskRing = {plclink::kTaskLogCapacity, QorLogAreaAlloc,  QorLogAreaFree,
-                             QorLogAreaClr,             QorLogSetFlag,    QorLogResetFlag,
-                             QorLogGetCounter,          QorLogGetWriteP,  QorLogGetFg,
+const RingCalls kTaskRing = {plclink::kTaskLogCapacity,
+                             QorLogAreaAlloc,
+                             QorLogAreaFree,
+                             QorLogAreaClr,
+                             QorLogSetFlag,
+                             QorLogResetFlag,
+                             QorLogGetCounter,
+                             QorLogGetWriteP,
+                             QorLogGetFg,
                              QorLogAreaGetViewData};
-const RingCalls kDeviceRing = {plclink::kDeviceLogCapacity, DevLogAreaAlloc,  DevLogAreaFree,
-                               DevLogAreaClr,               DevLogSetFlag,    DevLogResetFlag,
-                               DevLogGetCounter,            DevLogGetWriteP,  DevLogGetFg,
+const RingCalls kDeviceRing = {plclink::kDeviceLogCapacity,
+                               DevLogAreaAlloc,
+                               DevLogAreaFree,
+                               DevLogAreaClr,
+                               DevLogSetFlag,
+                               DevLogResetFlag,
+                               DevLogGetCounter,
+                               DevLogGetWriteP,
+                               DevLogGetFg,
                                DevLogAreaGetViewData};
 
 }  // namespace
@@ -64,7 +76,9 @@ MonitorDocument::~MonitorDocument() {
   calls_.free(number_, &handle_, view_);
 }
 
-int MonitorDocument::capacity() const { return calls_.capacity; }
+int MonitorDocument::capacity() const {
+  return calls_.capacity;
+}
 
 void MonitorDocument::set_log(bool on) const {
   (on ? calls_.set_flag : calls_.reset_flag)(number_);
@@ -75,7 +89,9 @@ void MonitorDocument::toggle_monitoring() {
   monitoring_ = !monitoring_;
 }
 
-void MonitorDocument::clear() { calls_.clear(number_, view_); }
+void MonitorDocument::clear() {
+  calls_.clear(number_, view_);
+}
 
 RingPosition MonitorDocument::position() const {
   return {calls_.counter(number_), calls_.write_position(number_)};

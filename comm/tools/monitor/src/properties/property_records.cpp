@@ -51,7 +51,9 @@ std::string text_field(const char (&text)[N]) {
   return std::string(text, strnlen(text, N));
 }
 
-std::string number(long long value) { return std::to_string(value); }
+std::string number(long long value) {
+  return std::to_string(value);
+}
 
 OpenRecord record_of(std::span<const std::uint8_t> open_data) {
   OpenRecord record{};
@@ -63,10 +65,17 @@ OpenRecord record_of(std::span<const std::uint8_t> open_data) {
 PropertyRecord serial(const OpenRecord& r) {
   std::string type;
   switch (r.port_kind) {
-    case kPortSerial: type = "VOLKA(RS232C)"; break;
-    case kPortModem: type = "Modem"; break;
-    case kPortModemNoDial: type = "Modem & Alarm"; break;
-    default: break;
+    case kPortSerial:
+      type = "VOLKA(RS232C)";
+      break;
+    case kPortModem:
+      type = "Modem";
+      break;
+    case kPortModemNoDial:
+      type = "Modem & Alarm";
+      break;
+    default:
+      break;
   }
   return {kSerialPropertyDialog,
           {{kNetworkType, "Network type", type},
@@ -84,7 +93,8 @@ PropertyRecord usb(const OpenRecord& r) {
     const std::string_view name = route_name(kManagerUsb);
     series = std::string(name.substr(name.find('-') + 1));
   }
-  return {kUsbPropertyDialog, {{kNetworkType, "Network type", "USB"},
+  return {kUsbPropertyDialog,
+          {{kNetworkType, "Network type", "USB"},
            {kUsbType, "Type", series},
            {kTimeout, kTimeoutLabel, number(r.timeout)}}};
 }
@@ -100,9 +110,12 @@ PropertyRecord board_with_numbers(const OpenRecord& r, std::string type) {
 
 PropertyRecord board(const OpenRecord& r) {
   switch (r.port_kind) {
-    case kPortBoardH: return board_with_numbers(r, "Zirada-R");
-    case kPortBoardP: return board_with_numbers(r, "Vivevu-V");
-    default: break;
+    case kPortBoardH:
+      return board_with_numbers(r, "Zirada-R");
+    case kPortBoardP:
+      return board_with_numbers(r, "Vivevu-V");
+    default:
+      break;
   }
   if (is_ethernet_port(r.port_kind)) {
     return {kBoardPropertyDialog, {{kNetworkType, "Network type", "Ethernet"}}};

@@ -22,19 +22,24 @@ QString display_text(const std::string& record) {
 
 Scroll scroll_of(int action) {
   switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: return Scroll::line_back;
-    case QAbstractSlider::SliderSingleStepAdd: return Scroll::line_forward;
-    case QAbstractSlider::SliderPageStepSub: return Scroll::page_back;
-    case QAbstractSlider::SliderPageStepAdd: return Scroll::page_forward;
-    case QAbstractSlider::SliderMove: return Scroll::thumb_track;
-    default: return Scroll::other;
+    case QAbstractSlider::SliderSingleStepSub:
+      return Scroll::line_back;
+    case QAbstractSlider::SliderSingleStepAdd:
+      return Scroll::line_forward;
+    case QAbstractSlider::SliderPageStepSub:
+      return Scroll::page_back;
+    case QAbstractSlider::SliderPageStepAdd:
+      return Scroll::page_forward;
+    case QAbstractSlider::SliderMove:
+      return Scroll::thumb_track;
+    default:
+      return Scroll::other;
   }
 }
 
 }  // namespace
 
-MonitorView::MonitorView(MonitorDocument& document, std::function<void()> closed,
-                         QWidget* parent)
+MonitorView::MonitorView(MonitorDocument& document, std::function<void()> closed, QWidget* parent)
     : QAbstractScrollArea(parent), document_(document), closed_(std::move(closed)) {
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -52,7 +57,9 @@ MonitorView::~MonitorView() {
   if (closed_) closed_();
 }
 
-void MonitorView::repaint_now() { viewport()->repaint(); }
+void MonitorView::repaint_now() {
+  viewport()->repaint();
+}
 
 void MonitorView::apply(QScrollBar* bar, const BarSetting& setting) {
   const QSignalBlocker block(bar);
@@ -71,8 +78,8 @@ void MonitorView::paintEvent(QPaintEvent*) {
   painter.setFont(font());
   const RingPosition at = document_.position();
   const QFontMetrics metrics(font());
-  const ScreenMetrics screen{viewport()->width(), viewport()->height(),
-                             metrics.averageCharWidth(), metrics.lineSpacing()};
+  const ScreenMetrics screen{viewport()->width(), viewport()->height(), metrics.averageCharWidth(),
+                             metrics.lineSpacing()};
   const DocumentState doc{at.count, document_.monitoring(), document_.changed(),
                           document_.last_count()};
   const Drawing drawing = state_.draw(doc, screen);
@@ -84,10 +91,9 @@ void MonitorView::paintEvent(QPaintEvent*) {
   if (drawing.horizontal) apply(horizontalScrollBar(), *drawing.horizontal);
   for (int row = 0; row < drawing.lines; ++row) {
     const std::string record = document_.record(at, drawing.first + row);
-    const QString text =
-        display_text(record.size() > static_cast<std::size_t>(drawing.left)
-                         ? record.substr(static_cast<std::size_t>(drawing.left))
-                         : std::string());
+    const QString text = display_text(record.size() > static_cast<std::size_t>(drawing.left)
+                                          ? record.substr(static_cast<std::size_t>(drawing.left))
+                                          : std::string());
     painter.drawText(0, row * screen.line_height + metrics.ascent(), text);
     drawn_lines_.append(text);
   }
@@ -97,15 +103,33 @@ void MonitorView::paintEvent(QPaintEvent*) {
 void MonitorView::keyPressEvent(QKeyEvent* event) {
   Key key;
   switch (event->key()) {
-    case Qt::Key_PageUp: key = Key::page_up; break;
-    case Qt::Key_PageDown: key = Key::page_down; break;
-    case Qt::Key_End: key = Key::end; break;
-    case Qt::Key_Home: key = Key::home; break;
-    case Qt::Key_Left: key = Key::left; break;
-    case Qt::Key_Up: key = Key::up; break;
-    case Qt::Key_Right: key = Key::right; break;
-    case Qt::Key_Down: key = Key::down; break;
-    default: QAbstractScrollArea::keyPressEvent(event); return;
+    case Qt::Key_PageUp:
+      key = Key::page_up;
+      break;
+    case Qt::Key_PageDown:
+      key = Key::page_down;
+      break;
+    case Qt::Key_End:
+      key = Key::end;
+      break;
+    case Qt::Key_Home:
+      key = Key::home;
+      break;
+    case Qt::Key_Left:
+      key = Key::left;
+      break;
+    case Qt::Key_Up:
+      key = Key::up;
+      break;
+    case Qt::Key_Right:
+      key = Key::right;
+      break;
+    case Qt::Key_Down:
+      key = Key::down;
+      break;
+    default:
+      QAbstractScrollArea::keyPressEvent(event);
+      return;
   }
   state_.key(key);
   repaint_now();
@@ -124,7 +148,9 @@ void MonitorView::on_bar_action(bool vertical, int action) {
   repaint_now();
 }
 
-void MonitorView::toggle_monitoring() { document_.toggle_monitoring(); }
+void MonitorView::toggle_monitoring() {
+  document_.toggle_monitoring();
+}
 
 void MonitorView::clear_monitoring() {
   state_.clear();
@@ -174,9 +200,8 @@ int MonitorView::print(QPrinter& printer) {
     std::snprintf(heading, sizeof heading, kPageHeading.data(), page);
     painter.drawText(0, metrics.ascent(), QString::fromLatin1(heading));
     const int first = (page - 1) * print_lines_per_page_;
-    for (int i = first; i < page * print_lines_per_page_ && i < document_.capacity() &&
-                        i < last_count;
-         ++i) {
+    for (int i = first;
+         i < page * print_lines_per_page_ && i < document_.capacity() && i < last_count; ++i) {
       const int line = i - first + 2;
       painter.drawText(0, line * line_height + metrics.ascent(),
                        display_text(document_.record(drawn_at_, i)));

@@ -86,7 +86,8 @@ QAction* MonitorWindow::action(int command) const {
 }
 
 void MonitorWindow::build_menus() {
-  auto* open = add_action(kCmdOpenView, tr("&Open Monitor View"), QKeySequence(Qt::CTRL | Qt::Key_O));
+  auto* open =
+      add_action(kCmdOpenView, tr("&Open Monitor View"), QKeySequence(Qt::CTRL | Qt::Key_O));
   auto* close = add_action(kCmdCloseView, tr("&Close Monitor View"));
   auto* save_as = add_action(kCmdSaveAs, tr("Save &As..."));
   auto* print = add_action(kCmdPrint, tr("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -201,7 +202,9 @@ void MonitorWindow::fill_tree() {
   root_->setExpanded(true);
 }
 
-void MonitorWindow::refresh_tree() { fill_tree(); }
+void MonitorWindow::refresh_tree() {
+  fill_tree();
+}
 
 bool MonitorWindow::select_node_text(const std::string& text) {
   const auto found =
@@ -285,8 +288,8 @@ int MonitorWindow::prepare_context_menu(QTreeWidgetItem* item) {
   const NodeInfo node = classify_node(text_of_item(item));
   if (node.kind == NodeKind::root) return 0;
   const MonitorDocument* document = documents_.find(node.document_id);
-  menu_states_ = menu_states_for(document != nullptr ? std::optional(document->monitoring())
-                                                     : std::nullopt);
+  menu_states_ =
+      menu_states_for(document != nullptr ? std::optional(document->monitoring()) : std::nullopt);
   apply_command_states();
   return node.kind == NodeKind::task ? kTaskNodeMenu : kManagerNodeMenu;
 }

@@ -48,6 +48,8 @@ Prompts& prompts() {
   return g_prompts != nullptr ? *g_prompts : qt_prompts;
 }
 
-void set_prompts(Prompts* prompts) { g_prompts = prompts; }
+void set_prompts(Prompts* prompts) {
+  g_prompts = prompts;
+}
 
 }  // namespace commmonitor

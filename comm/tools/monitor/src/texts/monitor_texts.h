@@ -7,12 +7,14 @@
 namespace commmonitor {
 
 // Strings.
-inline constexpr std::string_view kRootText = "Device Information";             // 130
-inline constexpr std::string_view kMakeFileFailed = "commmonitor failed to make the file.";  // 57610
-inline constexpr std::string_view kSaveFileFailed = "commmonitor failed to save the file.";  // 57611
+inline constexpr std::string_view kRootText = "Device Information";  // 130
+inline constexpr std::string_view kMakeFileFailed =
+    "commmonitor failed to make the file.";  // 57610
+inline constexpr std::string_view kSaveFileFailed =
+    "commmonitor failed to save the file.";  // 57611
 inline constexpr std::string_view kPropertyCaption = "Communication Property Window";
 inline constexpr std::string_view kConfigCaption = "Configuration";
-inline constexpr std::string_view kFolderDialogTitle = "Selects Folder";           // 59394
+inline constexpr std::string_view kFolderDialogTitle = "Selects Folder";  // 59394
 inline constexpr std::string_view kSaveFilter = "Text files (*.txt);;All Files (*)";
 inline constexpr std::string_view kSaveExtension = "txt";
 inline constexpr std::string_view kPageHeading = "<<  Page[%d]   >>";

@@ -57,7 +57,8 @@ void select_node(Selection& selection, std::string_view text, int task_manager) 
       selection.property_enabled = is_ethernet(task_manager);
       if (selection.property_enabled) selection.ethernet_task = node.task;
       break;
-    case NodeKind::root: break;
+    case NodeKind::root:
+      break;
   }
 }
 

@@ -58,8 +58,8 @@ NodeInfo classify_node(std::string_view text);
 // What the application keeps about the selected node.
 struct Selection {
   std::string text;
-  int route = -1;          // manager index - 1 of a selected manager node, else -1
-  int ethernet_task = 0;   // the last selected task whose manager is an Ethernet manager
+  int route = -1;         // manager index - 1 of a selected manager node, else -1
+  int ethernet_task = 0;  // the last selected task whose manager is an Ethernet manager
   bool property_enabled = false;
 };
 

@@ -50,14 +50,20 @@ Drawing ViewState::draw(const DocumentState& document, const ScreenMetrics& scre
 
 namespace {
 
-int last_record(int count) { return count > 0 ? count - 1 : 0; }
+int last_record(int count) {
+  return count > 0 ? count - 1 : 0;
+}
 
 }  // namespace
 
 void ViewState::key(Key key) {
   switch (key) {
-    case Key::page_up: top_ = std::max(top_ - rows_, 0); break;
-    case Key::page_down: top_ = top_ + rows_ < count_ ? top_ + rows_ : last_record(count_); break;
+    case Key::page_up:
+      top_ = std::max(top_ - rows_, 0);
+      break;
+    case Key::page_down:
+      top_ = top_ + rows_ < count_ ? top_ + rows_ : last_record(count_);
+      break;
     case Key::end:
       left_ = 0;
       top_ = last_record(count_);
@@ -66,11 +72,15 @@ void ViewState::key(Key key) {
       left_ = 0;
       top_ = 0;
       break;
-    case Key::left: left_ = std::max(left_ - cols_, 0); break;
+    case Key::left:
+      left_ = std::max(left_ - cols_, 0);
+      break;
     case Key::up:
       if (top_ > 0) --top_;
       break;
-    case Key::right: left_ = left_ + cols_ < max_left_ - 1 ? left_ + cols_ : max_left_ - 1; break;
+    case Key::right:
+      left_ = left_ + cols_ < max_left_ - 1 ? left_ + cols_ : max_left_ - 1;
+      break;
     case Key::down:
       if (top_ < count_ - 1) ++top_;
       break;
@@ -79,26 +89,46 @@ void ViewState::key(Key key) {
 
 void ViewState::vertical_scroll(Scroll code, int thumb) {
   switch (code) {
-    case Scroll::line_back: key(Key::up); break;
-    case Scroll::line_forward: key(Key::down); break;
-    case Scroll::page_back: key(Key::page_up); break;
-    case Scroll::page_forward: key(Key::page_down); break;
-    case Scroll::thumb_track: top_ = thumb; break;
-    case Scroll::other: break;
+    case Scroll::line_back:
+      key(Key::up);
+      break;
+    case Scroll::line_forward:
+      key(Key::down);
+      break;
+    case Scroll::page_back:
+      key(Key::page_up);
+      break;
+    case Scroll::page_forward:
+      key(Key::page_down);
+      break;
+    case Scroll::thumb_track:
+      top_ = thumb;
+      break;
+    case Scroll::other:
+      break;
   }
 }
 
 void ViewState::horizontal_scroll(Scroll code, int thumb) {
   constexpr int kStep = 5;
   switch (code) {
-    case Scroll::line_back: left_ = left_ <= kStep ? 0 : left_ - kStep; break;
+    case Scroll::line_back:
+      left_ = left_ <= kStep ? 0 : left_ - kStep;
+      break;
     case Scroll::line_forward:
       left_ = left_ < max_left_ - (kStep + 1) ? left_ + kStep : max_left_ - 1;
       break;
-    case Scroll::page_back: key(Key::left); break;
-    case Scroll::page_forward: key(Key::right); break;
-    case Scroll::thumb_track: left_ = thumb; break;
-    case Scroll::other: break;
+    case Scroll::page_back:
+      key(Key::left);
+      break;
+    case Scroll::page_forward:
+      key(Key::right);
+      break;
+    case Scroll::thumb_track:
+      left_ = thumb;
+      break;
+    case Scroll::other:
+      break;
   }
 }
 

@@ -39,11 +39,12 @@ struct DocumentState {
 
 // The outcome of a screen drawing.
 struct Drawing {
-  bool draws = false;     // false: nothing is drawn and the bars stay
-  bool followed = false;  // the view moved to the newest records (the document's changed is cleared)
-  int first = 0;          // display number of the record in row 0
-  int lines = 0;          // rows with a record
-  int left = 0;           // characters skipped at the start of each record
+  bool draws = false;  // false: nothing is drawn and the bars stay
+  bool followed =
+      false;      // the view moved to the newest records (the document's changed is cleared)
+  int first = 0;  // display number of the record in row 0
+  int lines = 0;  // rows with a record
+  int left = 0;   // characters skipped at the start of each record
   std::optional<BarSetting> vertical;    // a new setting for the vertical bar
   std::optional<BarSetting> horizontal;  // a new setting for the horizontal bar
 };

@@ -15,8 +15,8 @@
 
 #include <cstdlib>
 
-#include "monitor_test_support.h"
 #include "logswitches/log_switches.h"
+#include "monitor_test_support.h"
 #include "platform/registry.h"
 #include "plclink/log_rings.h"
 #include "plclink/task_lifecycle.h"
@@ -38,9 +38,13 @@ ManagerProcess::Env fast_env() {
 
 // A screen drawing now, whether or not the platform has shown the window
 // yet.
-void draw(MonitorView* view) { (void)view->viewport()->grab(); }
+void draw(MonitorView* view) {
+  (void)view->viewport()->grab();
+}
 
-void delete_closed_windows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void delete_closed_windows() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 QTreeWidgetItem* node(MonitorWindow& window, const QString& text) {
   const auto found = window.tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
@@ -115,9 +119,9 @@ TEST_F(MonitorWindowTest, SerialPropertiesOfTheSelectedManagerOpenOnce) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->objectName(), "130");
   EXPECT_EQ(dialog->windowTitle(), "Communication Property Window");
-  const std::pair<int, const char*> expected[] = {{1001, "VOLKA(RS232C)"}, {1002, "COM1"},
-                                                  {1003, "19200"}, {1004, "7"},
-                                                  {1005, "EVEN"}, {1006, "1"}, {1008, "5"}};
+  const std::pair<int, const char*> expected[] = {
+      {1001, "VOLKA(RS232C)"}, {1002, "COM1"}, {1003, "19200"}, {1004, "7"},
+      {1005, "EVEN"},          {1006, "1"},    {1008, "5"}};
   for (const auto& [control, text] : expected) {
     EXPECT_EQ(box_text(dialog, control), text) << control;
   }
@@ -151,9 +155,8 @@ TEST_F(MonitorWindowTest, EthernetPropertiesComeFromTheManagersUnitTable) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->objectName(), "141");
   const std::pair<int, const char*> expected[] = {
-      {1001, "Ethernet"},  {1015, "127.0.0.1"}, {1009, "9000"}, {1010, "64"},
-      {1012, "127.0.0.2"}, {1013, "9094"},      {1014, "3"},    {1004, "15"},
-      {1011, "Yes"}};
+      {1001, "Ethernet"}, {1015, "127.0.0.1"}, {1009, "9000"}, {1010, "64"}, {1012, "127.0.0.2"},
+      {1013, "9094"},     {1014, "3"},         {1004, "15"},   {1011, "Yes"}};
   for (const auto& [control, text] : expected) {
     EXPECT_EQ(box_text(dialog, control), text) << control;
   }
@@ -317,11 +320,12 @@ TEST_F(MonitorWindowTest, ConfigurationStoresTheSwitchesAndTheChosenFolder) {
   EXPECT_EQ(dialog->objectName(), "142");
   window.action(32788)->trigger();
   EXPECT_EQ(window.config_dialog(), dialog) << "one at a time";
-  EXPECT_EQ(box_text(dialog, 1022), QString::fromStdString(logswitches::default_log_folder().string()));
+  EXPECT_EQ(box_text(dialog, 1022),
+            QString::fromStdString(logswitches::default_log_folder().string()));
   EXPECT_EQ(dialog->findChildren<QCheckBox*>().size(), 21);
 
-  dialog->findChild<QCheckBox*>("1013")->click();  // COM1
-  dialog->findChild<QCheckBox*>("1018")->click();  // Ethernet
+  dialog->findChild<QCheckBox*>("1013")->click();    // COM1
+  dialog->findChild<QCheckBox*>("1018")->click();    // Ethernet
   dialog->findChild<QPushButton*>("1023")->click();  // Browse
   EXPECT_EQ(box_text(dialog, 1022), QString::fromStdString(folder.string()));
   dialog->findChild<QPushButton*>("1")->click();
