@@ -1,4 +1,4 @@
-#include "location_ini.h"
+#include "commonlib/location_ini.h"
 
 #include <mutex>
 #include <system_error>

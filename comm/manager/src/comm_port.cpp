@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/sync.h"
 #include "plclink/blocks_api.h"
 #include "plclink/codes.h"
+#include "plclink/object_names.h"
 #include "plclink/routing_api.h"
 #include "plclink/transport.h"
 #include "plclink_calls.h"
@@ -29,9 +31,6 @@ bool handler_missing(std::uint32_t kind) {
     case REQ_RANDOM:
     case REQ_PCLINK:
     case REQ_RECDATA:
-    case REQ_DIAL:
-    case REQ_HANGUP:
-    case REQ_MODEM_STATUS:
     case REQ_SERVER_CHECK:
     case REQ_ROUTED_RAW:
     case REQ_RAW:
@@ -42,10 +41,6 @@ bool handler_missing(std::uint32_t kind) {
     default:
       return kind >= REQ_PHS && kind <= REQ_PHS_LAST;
   }
-}
-
-bool is_modem_port(int kind) {
-  return kind == kPortModem || kind == kPortModemNoDial;
 }
 
 // Uses a request's time-out override for the request's duration. (The
@@ -90,6 +85,12 @@ int CCommPort::FindClient(int task) const {
 }
 
 std::int16_t CCommPort::Dispatch(std::uint32_t kind, std::span<const std::byte> data) {
+  if (dispatching_) return static_cast<std::int16_t>(kErrServingAnother);
+  dispatching_ = true;
+  struct Served {
+    bool& flag;
+    ~Served() { flag = false; }
+  } served{dispatching_};
   RequestScope busy(activity_);
   int result = kErrBadArgument;
   if (request_carries_open_record(kind)) {
@@ -166,6 +167,9 @@ int CCommPort::ServeRequest(std::uint32_t kind, const RequestRecord& request) {
     return kErrLineNotBuilt;  // the destination of the request is chosen by the Ethernet line
   }
   if (handler_missing(kind)) return kErrLineNotBuilt;
+  // What a status read left unread is the modem's next answer only while
+  // nothing else has used the line.
+  if (kind != REQ_MODEM_STATUS) modem_unread_.clear();
   switch (kind) {
     case REQ_TEXT:
     case REQ_PANEL:
@@ -176,6 +180,12 @@ int CCommPort::ServeRequest(std::uint32_t kind, const RequestRecord& request) {
       return ServeReceive(request);
     case REQ_CLOSE:
       return ServeClose(request);
+    case REQ_DIAL:
+      return ServeDial(request);
+    case REQ_HANGUP:
+      return ServeHangUp(request);
+    case REQ_MODEM_STATUS:
+      return ServeModemStatus(request);
     default:
       return kOk;  // a kind no caller sends: nothing to do
   }
@@ -287,6 +297,9 @@ int CCommPort::OpenPort(bool modem_init) {
 
 int CCommPort::ClosePort() {
   port_open_ = false;
+  // Closing a modem's port drops DTR, which ends its call.
+  if (modem_connected_) DropCall();
+  modem_unread_.clear();
   if (line_ == nullptr) return kOk;
   const int closed = line_->close();
   line_.reset();
@@ -301,9 +314,19 @@ int CCommPort::IdleRule() {
     return 0;
   }
   if (now - idle_since_ms_ <= timing_.idle_ms) return 0;
+  // A task start holds the start mutex from choosing its manager until its
+  // open request is answered. Ending only while no start is under way means
+  // that no start finds this manager gone between its ready signal and the
+  // open, however long a loaded machine takes in between; a busy mutex
+  // leaves the decision to the next tick.
+  auto start = platform::NamedMutex::open_or_create(plclink::kStartMutexName);
+  if (!start) return 0;
+  const platform::WaitResult got = start->try_lock();
+  if (got != platform::WaitResult::signalled && got != platform::WaitResult::abandoned) return 0;
   // From here on the core library takes this manager as gone and starts a
   // new one for the next task.
   QorSetHandle(0, manager_);
+  start->release();
   return 1;
 }
 

@@ -44,8 +44,8 @@ class LifecycleTest : public SettingsTest {
     ::setenv(testsupport::kManagerStartLogVariable, starts_path().c_str(), 1);
     ::setenv(testsupport::kManagerLogVariable, log_path().c_str(), 1);
     ::setenv(testsupport::kManagerTickVariable, "50", 1);
-    // Long enough that a manager started under load is still there when its
-    // first open request arrives.
+    // A manager ends a second after its last task; it cannot end between
+    // its start and its first open, which the start mutex covers.
     ::setenv(testsupport::kManagerIdleVariable, "1000", 1);
     ::unsetenv(testsupport::kManagerScriptVariable);
     // The settings reader only keeps a COM port that exists (or whose
@@ -408,6 +408,22 @@ TEST_F(LifecycleTest, ModemTasksDialAfterTheirStart) {
   EXPECT_EQ(QorStart(0, &no_number), kErrNoPhoneNumber);
   EXPECT_EQ(+no_number.task_number, 0);
   EXPECT_EQ(users(72), 0);
+}
+
+TEST_F(LifecycleTest, NumbersWithMoreThanDialCharactersAreNotDialled) {
+  write_settings("[SOFTNAME]\nMODEM=503\n[MODEM3]\nDIALNO=0123;ATZ\nDIALMODE=1\n");
+  OpenRecord configured{};
+  ASSERT_EQ(QorFileOpen(&configured, "MODEM"), 0);
+  EXPECT_EQ(QorStart(0, &configured), kErrBadArgument);
+  EXPECT_EQ(+configured.task_number, 0) << "the task is closed again";
+
+  OpenRecord own{};
+  own.tool_code = 105;
+  ASSERT_EQ(QorFileOpen(&own, "MODEM"), 0);
+  QorPutTelNumber(&own, "555;ATH");
+  EXPECT_EQ(QorStart(0, &own), kErrBadArgument);
+  EXPECT_EQ(+own.task_number, 0);
+  EXPECT_TRUE(texts_of_kind(REQ_DIAL).empty());
 }
 
 TEST_F(LifecycleTest, EthernetTasksJoinTheManagerOfTheirDestination) {
