@@ -24,6 +24,10 @@ bool is_cp932_lead_byte(unsigned char c);
 bool iequals(std::string_view a, std::string_view b);  // ASCII case only
 std::string to_upper_ascii(std::string_view text);
 std::string to_lower_ascii(std::string_view text);
+// The same for CP932 text: two-byte characters are kept as they are (their
+// second byte may fall in the range of the ASCII letters).
+bool iequals_cp932(std::string_view a, std::string_view b);
+std::string to_lower_ascii_cp932(std::string_view text);
 std::string_view trim(std::string_view text);          // spaces and tabs
 
 }  // namespace platform
