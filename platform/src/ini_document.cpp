@@ -55,26 +55,13 @@ bool has_line_break_or_nul(std::string_view text) {
 
 }  // namespace
 
-bool names_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = byte_at(a, i);
-    unsigned char y = byte_at(b, i);
-    if (is_cp932_lead_byte(x) && i + 1 < a.size()) {
-      if (x != y || a[i + 1] != b[i + 1]) return false;
-      ++i;
-      continue;
-    }
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
+bool names_equal(std::string_view a, std::string_view b) { return iequals_cp932(a, b); }
 
 std::string_view unquote(std::string_view raw_value) {
   std::string_view v = trim(raw_value);
-  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+    v = v.substr(1, v.size() - 2);
+  }
   return v;
 }
 
@@ -103,6 +90,11 @@ Status check_value(std::string_view value) {
 }
 
 Document::Document(std::string_view bytes) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    byte_order_mark_ = true;
+    bytes.remove_prefix(kByteOrderMark.size());
+  }
   bool eol_known = false;
   while (!bytes.empty()) {
     const std::size_t nl = bytes.find('\n');
@@ -130,7 +122,7 @@ Document::Document(std::string_view bytes) {
 }
 
 std::string Document::render() const {
-  std::string out;
+  std::string out = byte_order_mark_ ? "\xEF\xBB\xBF" : "";
   for (const Line& line : lines_) {
     out += line.text;
     out += line.eol;
