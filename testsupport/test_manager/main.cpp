@@ -106,6 +106,9 @@ int main(int argc, char** argv) {
   }
 
   log_start(line);
+  // Each stand-in starts with no route on its line, whatever an earlier
+  // one of the same index left in the shared block.
+  QorClrLCArea(manager);
   // Ethernet managers keep the table of their tasks' connections.
   const bool ethernet = manager >= kManagerEtherFirst && manager <= kManagerEtherLast;
   if (ethernet) QorMgrIpunitAreaAlloc(manager);
@@ -129,7 +132,13 @@ int main(int argc, char** argv) {
   loop.add_timer(env_ms(testsupport::kManagerTickVariable, 1000), [&] {
     requests.check_clients();
     if (idle.expired(requests.has_clients(), platform::tick_count())) {
+      // As the manager: not while a task start may be about to open a task.
+      auto start = platform::NamedMutex::open_or_create(kStartMutexName);
+      if (!start) return;
+      const platform::WaitResult got = start->try_lock();
+      if (got != platform::WaitResult::signalled && got != platform::WaitResult::abandoned) return;
       QorSetHandle(0, manager);
+      start->release();
       loop.quit();
     }
   });
