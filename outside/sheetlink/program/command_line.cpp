@@ -95,7 +95,10 @@ platform::Result<sheetlink::BatchItem> parse_request(const std::vector<std::stri
   const auto station = integer_in(args[at + 1], 0, 255);
   if (!station) return bad("stations are 0 to 254, or 255 for all: \"" + args[at + 1] + "\"");
   r.station = static_cast<std::int16_t>(*station);
-  if (auto split = split_device(args[at + 2], r); !split) return split.error();
+  // A station switch names no device.
+  if (args[at + 2] != "-") {
+    if (auto split = split_device(args[at + 2], r); !split) return split.error();
+  }
   item.value.back_colour = -1;
 
   for (std::size_t i = at + 3; i < args.size(); ++i) {
@@ -345,7 +348,8 @@ Plays the spreadsheet side of the main program through sheetlink.
   request KIND STATION DEVICE [--form N] [--operation N] [--value X] [--bits N]
           [--text TEXT] [--definition N] [--cell A,B] [--item-station S]
       a single request; KIND 1 contact or event, 2 word, 3 text, 5 station;
-      DEVICE as DT100, R10F or V12; prints the result the main program puts
+      DEVICE as DT100, R10F or V12 (- for none); prints the result the main
+      program puts
   batch FILE            one request per line, written as for request
   command TYPE [--book NAME] [--sheet NAME]
       TYPE 1 start, 2 read the sheet again, 3 publish all, 4 read again
