@@ -21,8 +21,8 @@ std::vector<std::byte> encode(const Head& head, std::string_view name, std::stri
   h.name_size = static_cast<std::uint32_t>(name.size());
   std::vector<std::byte> block(sizeof h + name.size() + rest.size());
   std::memcpy(block.data(), &h, sizeof h);
-  std::memcpy(block.data() + sizeof h, name.data(), name.size());
-  std::memcpy(block.data() + sizeof h + name.size(), rest.data(), rest.size());
+  if (!name.empty()) std::memcpy(block.data() + sizeof h, name.data(), name.size());
+  if (!rest.empty()) std::memcpy(block.data() + sizeof h + name.size(), rest.data(), rest.size());
   return block;
 }
 

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace {
 
 using namespace sheetctl;
+using sheetlink_test::field;
 
 TEST(CommandLine, RefusesWhatTheRecordsCannotCarry) {
   const std::string long_name(256, 'n');
@@ -58,17 +61,17 @@ TEST(CommandLine, FillsTheRequestRecords) {
   ASSERT_TRUE(parsed) << parsed.error().message;
   EXPECT_EQ(parsed->timeout_ms, 2500u);
   const auto& r = std::get<RequestCommand>(parsed->command);
-  EXPECT_EQ(r.request.kind, 3);
-  EXPECT_EQ(r.request.station, 7);
+  EXPECT_EQ(field(r.request.kind), 3);
+  EXPECT_EQ(field(r.request.station), 7);
   EXPECT_STREQ(r.request.device, "DT");
   EXPECT_STREQ(r.request.number, "9999");
-  EXPECT_EQ(r.request.form, 3);
+  EXPECT_EQ(field(r.request.form), 3);
   EXPECT_STREQ(r.value.text, "\x89\xb7\x93\x78ok") << "kept in the Japanese code page";
-  EXPECT_EQ(r.value.back_colour, -1);
-  EXPECT_EQ(r.extra.cell[0], 5);
-  EXPECT_EQ(r.extra.cell[1], -2);
-  EXPECT_EQ(r.extra.definition, 12);
-  EXPECT_EQ(r.extra.station, 7);
+  EXPECT_EQ(field(r.value.back_colour), -1);
+  EXPECT_EQ(field(r.extra.cell[0]), 5);
+  EXPECT_EQ(field(r.extra.cell[1]), -2);
+  EXPECT_EQ(field(r.extra.definition), 12);
+  EXPECT_EQ(field(r.extra.station), 7);
 
   parsed = parse_command_line({"request", "1", "0", "R10F", "--operation", "2", "--bits", "-1"});
   ASSERT_TRUE(parsed) << parsed.error().message;
@@ -104,8 +107,8 @@ TEST(CommandLine, ABatchFileIsOneRequestPerLineAndNeverEmptyOrTooLong) {
   auto items = parse_batch("# comment\n\n  2 1 DT0 --value 5\r\n1 1 R100 --form 1 --operation 1\n");
   ASSERT_TRUE(items) << items.error().message;
   ASSERT_EQ(items->size(), 2u);
-  EXPECT_EQ((*items)[0].value.value, 5.0);
-  EXPECT_EQ((*items)[1].request.form, 1);
+  EXPECT_EQ(field((*items)[0].value.value), 5.0);
+  EXPECT_EQ(field((*items)[1].request.form), 1);
 
   EXPECT_FALSE(parse_batch("")) << "sending nothing";
   EXPECT_FALSE(parse_batch("# only a comment\n"));

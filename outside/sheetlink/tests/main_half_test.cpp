@@ -16,6 +16,7 @@ using namespace sheetlink;
 using detail::SharedArea;
 using testsupport::Child;
 using testsupport::Pipe;
+using sheetlink_test::field;
 
 class MainHalfTest : public ::testing::Test {
  protected:
@@ -169,9 +170,9 @@ TEST_F(MainHalfTest, FetchingWithNothingOpenGivesZeroedAreasAndSaysSo) {
   char sheet[256] = "old";
   EXPECT_EQ(SheetGetRequest(&request, &value, &extra), kErrNothingPending);
   EXPECT_EQ(request.device[0], 0);
-  EXPECT_EQ(value.value, 0.0);
+  EXPECT_EQ(field(value.value), 0.0);
   EXPECT_EQ(SheetGetCommand(&record, book, sheet), kErrNothingPending);
-  EXPECT_EQ(record.type, 0);
+  EXPECT_EQ(field(record.type), 0);
   EXPECT_STREQ(book, "");
   EXPECT_STREQ(sheet, "");
   std::int16_t timer = 9, state = 9;
@@ -254,7 +255,7 @@ TEST_F(MainHalfTest, HandOversLargerThanTheTableAreRefusedAndEachReplacesTheLast
   ASSERT_EQ(SheetPutDisplayValues(records.data(), texts.data(), 1), kOk);
   const DisplayValues taken = sheet->take_display_values();
   ASSERT_EQ(taken.records.size(), 1u);
-  EXPECT_EQ(taken.records[0].station, 9);
+  EXPECT_EQ(field(taken.records[0].station), 9);
   EXPECT_TRUE(sheet->take_display_values().records.empty()) << "taken once";
 
   files[0].number = 4;

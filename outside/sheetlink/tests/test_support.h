@@ -25,6 +25,13 @@
 
 namespace sheetlink_test {
 
+// A copy of a field of a packed record: the checks take their values by
+// reference, and a packed field may lie where no reference can point.
+template <typename T>
+T field(T value) {
+  return value;
+}
+
 // Drops this process's view of the shared state and moves this process
 // (and the children it starts from now on) into a namespace of its own.
 inline void fresh_state() {

@@ -361,7 +361,8 @@ DisplayValues Spreadsheet::take_display_values() {
   DisplayValues values;
   impl_->read([&](SharedArea& area) {
     if (area.display_pending == 0) return kOk;
-    const std::size_t count = std::clamp<std::int32_t>(area.display_count, 0, kDisplayRecordMax);
+    const std::int32_t stored = area.display_count;
+    const std::size_t count = std::clamp<std::int32_t>(stored, 0, kDisplayRecordMax);
     values.records.assign(area.display_records, area.display_records + count);
     values.texts.assign(area.display_texts, area.display_texts + count);
     area.display_pending = 0;
@@ -375,7 +376,8 @@ std::vector<FileRequest> Spreadsheet::take_file_requests() {
   std::vector<FileRequest> files;
   impl_->read([&](SharedArea& area) {
     if (area.files_pending == 0) return kOk;
-    const std::size_t count = std::clamp<std::int32_t>(area.file_count, 0, kFileRequestMax);
+    const std::int32_t stored = area.file_count;
+    const std::size_t count = std::clamp<std::int32_t>(stored, 0, kFileRequestMax);
     // The list may end early in an entry of 0xFF bytes.
     for (std::size_t i = 0; i < count && !closing_entry(area.files[i]); ++i) files.push_back(area.files[i]);
     area.files_pending = 0;

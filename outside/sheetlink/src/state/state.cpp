@@ -16,7 +16,7 @@ void initialise(SharedArea& area) {
   area.magic = kAreaMagic;
   area.version = kAreaVersion;
   area.size = sizeof area;
-  for (std::int16_t& m : area.macros) m = kNoMacroRequest;
+  for (std::size_t i = 0; i < kMacroRequestCount; ++i) area.macros[i] = kNoMacroRequest;
 }
 
 }  // namespace

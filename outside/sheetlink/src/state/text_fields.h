@@ -21,7 +21,7 @@ inline std::string_view field_text(const char* field, std::size_t size) {
 // boundary, and NUL bytes after it.
 inline void set_field(char* field, std::size_t size, std::string_view text) {
   const std::string_view kept = platform::cut_cp932(text, size - 1);
-  std::memcpy(field, kept.data(), kept.size());
+  if (!kept.empty()) std::memcpy(field, kept.data(), kept.size());
   std::memset(field + kept.size(), 0, size - kept.size());
 }
 
