@@ -22,6 +22,10 @@ struct StartOptions {
   // The child outlives this object and is reaped without the host program
   // doing anything (no SIGCHLD handler is installed); wait() still works.
   bool detached = false;
+  // Standard input, output and error on the null device, in a session of
+  // its own: it keeps no pipe of the starter open (`starter | cat` ends
+  // with the starter) and no signal of the starter's terminal reaches it.
+  bool background = false;
 };
 
 class Process {
