@@ -75,28 +75,58 @@ Status check_names(std::string_view section, std::string_view key) {
   return ini::check_key_name(key);
 }
 
+std::optional<std::string> value_in(const ini::Document& doc, std::string_view section,
+                                    std::string_view key) {
+  const auto raw = doc.raw_value(section, key);
+  if (!raw) return std::nullopt;
+  return std::string(ini::unquote(*raw));
+}
+
+std::string string_or(const std::optional<std::string>& value, std::string_view fallback,
+                      std::size_t max_chars) {
+  return value ? truncated(*value, max_chars) : truncated(fallback, max_chars);
+}
+
+int int_or(const std::optional<std::string>& value, int fallback) {
+  return value ? parse_leading_int(*value) : fallback;
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> read_value(const Path& file, std::string_view section,
                                               std::string_view key) {
   auto doc = load(file);
   if (!doc) return doc.error();
-  const auto raw = doc->raw_value(section, key);
-  if (!raw) return std::optional<std::string>();
-  return std::optional<std::string>(std::string(ini::unquote(*raw)));
+  return value_in(*doc, section, key);
 }
 
 std::string get_string(const Path& file, std::string_view section, std::string_view key,
                        std::string_view fallback, std::size_t max_chars) {
   auto value = read_value(file, section, key);
-  if (value && value->has_value()) return truncated(**value, max_chars);
-  return truncated(fallback, max_chars);
+  return string_or(value ? *value : std::nullopt, fallback, max_chars);
 }
 
 int get_int(const Path& file, std::string_view section, std::string_view key, int fallback) {
   auto value = read_value(file, section, key);
-  if (!value || !value->has_value()) return fallback;
-  return parse_leading_int(**value);
+  return int_or(value ? *value : std::nullopt, fallback);
+}
+
+Contents Contents::read(const Path& file) {
+  auto doc = load(file);
+  return Contents(std::make_shared<const ini::Document>(doc ? std::move(*doc) : ini::Document()));
+}
+
+Contents Contents::parse(std::string_view bytes) {
+  return Contents(std::make_shared<const ini::Document>(bytes));
+}
+
+std::string Contents::get_string(std::string_view section, std::string_view key,
+                                 std::string_view fallback, std::size_t max_chars) const {
+  return string_or(value_in(*document_, section, key), fallback, max_chars);
+}
+
+int Contents::get_int(std::string_view section, std::string_view key, int fallback) const {
+  return int_or(value_in(*document_, section, key), fallback);
 }
 
 Result<std::vector<std::string>> read_section(const Path& file, std::string_view section) {

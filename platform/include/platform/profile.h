@@ -22,12 +22,17 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/result.h"
+
+namespace platform::ini {
+class Document;
+}
 
 namespace platform::profile {
 
@@ -54,6 +59,26 @@ Result<std::vector<std::string>> read_keys(const Path& file, std::string_view se
 // Section names, in order.
 Result<std::vector<std::string>> read_section_names(const Path& file);
 bool has_section(const Path& file, std::string_view section);
+
+// A file read once, for a reader of many keys: the answers of get_string
+// and get_int above without a read of the file per key.
+class Contents {
+ public:
+  // What the file holds now; a file that is missing or cannot be read
+  // holds nothing.
+  static Contents read(const Path& file);
+  // The settings held in the bytes of a file.
+  static Contents parse(std::string_view bytes);
+
+  std::string get_string(std::string_view section, std::string_view key,
+                         std::string_view fallback, std::size_t max_chars = 0) const;
+  int get_int(std::string_view section, std::string_view key, int fallback) const;
+
+ private:
+  explicit Contents(std::shared_ptr<const ini::Document> document)
+      : document_(std::move(document)) {}
+  std::shared_ptr<const ini::Document> document_;
+};
 
 // WritePrivateProfileString forms. Creating the file creates no folder (a
 // missing folder is an error, code ENOENT). Deleting from a missing file
