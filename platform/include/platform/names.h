@@ -11,18 +11,19 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export.h"
 #include "platform/result.h"
 
 namespace platform {
 
 // The namespace folder, created on first use; refuses a folder that another
 // user owns or that others can enter.
-Result<std::filesystem::path> namespace_dir();
+PLATFORM_API Result<std::filesystem::path> namespace_dir();
 
 // File name under namespace_dir() for an object of a kind ("shm", "mtx",
 // "evt", "sem", "ep") and name: the prefix is applied, names compare
 // case-insensitively as on Windows, and characters that cannot stand in a
 // file name are escaped.
-std::string object_file_name(std::string_view kind, std::string_view name);
+PLATFORM_API std::string object_file_name(std::string_view kind, std::string_view name);
 
 }  // namespace platform

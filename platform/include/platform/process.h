@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/result.h"
 #include "platform/sync.h"
 
@@ -28,7 +29,7 @@ struct StartOptions {
   bool background = false;
 };
 
-class Process {
+class PLATFORM_API Process {
  public:
   // Starts `program` (a path) with `args` (argv[1..]).
   static Result<Process> start(const std::filesystem::path& program,
@@ -65,13 +66,13 @@ class Process {
 };
 
 // True while the process exists and has not ended (a zombie has ended).
-bool process_alive(int pid);
-int current_pid();
+PLATFORM_API bool process_alive(int pid);
+PLATFORM_API int current_pid();
 
 // Splits a Windows-style command line ("-69 -0 -3") into arguments:
 // blanks (spaces and tabs) separate, double quotes group and are removed
 // ("a b" is one argument, "" an empty one); backslashes are plain
 // characters.
-std::vector<std::string> split_command_line(std::string_view line);
+PLATFORM_API std::vector<std::string> split_command_line(std::string_view line);
 
 }  // namespace platform

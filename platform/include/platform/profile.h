@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/result.h"
 
 namespace platform::ini {
@@ -39,30 +40,34 @@ namespace platform::profile {
 using Path = std::filesystem::path;
 
 // Value of section/key; nullopt when the file, section or key is missing.
-Result<std::optional<std::string>> read_value(const Path& file, std::string_view section,
-                                              std::string_view key);
+PLATFORM_API Result<std::optional<std::string>> read_value(const Path& file,
+                                                           std::string_view section,
+                                                           std::string_view key);
 
 // GetPrivateProfileString: the value, else `fallback`; at most `max_chars`
 // bytes (the caller's buffer size - 1) when not 0, never ending in half of
 // a two-byte character.
-std::string get_string(const Path& file, std::string_view section, std::string_view key,
-                       std::string_view fallback, std::size_t max_chars = 0);
+PLATFORM_API std::string get_string(const Path& file, std::string_view section,
+                                    std::string_view key, std::string_view fallback,
+                                    std::size_t max_chars = 0);
 
 // GetPrivateProfileInt: optional blanks, sign and leading decimal digits;
 // `fallback` when the key is missing, 0 when the value has no digits.
-int get_int(const Path& file, std::string_view section, std::string_view key, int fallback);
+PLATFORM_API int get_int(const Path& file, std::string_view section, std::string_view key,
+                         int fallback);
 
 // "key=value" lines of a section as stored (comments dropped), in order.
-Result<std::vector<std::string>> read_section(const Path& file, std::string_view section);
+PLATFORM_API Result<std::vector<std::string>> read_section(const Path& file,
+                                                           std::string_view section);
 // Key names of a section, in order.
-Result<std::vector<std::string>> read_keys(const Path& file, std::string_view section);
+PLATFORM_API Result<std::vector<std::string>> read_keys(const Path& file, std::string_view section);
 // Section names, in order.
-Result<std::vector<std::string>> read_section_names(const Path& file);
-bool has_section(const Path& file, std::string_view section);
+PLATFORM_API Result<std::vector<std::string>> read_section_names(const Path& file);
+PLATFORM_API bool has_section(const Path& file, std::string_view section);
 
 // A file read once, for a reader of many keys: the answers of get_string
 // and get_int above without a read of the file per key.
-class Contents {
+class PLATFORM_API Contents {
  public:
   // What the file holds now; a file that is missing or cannot be read
   // holds nothing.
@@ -84,13 +89,14 @@ class Contents {
 // missing folder is an error, code ENOENT). Deleting from a missing file
 // succeeds and creates nothing. delete_key removes every line of that key
 // in the section, so no duplicate comes to light afterwards.
-Status write_string(const Path& file, std::string_view section, std::string_view key,
-                    std::string_view value);
-Status write_int(const Path& file, std::string_view section, std::string_view key, int value);
-Status delete_key(const Path& file, std::string_view section, std::string_view key);
-Status delete_section(const Path& file, std::string_view section);
+PLATFORM_API Status write_string(const Path& file, std::string_view section, std::string_view key,
+                                 std::string_view value);
+PLATFORM_API Status write_int(const Path& file, std::string_view section, std::string_view key,
+                              int value);
+PLATFORM_API Status delete_key(const Path& file, std::string_view section, std::string_view key);
+PLATFORM_API Status delete_section(const Path& file, std::string_view section);
 // Replaces a whole section with "key=value" lines.
-Status write_section(const Path& file, std::string_view section,
-                     const std::vector<std::string>& lines);
+PLATFORM_API Status write_section(const Path& file, std::string_view section,
+                                  const std::vector<std::string>& lines);
 
 }  // namespace platform::profile
