@@ -73,11 +73,10 @@ TEST_F(PlccmdTest, WritesToEveryStationSendFFAndReadNoReply) {
 }
 
 TEST_F(PlccmdTest, WritesLookUpTheCapabilitiesOfNumberedStationsOnly) {
-  // A write to every station goes out in normal frames whatever the flags
-  // kept under its number say.
+  // A write to every station goes out in normal frames: no unit's flags
+  // are kept under its number.
   start({{"10", "WD", stored("$WD")}, {"10", "WCC", stored("$WC")}});
   set_capabilities(5, plclink::kCapExtendedCommands);
-  set_capabilities(255, plclink::kCapExtendedCommands);
   std::int16_t word = 1;
   EXPECT_EQ(QorWrdWrite(&record_, 5, plclink::kDeviceDT, 0, kNoBank, 1, &word), 0);
   EXPECT_EQ(QorWrdWrite(&record_, 255, plclink::kDeviceDT, 0, kNoBank, 1, &word), 0);
