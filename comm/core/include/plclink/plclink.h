@@ -12,6 +12,7 @@
 #include "plclink/ipunit_entry.h"
 #include "plclink/log_record.h"
 #include "plclink/log_rings.h"
+#include "plclink/modem.h"
 #include "plclink/object_names.h"
 #include "plclink/record_fields.h"
 #include "plclink/records.h"
@@ -22,3 +23,4 @@
 #include "plclink/status_reads.h"
 #include "plclink/task_lifecycle.h"
 #include "plclink/transport.h"
+#include "plclink/value_list.h"
