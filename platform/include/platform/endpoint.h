@@ -127,4 +127,11 @@ PLATFORM_API Result<std::int32_t> send_copy_data(EndpointId to, EndpointId sende
 PLATFORM_API Status post_message(EndpointId to, std::uint32_t message, std::uint32_t wparam,
                                  std::uint32_t lparam);
 
+// A copied data block that is posted, not sent: the handler gets it as
+// send_copy_data delivers it (posted set), and no one waits for it. For
+// notices to peers that must not hold the sender up, such as fresh data for
+// a subscriber; fails as post_message does.
+PLATFORM_API Status post_copy_data(EndpointId to, EndpointId sender, std::uint32_t data_kind,
+                                   std::span<const std::byte> data);
+
 }  // namespace platform

@@ -27,6 +27,9 @@ struct StartOptions {
   // its own: it keeps no pipe of the starter open (`starter | cat` ends
   // with the starter) and no signal of the starter's terminal reaches it.
   bool background = false;
+  // When set, the child's standard output goes to this file (created, or
+  // emptied when it exists; owner-only).
+  std::filesystem::path output_file;
 };
 
 class PLATFORM_API Process {

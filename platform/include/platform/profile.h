@@ -34,10 +34,6 @@
 #include "platform/export.h"
 #include "platform/result.h"
 
-namespace platform::ini {
-class Document;
-}
-
 namespace platform::profile {
 
 using Path = std::filesystem::path;
@@ -59,6 +55,25 @@ PLATFORM_API std::string get_string(const Path& file, std::string_view section,
 PLATFORM_API int get_int(const Path& file, std::string_view section, std::string_view key,
                          int fallback);
 
+// A file read once, for readers that take several keys and must not see a
+// save that happened between two of them. A missing or unreadable file
+// gives an empty snapshot (every key missing), and so does a default one.
+class PLATFORM_API Snapshot {
+ public:
+  static Snapshot load(const Path& file);
+  // The settings held in the bytes of a file.
+  static Snapshot parse(std::string_view bytes);
+  // The same rules as the functions of the same names below.
+  std::optional<std::string> read_value(std::string_view section, std::string_view key) const;
+  std::string get_string(std::string_view section, std::string_view key, std::string_view fallback,
+                         std::size_t max_chars = 0) const;
+  int get_int(std::string_view section, std::string_view key, int fallback) const;
+
+ private:
+  struct Contents;
+  std::shared_ptr<const Contents> contents_;
+};
+
 // "key=value" lines of a section as stored (comments dropped), in order.
 PLATFORM_API Result<std::vector<std::string>> read_section(const Path& file,
                                                            std::string_view section);
@@ -67,26 +82,6 @@ PLATFORM_API Result<std::vector<std::string>> read_keys(const Path& file, std::s
 // Section names, in order.
 PLATFORM_API Result<std::vector<std::string>> read_section_names(const Path& file);
 PLATFORM_API bool has_section(const Path& file, std::string_view section);
-
-// A file read once, for a reader of many keys: the answers of get_string
-// and get_int above without a read of the file per key.
-class PLATFORM_API Contents {
- public:
-  // What the file holds now; a file that is missing or cannot be read
-  // holds nothing.
-  static Contents read(const Path& file);
-  // The settings held in the bytes of a file.
-  static Contents parse(std::string_view bytes);
-
-  std::string get_string(std::string_view section, std::string_view key,
-                         std::string_view fallback, std::size_t max_chars = 0) const;
-  int get_int(std::string_view section, std::string_view key, int fallback) const;
-
- private:
-  explicit Contents(std::shared_ptr<const ini::Document> document)
-      : document_(std::move(document)) {}
-  std::shared_ptr<const ini::Document> document_;
-};
 
 // WritePrivateProfileString forms. Creating the file creates no folder (a
 // missing folder is an error, code ENOENT). Deleting from a missing file
@@ -98,6 +93,14 @@ PLATFORM_API Status write_int(const Path& file, std::string_view section, std::s
                               int value);
 PLATFORM_API Status delete_key(const Path& file, std::string_view section, std::string_view key);
 PLATFORM_API Status delete_section(const Path& file, std::string_view section);
+// Several keys in one replacement of the file: a reader sees all of them
+// or none. Nothing is written when one name or value is refused.
+struct Value {
+  std::string section;
+  std::string key;
+  std::string value;
+};
+PLATFORM_API Status write_values(const Path& file, const std::vector<Value>& values);
 // Replaces a whole section with "key=value" lines.
 PLATFORM_API Status write_section(const Path& file, std::string_view section,
                                   const std::vector<std::string>& lines);

@@ -23,7 +23,7 @@ constexpr std::array<std::string_view, 22> kDeviceKeys = {
 
 namespace {
 
-std::vector<PlcInfoEntry> table_of(const platform::profile::Contents* contents) {
+std::vector<PlcInfoEntry> table_of(const platform::profile::Snapshot* contents) {
   const int declared =
       contents == nullptr ? 1 : contents->get_int(kPlcSection, "ENTRYPLC", 1);
   // A table of no entries cannot be mapped; such a file still gets one
@@ -59,13 +59,13 @@ std::vector<PlcInfoEntry> table_of(const platform::profile::Contents* contents) 
 }  // namespace
 
 std::vector<PlcInfoEntry> parse_plc_table(std::string_view text) {
-  const auto contents = platform::profile::Contents::parse(text);
+  const auto contents = platform::profile::Snapshot::parse(text);
   return table_of(&contents);
 }
 
 std::vector<PlcInfoEntry> read_plc_table(const std::filesystem::path& file) {
   if (file.empty()) return table_of(nullptr);
-  const auto contents = platform::profile::Contents::read(file);
+  const auto contents = platform::profile::Snapshot::load(file);
   return table_of(&contents);
 }
 
