@@ -18,11 +18,14 @@ if [ "$mode" != check ] && [ "$mode" != update ] || [ ! -d "$bin" ]; then
 fi
 
 # Defined dynamic symbols, demangled, without what the linker and the
-# sanitizers add to every library.
+# sanitizers add to every library. The vtables and type information of an
+# exported class are left out too: whether the compiler emits them in the
+# library depends on inlining, so they differ between builds.
 exported() {
   nm -D --defined-only --format=posix "$1" | while read -r name _; do printf '%s\n' "$name"; done |
     grep -Ev '^(__bss_start|_edata|_end|_init|_fini)$|^__(asan|ubsan|odr_asan|sanitizer)|^___asan' |
-    c++filt | LC_ALL=C sort -u
+    c++filt | grep -Ev '^(vtable|VTT|typeinfo|typeinfo name|construction vtable) for ' |
+    LC_ALL=C sort -u
 }
 
 shopt -s nullglob
