@@ -29,7 +29,8 @@ bool append(char* slot, std::size_t& used, std::string_view text) {
 
 bool append_name(char* slot, std::size_t& used, const MonitorItem& item, bool long_form) {
   DeviceText name;
-  const int bank = long_form ? item.bank : -1;
+  // Long names are all eight characters: a word without a bank is bank 0.
+  const int bank = long_form ? std::max(item.bank, 0) : item.bank;
   if (!device_frame_name(item.kind, item.number, bank, long_form, name)) return false;
   return append(slot, used, name.view());
 }
