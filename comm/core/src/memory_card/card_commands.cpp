@@ -198,14 +198,17 @@ int card_ic06(OpenRecord& open, int station, const unsigned char* name, unsigned
       result = kErrBadReply;  // a first reply must be the head frame
     }
     if (result == kOk && mode_digit == 1) {
-      const std::size_t at = static_cast<std::size_t>(frame) * kCardInfoFrameBytes;
+      // A frame's bytes are stored whole or not at all, one frame after
+      // the other, as far as the buffer goes.
+      unsigned char bytes[kCardInfoFrameBytes];
       for (std::size_t i = 0; i < kCardInfoFrameBytes && result == kOk; ++i) {
         const auto byte = hex_field(reply, data_at + 2 * i, 2);
-        if (!byte) {
-          result = kErrBadReply;
-        } else if (buffer != nullptr && at + i < kCardInfoBufferBytes) {
-          buffer[at + i] = static_cast<unsigned char>(*byte);
-        }
+        if (!byte) result = kErrBadReply;
+        bytes[i] = static_cast<unsigned char>(byte.value_or(0));
+      }
+      const std::size_t at = static_cast<std::size_t>(frame) * kCardInfoFrameBytes;
+      if (result == kOk && buffer != nullptr && at < kCardInfoBufferBytes) {
+        std::memcpy(buffer + at, bytes, std::min(kCardInfoFrameBytes, kCardInfoBufferBytes - at));
       }
     }
     ++frame;

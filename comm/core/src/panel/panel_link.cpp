@@ -63,7 +63,9 @@ int panel_exchange(OpenRecord& open, int station, int sub_command, PanelCommand 
                    std::string& answer) {
   TaskCommand task(open, TaskCommand::Mutex::skip);
   if (task.status() != kOk) return task.status();
-  const bool replaying = panel_replay_mode() != kReplayOff;
+  // Mode 0 is the mode before the settings were read: not replaying.
+  const std::int16_t mode = panel_replay_mode();
+  const bool replaying = mode != kReplayOff && mode != 0;
   const char start = replaying || station_takes_long_frames(open, station) ? kStartLong
                                                                           : kStartNormal;
   std::uint16_t flags = 0;
