@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -275,6 +276,32 @@ TEST_F(EndToEndTest, TouchPanelAnswersInOneFrameAndInParts) {
   EXPECT_EQ(QorPNComm(&record_, kLineStation, 7, "HELLO", text.data()), -22);
   EXPECT_EQ(QorPNComm(&record_, kLineStation, 7, "QUIET", nullptr), 0);
   ASSERT_TRUE(testsupport::eventually([&] { return requests().back() == "%EE#PN107QUIET"; }));
+}
+
+TEST_F(EndToEndTest, TouchPanelAnswerStopsWhenCancelledBetweenParts) {
+  sim_.model().set_answer(kSimStation, "PN105", "0003" + std::string(600, 'Q'));
+  // The cancel word is set as soon as the first part has gone out: the
+  // library reads it before it asks for the next part.
+  std::atomic<bool> first_sent{false};
+  sim_.frame_log().set_listener([&](const plcsim::LogEntry& entry) {
+    if (entry.direction == plcsim::Direction::sent && !first_sent.exchange(true)) {
+      record_.cancel = 1;
+    }
+  });
+  std::vector<char> text(kPanelAnswerMost + 1, 'x');
+  EXPECT_EQ(QorPNComm(&record_, kLineStation, 5, "LONG", text.data()), kMoreFrames);
+  sim_.frame_log().set_listener(nullptr);
+  record_.cancel = 0;
+  EXPECT_EQ(text[0], 'x') << "no answer written";
+  // The station's answer was ended with a command of its own, and the line
+  // serves the next call.
+  const auto sent = requests();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], "%EE#PN105LONG");
+  EXPECT_EQ(sent[1].substr(0, 8), "%EE#RCCR");
+  sim_.model().set_answer(kSimStation, "PN107", "0000DONE");
+  ASSERT_EQ(QorPNComm(&record_, kLineStation, 7, "HELLO", text.data()), 0);
+  EXPECT_STREQ(text.data(), "0000DONE");
 }
 
 }  // namespace
