@@ -8,6 +8,7 @@
 #include "plcsim/protocol_codes.h"
 #include "device_names.h"
 #include "station_commands.h"
+#include "memory_commands.h"
 #include "text_fields.h"
 #include "unit_commands.h"
 
@@ -343,6 +344,7 @@ CommandResult execute_command(PlcModel& model, int station, std::string_view com
   if (auto monitor = execute_monitor_command(model, station, command)) return *monitor;
   if (auto card = execute_card_command(model, station, command)) return *card;
   if (auto ether = execute_ether_unit_command(model, station, command)) return *ether;
+  if (auto memory = execute_memory_command(model, station, command)) return *memory;
   StationStatus status = model.status(station);
   if (command == "RT") return success(command, status_reply_data(status));
   if (starts_with(command, "EX")) return extended_command(model, station, command, status);

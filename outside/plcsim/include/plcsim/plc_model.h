@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "plcsim/unit_state.h"
+#include "plcsim/station_memory.h"
 
 namespace plcsim {
 
@@ -162,6 +164,11 @@ class PlcModel {
   void set_memory_card(int station, const MemoryCard& card);
   EtherUnit ether_unit(int station) const;
   void set_ether_unit(int station, const EtherUnit& unit);
+  // The memories of the transfer, shared-memory and configuration commands
+  // (station_memory.h): a copy to look at, and a change made under the
+  // model's lock (nothing happens for a station outside 1..64).
+  StationMemory memory(int station) const;
+  void edit_memory(int station, const std::function<void(StationMemory&)>& edit);
 
   // Conveniences for tests (out-of-range addresses read 0 and write nothing).
   std::uint16_t word(int station, Area area, int address, int bank = 0) const;
@@ -180,6 +187,7 @@ class PlcModel {
     MonitorRegistration monitor;
     MemoryCard card;
     EtherUnit ether;
+    StationMemory memory;
   };
   bool valid_station(int station) const;
   bool in_range(Area area, int bank, int first, int count) const;
