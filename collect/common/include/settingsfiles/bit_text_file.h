@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "settingsfiles/colours.h"
 #include "settingsfiles/plc_file_header.h"
 
 namespace settingsfiles {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "settingsfiles/bit_text_file.h"
+#include "settingsfiles/colours.h"
 #include "settingsfiles/datalogger_file.h"
 #include "settingsfiles/ether_file.h"
 #include "settingsfiles/event_files.h"

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "settingsfiles/colours.h"
 #include "settingsfiles/plc_file_header.h"
 
 namespace settingsfiles {
@@ -14,18 +15,6 @@ inline constexpr int kMessageValues = 4097;  // data values 0 to 4096
 inline constexpr int kMessageTextChars = 32;
 inline constexpr std::uint8_t kBackgroundApplies = 1;
 inline constexpr std::uint8_t kNoBackground = 255;  // what a new message holds
-
-// Colour numbers of texts and backgrounds.
-namespace colour {
-inline constexpr std::int16_t kBlack = 0;
-inline constexpr std::int16_t kBlue = 1;
-inline constexpr std::int16_t kRed = 2;
-inline constexpr std::int16_t kMagenta = 3;
-inline constexpr std::int16_t kGreen = 4;
-inline constexpr std::int16_t kCyan = 5;
-inline constexpr std::int16_t kYellow = 6;
-inline constexpr std::int16_t kWhite = 7;
-}  // namespace colour
 
 #pragma pack(push, 1)
 
