@@ -6,8 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "commonlib/library.h"
+#include "formula/compiler.h"
+#include "formularun/formularun.h"
 #include "plclink/codes.h"
 #include "plctools/plctools.h"
 #include "plctools_backends.h"
@@ -263,6 +268,95 @@ TYPED_TEST(PlcToolsTest, ClosedConnectionRefusesExchanges) {
   std::int16_t word = 0;
   EXPECT_EQ(PlcReadWords(&this->work_, &this->record_, kStation, kDeviceDT, 0, kNoBank, 1, &word),
             kErrTaskNotOpen);
+}
+
+TYPED_TEST(PlcToolsTest, CallsOfOtherLinesAndBoardListsWorkOnThisLine) {
+  EXPECT_EQ(PlcEtherInit(), 0);
+  EXPECT_EQ(PlcStartLink(&this->record_), 0);
+  EXPECT_EQ(PlcSelectStation(&this->record_, kStation), 0);
+  EXPECT_EQ(PlcServerAttach(&this->record_), 0);
+
+  // One list of words and contacts, as the board connections read it.
+  this->model().set_word(kStation, Area::FL, 12, 0xFFFE);
+  this->model().set_contact(kStation, Area::Y, 0x31, true);
+  ReadList list({{kDeviceFL, 12}, {kDeviceY, 0x31}, {kDeviceY, 0x32}, {kDeviceFL, 12}});
+  ASSERT_EQ(PlcReadBoardList(&this->record_, &this->work_, kStation, list.list()), 0);
+  EXPECT_EQ(list.values(), (std::vector<int>{-2, 1, 0, -2}));
+
+  // The Ethernet forms open and close as the plain ones on this line.
+  std::vector<std::int16_t> station_enable(plctools::kStations, 0);
+  ASSERT_EQ(PlcCloseEther(&this->record_, station_enable.data()), 0);
+  this->record_ = this->backend_.record();
+  ASSERT_EQ(PlcOpenEther(this->backend_.window(), &this->work_, &this->record_,
+                         station_enable.data()),
+            0);
+  std::int16_t word = 0;
+  EXPECT_EQ(PlcReadWords(&this->work_, &this->record_, kStation, kDeviceFL, 12, kNoBank, 1, &word),
+            0);
+  EXPECT_EQ(word, -2);
+}
+
+// ---------------------------------------------------------------------------
+// formularun over either back end: the formulas read their devices through
+// plctools.
+
+class FormulaNames final : public formula::DeviceNames {
+ public:
+  bool is_formula_device(std::string_view name) const override { return name == "DT"; }
+  int kind_of(std::string_view) const override { return kDeviceDT; }
+  bool within_range(std::string_view, std::string_view number) const override {
+    return !number.empty() && std::stol(std::string(number)) <= 32764;
+  }
+};
+
+TYPED_TEST(PlcToolsTest, FormulasConvertBothWaysWithDevicesReadThroughTheTools) {
+  const auto work = testsupport::make_temp_dir("work");
+  auto file = std::make_unique<settingsfiles::FormulaFile>();
+  std::memset(file.get(), 0, sizeof *file);
+  file->header = settingsfiles::current_header();
+  const std::pair<const char*, const char*> formulas[] = {
+      {"X*10/4", "X*4/10"}, {"?DT100+X", "X-W2DT7"}, {"X/1DT9", ""}};
+  for (std::size_t i = 0; i < std::size(formulas); ++i) {
+    std::strcpy(file->records[i].read, formulas[i].first);
+    std::strcpy(file->records[i].write, formulas[i].second);
+  }
+  ASSERT_EQ(formula::compile_all(*file, FormulaNames()).erroneous_expressions, 0);
+  testsupport::write_file(work / "W_WRDCAL.PLC",
+                          std::string(reinterpret_cast<const char*>(file.get()), sizeof *file));
+  commonlib_W_vSetWorkFolder(work.c_str());
+  ASSERT_EQ(FormulaInit(), FORMULA_READY);
+
+  this->model().set_word(kStation, Area::DT, 100, static_cast<std::uint16_t>(-30));
+  this->model().set_word(2, Area::DT, 7, 0xFFFF);
+  struct Case {
+    std::int16_t formula;
+    std::int16_t direction;
+    double in;
+    int code;
+    double out;
+  };
+  const Case cases[] = {
+      {1, 0, 8, FORMULA_READY, 20},
+      {1, 1, 20, FORMULA_READY, 8},
+      {2, 0, 100, FORMULA_READY, 70},       // DT100 of the caller's station, signed
+      {2, 1, 65536, FORMULA_READY, 1},      // DT7 of station 2 in the W form: unsigned
+      {3, 0, 5, FORMULA_DIVISION_BY_ZERO, 5},  // DT9 of station 1 is 0
+      {3, 1, 5, FORMULA_READY, 5},          // an empty Write expression keeps the value
+  };
+  for (const Case& c : cases) {
+    double value = c.in;
+    EXPECT_EQ(FormulaApply(&this->work_, &this->record_, kStation, c.formula, c.direction, &value),
+              c.code)
+        << c.formula << "/" << c.direction;
+    EXPECT_DOUBLE_EQ(value, c.out) << c.formula << "/" << c.direction;
+  }
+
+  // A device of a station that does not answer fails the conversion.
+  this->model().set_station_present(2, false);
+  double value = 3;
+  EXPECT_EQ(FormulaApply(&this->work_, &this->record_, kStation, 2, 1, &value), kErrNoReply);
+  EXPECT_EQ(value, 3);
+  EXPECT_EQ(this->work_.node, 2);
 }
 
 }  // namespace
