@@ -22,6 +22,7 @@
 #include "platform/event_loop.h"
 #include "platform/names.h"
 #include "testsupport/child.h"
+#include "testsupport/wait.h"
 
 namespace platform {
 namespace {
@@ -70,11 +71,12 @@ std::int32_t expected_answer(std::span<const std::byte> data, std::uint32_t kind
 }
 
 // The server side used by most tests: answers copied blocks with
-// expected_answer, kMsgEcho with lparam, sleeps on kMsgSlow, dies on
-// kMsgDieNow and quits on kMsgClose. Reports posted messages' lparam as a
-// character through `posted`.
-Endpoint::Handler test_handler(EventLoop& loop, Pipe* posted = nullptr) {
-  return [&loop, posted](const IncomingMessage& m) -> std::int32_t {
+// expected_answer, kMsgEcho with lparam, dies on kMsgDieNow and quits on
+// kMsgClose. Reports posted messages' lparam as a character through `posted`.
+// kMsgSlow reports 's' through `posted` and is answered (with lparam) only
+// once the test opens `gate`, so a test knows the request is being served.
+Endpoint::Handler test_handler(EventLoop& loop, Pipe* posted = nullptr, Pipe* gate = nullptr) {
+  return [&loop, posted, gate](const IncomingMessage& m) -> std::int32_t {
     if (m.posted) {
       if (posted != nullptr) posted->send(static_cast<char>(m.lparam));
       return 0;
@@ -86,7 +88,9 @@ Endpoint::Handler test_handler(EventLoop& loop, Pipe* posted = nullptr) {
       case kMsgEcho:
         return static_cast<std::int32_t>(m.lparam);
       case kMsgSlow:
-        std::this_thread::sleep_for(std::chrono::milliseconds(m.wparam));
+        if (gate == nullptr) return -3;
+        if (posted != nullptr) posted->send('s');
+        if (!gate->receive(30000)) return -4;
         return static_cast<std::int32_t>(m.lparam);
       case kMsgDieNow:
         _exit(0);
@@ -101,9 +105,10 @@ Endpoint::Handler test_handler(EventLoop& loop, Pipe* posted = nullptr) {
 
 // A child process that publishes `name`, reports its id and serves until
 // told to close (or killed).
-int serve_in_child(const std::string& name, Pipe& ready, Pipe* posted = nullptr) {
+int serve_in_child(const std::string& name, Pipe& ready, Pipe* posted = nullptr,
+                   Pipe* gate = nullptr) {
   EventLoop loop;
-  auto endpoint = Endpoint::publish(name, "TestClass", loop, test_handler(loop, posted));
+  auto endpoint = Endpoint::publish(name, "TestClass", loop, test_handler(loop, posted, gate));
   if (!endpoint) return 10;
   send_id(ready, (*endpoint)->id());
   loop.run();
@@ -247,12 +252,14 @@ TEST(Endpoint, PeerDyingBeforeAnsweringGivesAnError) {
 
 TEST(Endpoint, TimedOutRequestDoesNotMixUpTheNextAnswer) {
   Pipe ready;
-  Child server([&] { return serve_in_child("slow", ready); });
+  Pipe gate;
+  Child server([&] { return serve_in_child("slow", ready, nullptr, &gate); });
   auto id = receive_id(ready);
   ASSERT_TRUE(id);
-  auto late = send_message(*id, kMsgSlow, 500, 111, 20);
+  auto late = send_message(*id, kMsgSlow, 0, 111, 20);
   ASSERT_FALSE(late);
   EXPECT_EQ(late.error().code, ETIMEDOUT) << late.error().message;
+  gate.send();
   // The slow answer (111) arrives later; it must not pass for this one.
   auto next = send_message(*id, kMsgEcho, 0, 222, 5000);
   ASSERT_TRUE(next) << next.error().message;
@@ -264,25 +271,30 @@ TEST(Endpoint, TimedOutRequestDoesNotMixUpTheNextAnswer) {
 TEST(Endpoint, PostedMessagesArriveInOrderWithoutWaiting) {
   Pipe ready;
   Pipe posted;
-  Child server([&] { return serve_in_child("post-box", ready, &posted); });
+  Pipe gate;
+  Child server([&] { return serve_in_child("post-box", ready, &posted, &gate); });
   auto id = receive_id(ready);
   ASSERT_TRUE(id);
   posted.close_write();
 
   // A post does not wait for a busy endpoint, nor behind another thread's
-  // request to it.
+  // request to it: the slow request is answered only after the posts.
   std::atomic<bool> slow_done{false};
   std::thread slow([&] {
-    (void)send_message(*id, kMsgSlow, 1000, 0);
+    (void)send_message(*id, kMsgSlow, 0, 0);
     slow_done = true;
   });
-  std::this_thread::sleep_for(20ms);
+  const auto serving = posted.receive(10000);
+  bool posts_ok = serving == 's';
   for (char c : std::string("abc")) {
     auto r = post_message(*id, kMsgUser, 0, static_cast<std::uint32_t>(c));
-    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_TRUE(r) << r.error().message;
+    posts_ok = posts_ok && r.ok();
   }
-  EXPECT_FALSE(slow_done) << "the posts waited for the request to be served";
+  EXPECT_FALSE(slow_done);
+  gate.send();
   slow.join();
+  ASSERT_TRUE(posts_ok);
   std::string got;
   for (int i = 0; i < 3; ++i) {
     auto c = posted.receive(10000);
@@ -451,7 +463,12 @@ TEST(Endpoint, ForkedChildDoesNotShareItsParentsConnections) {
   std::thread server([&] {
     while (!stop) loop.dispatch(5);
   });
-  while (!running) std::this_thread::sleep_for(1ms);  // the server thread is the loop thread now
+  // The server thread is the loop thread once it has run the posted call.
+  if (!testsupport::eventually([&] { return running.load(); }, 10000)) {
+    stop = true;
+    server.join();
+    FAIL() << "the server thread never dispatched";
+  }
   ASSERT_TRUE(send_message(id, kMsgUser, 0, 1, 5000));  // the parent's connection exists now
 
   std::vector<std::unique_ptr<Child>> children;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/sync.h"
+#include "testsupport/wait.h"
 
 namespace platform {
 namespace {
@@ -84,7 +85,8 @@ TEST(EventLoop, CallbackRemovingADueTimerStopsIt) {
     ++fired;
     loop.remove_timer(first);
   });
-  std::this_thread::sleep_for(15ms);
+  const auto both_due = std::chrono::steady_clock::now() + 6ms;
+  ASSERT_TRUE(testsupport::eventually([&] { return std::chrono::steady_clock::now() >= both_due; }));
   loop.dispatch(0);
   loop.dispatch(20);
   EXPECT_EQ(fired, 1);
@@ -113,8 +115,12 @@ TEST(EventLoop, PostedCallsRunInTheLoopThreadInOrder) {
 
 TEST(EventLoop, QuitFromAnotherThreadEndsRunAndTheLoopCanRunAgain) {
   EventLoop loop;
+  // The stopper quits once run() has dispatched a call it posted, so the
+  // quit reaches a loop that is running.
+  std::atomic<bool> running{false};
+  loop.post([&] { running = true; });
   std::thread stopper([&] {
-    std::this_thread::sleep_for(20ms);
+    testsupport::eventually([&] { return running.load(); }, 10000);
     loop.quit(3);
   });
   EXPECT_EQ(loop.run(), 3);

@@ -74,16 +74,20 @@ class Waiters {
       children_.push_back(std::make_unique<Child>([this, name] {
         auto event = NamedEvent::open_existing(name);
         if (!event) return 1;
+        opened_.send('o');  // the wait on the event is all that follows
         if (event->wait(20000) != WaitResult::signalled) return 2;
         released_.send('+');
         return 0;
       }));
     }
   }
-  // True once every child sleeps in its wait.
+  // True once every child is blocked in its wait on the event.
   bool all_waiting() {
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+      if (!opened_.receive(10000)) return false;
+    }
     for (auto& c : children_) {
-      if (!sync_test::wait_until_sleeping(c->pid())) return false;
+      if (!sync_test::wait_until_waiting(c->pid())) return false;
     }
     return true;
   }
@@ -101,6 +105,7 @@ class Waiters {
   }
 
  private:
+  Pipe opened_;
   Pipe released_;
   std::vector<std::unique_ptr<Child>> children_;
 };

@@ -52,17 +52,21 @@ TEST(NamedSemaphoreTest, RefusesCountsThatDoNotFit) {
 TEST(NamedSemaphoreTest, ReleaseWakesAsManyWaitersInOtherProcesses) {
   auto semaphore = NamedSemaphore::open_or_create("Gate", 0, 10);
   ASSERT_TRUE(semaphore);
+  Pipe opened;
   Pipe released;
   std::vector<std::unique_ptr<Child>> waiters;
   for (int i = 0; i < 3; ++i) {
-    waiters.push_back(std::make_unique<Child>([&released] {
+    waiters.push_back(std::make_unique<Child>([&opened, &released] {
       auto s = NamedSemaphore::open_existing("Gate");
-      if (!s || s->wait(20000) != WaitResult::signalled) return 1;
+      if (!s) return 2;
+      opened.send();  // the wait on the semaphore is all that follows
+      if (s->wait(20000) != WaitResult::signalled) return 1;
       released.send();
       return 0;
     }));
   }
-  for (auto& w : waiters) ASSERT_TRUE(sync_test::wait_until_sleeping(w->pid()));
+  for (std::size_t i = 0; i < waiters.size(); ++i) ASSERT_TRUE(opened.receive(10000));
+  for (auto& w : waiters) ASSERT_TRUE(sync_test::wait_until_waiting(w->pid()));
 
   EXPECT_TRUE(semaphore->release(2));
   EXPECT_TRUE(released.receive(10000));

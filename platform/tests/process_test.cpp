@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "testsupport/environment.h"
+#include "testsupport/wait.h"
 
 namespace platform {
 namespace {
@@ -182,11 +183,7 @@ TEST(Process, DetachedChildIsReapedWithoutTheHostWaiting) {
   EXPECT_EQ(p->wait(10000), 3);
 
   // Gone entirely, not left as a zombie.
-  const auto end = std::chrono::steady_clock::now() + 5s;
-  while (fs::exists("/proc/" + std::to_string(pid)) && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(2ms);
-  }
-  EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid)));
+  EXPECT_TRUE(testsupport::eventually([pid] { return !fs::exists("/proc/" + std::to_string(pid)); }));
   EXPECT_FALSE(process_alive(pid));
 
   // Dropping the object of a detached child leaves no zombie either.
@@ -197,11 +194,8 @@ TEST(Process, DetachedChildIsReapedWithoutTheHostWaiting) {
     ASSERT_TRUE(q);
     dropped_pid = q->pid();
   }
-  const auto end2 = std::chrono::steady_clock::now() + 5s;
-  while (fs::exists("/proc/" + std::to_string(dropped_pid)) && std::chrono::steady_clock::now() < end2) {
-    std::this_thread::sleep_for(2ms);
-  }
-  EXPECT_FALSE(fs::exists("/proc/" + std::to_string(dropped_pid)));
+  EXPECT_TRUE(testsupport::eventually(
+      [dropped_pid] { return !fs::exists("/proc/" + std::to_string(dropped_pid)); }));
 }
 
 TEST(Process, DetachedChildCanBeKilledAndWaitedFor) {
@@ -229,10 +223,7 @@ TEST(Process, AliveChecksOfPids) {
   options.env = {{"OUT", (dir / "out.txt").string()}};
   auto p = Process::start(write_reporter(dir), {}, options);
   ASSERT_TRUE(p);
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (!is_zombie_or_gone(p->pid()) && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(2ms);
-  }
+  EXPECT_TRUE(testsupport::eventually([&] { return is_zombie_or_gone(p->pid()); }, 10000));
   EXPECT_FALSE(process_alive(p->pid()));
   EXPECT_EQ(p->wait(10000), 0);
 }

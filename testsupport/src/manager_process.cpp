@@ -1,16 +1,51 @@
 #include "testsupport/manager_process.h"
 
+#include <algorithm>
+
 #include "plclink/blocks.h"
 #include "plclink/blocks_api.h"
 #include "plclink/object_names.h"
 #include "platform/endpoint.h"
 #include "platform/sync.h"
 #include "testsupport/child.h"
+#include "testsupport/manager_script.h"
 
 namespace testsupport {
+namespace {
+
+// The longest idle time the managers accept.
+constexpr const char* kIdleOfAMinute = "60000";
+
+// The task start's mutex, held as the core library holds it from starting
+// a manager to its first open: a manager does not end by its idle rule
+// while it is held.
+class StartHold {
+ public:
+  StartHold() {
+    auto mutex = platform::NamedMutex::open_or_create(plclink::kStartMutexName);
+    if (!mutex) return;
+    mutex_ = std::move(mutex.value());
+    const platform::WaitResult got = mutex_.wait(30000);
+    held_ = got == platform::WaitResult::signalled || got == platform::WaitResult::abandoned;
+  }
+  ~StartHold() {
+    if (held_) mutex_.release();
+  }
+  StartHold(const StartHold&) = delete;
+  StartHold& operator=(const StartHold&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  platform::NamedMutex mutex_;
+  bool held_ = false;
+};
+
+}  // namespace
 
 std::unique_ptr<ManagerProcess> ManagerProcess::start(const std::string& program, int manager,
                                                       const Env& env) {
+  StartHold hold;
+  if (!hold.held()) return nullptr;
   auto ready = platform::NamedEvent::open_or_create(
       plclink::numbered_name(plclink::kLockEventPrefix, manager),
       /*manual_reset=*/true, /*initially_set=*/false);
@@ -18,6 +53,10 @@ std::unique_ptr<ManagerProcess> ManagerProcess::start(const std::string& program
   ready->reset();
   platform::StartOptions options;
   options.env = env;
+  const bool idle_given = std::any_of(env.begin(), env.end(), [](const auto& variable) {
+    return variable.first == kManagerIdleVariable;
+  });
+  if (!idle_given) options.env.emplace_back(kManagerIdleVariable, kIdleOfAMinute);
   auto process = platform::Process::start(built_program(program),
                                           {"-" + std::to_string(manager), "-1", "-0"}, options);
   if (!process) return nullptr;
@@ -27,8 +66,16 @@ std::unique_ptr<ManagerProcess> ManagerProcess::start(const std::string& program
   return started;
 }
 
-ManagerProcess::~ManagerProcess() {
-  if (!process_.alive()) return;
+std::unique_ptr<ManagerProcess> ManagerProcess::start_with_client(
+    const std::string& program, int manager, const Env& env, const std::function<int()>& open) {
+  StartHold hold;
+  if (!hold.held()) return nullptr;
+  auto started = start(program, manager, env);
+  if (!started || open() != 0) return nullptr;
+  return started;
+}
+
+ManagerProcess::~ManagerProcess() {  if (!process_.alive()) return;
   quit();
   if (!process_.wait(3000)) {
     process_.kill();

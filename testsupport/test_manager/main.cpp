@@ -129,7 +129,13 @@ int main(int argc, char** argv) {
   loop.add_timer(env_ms(testsupport::kManagerTickVariable, 1000), [&] {
     requests.check_clients();
     if (idle.expired(requests.has_clients(), platform::tick_count())) {
+      // As the manager: not while a task start may be about to open a task.
+      auto start = platform::NamedMutex::open_or_create(kStartMutexName);
+      if (!start) return;
+      const platform::WaitResult got = start->try_lock();
+      if (got != platform::WaitResult::signalled && got != platform::WaitResult::abandoned) return;
       QorSetHandle(0, manager);
+      start->release();
       loop.quit();
     }
   });

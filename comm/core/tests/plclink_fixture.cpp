@@ -49,11 +49,14 @@ void remove_all_com_ports() {
 }
 
 ManagerProcess::Env fast_manager_env(const std::string& log_path, const std::string& script_path) {
-  ManagerProcess::Env env = {{testsupport::kManagerTickVariable, "50"},
-                             {testsupport::kManagerIdleVariable, "200"}};
+  ManagerProcess::Env env = {{testsupport::kManagerTickVariable, "50"}};
   if (!log_path.empty()) env.emplace_back(testsupport::kManagerLogVariable, log_path);
   if (!script_path.empty()) env.emplace_back(testsupport::kManagerScriptVariable, script_path);
   return env;
+}
+
+ManagerProcess::Env idle_end_manager_env() {
+  return {{testsupport::kManagerTickVariable, "50"}, {testsupport::kManagerIdleVariable, "200"}};
 }
 
 int open_task(OpenRecord& record, int manager, std::uint32_t window) {

@@ -63,9 +63,11 @@ void remove_all_com_ports();
 using ManagerProcess = testsupport::ManagerProcess;
 inline constexpr const char* kStandInManager = "test_manager";
 
-// Fast client checks and idle exit, for tests that wait for them.
+// Fast client checks; the manager waits for its first client.
 ManagerProcess::Env fast_manager_env(const std::string& log_path = {},
                                      const std::string& script_path = {});
+// Fast client checks and idle exit (200 ms), for tests of the idle exit.
+ManagerProcess::Env idle_end_manager_env();
 
 // Opens a task on `manager` for `window` (0: none) as the task start does;
 // the open request's result (0 on success, task number in the record).

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/sync.h"
 #include "plclink/blocks_api.h"
 #include "plclink/codes.h"
+#include "plclink/object_names.h"
 #include "plclink/routing_api.h"
 #include "plclink/transport.h"
 #include "plclink_calls.h"
@@ -301,9 +303,19 @@ int CCommPort::IdleRule() {
     return 0;
   }
   if (now - idle_since_ms_ <= timing_.idle_ms) return 0;
+  // A task start holds the start mutex from choosing its manager until its
+  // open request is answered. Ending only while no start is under way means
+  // that no start finds this manager gone between its ready signal and the
+  // open, however long a loaded machine takes in between; a busy mutex
+  // leaves the decision to the next tick.
+  auto start = platform::NamedMutex::open_or_create(plclink::kStartMutexName);
+  if (!start) return 0;
+  const platform::WaitResult got = start->try_lock();
+  if (got != platform::WaitResult::signalled && got != platform::WaitResult::abandoned) return 0;
   // From here on the core library takes this manager as gone and starts a
   // new one for the next task.
   QorSetHandle(0, manager_);
+  start->release();
   return 1;
 }
 

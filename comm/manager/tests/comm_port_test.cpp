@@ -6,6 +6,8 @@
 #include "line.h"
 #include "manager_fixture.h"
 #include "platform/endpoint.h"
+#include "platform/sync.h"
+#include "testsupport/child.h"
 
 namespace {
 
@@ -373,6 +375,31 @@ TEST_F(PortTest, IdleClockWithdrawsTheEndpointAfterTheIdleTime) {
   EXPECT_EQ(port_->CheckClients(), 0);
   EXPECT_EQ(global->manager_windows[kCom1 - 1], 1234u);
   EXPECT_TRUE(eventually([&] { return port_->CheckClients() == 1; }, 2000));
+  EXPECT_EQ(global->manager_windows[kCom1 - 1], 0u);
+}
+
+TEST_F(PortTest, IdleManagerStaysWhileATaskStartIsUnderWay) {
+  GlobalBlock* global = QorGetDataHandle(nullptr);
+  QorSetHandle(1234, kCom1);
+  testsupport::Pipe held;
+  testsupport::Pipe go_on;
+  testsupport::Child starter([&] {
+    auto mutex = platform::NamedMutex::open_or_create(kStartMutexName);
+    if (!mutex || mutex->wait(10000) != platform::WaitResult::signalled) return 2;
+    held.send();
+    go_on.receive(30000);
+    mutex->release();
+    return 0;
+  });
+  ASSERT_TRUE(held.receive(10000));
+  EXPECT_EQ(port_->CheckClients(), 0) << "the first idle tick starts the clock";
+  const std::uint32_t begun = platform::tick_count();
+  ASSERT_TRUE(eventually([&] { return platform::ticks_since(begun) > timing_.idle_ms; }));
+  EXPECT_EQ(port_->CheckClients(), 0) << "a start may be about to open a task here";
+  EXPECT_EQ(global->manager_windows[kCom1 - 1], 1234u);
+  go_on.send();
+  EXPECT_EQ(starter.wait(10000), 0);
+  EXPECT_EQ(port_->CheckClients(), 1) << "the next tick after the start ends it";
   EXPECT_EQ(global->manager_windows[kCom1 - 1], 0u);
 }
 

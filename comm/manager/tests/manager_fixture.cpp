@@ -93,7 +93,9 @@ std::unique_ptr<platform::LivenessToken> PortTest::give_window(int task) {
   return std::move(token.value());
 }
 
-ManagerProcess::Env fast_env() {
+ManagerProcess::Env fast_env() { return {{commmanager::kTickVariable, "50"}}; }
+
+ManagerProcess::Env idle_end_env() {
   return {{commmanager::kTickVariable, "50"}, {commmanager::kIdleVariable, "200"}};
 }
 

@@ -79,8 +79,10 @@ class PortTest : public ::testing::Test {
 
 // A manager program running for one manager index.
 using ManagerProcess = testsupport::ManagerProcess;
-// Fast client checks (50 ms) and idle end (200 ms).
+// Fast client checks (50 ms); the manager waits for its first client.
 ManagerProcess::Env fast_env();
+// Fast client checks and idle end (200 ms), for tests of the idle end.
+ManagerProcess::Env idle_end_env();
 
 // Opens a task on a running manager as the task start does (task number,
 // open request, TaskBlock with the task's window, user count): the open

@@ -59,17 +59,19 @@ TEST_F(ManagerProcessTest, SecondManagerOfAnIndexEndsAndTheFirstStays) {
 }
 
 TEST_F(ManagerProcessTest, ManagerWithoutClientsEndsByItselfAndWithdrawsItsEndpoint) {
-  auto idle = ManagerProcess::start(kManagerProgram, 72, fast_env());
+  auto idle = ManagerProcess::start(kManagerProgram, 72, idle_end_env());
   ASSERT_TRUE(idle);
   EXPECT_EQ(idle->process().wait(10000), 0);
   EXPECT_EQ(idle->window(), 0u);
 
-  auto used = ManagerProcess::start(kManagerProgram, 72, fast_env());
-  ASSERT_TRUE(used) << "a new manager of the index can start once the old one is gone";
   OpenRecord record = open_record(0, kPortUnused, 72);
-  ASSERT_EQ(open_task(record, 0), 0);
-  platform::sleep_ms(400);
-  EXPECT_TRUE(used->process().alive()) << "a manager with a client stays";
+  auto used = ManagerProcess::start_with_client(kManagerProgram, 72, idle_end_env(),
+                                                [&] { return open_task(record, 0); });
+  ASSERT_TRUE(used) << "a new manager of the index can start once the old one is gone";
+  auto unused = ManagerProcess::start(kManagerProgram, 70, idle_end_env());
+  ASSERT_TRUE(unused);
+  EXPECT_EQ(unused->process().wait(10000), 0) << "a manager started after the open ends";
+  EXPECT_TRUE(used->process().alive()) << "while a manager with a client stays";
   EXPECT_EQ(close_task(record), 0) << "the close of the last client is a success";
   EXPECT_EQ(used->process().wait(10000), 0);
   EXPECT_EQ(used->window(), 0u);
@@ -141,16 +143,21 @@ TEST_F(ManagerProcessTest, FailedOpenOfASecondTaskKeepsTheClientCheckRunning) {
     if (!token) return 2;
     OpenRecord record = open_record(0, kPortSerial, 75);
     if (open_task(record, token.value()->id()) != 0) return 3;
-    opened.send('!');
+    opened.send(static_cast<char>(record.task_number));
     for (;;) platform::sleep_ms(1000);
   });
-  ASSERT_TRUE(opened.receive(10000));
+  const auto task = opened.receive(10000);
+  ASSERT_TRUE(task);
   OpenRecord modem = open_record(0, kPortModem, 75);
   EXPECT_EQ(open_task(modem, 0), kErrModemOnComPort);
 
   client.kill();
-  EXPECT_EQ(manager->process().wait(10000), 0)
-      << "the dead client is dropped and the idle manager ends";
+  OpenRecord theirs = open_record(*task, kPortSerial, 75);
+  EXPECT_TRUE(eventually([&] {
+    RequestRecord probe = text_request(*task, "%01#RCSR0000", 1, 75);
+    return send(theirs, REQ_TEXT, probe) == kErrTaskNotOpen;
+  })) << "the dead client is dropped";
+  EXPECT_EQ(QorGetDataHandle(nullptr)->user_counts[75 - 1], 0);
 }
 
 TEST_F(ManagerProcessTest, LogFileFollowsTheSwitch) {
@@ -182,17 +189,23 @@ TEST_F(ManagerProcessTest, LogFileFollowsTheSwitch) {
   EXPECT_NE(first.find(task + " [S]:%01#RCSR0000"), std::string::npos) << first;
   EXPECT_NE(first.find(task + " [R]:%01$RC**"), std::string::npos) << first;
 
-  // Off for a tick, then on again a second later: a new file.
+  // Off: once the manager has seen the switch, requests write nothing.
   ASSERT_TRUE(registry::set_string(commmanager::kLogSwitchKey, "Com7", "0"));
-  platform::sleep_ms(500);  // ten ticks
-  ASSERT_EQ(send(record, REQ_TEXT, read), 0);
-  EXPECT_EQ(testsupport::read_file(files[0]), first) << "nothing is written while off";
-  platform::sleep_ms(600);
+  std::string written;
+  EXPECT_TRUE(eventually([&] {
+    written = testsupport::read_file(files[0]);
+    return send(record, REQ_TEXT, read) == 0 && testsupport::read_file(files[0]) == written;
+  })) << "nothing is written while off";
+  // On again in a later second: a new file.
+  const std::string first_name = files[0].filename().string();
+  ASSERT_TRUE(eventually([&] {
+    return commmanager::log_file_name("QorCom7", platform::local_time()) != first_name;
+  }));
   ASSERT_TRUE(registry::set_string(commmanager::kLogSwitchKey, "Com7", "1"));
   ASSERT_TRUE(eventually([&] { return log_files().size() == 2; }));
   ASSERT_EQ(send(record, REQ_TEXT, read), 0);
   files = log_files();
-  EXPECT_EQ(testsupport::read_file(files[0]), first);
+  EXPECT_EQ(testsupport::read_file(files[0]), written);
   EXPECT_NE(testsupport::read_file(files[1]).find(task + " [S]:%01#RCSR0000"), std::string::npos);
   EXPECT_EQ(close_task(record), 0);
 }

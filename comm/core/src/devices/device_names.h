@@ -16,8 +16,9 @@ namespace plclink {
 enum DeviceBound : int {
   kBoundX, kBoundY, kBoundR, kBoundL, kBoundT, kBoundC, kBoundP, kBoundE, kBoundIX, kBoundWX,
   kBoundWY, kBoundWR, kBoundWL, kBoundSV, kBoundEV, kBoundDT, kBoundSDS, kBoundSD, kBoundFL,
-  kBoundLD, kBoundSRS, kBoundSR,
+  kBoundLD, kBoundSRS, kBoundSR, kBoundCount,
 };
+static_assert(sizeof PlcInfoEntry::device_max == kBoundCount * sizeof(std::int32_t));
 
 // Highest number of an index register word ("IC").
 inline constexpr int kIndexConstantMax = 4194304;

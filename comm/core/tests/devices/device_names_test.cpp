@@ -38,7 +38,8 @@ PlcInfoEntry full_model(int index_registers = 13) {
 
 PlcInfoEntry bare_model() {
   PlcInfoEntry entry{};
-  for (std::size_t i = 0; i < std::size(entry.device_max); ++i) entry.device_max[i] = -1;
+  // A packed record: its array is indexed, never bound to a reference.
+  for (int i = 0; i < kBoundCount; ++i) entry.device_max[i] = -1;
   entry.wsrs = entry.wsr = -1;
   return entry;
 }

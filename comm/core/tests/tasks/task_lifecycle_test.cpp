@@ -44,8 +44,8 @@ class LifecycleTest : public SettingsTest {
     ::setenv(testsupport::kManagerStartLogVariable, starts_path().c_str(), 1);
     ::setenv(testsupport::kManagerLogVariable, log_path().c_str(), 1);
     ::setenv(testsupport::kManagerTickVariable, "50", 1);
-    // Long enough that a manager started under load is still there when its
-    // first open request arrives.
+    // A manager ends a second after its last task; it cannot end between
+    // its start and its first open, which the start mutex covers.
     ::setenv(testsupport::kManagerIdleVariable, "1000", 1);
     ::unsetenv(testsupport::kManagerScriptVariable);
     // The settings reader only keeps a COM port that exists (or whose

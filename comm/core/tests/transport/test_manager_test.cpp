@@ -32,12 +32,16 @@ TEST_F(PlcLinkTest, SecondManagerForTheSameIndexEndsAndLeavesTheFirst) {
 }
 
 TEST_F(PlcLinkTest, IdleManagerWithdrawsItsWindowAndEnds) {
-  auto manager = ManagerProcess::start(plclink_test::kStandInManager, 82, plclink_test::fast_manager_env());
-  ASSERT_TRUE(manager);
   OpenRecord record{};
-  ASSERT_EQ(plclink_test::open_task(record, 82, 0), 0);
-  platform::sleep_ms(400);
-  EXPECT_TRUE(manager->process().alive()) << "a manager with a client stays";
+  auto manager = ManagerProcess::start_with_client(
+      plclink_test::kStandInManager, 82, plclink_test::idle_end_manager_env(),
+      [&] { return plclink_test::open_task(record, 82, 0); });
+  ASSERT_TRUE(manager);
+  auto unused = ManagerProcess::start(plclink_test::kStandInManager, 84,
+                                      plclink_test::idle_end_manager_env());
+  ASSERT_TRUE(unused);
+  EXPECT_EQ(unused->process().wait(10000), 0) << "a manager started after the open ends";
+  EXPECT_TRUE(manager->process().alive()) << "while a manager with a client stays";
   EXPECT_EQ(plclink_test::close_task(record), 0);
   EXPECT_EQ(manager->process().wait(10000), 0);
   EXPECT_EQ(manager_window(82), 0u);
