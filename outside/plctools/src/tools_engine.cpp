@@ -11,7 +11,6 @@ namespace plctools {
 
 namespace {
 
-constexpr int kNoBank = -1;
 constexpr int kPulseUnitMs = 100;
 constexpr int kEveryStation = 255;
 
