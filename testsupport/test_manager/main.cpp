@@ -106,6 +106,9 @@ int main(int argc, char** argv) {
   }
 
   log_start(line);
+  // Each stand-in starts with no route on its line, whatever an earlier
+  // one of the same index left in the shared block.
+  QorClrLCArea(manager);
   // Ethernet managers keep the table of their tasks' connections.
   const bool ethernet = manager >= kManagerEtherFirst && manager <= kManagerEtherLast;
   if (ethernet) QorMgrIpunitAreaAlloc(manager);

@@ -92,6 +92,18 @@ void ServedRequests::store_reply(int task, const std::string& reply) {
   QorInterSetData(task, static_cast<std::int32_t>(length), reply.data());
 }
 
+void ServedRequests::store_pc_link(int task, const std::string& reply) {
+  std::string relays(kPcLinkRelayBytes, '\0');
+  std::string registers(kPcLinkRegisterBytes, '\0');
+  relays.replace(0, std::min(reply.size(), relays.size()), reply, 0, relays.size());
+  if (reply.size() > relays.size()) {
+    const std::string rest = reply.substr(relays.size(), registers.size());
+    registers.replace(0, rest.size(), rest);
+  }
+  QorInterSetPcLink(task, static_cast<std::int32_t>(relays.size()), relays.data(),
+                    static_cast<std::int32_t>(registers.size()), registers.data());
+}
+
 std::int32_t ServedRequests::serve(std::uint32_t kind, std::span<const std::byte> data) {
   int result = 0;
   if (request_carries_open_record(kind)) {
@@ -154,8 +166,14 @@ int ServedRequests::serve_request(std::uint32_t kind, const std::byte* data, std
   RequestRecord request{};
   std::memcpy(&request, data, std::min(size, sizeof request));
   const int task = request.task_number;
-  const std::string text = bounded_text(request.data, std::min(size - kRequestHeaderSize, sizeof request.data));
-  log({kind, false, task, request.station, request.flags, text});
+  const std::size_t sent = std::min(size - kRequestHeaderSize, sizeof request.data);
+  const std::string text = bounded_text(request.data, sent);
+  // Binary requests say how many of their bytes count; they may hold NULs.
+  const std::string logged =
+      request.data_length > 0
+          ? std::string(request.data, std::min(static_cast<std::size_t>(request.data_length), sent))
+          : text;
+  log({kind, false, task, request.station, request.flags, logged});
 
   if (kind == REQ_CLOSE) return serve_close(task);
   if (std::find(clients_.begin(), clients_.end(), task) == clients_.end()) {
@@ -174,8 +192,12 @@ int ServedRequests::serve_request(std::uint32_t kind, const std::byte* data, std
   }
   if (kind == REQ_ROUTE) QorInterSetLCTask(task, manager_, text.c_str());
 
-  const auto* rule = rule_for(kind, text);
+  const auto* rule = rule_for(kind, logged);
   if (rule != nullptr && rule->result < 0) return rule->result;
+  if (kind == REQ_PCLINK) {
+    store_pc_link(task, rule != nullptr ? rule->reply : std::string());
+    return rule != nullptr ? rule->result : 0;
+  }
   if (rule != nullptr) {
     if (is_text_kind(kind) || !rule->reply.empty()) store_reply(task, rule->reply);
     return rule->result;

@@ -33,6 +33,7 @@ class ServedRequests {
   int serve_request(std::uint32_t kind, const std::byte* data, std::size_t size);
   const testsupport::ScriptRule* rule_for(std::uint32_t kind, const std::string& text);
   void store_reply(int task, const std::string& reply);
+  void store_pc_link(int task, const std::string& reply);
   void log(const testsupport::LoggedRequest& request);
 
   int manager_;

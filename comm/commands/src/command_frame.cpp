@@ -2,11 +2,8 @@
 
 #include <cstdio>
 
-#include "plclink/blocks_api.h"
 #include "plclink/codes.h"
 #include "plclink/device_names.h"
-#include "plclink/record_fields.h"
-#include "plclink/status_reads.h"
 #include "commands/reply_parsing.h"
 
 namespace plccmd {
@@ -21,14 +18,6 @@ StationText frame_station(int station, bool all_stations) {
     std::snprintf(text.text, sizeof text.text, "%02d", station);
   }
   return text;
-}
-
-bool station_takes_long_frames(const plclink::OpenRecord& open, int station) {
-  const int unit = QorCheckUnitNo(&open, station);
-  if (unit < 0 || unit >= plclink::kUnitCount) return false;
-  const plclink::TaskBlock* block = QorTaskGetDataHandle(open.task_number);
-  if (block == nullptr) return false;
-  return (block->capability_flags[unit] & plclink::kCapExtendedCommands) != 0;
 }
 
 bool decode_words(std::string_view reply, std::size_t at, std::span<std::int16_t> out) {

@@ -11,13 +11,15 @@
 #include <string_view>
 
 #include "command_texts.h"
+#include "commands/command_template.h"
 #include "plccmd/progress.h"
 #include "plclink/records.h"
 
 namespace plccmd {
 
-inline constexpr char kStartNormal = '%';
-inline constexpr char kStartLong = '<';
+using plclink::kStartLong;
+using plclink::kStartNormal;
+using plclink::station_takes_long_frames;
 
 inline constexpr int kStationOnLine = 0;  // "EE"
 inline constexpr int kStationAll = 255;   // "FF": every station, nobody answers
@@ -35,10 +37,6 @@ struct StationText {
 // "EE" for station 0, "FF" for station 255 where the command addresses
 // every station, else "%02d".
 StationText frame_station(int station, bool all_stations);
-
-// True when the capability flags that the status read keeps for the
-// station's unit say that it takes long ("<") frames.
-bool station_takes_long_frames(const plclink::OpenRecord& open, int station);
 
 inline char start_character(bool long_frames) { return long_frames ? kStartLong : kStartNormal; }
 

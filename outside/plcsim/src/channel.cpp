@@ -124,7 +124,11 @@ Channel::Reply Channel::run(int station, char start, std::string_view command,
   }
   CommandResult result = execute_command(model_, station, command);
   if (!result.ok) return {true, error_content(result.code), false, {}};
-  auto parts = split_answer(result.echo, result.data, result.unit, frame_limit(start));
+  // A header before the units goes with the echo, so that the units
+  // behind it are never split.
+  const std::size_t lead = std::min(result.lead, result.data.size());
+  auto parts = split_answer(result.echo + result.data.substr(0, lead), result.data.substr(lead),
+                            result.unit, frame_limit(start));
   Reply reply{true, parts.front(), parts.size() > 1, {}};
   if (parts.size() > 1) {
     auto& exchange = exchanges_[key];
@@ -191,8 +195,9 @@ Outcome Channel::handle(std::string_view frame_text, std::string_view request_he
   bool broadcast = key == kStationBroadcast;
   int station = 0;
   if (!broadcast) {
-    auto number = key == kStationOnLine ? std::optional<int>(model_.line_station())
-                                        : station_number(key);
+    auto number = key == kStationOnLine || key == kStationUnit
+                      ? std::optional<int>(model_.line_station())
+                      : station_number(key);
     if (!number || !model_.station_present(*number)) {
       log_received(request_header, frame_text, "no such station: not answered");
       return {};

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "plcsim/protocol_codes.h"
+#include "text_fields.h"
+#include "unit_commands.h"
 
 namespace plcsim {
 
@@ -26,34 +28,6 @@ CommandResult failure(std::string_view code) {
   CommandResult r;
   r.code = std::string(code);
   return r;
-}
-
-std::optional<int> decimal(std::string_view text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
-std::optional<int> hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return std::nullopt;
-}
-
-std::optional<int> hexadecimal(std::string_view text) {
-  if (text.empty() || text.size() > 7) return std::nullopt;
-  int value = 0;
-  for (char c : text) {
-    auto digit = hex_value(c);
-    if (!digit) return std::nullopt;
-    value = value * 16 + *digit;
-  }
-  return value;
 }
 
 // Words as the PC sends them: four characters each, low byte first.
@@ -376,6 +350,8 @@ std::string extended_status_reply_data(const StationStatus& s) {
 }
 
 CommandResult execute_command(PlcModel& model, int station, std::string_view command) {
+  if (auto scripted = model.answer(station, command)) return success(command, *scripted);
+  if (auto unit = execute_unit_command(model, station, command)) return *unit;
   StationStatus status = model.status(station);
   if (command == "RT") return success(command, status_reply_data(status));
   if (starts_with(command, "EX")) return extended_command(model, station, command, status);

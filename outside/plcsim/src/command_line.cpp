@@ -70,6 +70,30 @@ platform::Result<StatusSetting> status_setting(const std::string& text) {
 
 }  // namespace
 
+platform::Result<AnswerSetting> parse_answer_setting(const std::string& text) {
+  AnswerSetting setting;
+  std::string rest = text;
+  if (rest.rfind("station=", 0) == 0) {
+    const std::size_t blank = rest.find(' ');
+    const std::string number = rest.substr(8, blank == std::string::npos ? blank : blank - 8);
+    auto st = station_number("--answer station", number);
+    if (!st) return st.error();
+    setting.station = *st;
+    rest = blank == std::string::npos ? std::string() : rest.substr(blank + 1);
+  }
+  const std::size_t eq = rest.find('=');
+  if (eq == std::string::npos || eq == 0) {
+    return bad("--answer: expected [station=N] PREFIX=DATA, got \"" + text + "\"");
+  }
+  setting.prefix = rest.substr(0, eq);
+  setting.data = rest.substr(eq + 1);
+  // The answer goes into a frame: it must not end it or change its framing.
+  for (const char c : setting.prefix + setting.data) {
+    if (c < 0x20 || c > 0x7E) return bad("--answer: only printable characters, got \"" + text + "\"");
+  }
+  return setting;
+}
+
 platform::Status apply_status_field(StationStatus& s, const std::string& name, long long v) {
   auto in = [&](long long low, long long high) { return v >= low && v <= high; };
   auto out_of_range = [&] {
@@ -171,6 +195,12 @@ platform::Result<CommandLine> parse_command_line(const std::vector<std::string>&
         cl.absent_stations.push_back(*st);
         pos = comma + 1;
       }
+    } else if (arg == "--answer") {
+      auto v = value("--answer");
+      if (!v) return v.error();
+      auto setting = parse_answer_setting(*v);
+      if (!setting) return setting.error();
+      cl.answers.push_back(*setting);
     } else if (arg == "--status") {
       auto v = value("--status");
       if (!v) return v.error();
@@ -212,6 +242,7 @@ void apply_model_options(const CommandLine& cl, PlcModel& model) {
       model.set_status(s, status);
     }
   }
+  for (const auto& answer : cl.answers) model.set_answer(answer.station, answer.prefix, answer.data);
 }
 
 std::string usage() {
@@ -238,6 +269,10 @@ Options:
                         status1, status2, status3, status-word, level (0..2),
                         ext-byte1, ext-digit, ext-value1..3, ext-kind, ext-byte2,
                         ext-long, ext-word, extended (0/1); numbers may be 0x...
+  --answer "[station=N] PREFIX=DATA"
+                        answers the commands that begin with PREFIX (the text
+                        after "#") with "$", their echo and DATA, on station N
+                        or every station; the longest prefix wins
   --fault "KIND[=VALUE] [station=N] [command=TEXT] [skip=N] [times=N|all]"
                         spoils replies; KIND: no-answer, delay=MS, wrong-check,
                         lower-check, cut[=N], noise[=TEXT], other-station[=N],

@@ -192,6 +192,73 @@ bool PlcModel::write_contact(int station, Area area, int number, bool on) {
   return true;
 }
 
+bool PlcModel::fill_words(int station, Area area, int first, int last, std::uint16_t value) {
+  if (last < first) return false;
+  const std::vector<std::uint16_t> words(static_cast<std::size_t>(last - first + 1), value);
+  return write_words(station, area, 0, first, words);
+}
+
+NetworkTable PlcModel::network_table(int station) const {
+  std::lock_guard lock(mutex_);
+  return valid_station(station) ? stations_[station - 1].network : NetworkTable{};
+}
+
+void PlcModel::set_network_table(int station, const NetworkTable& table) {
+  std::lock_guard lock(mutex_);
+  if (valid_station(station)) stations_[station - 1].network = table;
+}
+
+LinkUnit PlcModel::link_unit(int station) const {
+  std::lock_guard lock(mutex_);
+  return valid_station(station) ? stations_[station - 1].link : LinkUnit{};
+}
+
+void PlcModel::set_link_unit(int station, const LinkUnit& unit) {
+  std::lock_guard lock(mutex_);
+  if (valid_station(station)) stations_[station - 1].link = unit;
+}
+
+void PlcModel::set_link_setting(int station, const std::string& command,
+                                const std::string& fields) {
+  std::lock_guard lock(mutex_);
+  if (valid_station(station)) stations_[station - 1].link.settings[command] = fields;
+}
+
+std::string PlcModel::route() const {
+  std::lock_guard lock(mutex_);
+  return route_;
+}
+
+void PlcModel::set_route(const std::string& route) {
+  std::lock_guard lock(mutex_);
+  route_ = route;
+}
+
+void PlcModel::set_answer(int station, const std::string& prefix, const std::string& data) {
+  std::lock_guard lock(mutex_);
+  if (station == -1) {
+    for (auto& s : stations_) s.answers[prefix] = data;
+  } else if (valid_station(station)) {
+    stations_[station - 1].answers[prefix] = data;
+  }
+}
+
+std::optional<std::string> PlcModel::answer(int station, std::string_view command) const {
+  std::lock_guard lock(mutex_);
+  if (!valid_station(station)) return std::nullopt;
+  const std::string* best = nullptr;
+  std::size_t best_length = 0;
+  for (const auto& [prefix, data] : stations_[station - 1].answers) {
+    if (command.substr(0, prefix.size()) != prefix) continue;
+    if (best == nullptr || prefix.size() > best_length) {
+      best = &data;
+      best_length = prefix.size();
+    }
+  }
+  if (best == nullptr) return std::nullopt;
+  return *best;
+}
+
 std::uint16_t PlcModel::word(int station, Area area, int address, int bank) const {
   auto words = read_words(station, area, bank, address, 1);
   return words ? (*words)[0] : 0;

@@ -49,7 +49,7 @@ TEST_F(ChannelTest, AnswersEchoTheStationAndOnlyPresentStationsAnswer) {
       {pc_frame("%05#RT"), ""},                       // not present
       {pc_frame("%65#RT"), ""},
       {pc_frame("%00#RT"), ""},
-      {pc_frame("%AA#RT"), ""},
+      {pc_frame("%AA#RDD0000000000"), "%AA$RD4200"},  // AA, the line's unit, too
       {pc_frame("%FF#RT"), ""},                       // broadcast: nobody answers
       {pc_frame("<01#RT"), "<01$RT"},
       {pc_frame("<02#RT"), ""},                       // no long frames on an old PLC
@@ -143,6 +143,27 @@ TEST_F(ChannelTest, LongAnswersComeInContinuedParts) {
   EXPECT_EQ(long_two.parts.size(), 2u);
   EXPECT_EQ(long_two.data, expected);
   EXPECT_EQ(long_two.parts[1].substr(0, 3), "<EE");
+}
+
+TEST_F(ChannelTest, NetworkTableInPartsKeepsItsHeaderAndEntriesWhole) {
+  NetworkTable table;
+  table.header = 0x5A;
+  std::string entries;
+  for (int i = 0; i < 40; ++i) {
+    table.units.push_back({i % 10, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(0x80 + i)});
+    char entry[8];
+    std::snprintf(entry, sizeof entry, "%X%02X%02X", i % 10, 0x80 + i, i);
+    entries += entry;
+  }
+  model.set_network_table(1, table);
+  auto asker = [this](std::string_view t) { return ask(t); };
+  auto answer = fetch(*this, "%01", "EX003400", 8, 118, asker);
+  ASSERT_GT(answer.parts.size(), 1u);
+  EXPECT_EQ(answer.data, "285A" + entries);
+  EXPECT_EQ((part_data(answer.parts[0], 8).size() - 4) % 5, 0u) << "the header goes first";
+  for (std::size_t i = 1; i < answer.parts.size(); ++i) {
+    EXPECT_EQ(part_data(answer.parts[i], 8).size() % 5, 0u) << "entries stay whole";
+  }
 }
 
 TEST_F(ChannelTest, ANewCommandAbandonsAnOpenAnswer) {

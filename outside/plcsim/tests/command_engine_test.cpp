@@ -231,6 +231,93 @@ TEST_F(CommandEngine, OtherStatusSubCommandsAnswerWhatTheTestGave) {
   EXPECT_EQ(answer(model, 1, "EX00RT22"), "!42");
 }
 
+TEST_F(CommandEngine, ScriptedAnswersGoBeforeTheModelByLongestPrefix) {
+  model.set_answer(-1, "16", "0105");
+  model.set_answer(2, "1600", "77");
+  model.set_answer(2, "RT", "X");
+  struct Row {
+    int station;
+    std::string_view command;
+    std::string_view expected;
+  };
+  const Row rows[] = {
+      {1, "1600001", "$160105"},
+      {2, "1600001", "$1677"},     // the longer prefix of station 2
+      {2, "1612345", "$160105"},
+      {2, "RT", "$RTX"},           // a scripted answer replaces the model's
+      {3, "EX001601", "!42"},      // nothing scripted: unknown
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(answer(model, r.station, r.command), r.expected) << r.command;
+  }
+}
+
+TEST_F(CommandEngine, RoutesFillsAndUnitsAnswerAndKeepTheirState) {
+  NetworkTable table;
+  table.header = 0x12;
+  table.units = {{0, 0x01, 0x85}, {8, 0x02, 0x00}, {2, 0x1F, 0x07}};
+  model.set_network_table(1, table);
+  LinkUnit unit;
+  unit.state = 0x40;
+  unit.address = {1, 2, 3, 4, 5, 6, 0xFE};
+  for (std::size_t i = 0; i < unit.memory.size(); ++i) unit.memory[i] = static_cast<std::uint8_t>(i);
+  unit.link_info = {0x0A, 0x0B, 0x0C};
+  model.set_link_unit(1, unit);
+  struct Row {
+    std::string_view command;
+    std::string_view expected;
+    std::string_view route;  // the line's route afterwards
+  };
+  const Row rows[] = {
+      {"LC01000000010102", "$LC", "LC01000000010102"},
+      {"LC0100000002170201", "!41", "LC01000000010102"},  // two stations a list: too few
+      {"LC01000000011700", "$LC", "LC01000000011700"},    // 170 takes three digits
+      {"LC0000000000", "$LC", ""},
+      {"0C03", "$0C", "0C03"},
+      {"0C11", "!60", "0C03"},
+      {"0C10", "$0C", ""},
+      {"SDD0000000099" "00FF", "$SD", ""},
+      {"SCR00020003" "A55A", "$SC", ""},
+      {"SDI0000000001" "0000", "!41", ""},
+      {"SDD0000900008" "0000", "!60", ""},
+      {"34", "$34031200180221F", ""},
+      {"EX003400", "$EX003400031208501800022071F", ""},
+      {"EX003405", "$EX003405031208501800022071F", ""},
+      {"LA", "$LA40010203040506FE", ""},
+      {"L812", "$L8", ""},
+      {"L8123", "!41", ""},
+      {"MH000200", "$MH400203040506070809", ""},
+      {"MH06F0", "$MHF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF", ""},
+      {"MH06F1", "!61", ""},
+      {"MH080205", "$MH02030405", ""},
+      {"MH080502", "!60", ""},
+      {"MH010A0B", "$MH", ""},
+      {"MH0403", "$MH", ""},
+      {"MH03", "!42", ""},
+      {"4300DEADBEEF", "$43", ""},
+      {"390303", "$39030A0B0C", ""},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(answer(model, 1, r.command), r.expected) << r.command;
+    EXPECT_EQ(model.route(), r.route) << r.command;
+  }
+  EXPECT_EQ(model.word(1, Area::DT, 0), 0x00FF);
+  EXPECT_EQ(model.word(1, Area::DT, 99), 0x00FF);
+  EXPECT_EQ(model.word(1, Area::DT, 100), 0);
+  EXPECT_EQ(model.word(1, Area::R, 3), 0xA55A) << "contact words";
+  EXPECT_TRUE(model.contact(1, Area::R, 0x21));
+  const auto settings = model.link_unit(1).settings;
+  EXPECT_EQ(settings.at("L8"), "12");
+  EXPECT_EQ(settings.at("MH01"), "0A0B");
+  EXPECT_EQ(settings.at("MH04"), "03");
+  EXPECT_EQ(settings.at("4300"), "DEADBEEF");
+
+  StationStatus old_plc;
+  old_plc.extended_commands = false;
+  model.set_status(2, old_plc);
+  EXPECT_EQ(answer(model, 2, "EX003400"), "!42");
+}
+
 TEST_F(CommandEngine, ModeChangeShowsInTheRunBit) {
   EXPECT_EQ(answer(model, 4, "RMR"), "$RM");
   EXPECT_TRUE(model.status(4).status1 & kRunModeBit);

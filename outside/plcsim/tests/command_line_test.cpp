@@ -11,7 +11,9 @@ TEST(CommandLine, ReadsFrontEndsAndOptions) {
                                 "--faults", "f.txt", "--log", "l.txt", "--ready-file", "r.txt",
                                 "--line-station", "7", "--absent", "3,4",
                                 "--status", "station=2 model=0x50 version=0x160 extended=0",
-                                "--status", "ext-kind=10,level=1"});
+                                "--status", "ext-kind=10,level=1",
+                                "--answer", "16=0105",
+                                "--answer", "station=4 EX0016=9=A B"});
   ASSERT_TRUE(cl.ok()) << cl.error().message;
   EXPECT_TRUE(cl->simulator.pty);
   EXPECT_EQ(cl->simulator.baud, 19200u);
@@ -38,6 +40,9 @@ TEST(CommandLine, ReadsFrontEndsAndOptions) {
   EXPECT_EQ(model.status(2).ext_kind, 10) << "a setting for every station reaches station 2 too";
   EXPECT_EQ(model.status(9).ext_kind, 10);
   EXPECT_EQ(model.status(9).model_code, StationStatus{}.model_code);
+  EXPECT_EQ(model.answer(9, "1600001"), "0105");
+  EXPECT_EQ(model.answer(4, "EX001601"), "9=A B") << "the data run to the end, '=' and blanks too";
+  EXPECT_FALSE(model.answer(5, "EX001601"));
 }
 
 TEST(CommandLine, ReadsTheLinkOptionsAsTheCoreLibraryWritesThem) {
@@ -69,6 +74,10 @@ TEST(CommandLine, RefusesBadArgumentsWithAMessage) {
       {"--pty", "--status", "station=1"},
       {"--pty", "--status", "station=0 model=1"},
       {"--pty", "--log", ""},
+      {"--pty", "--answer", "=0105"},
+      {"--pty", "--answer", "16"},
+      {"--pty", "--answer", "station=65 16=01"},
+      {"--pty", "--answer", "16=01\r"},
       {"-L0", "-C1", "-S1"},
       {"-N100"},
       {"-N1", "-C256"},

@@ -1,14 +1,19 @@
 // The files through which tests talk to test_manager, the stand-in manager
 // process: a script of replies it reads, and a log of the requests it
 // served. Both are text files with one tab-separated line per entry; in a
-// field, CR, LF, tab and backslash are written \r, \n, \t and \\.
+// field, CR, LF, tab and backslash are written \r, \n, \t and \\, and any
+// other byte outside printable ASCII as \xHH (two hexadecimal digits), so
+// that binary data go both ways.
 //
 // Script (file named by PLCSUITE_TEST_MANAGER_SCRIPT), one rule per line,
 // '#' lines are comments:
 //   <kind>\t<pattern>\t<reply>[\t<result>]
 // kind: a request kind number or "*"; pattern: a text the request must
 // contain (its frame text, or the task name for open data), empty for any;
-// reply: what the manager stores in the task's reply area (text requests);
+// reply: what the manager stores in the task's reply area (text requests,
+// and any request whose rule gives a reply: the received data of kind 27);
+// for a PC-link request (kind 25) the relay data (512 bytes) and then the
+// register data (8192 bytes), zeros where the reply is shorter;
 // result: the manager's answer (default 0, which it sends as MGR_SUCCESS;
 // a negative result fails the request and stores nothing).
 // A request takes the first matching rule it has not used yet; once all
@@ -16,6 +21,8 @@
 //
 // Log (file named by PLCSUITE_TEST_MANAGER_LOG), one line per request:
 //   <kind>\t<task>\t<station>\t<flags>\t<text>
+// text: the request's data up to their first NUL, or, when the request
+// gives a data length, that many bytes (the two timer bytes of kind 11).
 // kind "route" marks a routing frame the manager sent ahead of a task's
 // frame because the task's route differed from the line's; it follows the
 // line of the request it went ahead of.
@@ -50,10 +57,27 @@ inline std::string escape_field(std::string_view text) {
       case '\n': out += "\\n"; break;
       case '\t': out += "\\t"; break;
       case '\\': out += "\\\\"; break;
-      default: out += c;
+      default: {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+          out += c;
+        } else {
+          static constexpr char kDigits[] = "0123456789ABCDEF";
+          out += "\\x";
+          out += kDigits[byte >> 4];
+          out += kDigits[byte & 0xF];
+        }
+      }
     }
   }
   return out;
+}
+
+inline int hex_digit_of(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
 }
 
 inline std::string unescape_field(std::string_view text) {
@@ -67,6 +91,17 @@ inline std::string unescape_field(std::string_view text) {
       case 'r': out += '\r'; break;
       case 'n': out += '\n'; break;
       case 't': out += '\t'; break;
+      case 'x': {
+        const int high = i + 2 < text.size() ? hex_digit_of(text[i + 1]) : -1;
+        const int low = i + 2 < text.size() ? hex_digit_of(text[i + 2]) : -1;
+        if (high < 0 || low < 0) {
+          out += 'x';
+          break;
+        }
+        out += static_cast<char>(high << 4 | low);
+        i += 2;
+        break;
+      }
       default: out += text[i];
     }
   }

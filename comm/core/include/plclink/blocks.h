@@ -19,6 +19,9 @@ inline constexpr std::size_t kRoutingTextSize = 120;
 inline constexpr std::size_t kTaskNameSize = 80;
 inline constexpr std::size_t kReplyAreaSize = 9216;
 inline constexpr std::size_t kReplyReadSize = 2050;      // what callers copy out of a reply
+// A PC-link answer in the reply area: the relay data, then the register data.
+inline constexpr std::size_t kPcLinkRelayBytes = 512;
+inline constexpr std::size_t kPcLinkRegisterBytes = 8192;
 inline constexpr std::size_t kPhoneNumberSize = 32;
 inline constexpr int kUnitCount = 255;                   // unit numbers 0 to 254
 

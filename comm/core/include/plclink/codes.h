@@ -17,6 +17,11 @@ namespace plclink {
 //   -10320 .. -10899 memory-card and general-memory codes.
 inline constexpr int kOk = 0;
 
+// An address range whose last address lies before its first; the PLC
+// answers such a range with its code 60, and the library refuses it with
+// the same code before sending.
+inline constexpr int kErrReversedRange = -60;
+
 inline constexpr int kErrBoardAttach = -10000;       // board driver could not be attached
 inline constexpr int kErrBoardOpen = -10001;         // board (or line) open failed
 inline constexpr int kErrPortKind = -10002;          // port kind not allowed
@@ -233,6 +238,8 @@ inline constexpr std::uint16_t kRequestRawStationMinus1 = 0x0020;
 inline constexpr std::uint16_t kRequestImage = 0x0040;
 inline constexpr std::uint16_t kRequestReceiveOnly = 0x0100;
 inline constexpr std::uint16_t kRequestNonBlockingRead = 0x1000;  // as 0x0008, reply read non-blocking
+// The flags of a received-data request (kind 27): binary data, one try.
+inline constexpr std::uint16_t kRequestReceivedData = kRequestOneTry | kRequestRawStationMinus1;
 
 // Route kinds (OpenRecord route kind field).
 inline constexpr std::uint16_t kRouteNone = 0;

@@ -22,3 +22,4 @@
 #include "plclink/status_reads.h"
 #include "plclink/task_lifecycle.h"
 #include "plclink/transport.h"
+#include "plclink/value_list.h"

@@ -7,6 +7,9 @@
 
 #include "records/fixed_text.h"
 #include "plclink/blocks.h"
+#include "plclink/blocks_api.h"
+#include "plclink/record_fields.h"
+#include "plclink/status_reads.h"
 #include "plclink/transport.h"
 #include "platform/endpoint.h"
 #include "records/shared_blocks.h"
@@ -18,15 +21,18 @@ namespace {
 constexpr int kStationOnLine = 0;     // the PLC the line is plugged into: "EE"
 constexpr int kStationAllUnits = 170; // "AA"
 constexpr int kStationAll = 255;      // "FF"
+constexpr int kStationUnitAt1000 = 1000;  // "AA" in the link-unit family
 
 }  // namespace
 
 StationText station_text(int station, StationNames names) {
   StationText text{};
   const char* fixed = nullptr;
+  const bool names_unit = names == StationNames::with_broadcast || names == StationNames::with_unit;
   if (station == kStationOnLine) fixed = "EE";
-  if (names == StationNames::with_broadcast && station == kStationAllUnits) fixed = "AA";
+  if (names_unit && station == kStationAllUnits) fixed = "AA";
   if (names == StationNames::with_broadcast && station == kStationAll) fixed = "FF";
+  if (names == StationNames::unit_at_1000 && station == kStationUnitAt1000) fixed = "AA";
   if (fixed != nullptr) {
     std::snprintf(text.text, sizeof text.text, "%s", fixed);
   } else {
@@ -91,6 +97,20 @@ bool TaskCommand::format_frame(const char* format, ...) {
   return true;
 }
 
+bool TaskCommand::append_frame(const char* format, ...) {
+  const std::size_t used = ::strnlen(request_.data, sizeof request_.data);
+  va_list args;
+  va_start(args, format);
+  const int length =
+      std::vsnprintf(request_.data + used, sizeof request_.data - used, format, args);
+  va_end(args);
+  if (length < 0 || static_cast<std::size_t>(length) >= sizeof request_.data - used) {
+    clear_fixed_text(request_.data);
+    return false;
+  }
+  return true;
+}
+
 int TaskCommand::send(std::uint32_t kind, std::int32_t argument) {
   CopyDataRecord descriptor{kind, sizeof request_, &request_};
   std::uint32_t sender = 0;
@@ -125,9 +145,17 @@ void TaskCommand::unlock_transaction() {
   lock_held_ = false;
 }
 
-int request_next_part(TaskCommand& command, int station) {
+bool station_takes_long_frames(const OpenRecord& open, int station) {
+  const int unit = QorCheckUnitNo(&open, station);
+  if (unit < 0 || unit >= kUnitCount) return false;
+  const TaskBlock* block = QorTaskGetDataHandle(open.task_number);
+  if (block == nullptr) return false;
+  return (block->capability_flags[unit] & kCapExtendedCommands) != 0;
+}
+
+int request_next_part(TaskCommand& command, int station, char start) {
   command.new_request(station);
-  command.format_frame("%%%s&", station_text(station).c_str());
+  command.format_frame("%c%s&", start, station_text(station).c_str());
   return command.send(REQ_TEXT, 0);
 }
 

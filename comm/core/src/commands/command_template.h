@@ -36,10 +36,18 @@ namespace plclink {
 // (and "&") that the manager adds.
 inline constexpr std::size_t kFrameLimit = 118;
 
+// Start characters: "%" for every frame, "<" for the long frames of the
+// stations that take extended commands.
+inline constexpr char kStartNormal = '%';
+inline constexpr char kStartLong = '<';
+
 // How a command names stations in its frames: "EE" for station 0 and
-// "%02d" of any other; commands that address every station or the unit
-// also write 170 as "AA" and 255 as "FF".
-enum class StationNames { plain, with_broadcast };
+// "%02d" of any other (a station of 100 or more with all its digits).
+// Commands that address every station or the unit also write 170 as "AA"
+// and 255 as "FF"; some address the unit ("AA", 170) but not every
+// station; the link-unit family names its unit "AA" by station 1000, so
+// that 170 stays a station number there.
+enum class StationNames { plain, with_broadcast, with_unit, unit_at_1000 };
 
 struct StationText {
   char text[12];
@@ -48,6 +56,11 @@ struct StationText {
 
 PLCLINK_CXX_API StationText station_text(int station,
                                          StationNames names = StationNames::plain);
+
+// True when the capability flags that the status read keeps for the
+// station's unit say that it takes extended commands, and so long ("<")
+// frames.
+PLCLINK_CXX_API bool station_takes_long_frames(const OpenRecord& open, int station);
 
 // Reads a reply and classifies it as the commands without decoders do
 // (QorGetResponse): the reply replaces the request's frame text and the
@@ -77,6 +90,9 @@ class PLCLINK_CXX_API TaskCommand {
   // Writes the frame text into the request (printf format); false, and an
   // empty frame, when it does not fit.
   bool format_frame(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Appends to the frame text (printf format); false, and an empty frame,
+  // when the whole text does not fit.
+  bool append_frame(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   // Sends the request to the task's manager; the result (0 on success) is
   // stored in the request and returned. `argument` is the second argument
@@ -147,9 +163,10 @@ int run_single_frame(OpenRecord& open, int station, Build&& build, Handle&& hand
   return handle(command);
 }
 
-// Sends the request for the next part of a multi-part answer ("%", the
-// station text and "&"); the send's result.
-PLCLINK_CXX_API int request_next_part(TaskCommand& command, int station);
+// Sends the request for the next part of a multi-part answer (the start
+// character of the exchange, the station text and "&"); the send's result.
+PLCLINK_CXX_API int request_next_part(TaskCommand& command, int station,
+                                      char start = kStartNormal);
 
 // Ends an answer that a station still holds for the task (QorAbort).
 PLCLINK_CXX_API void abort_answer(OpenRecord& open, int station);
@@ -170,10 +187,11 @@ int take_part(TaskCommand& command, DecodePart&& decode) {
 // unless the caller's cancel word was 0 when the command began. It is read
 // again before each part: 1 (the user stopped) ends the station's answer
 // (QorAbort), calls clear() on the caller's output and leaves -10100; any
-// other value but 0 stops with -10100.
+// other value but 0 stops with -10100. The next-part requests carry the
+// exchange's start character ("<" continues in "<").
 template <typename DecodePart, typename ClearOutput>
 int fetch_further_parts(TaskCommand& command, int station, DecodePart&& decode,
-                        ClearOutput&& clear) {
+                        ClearOutput&& clear, char start = kStartNormal) {
   OpenRecord& open = command.open();
   if (command.result() != kMoreFrames || command.cancel_at_start() != 0) return command.result();
   while (command.result() == kMoreFrames) {
@@ -184,7 +202,7 @@ int fetch_further_parts(TaskCommand& command, int station, DecodePart&& decode,
       return command.set_result(kMoreFrames);
     }
     if (cancel != 0) return command.set_result(kMoreFrames);
-    if (request_next_part(command, station) != kOk) return command.result();
+    if (request_next_part(command, station, start) != kOk) return command.result();
     take_part(command, decode);
   }
   return command.result();

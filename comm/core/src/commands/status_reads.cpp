@@ -239,10 +239,7 @@ int read_status(OpenRecord& open, int station, char* out) {
 }
 
 int read_status_decoded(OpenRecord& open, int station, PlcStatus& out) {
-  if (panel_replay_mode() == kReplayWithoutManager &&
-      tool_kind(open.tool_code) == kToolKindPanelReplay) {
-    return kOk;
-  }
+  if (runs_without_manager(open)) return kOk;
   char reply[kRtReplyChars + 1] = {};
   const int result = read_status(open, station, reply);
   if (result == kOk && reply[0] == '$') out = decode_rt_status(reply);

@@ -17,6 +17,41 @@ std::optional<int> hex_digit(char c) {
   return std::nullopt;
 }
 
+std::optional<std::uint32_t> hex_field(std::string_view text, std::size_t at, std::size_t width) {
+  constexpr std::size_t kMostHexDigits = 8;
+  if (width == 0 || width > kMostHexDigits || at > text.size() || text.size() - at < width) {
+    return std::nullopt;
+  }
+  std::uint32_t value = 0;
+  for (const char c : text.substr(at, width)) {
+    const auto digit = hex_digit(c);
+    if (!digit) return std::nullopt;
+    value = value * 16 + static_cast<std::uint32_t>(*digit);
+  }
+  return value;
+}
+
+std::optional<std::uint32_t> decimal_field(std::string_view text, std::size_t at,
+                                           std::size_t width) {
+  constexpr std::size_t kMostDecimalDigits = 9;
+  if (width == 0 || width > kMostDecimalDigits || at > text.size() || text.size() - at < width) {
+    return std::nullopt;
+  }
+  std::uint32_t value = 0;
+  for (const char c : text.substr(at, width)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return value;
+}
+
+std::optional<std::uint16_t> low_first_word_field(std::string_view text, std::size_t at) {
+  const auto low = hex_field(text, at, kByteChars);
+  const auto high = hex_field(text, at + kByteChars, kByteChars);
+  if (!low || !high) return std::nullopt;
+  return static_cast<std::uint16_t>(*high << 8 | *low);
+}
+
 std::uint32_t leading_hex(std::string_view text) {
   std::uint32_t value = 0;
   for (char c : text) {

@@ -24,6 +24,16 @@ std::uint16_t high_first_word(std::string_view text);
 // Exactly four hexadecimal digits, low byte first; nullopt otherwise.
 std::optional<std::uint16_t> strict_low_first_word(std::string_view text);
 
+// Reply fields at fixed positions, read strictly: the `width` characters of
+// `text` at `at` must lie inside it and all be digits of the field's base
+// (hexadecimal, or decimal), else nullopt. Widths up to 8 (hexadecimal)
+// and 9 (decimal).
+std::optional<std::uint32_t> hex_field(std::string_view text, std::size_t at, std::size_t width);
+std::optional<std::uint32_t> decimal_field(std::string_view text, std::size_t at,
+                                           std::size_t width);
+// Four hexadecimal characters at `at`, low byte first, read strictly.
+std::optional<std::uint16_t> low_first_word_field(std::string_view text, std::size_t at);
+
 // "%02X%02X" of the low byte, then the high byte, and a NUL (5 bytes).
 void write_low_first_word(std::uint16_t value, char* out);
 

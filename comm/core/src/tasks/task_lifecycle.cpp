@@ -50,11 +50,6 @@ std::int16_t user_count(int manager) {
   return global == nullptr ? 0 : user_count_word(*global, manager).load();
 }
 
-bool runs_without_manager(const OpenRecord& record) {
-  return panel_replay_mode() == kReplayWithoutManager &&
-         tool_kind(record.tool_code) == kToolKindPanelReplay;
-}
-
 bool task_open(const OpenRecord& record) {
   return valid_task(record.task_number) && manager_of_task(record.task_number) != 0;
 }

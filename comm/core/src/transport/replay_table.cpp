@@ -135,6 +135,11 @@ std::int16_t panel_replay_mode() {
   return replay.mode;
 }
 
+bool runs_without_manager(const OpenRecord& record) {
+  return panel_replay_mode() == kReplayWithoutManager &&
+         tool_kind(record.tool_code) == kToolKindPanelReplay;
+}
+
 std::optional<std::string> find_panel_reply(const OpenRecord& record, std::string_view text) {
   if (!is_panel_tool(record)) return std::nullopt;
   ReplayState& replay = state();

@@ -35,6 +35,10 @@ int load_panel_replay(const OpenRecord& record);
 // This process's replay mode (kReplayOff when off).
 std::int16_t panel_replay_mode();
 
+// True for a touch-panel replay tool (kind 12) while replay mode 1 is on:
+// no manager runs for it then.
+bool runs_without_manager(const OpenRecord& record);
+
 // The reply line of the first request line that contains `text`, for the
 // touch-panel tools while replay is on; nullopt otherwise.
 std::optional<std::string> find_panel_reply(const OpenRecord& record, std::string_view text);

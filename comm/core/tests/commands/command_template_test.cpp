@@ -20,22 +20,8 @@ namespace {
 
 using namespace plclink;
 using plclink_test::ScriptedManagerTest;
+using plclink_test::task_mutex_free;
 using testsupport::ScriptRule;
-
-// True when a thread other than the caller can take the task's mutex now,
-// that is, when no command left it held.
-bool task_mutex_free(int task) {
-  bool free = false;
-  std::thread other([&] {
-    auto mutex = mutex_handles().get(task_block(task)->task_mutex);
-    if (mutex && mutex->try_lock() == platform::WaitResult::signalled) {
-      free = true;
-      mutex->release();
-    }
-  });
-  other.join();
-  return free;
-}
 
 TEST(StationText, NamesStationsAsFramesDo) {
   struct Case {
@@ -49,6 +35,10 @@ TEST(StationText, NamesStationsAsFramesDo) {
       {255, StationNames::plain, "255"},      {0, StationNames::with_broadcast, "EE"},
       {170, StationNames::with_broadcast, "AA"}, {255, StationNames::with_broadcast, "FF"},
       {7, StationNames::with_broadcast, "07"},
+      {170, StationNames::with_unit, "AA"},      {255, StationNames::with_unit, "255"},
+      {0, StationNames::with_unit, "EE"},        {1000, StationNames::unit_at_1000, "AA"},
+      {170, StationNames::unit_at_1000, "170"},  {0, StationNames::unit_at_1000, "EE"},
+      {1000, StationNames::plain, "1000"},
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(station_text(c.station, c.names).c_str(), c.text) << c.station;
@@ -130,7 +120,8 @@ struct Exchange {
   bool locked_while_decoding = true;
 };
 
-Exchange read_in_parts(OpenRecord& open, int station, int cancel_before, int cancel_after_first) {
+Exchange read_in_parts(OpenRecord& open, int station, int cancel_before, int cancel_after_first,
+                       char start) {
   Exchange exchange;
   auto failed = [](int code) {
     Exchange failure;
@@ -141,7 +132,7 @@ Exchange read_in_parts(OpenRecord& open, int station, int cancel_before, int can
   TaskCommand command(open);
   if (command.status() != kOk) return failed(command.status());
   command.new_request(station);
-  command.format_frame("%%%s#RDD0000000002", station_text(station).c_str());
+  command.format_frame("%c%s#RDD0000000002", start, station_text(station).c_str());
   if (const int locked = command.lock_transaction(); locked != kOk) return failed(locked);
   if (command.send(REQ_TEXT, 0) != kOk) return failed(command.result());
   auto decode = [&](std::string_view part) {
@@ -155,7 +146,7 @@ Exchange read_in_parts(OpenRecord& open, int station, int cancel_before, int can
   exchange.result = fetch_further_parts(command, station, decode, [&] {
     exchange.data.clear();
     exchange.cleared = true;
-  });
+  }, start);
   return exchange;
 }
 
@@ -173,9 +164,12 @@ TEST_F(CommandTemplateTest, MultiPartAnswersAreFetchedUnderTheLockAndCanBeStoppe
       {"10", "%07#RDD", "$RD0100AB&\r", 0},
       {"10", "%EE#RDD", "$RD0100AB&\r", 0},
       {"10", "%EE&", "0200**\r", 0},
+      {"10", "<08#RDD", "$RD0100AB&\r", 0},
+      {"10", "<08&", "0200**\r", 0},
   });
   struct Case {
     int station;
+    char start;
     int cancel_before;
     int cancel_after_first;
     int result;
@@ -184,24 +178,26 @@ TEST_F(CommandTemplateTest, MultiPartAnswersAreFetchedUnderTheLockAndCanBeStoppe
     std::vector<std::string> frames;
   };
   const Case cases[] = {
-      {1, 0, 0, kOk, "010002000300", false, {"%01#RDD0000000002", "%01&", "%01&"}},
-      {2, 0, 0, -41, "0100", false, {"%02#RDD0000000002", "%02&"}},
+      {1, kStartNormal, 0, 0, kOk, "010002000300", false, {"%01#RDD0000000002", "%01&", "%01&"}},
+      {2, kStartNormal, 0, 0, -41, "0100", false, {"%02#RDD0000000002", "%02&"}},
       // Stopped by the user: the station's answer is ended with a command
       // of its own, the output is cleared.
-      {3, 0, 1, kMoreFrames, "", true, {"%03#RDD0000000002", "%03#RCCR00000000"}},
+      {3, kStartNormal, 0, 1, kMoreFrames, "", true, {"%03#RDD0000000002", "%03#RCCR00000000"}},
       // A cancel word that is neither 0 nor 1 fetches nothing more.
-      {4, 0, 2, kMoreFrames, "0100", false, {"%04#RDD0000000002"}},
+      {4, kStartNormal, 0, 2, kMoreFrames, "0100", false, {"%04#RDD0000000002"}},
       // Nor does one that was set before the command began.
-      {7, 1, 1, kMoreFrames, "0100", false, {"%07#RDD0000000002"}},
-      {5, 0, 0, kOk, "0100", false, {"%05#RDD0000000002"}},
-      {6, 0, 0, -163, "", false, {"%06#RDD0000000002"}},
-      {0, 0, 0, kOk, "01000200", false, {"%EE#RDD0000000002", "%EE&"}},
+      {7, kStartNormal, 1, 1, kMoreFrames, "0100", false, {"%07#RDD0000000002"}},
+      {5, kStartNormal, 0, 0, kOk, "0100", false, {"%05#RDD0000000002"}},
+      {6, kStartNormal, 0, 0, -163, "", false, {"%06#RDD0000000002"}},
+      {0, kStartNormal, 0, 0, kOk, "01000200", false, {"%EE#RDD0000000002", "%EE&"}},
+      // A long-frame exchange asks for its next parts in long frames.
+      {8, kStartLong, 0, 0, kOk, "01000200", false, {"<08#RDD0000000002", "<08&"}},
   };
   std::size_t seen = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE("station " + std::to_string(c.station));
     const Exchange exchange =
-        read_in_parts(record_, c.station, c.cancel_before, c.cancel_after_first);
+        read_in_parts(record_, c.station, c.cancel_before, c.cancel_after_first, c.start);
     EXPECT_EQ(exchange.result, c.result);
     EXPECT_EQ(exchange.data, c.data);
     EXPECT_EQ(exchange.cleared, c.cleared);

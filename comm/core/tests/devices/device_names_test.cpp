@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "devices/device_names.h"
+#include "devices/hex_fields.h"
 #include "plclink/plclink.h"
 #include "plclink_fixture.h"
 #include "platform/serial.h"
@@ -303,6 +305,31 @@ TEST(Conversions, HexadecimalFields) {
   EXPECT_EQ(MP_hex_to_uchar("AB", 1), 0x0A);
   EXPECT_EQ(MP_hex_to_uchar("1", 5), 0x01);
   EXPECT_EQ(MP_asc2bin(nullptr, nullptr), 0);
+}
+
+TEST(Conversions, ReplyFieldsAreReadStrictlyAndOnlyInsideTheText) {
+  struct Case {
+    const char* text;
+    std::size_t at;
+    std::size_t width;
+    std::optional<std::uint32_t> hex;
+    std::optional<std::uint32_t> decimal;
+  };
+  const Case cases[] = {
+      {"$1D1234", 3, 4, 0x1234, 1234},
+      {"$1D12a4", 3, 4, 0x12A4, std::nullopt},
+      {"$1D12", 3, 4, std::nullopt, std::nullopt},   // runs past the text
+      {"$1D 123", 3, 4, std::nullopt, std::nullopt},
+      {"$1D12", 9, 1, std::nullopt, std::nullopt},
+      {"$1D12", 5, 0, std::nullopt, std::nullopt},
+      {"FFFFFFFF", 0, 8, 0xFFFFFFFFu, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plclink::hex_field(c.text, c.at, c.width), c.hex) << c.text << "@" << c.at;
+    EXPECT_EQ(plclink::decimal_field(c.text, c.at, c.width), c.decimal) << c.text << "@" << c.at;
+  }
+  EXPECT_EQ(plclink::low_first_word_field("$xx3412", 3), 0x1234);
+  EXPECT_EQ(plclink::low_first_word_field("$xx341", 3), std::nullopt);
 }
 
 TEST(Conversions, PortNames) {

@@ -70,4 +70,71 @@ TEST_F(PlcLinkTest, ManagerSendsATasksRoutingFrameAheadOfItsFrames) {
   EXPECT_EQ(log[3].text, "%01#RCSR0001") << "the route is on the line already";
 }
 
+TEST(ManagerScript, FieldsCarryEveryByteBothWays) {
+  struct Case {
+    std::string bytes;
+    std::string field;
+  };
+  const Case cases[] = {
+      {"%01#RT", "%01#RT"},
+      {"$RT\r\n\t\\", "$RT\\r\\n\\t\\\\"},
+      {std::string("\x00\x01\x7F\x80\xFF", 5), "\\x00\\x01\\x7F\\x80\\xFF"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(testsupport::escape_field(c.bytes), c.field);
+    EXPECT_EQ(testsupport::unescape_field(c.field), c.bytes);
+  }
+  // A backslash and "x" without two digits stay as they are.
+  EXPECT_EQ(testsupport::unescape_field("\\xG1\\x4"), "xG1x4");
+}
+
+TEST_F(PlcLinkTest, BinaryRequestsAreScriptedAndLoggedByteForByte) {
+  const auto dir = testsupport::make_temp_dir("binary");
+  const std::string log_path = (dir / "requests.log").string();
+  const std::string script_path = (dir / "replies.script").string();
+  std::string relays(kPcLinkRelayBytes, '\x11');
+  relays[0] = '\0';
+  testsupport::write_script(script_path,
+                            {{"27", "", std::string("\x02\x00\xFF" "AB", 5), 0},
+                             {"25", "", relays + std::string("\x22\x00\x33", 3), 0}});
+  auto manager = ManagerProcess::start(plclink_test::kStandInManager, 84,
+                                       plclink_test::fast_manager_env(log_path, script_path));
+  ASSERT_TRUE(manager);
+  OpenRecord record{};
+  ASSERT_EQ(plclink_test::open_task(record, 84, 0), 0);
+
+  // The data length names the bytes that count: NULs among them too.
+  RequestRecord timer = plclink_test::text_request(record, "", 0);
+  timer.data[0] = '\x34';
+  timer.data[1] = '\0';
+  timer.data_length = 2;
+  EXPECT_EQ(plclink_test::send(record, REQ_BOARD_TIMER, timer), 0);
+
+  RequestRecord received = plclink_test::text_request(record, "", 0);
+  EXPECT_EQ(plclink_test::send(record, REQ_RECDATA, received), 0);
+  char reply[8] = {};
+  ASSERT_EQ(QorInterGetData(record.task_number, sizeof reply, reply), 8);
+  EXPECT_EQ(std::string(reply, 6), std::string("\x02\x00\xFF" "AB\0", 6));
+
+  RequestRecord pc_link = plclink_test::text_request(record, "", 0);
+  EXPECT_EQ(plclink_test::send(record, REQ_PCLINK, pc_link), 0);
+  std::string got_relays(kPcLinkRelayBytes, '\x7F');
+  std::string got_registers(kPcLinkRegisterBytes, '\x7F');
+  ASSERT_EQ(QorInterGetPcLink(record.task_number, static_cast<std::int32_t>(kPcLinkRelayBytes),
+                              got_relays.data(), static_cast<std::int32_t>(kPcLinkRegisterBytes),
+                              got_registers.data()),
+            0);
+  EXPECT_EQ(got_relays, relays);
+  EXPECT_EQ(got_registers.substr(0, 4), std::string("\x22\x00\x33\x00", 4));
+  EXPECT_EQ(got_registers.find_first_not_of('\0', 3), std::string::npos) << "zeros after the script's bytes";
+  EXPECT_EQ(plclink_test::close_task(record), 0);
+
+  const auto log = testsupport::read_manager_log(log_path);
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[1].kind, REQ_BOARD_TIMER);
+  EXPECT_EQ(log[1].text, std::string("\x34\x00", 2));
+  EXPECT_EQ(log[2].kind, REQ_RECDATA);
+  EXPECT_EQ(log[3].kind, REQ_PCLINK);
+}
+
 }  // namespace

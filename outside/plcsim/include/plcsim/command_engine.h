@@ -16,6 +16,7 @@ struct CommandResult {
   std::string echo;       // success: the command characters repeated after "$"
   std::string data;       // success: the data that follow the echo
   std::size_t unit = 1;   // success: data characters that must stay in one frame part
+  std::size_t lead = 0;   // success: data characters before the first unit (a header)
   std::string code;       // failure: the two-character error code after "!"
 };
 

@@ -30,6 +30,14 @@ struct StatusSetting {
   std::vector<std::pair<std::string, long long>> fields;
 };
 
+// "[station=<n>] PREFIX=DATA": the scripted answer of the commands that
+// begin with PREFIX (PlcModel::set_answer).
+struct AnswerSetting {
+  int station = -1;
+  std::string prefix;
+  std::string data;
+};
+
 struct CommandLine {
   bool help = false;
   SimulatorOptions simulator;
@@ -41,6 +49,7 @@ struct CommandLine {
   std::optional<int> line_station;
   std::vector<int> absent_stations;
   std::vector<StatusSetting> statuses;
+  std::vector<AnswerSetting> answers;
 };
 
 platform::Result<CommandLine> parse_command_line(const std::vector<std::string>& args);
@@ -51,6 +60,8 @@ void apply_model_options(const CommandLine& command_line, PlcModel& model);
 
 // The fields "--status" knows.
 platform::Status apply_status_field(StationStatus& status, const std::string& name, long long value);
+
+platform::Result<AnswerSetting> parse_answer_setting(const std::string& text);
 
 std::string usage();
 

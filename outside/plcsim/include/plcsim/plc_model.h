@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -67,6 +68,32 @@ struct StationStatus {
 
 inline constexpr std::uint8_t kRunModeBit = 0x01;  // in status1
 
+// One entry of a station's table of network units ("#34", "#EX0034").
+struct NetworkUnit {
+  int kind = 0;             // one hexadecimal digit; 8 is a unit without a number
+  std::uint8_t value = 0;   // two hexadecimal characters in both forms
+  std::uint8_t second = 0;  // the extended form's second value (bit 7: a flag)
+};
+
+struct NetworkTable {
+  std::uint8_t header = 0;  // the header value after the count
+  std::vector<NetworkUnit> units;
+};
+
+// The link unit of a station: its address ("#LA"), a state byte that
+// leads the "#LA" and "#MH00" answers, a byte memory read by "#MH00" (eight
+// bytes from its first field), "#MH06" (sixteen from its field) and "#MH08"
+// (first to last), the link information of "#39", and the last fields of
+// each setting command ("L8", "MH01", "MH02", "MH04", "MH05", "MH07",
+// "4300").
+struct LinkUnit {
+  std::uint8_t state = 0;
+  std::array<std::uint8_t, 7> address{};
+  std::array<std::uint8_t, 256> memory{};
+  std::array<std::uint8_t, 3> link_info{};
+  std::map<std::string, std::string> settings;
+};
+
 class PlcModel {
  public:
   PlcModel();
@@ -100,6 +127,29 @@ class PlcModel {
   std::optional<bool> read_contact(int station, Area area, int number) const;
   bool write_contact(int station, Area area, int number, bool on);
 
+  // Fills words first..last of an area with one value; false (nothing
+  // written) when any of them is outside the area.
+  bool fill_words(int station, Area area, int first, int last, std::uint16_t value);
+
+  NetworkTable network_table(int station) const;
+  void set_network_table(int station, const NetworkTable& table);
+  LinkUnit link_unit(int station) const;
+  void set_link_unit(int station, const LinkUnit& unit);
+  // Records the fields of a link unit's setting command.
+  void set_link_setting(int station, const std::string& command, const std::string& fields);
+
+  // The route the line was last given ("#LC" or "#0C": the command text
+  // after "#"); empty when none is set or it was cleared.
+  std::string route() const;
+  void set_route(const std::string& route);
+
+  // Scripted answers for the commands whose effect is the PLC's own: a
+  // command that begins with `prefix` (the text after "#") is answered "$",
+  // its echo and `data`, before the model looks at it; the longest prefix
+  // wins. Station -1 sets it for every station.
+  void set_answer(int station, const std::string& prefix, const std::string& data);
+  std::optional<std::string> answer(int station, std::string_view command) const;
+
   // Conveniences for tests (out-of-range addresses read 0 and write nothing).
   std::uint16_t word(int station, Area area, int address, int bank = 0) const;
   void set_word(int station, Area area, int address, std::uint16_t value, int bank = 0);
@@ -111,6 +161,9 @@ class PlcModel {
     bool present = true;
     StationStatus status;
     std::unordered_map<std::uint64_t, std::uint16_t> words;  // sparse: unset words read 0
+    NetworkTable network;
+    LinkUnit link;
+    std::map<std::string, std::string> answers;
   };
   bool valid_station(int station) const;
   bool in_range(Area area, int bank, int first, int count) const;
@@ -119,6 +172,7 @@ class PlcModel {
   mutable std::mutex mutex_;
   std::array<Station, 64> stations_;
   int line_station_ = 1;
+  std::string route_;
   std::array<int, kAllAreas.size()> highest_address_{};
   std::array<int, kAllAreas.size()> highest_bank_{};
 };

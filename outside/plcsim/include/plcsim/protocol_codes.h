@@ -19,6 +19,8 @@ inline constexpr char kCr = '\r';
 // Station texts with a meaning of their own.
 inline constexpr std::string_view kStationOnLine = "EE";    // the PLC the line is plugged into
 inline constexpr std::string_view kStationBroadcast = "FF";  // every station; nobody answers
+// The link unit of the PLC on the line: answers as the line's station.
+inline constexpr std::string_view kStationUnit = "AA";
 
 inline constexpr int kFirstStation = 1;
 inline constexpr int kLastStation = 64;
