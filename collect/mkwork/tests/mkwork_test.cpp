@@ -186,7 +186,7 @@ TEST_F(WorkFolderTest, TheDemoRecordsSayWhatTheDemoDoes) {
   // The interval timer pulses R20 every 10 s.
   const auto timer = record_at<IntervalRecord>(bytes_of(work("W_CycSet.plc")), 10);
   EXPECT_EQ(timer.running, 1);
-  EXPECT_EQ(timer.interval_seconds, 10);
+  EXPECT_EQ(+timer.interval_seconds, 10);  // a packed field: by value
   EXPECT_EQ(timer.output_form, 0);
   char text[COMMONLIB_DEVICE_TEXT_SIZE + 20] = {};
   EXPECT_EQ(commonlib_K_Put_Device(text, timer.kind, timer.number), 0);

@@ -29,8 +29,10 @@ int load() {
     const std::size_t complete = std::min<std::size_t>(
         (file.bytes.size() - sizeof(PlcFileHeader)) / sizeof(BitTextRecord), kBitTextCount);
     texts->records.resize(complete);
-    std::memcpy(texts->records.data(), file.bytes.data() + sizeof(PlcFileHeader),
-                complete * sizeof(BitTextRecord));
+    if (complete > 0) {
+      std::memcpy(texts->records.data(), file.bytes.data() + sizeof(PlcFileHeader),
+                  complete * sizeof(BitTextRecord));
+    }
     for (BitTextRecord& record : texts->records) {
       record.on.text[kBitTextChars] = '\0';
       record.off.text[kBitTextChars] = '\0';

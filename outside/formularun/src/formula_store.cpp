@@ -41,7 +41,7 @@ FormulaStore store_of(std::span<const char> bytes) {
   const std::size_t slots =
       std::min<std::size_t>(available / sizeof(FormulaToken), settingsfiles::kTokenSlots);
   store.slots.resize(slots);
-  std::memcpy(store.slots.data(), block + tables, slots * sizeof(FormulaToken));
+  if (slots > 0) std::memcpy(store.slots.data(), block + tables, slots * sizeof(FormulaToken));
   return store;
 }
 
