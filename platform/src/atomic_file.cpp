@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/names.h"
 
 namespace platform::atomic_file {
 namespace {
@@ -48,50 +47,33 @@ Path real_target(const Path& file) {
   return ec ? file : target;
 }
 
-std::string hex64(std::uint64_t v) {
-  static const char* digits = "0123456789abcdef";
-  std::string out(16, '0');
-  for (int i = 15; i >= 0; --i, v >>= 4) out[static_cast<std::size_t>(i)] = digits[v & 15];
-  return out;
-}
-
-// Lock file name for a settings file: its absolute path, or a digest of it
-// where the escaped path would not fit in a file name.
-std::string lock_name(const Path& file) {
-  std::error_code ec;
-  Path absolute = std::filesystem::absolute(file, ec);
-  if (ec) absolute = file;
-  const std::string path = absolute.lexically_normal().string();
-  std::string name = object_file_name("ini", path);
-  if (name.size() <= 200) return name;
-  std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : path) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  std::string leaf = absolute.filename().string().substr(0, 60);
-  return object_file_name("ini", hex64(h) + "-" + leaf);
-}
-
-// The lock file lives only while someone holds or waits for it: the holder
-// removes it before letting go, and a waiter that finds its file removed or
-// replaced by the time it gets the lock starts over on the current one.
+// Writers of one settings file take turns on a lock file beside it
+// (".<name>.lock" in the same folder). Every path that reaches the file,
+// through a linked folder or from another namespace or user, reaches that
+// one lock file, because it lies in the folder itself; the settings file
+// cannot carry the lock, as every write replaces it. The lock file lives
+// only while someone holds or waits for it: the holder removes it before
+// letting go, and a waiter that finds its file removed or replaced by the
+// time it gets the lock starts over on the current one.
 class FileLock {
  public:
   static Result<FileLock> acquire(const Path& file) {
-    auto dir = namespace_dir();
-    if (!dir) return dir.error();
-    Path lock_path = *dir / lock_name(file);
+    Path lock_path = file.parent_path() / ("." + file.filename().string() + ".lock");
     for (;;) {
-      Fd fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-      if (fd.get() < 0) return system_error("cannot open lock " + lock_path.string(), errno);
+      Fd fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+      if (fd.get() < 0) {
+        if (errno == ENOENT) {
+          return make_error("cannot write " + file.string() + ": the folder does not exist", ENOENT);
+        }
+        return system_error("cannot lock " + file.string(), errno);
+      }
       while (::flock(fd.get(), LOCK_EX) != 0) {
         if (errno != EINTR) return system_error("cannot lock " + file.string(), errno);
       }
       struct stat held {};
       struct stat named {};
       if (::fstat(fd.get(), &held) != 0) return system_error("cannot lock " + file.string(), errno);
-      if (::stat(lock_path.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+      if (::lstat(lock_path.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
           named.st_dev == held.st_dev) {
         return FileLock(fd.release(), std::move(lock_path));
       }

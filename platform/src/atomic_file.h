@@ -1,6 +1,6 @@
 // Settings files that are only ever replaced whole: a reader sees the old
-// file or the new one, never half of it, and writers of all processes of
-// the user take turns. Not part of the public API.
+// file or the new one, never half of it, and writers of all processes take
+// turns on a lock that belongs to the file. Not part of the public API.
 #pragma once
 
 #include <filesystem>
@@ -26,7 +26,7 @@ Status replace(const Path& file, std::string_view bytes);
 
 // Reads the file, lets `change` compute the new contents (nullopt: leave
 // the file as it is) and replaces it, all under the cross-process lock of
-// that file.
+// that file (a lock file beside it, in the folder where it really lies).
 using Change = std::function<Result<std::optional<std::string>>(const std::optional<std::string>&)>;
 Status update(const Path& file, const Change& change);
 

@@ -667,10 +667,15 @@ Result<std::int32_t> transact(EndpointId to, const wire::RequestHeader& header, 
     }
     SendOutcome outcome = send_request(channel->fd.get(), header, data, deadline, to);
     if (outcome.error) {
+      // An endpoint that took nothing in for the whole time keeps its
+      // connection: the stream is intact, and the next message must queue
+      // behind the same full one, not get round it on a new connection.
+      const bool full = outcome.error->code == ETIMEDOUT;
+      if (full && outcome.sent == 0) return *outcome.error;
       channel->fd.reset();
       // A cached connection may have been closed by the other side since it
       // was last used; as long as nothing went out, a new one may try again.
-      if (!fresh && outcome.sent == 0 && attempt == 0) continue;
+      if (!full && !fresh && outcome.sent == 0 && attempt == 0) continue;
       return *outcome.error;
     }
     break;

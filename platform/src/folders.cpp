@@ -1,12 +1,16 @@
 #include "platform/folders.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -18,9 +22,32 @@ const char* env(const char* name) {
   return (v != nullptr && *v != '\0') ? v : nullptr;
 }
 
+// HOME, else the home folder of the password database. Never the shared
+// temporary folder: anyone could prepare the settings found there. Without
+// either, the conventional home of users that have none, where nothing can
+// be created, so that writes fail with a clear error.
 fs::path home_dir() {
   if (const char* h = env("HOME")) return h;
-  return "/tmp";
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+    return found->pw_dir;
+  }
+  return "/nonexistent";
+}
+
+// Why a folder that exists cannot be trusted with settings, or nullopt.
+// Root's folders and our own are trusted unless others may write to them;
+// a group that may write is trusted only when it is our own group.
+std::optional<std::string> untrusted(const fs::path& dir, const struct stat& st) {
+  if (st.st_uid != ::geteuid() && st.st_uid != 0) return dir.string() + " belongs to another user";
+  if ((st.st_mode & S_IWOTH) != 0) return dir.string() + " can be written to by other users";
+  if ((st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid()) {
+    return dir.string() + " can be written to by the members of another group";
+  }
+  return std::nullopt;
 }
 
 fs::path xdg_config_home() {
@@ -78,14 +105,36 @@ fs::path temp_dir() {
 Status ensure_dir(const fs::path& dir) {
   if (dir.empty()) return make_error("no folder given");
   std::error_code ec;
-  if (fs::is_directory(dir, ec)) return {};
-  if (dir.has_parent_path() && dir.parent_path() != dir) {
-    if (auto parent = ensure_dir(dir.parent_path()); !parent) return parent;
+  if (!fs::is_directory(dir, ec)) {
+    if (dir.has_parent_path() && dir.parent_path() != dir) {
+      if (auto parent = ensure_dir(dir.parent_path()); !parent) return parent;
+    }
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+      return system_error("cannot create folder " + dir.string(), errno);
+    }
   }
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    return system_error("cannot create folder " + dir.string(), errno);
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return system_error("cannot inspect folder " + dir.string(), errno);
+  if (!S_ISDIR(st.st_mode)) return make_error(dir.string() + " is not a folder");
+  if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+    return make_error("refusing folder " + dir.string() + ": it belongs to another user", EACCES);
   }
-  if (!fs::is_directory(dir, ec)) return make_error(dir.string() + " is not a folder");
+  return {};
+}
+
+Status ensure_config_dir(const fs::path& dir) {
+  if (auto made = ensure_dir(dir); !made) return made;
+  return check_config_dir(dir);
+}
+
+Status check_config_dir(const fs::path& dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) {
+    if (errno == ENOENT) return {};
+    return system_error("cannot inspect folder " + dir.string(), errno);
+  }
+  if (!S_ISDIR(st.st_mode)) return make_error(dir.string() + " is not a folder", ENOTDIR);
+  if (auto why = untrusted(dir, st)) return make_error("refusing settings folder: " + *why, EACCES);
   return {};
 }
 

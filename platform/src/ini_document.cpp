@@ -74,7 +74,9 @@ bool names_equal(std::string_view a, std::string_view b) {
 
 std::string_view unquote(std::string_view raw_value) {
   std::string_view v = trim(raw_value);
-  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+    v = v.substr(1, v.size() - 2);
+  }
   return v;
 }
 
@@ -103,6 +105,11 @@ Status check_value(std::string_view value) {
 }
 
 Document::Document(std::string_view bytes) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    byte_order_mark_ = true;
+    bytes.remove_prefix(kByteOrderMark.size());
+  }
   bool eol_known = false;
   while (!bytes.empty()) {
     const std::size_t nl = bytes.find('\n');
@@ -130,7 +137,7 @@ Document::Document(std::string_view bytes) {
 }
 
 std::string Document::render() const {
-  std::string out;
+  std::string out = byte_order_mark_ ? "\xEF\xBB\xBF" : "";
   for (const Line& line : lines_) {
     out += line.text;
     out += line.eol;

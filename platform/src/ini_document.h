@@ -20,7 +20,7 @@ namespace platform::ini {
 bool names_equal(std::string_view a, std::string_view b);
 
 // The stored value as a reader sees it: blanks around it dropped, then a
-// surrounding pair of double quotes.
+// surrounding pair of double or of single quotes.
 std::string_view unquote(std::string_view raw_value);
 
 // Checks what a writer hands in, so that no value can add lines or
@@ -76,6 +76,9 @@ class Document {
 
   std::vector<Line> lines_;
   std::string eol_ = "\r\n";  // for new lines: the file's own ending, CR LF for a new file
+  // A UTF-8 byte-order mark that began the file: kept out of the first
+  // line, so that it cannot hide a section there, and written back.
+  bool byte_order_mark_ = false;
 };
 
 }  // namespace platform::ini

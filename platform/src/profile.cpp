@@ -18,9 +18,16 @@ Path resolve(const Path& file) {
   return resolve_file_ci(dir, file.filename().string());
 }
 
+// A bare name's folder steers the suite: refuse it when others may write
+// to it.
+Status check_folder(const Path& file) {
+  return file.has_parent_path() ? Status() : check_config_dir(windows_dir());
+}
+
 // The document of the file; an empty one when the file does not exist.
 Result<ini::Document> load(const Path& file) {
   if (file.empty()) return make_error("no settings file given");
+  if (auto trusted = check_folder(file); !trusted) return trusted.error();
   auto bytes = atomic_file::read(resolve(file));
   if (!bytes) return bytes.error();
   return ini::Document(bytes->value_or(std::string()));
@@ -28,6 +35,7 @@ Result<ini::Document> load(const Path& file) {
 
 Status modify(const Path& file, const std::function<bool(ini::Document&)>& change) {
   if (file.empty()) return make_error("no settings file given");
+  if (auto trusted = check_folder(file); !trusted) return trusted.error();
   return atomic_file::update(
       resolve(file),
       [&](const std::optional<std::string>& old) -> Result<std::optional<std::string>> {

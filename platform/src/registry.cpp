@@ -124,6 +124,7 @@ std::optional<std::string> section_of(std::string_view key) {
 // Registry reads report no failures to their callers: an unreadable file
 // reads as an empty registry.
 ini::Document load() {
+  if (!check_config_dir(config_dir())) return ini::Document();
   auto bytes = atomic_file::read(registry_file());
   if (!bytes || !bytes->has_value()) return ini::Document();
   return ini::Document(**bytes);
@@ -147,7 +148,7 @@ Status modify(std::string_view key,
               const std::function<bool(ini::Document&, const std::string&)>& change) {
   const auto section = section_of(key);
   if (!section) return make_error("empty registry key");
-  if (auto made = ensure_dir(config_dir()); !made) return made;
+  if (auto made = ensure_config_dir(config_dir()); !made) return made;
   return atomic_file::update(
       registry_file(),
       [&](const std::optional<std::string>& old) -> Result<std::optional<std::string>> {

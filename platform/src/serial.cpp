@@ -163,6 +163,7 @@ Result<std::filesystem::path> com_port_path(int com_number) {
   if (const char* v = std::getenv(variable.c_str()); v != nullptr && *v != '\0') {
     return std::filesystem::path(v);
   }
+  if (auto trusted = check_config_dir(config_dir()); !trusted) return trusted.error();
   auto mapped = profile::read_value(config_dir() / kComMapFile, kComMapSection, name);
   if (!mapped) return mapped.error();
   if (mapped->has_value() && !(*mapped)->empty()) return std::filesystem::path(**mapped);

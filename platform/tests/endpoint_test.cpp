@@ -325,6 +325,42 @@ TEST(Endpoint, PostedQuitEndsTheServingLoop) {
   EXPECT_EQ(server.wait(10000), 0);
 }
 
+// An endpoint whose loop never runs takes nothing in: posts fill its
+// connection, and then each post fails after its wait instead of going out
+// on a new connection.
+TEST(Endpoint, PostsToAnEndpointThatTakesNothingInFail) {
+  Pipe ready;
+  Pipe hold;
+  Child server([&] {
+    EventLoop loop;
+    auto endpoint = Endpoint::publish("stuck", "", loop, [](const IncomingMessage&) { return 0; });
+    if (!endpoint) return 10;
+    send_id(ready, (*endpoint)->id());
+    hold.receive(60000);  // never dispatches
+    return 0;
+  });
+  auto id = receive_id(ready);
+  ASSERT_TRUE(id);
+  int accepted = 0;
+  std::optional<Error> refused;
+  while (!refused && accepted < 20000) {
+    auto r = post_message(*id, kMsgUser, 0, static_cast<std::uint32_t>(accepted));
+    if (r) {
+      ++accepted;
+    } else {
+      refused = r.error();
+    }
+  }
+  ASSERT_TRUE(refused) << accepted << " posts went out";
+  EXPECT_EQ(refused->code, ETIMEDOUT) << refused->message;
+  EXPECT_GT(accepted, 0);
+  auto again = post_message(*id, kMsgUser, 0, 0);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().code, ETIMEDOUT) << again.error().message;
+  hold.send();
+  EXPECT_EQ(server.wait(10000), 0);
+}
+
 TEST(Endpoint, LivenessTokenIsAliveExactlyAsLongAsItsProcessKeepsIt) {
   // Killed holder.
   Pipe report;

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -153,6 +155,15 @@ const std::vector<Row> kRows = {
     {"quotes are dropped", "[A]\r\nk= \"  x  \" \r\n", Op::read, "A", "k", "", 0, "[  x  ]"},
     {"a lone quote stays", "[A]\r\nk=\"\r\n", Op::read, "A", "k", "", 0, "[\"]"},
     {"an unbalanced quote stays", "[A]\r\nk=\"ab\r\n", Op::read, "A", "k", "", 0, "[\"ab]"},
+    {"single quotes are dropped", "[A]\r\nk= '  x  ' \r\n", Op::read, "A", "k", "", 0, "[  x  ]"},
+    {"a lone single quote stays", "[A]\r\nk='\r\n", Op::read, "A", "k", "", 0, "[']"},
+    {"quotes of two kinds stay", "[A]\r\nk='x\"\r\n", Op::read, "A", "k", "", 0, "['x\"]"},
+    {"a UTF-8 byte-order mark does not hide the first section", "\xEF\xBB\xBF[A]\r\nk=1\r\n",
+     Op::read, "A", "k", "", 0, "[1]"},
+    {"a byte-order mark is kept on rewrite", "\xEF\xBB\xBF[A]\r\nk=1\r\n", Op::write, "A", "k",
+     "2", 0, "ok", "\xEF\xBB\xBF[A]\r\nk=2\r\n"},
+    {"section names after a byte-order mark", "\xEF\xBB\xBF[A]\r\n[B]\r\n", Op::section_names, "",
+     "", "", 0, "A|B"},
     {"LF file reads", "[A]\nk=1\n", Op::read, "A", "k", "", 0, "[1]"},
     {"last line without line end", "[A]\r\nk=1", Op::read, "A", "k", "", 0, "[1]"},
 
@@ -327,34 +338,57 @@ TEST(Profile, WritesThroughALinkToTheLinkedFile) {
   EXPECT_EQ(testsupport::read_file(real), "[A]\r\nk=2\r\n");
 }
 
+// Writers in other processes take turns on the file itself, however they
+// reach it: by its own path, through a linked folder, through a link to the
+// file, and each in a namespace of its own.
 TEST(Profile, ConcurrentWritersInOtherProcessesLoseNothing) {
-  const fs::path file = testsupport::make_temp_dir("lock") / "shared.ini";
-  constexpr int kWriters = 4;
-  constexpr int kKeysEach = 20;
+  const fs::path dir = testsupport::make_temp_dir("lock");
+  fs::create_directory(dir / "real");
+  const fs::path file = dir / "real" / "shared.ini";
+  testsupport::write_file(file, "");
+  fs::create_directory_symlink(dir / "real", dir / "linked");
+  fs::create_symlink(file, dir / "alias.ini");
+  struct Route {
+    fs::path path;
+    const char* ns;
+  };
+  const std::vector<Route> routes = {
+      {file, "writer0"},
+      {dir / "linked" / "shared.ini", "writer1"},
+      {dir / "alias.ini", "writer2"},
+      {dir / "linked" / ".." / "real" / "shared.ini", nullptr},
+  };
+  constexpr int kKeysEach = 40;
   std::vector<std::unique_ptr<testsupport::Child>> children;
   testsupport::Pipe go;
-  for (int w = 0; w < kWriters; ++w) {
+  for (std::size_t w = 0; w < routes.size(); ++w) {
     children.push_back(std::make_unique<testsupport::Child>([&, w] {
+      if (routes[w].ns != nullptr) ::setenv("PLCSUITE_NS", routes[w].ns, 1);
       if (!go.receive(10000)) return 2;
       for (int k = 0; k < kKeysEach; ++k) {
         const std::string key = "w" + std::to_string(w) + "k" + std::to_string(k);
-        if (!profile::write_int(file, k % 2 ? "Odd" : "Even", key, w * 100 + k)) return 1;
+        const int value = static_cast<int>(w) * 100 + k;
+        if (!profile::write_int(routes[w].path, k % 2 ? "Odd" : "Even", key, value)) return 1;
       }
       return 0;
     }));
   }
-  for (int w = 0; w < kWriters; ++w) go.send();
-  for (auto& child : children) EXPECT_EQ(child->wait(30000), 0);
+  for (std::size_t w = 0; w < routes.size(); ++w) go.send();
+  for (auto& child : children) EXPECT_EQ(child->wait(60000), 0);
 
-  for (int w = 0; w < kWriters; ++w) {
+  for (std::size_t w = 0; w < routes.size(); ++w) {
     for (int k = 0; k < kKeysEach; ++k) {
       const std::string key = "w" + std::to_string(w) + "k" + std::to_string(k);
-      EXPECT_EQ(profile::get_int(file, k % 2 ? "Odd" : "Even", key, -1), w * 100 + k) << key;
+      EXPECT_EQ(profile::get_int(file, k % 2 ? "Odd" : "Even", key, -1), static_cast<int>(w) * 100 + k)
+          << key;
     }
   }
   auto sections = profile::read_section_names(file);
   ASSERT_TRUE(sections);
   EXPECT_EQ(sections->size(), 2u);
+  EXPECT_TRUE(fs::is_symlink(dir / "alias.ini"));
+  // The lock files went with their writers.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), fs::directory_iterator()), 1);
 }
 
 }  // namespace

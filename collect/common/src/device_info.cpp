@@ -3,7 +3,7 @@
 #include <string>
 
 #include "device_address.h"
-#include "location_ini.h"
+#include "commonlib/location_ini.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 

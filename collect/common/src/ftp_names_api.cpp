@@ -1,7 +1,7 @@
 // Flat exports of the FTP download name table.
 #include "commonlib/ftp_names.h"
 #include "ftp_name_table.h"
-#include "location_ini.h"
+#include "commonlib/location_ini.h"
 
 COMMONLIB_API int commonlib_FTPConvert() {
   const std::string work_folder = commonlib::work_folder_setting();

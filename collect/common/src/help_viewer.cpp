@@ -5,7 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "location_ini.h"
+#include "commonlib/location_ini.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 

@@ -3,7 +3,7 @@
 
 #include "commonlib/library.h"
 #include "dlu_list.h"
-#include "location_ini.h"
+#include "commonlib/location_ini.h"
 #include "running_marker.h"
 #include "shared_state.h"
 

@@ -1,4 +1,4 @@
-#include "location_ini.h"
+#include "commonlib/location_ini.h"
 
 #include <mutex>
 #include <system_error>
@@ -15,7 +15,7 @@ int prepare_location_ini() {
   if (platform::find_file_ci(appdata, kLocationIniName)) return 0;
   const auto original = platform::find_file_ci(platform::windows_dir(), kLocationIniName);
   if (!original) return -1;
-  if (platform::ensure_dir(appdata)) {
+  if (platform::ensure_config_dir(appdata)) {
     std::error_code ec;
     fs::copy_file(*original, appdata / kLocationIniName, fs::copy_options::overwrite_existing, ec);
   }

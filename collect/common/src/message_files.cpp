@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "location_ini.h"
+#include "commonlib/location_ini.h"
 #include "platform/folders.h"
 
 namespace commonlib {

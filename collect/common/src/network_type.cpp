@@ -1,6 +1,6 @@
 #include "network_type.h"
 
-#include "location_ini.h"
+#include "commonlib/location_ini.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 #include "plclink_seam.h"

@@ -31,9 +31,6 @@ bool handler_missing(std::uint32_t kind) {
     case REQ_RANDOM:
     case REQ_PCLINK:
     case REQ_RECDATA:
-    case REQ_DIAL:
-    case REQ_HANGUP:
-    case REQ_MODEM_STATUS:
     case REQ_SERVER_CHECK:
     case REQ_ROUTED_RAW:
     case REQ_RAW:
@@ -44,10 +41,6 @@ bool handler_missing(std::uint32_t kind) {
     default:
       return kind >= REQ_PHS && kind <= REQ_PHS_LAST;
   }
-}
-
-bool is_modem_port(int kind) {
-  return kind == kPortModem || kind == kPortModemNoDial;
 }
 
 // Uses a request's time-out override for the request's duration. (The
@@ -92,6 +85,12 @@ int CCommPort::FindClient(int task) const {
 }
 
 std::int16_t CCommPort::Dispatch(std::uint32_t kind, std::span<const std::byte> data) {
+  if (dispatching_) return static_cast<std::int16_t>(kErrServingAnother);
+  dispatching_ = true;
+  struct Served {
+    bool& flag;
+    ~Served() { flag = false; }
+  } served{dispatching_};
   RequestScope busy(activity_);
   int result = kErrBadArgument;
   if (request_carries_open_record(kind)) {
@@ -168,6 +167,9 @@ int CCommPort::ServeRequest(std::uint32_t kind, const RequestRecord& request) {
     return kErrLineNotBuilt;  // the destination of the request is chosen by the Ethernet line
   }
   if (handler_missing(kind)) return kErrLineNotBuilt;
+  // What a status read left unread is the modem's next answer only while
+  // nothing else has used the line.
+  if (kind != REQ_MODEM_STATUS) modem_unread_.clear();
   switch (kind) {
     case REQ_TEXT:
     case REQ_PANEL:
@@ -178,6 +180,12 @@ int CCommPort::ServeRequest(std::uint32_t kind, const RequestRecord& request) {
       return ServeReceive(request);
     case REQ_CLOSE:
       return ServeClose(request);
+    case REQ_DIAL:
+      return ServeDial(request);
+    case REQ_HANGUP:
+      return ServeHangUp(request);
+    case REQ_MODEM_STATUS:
+      return ServeModemStatus(request);
     default:
       return kOk;  // a kind no caller sends: nothing to do
   }
@@ -289,6 +297,9 @@ int CCommPort::OpenPort(bool modem_init) {
 
 int CCommPort::ClosePort() {
   port_open_ = false;
+  // Closing a modem's port drops DTR, which ends its call.
+  if (modem_connected_) DropCall();
+  modem_unread_.clear();
   if (line_ == nullptr) return kOk;
   const int closed = line_->close();
   line_.reset();

@@ -17,10 +17,16 @@
 #include "line.h"
 #include "line_exchange.h"
 #include "manager_settings.h"
+#include "phone_connect_dlg.h"
 #include "plclink/records.h"
+#include "plcresources/dlg_font.h"
 #include "timing.h"
 
 namespace commmanager {
+
+// The answer to a request that arrives while another is being served (a
+// connection wait runs the program's events): the line is in use.
+inline constexpr int kErrServingAnother = plclink::kErrLockTimeout;
 
 class CCommPort {
  public:
@@ -80,6 +86,24 @@ class CCommPort {
   // rather than in digits.
   bool modem_verbal_results() const { return modem_verbal_results_; }
 
+  // A wait for a connection (a dial) runs the program's events through
+  // this between its reads, so that its dialog's Cancel is seen; false
+  // when the program is to end, which stops the wait as a cancel does.
+  void set_event_pump(std::function<bool()> pump) { event_pump_ = std::move(pump); }
+  void set_dialog_font(const plcresources::CDlgFont* font) { dialog_font_ = font; }
+  CPhoneConnectDlg& phone_dialog() { return *phone_dialog_; }
+  void set_phone_dialog(std::unique_ptr<CPhoneConnectDlg> dialog) {
+    phone_dialog_ = std::move(dialog);
+  }
+  // True while a request is being served. A request that arrives then can
+  // only come in through the events a connection wait runs, and is
+  // refused (kErrServingAnother): the port belongs to the wait.
+  bool dispatching() const { return dispatching_; }
+  // The task whose modem call is up (0: none), and whether the call was
+  // answered (seen by a status request) rather than dialled.
+  int modem_task() const { return modem_task_; }
+  bool modem_answered() const { return modem_answered_; }
+
  private:
   int ServeOpen(const plclink::OpenRecord& record);
   int ServeServerConnect(const plclink::OpenRecord& record);
@@ -97,6 +121,14 @@ class CCommPort {
   void StoreReply(int task, std::string_view reply);
   ResendPolicy SerialResends() const;
   int InitialiseModem();
+  int ServeDial(const plclink::RequestRecord& request);
+  int DialAndWait(LineExchange& exchange, const std::string& dial, bool& words);
+  int ServeHangUp(const plclink::RequestRecord& request);
+  int HangUpCall(const plclink::RequestRecord& request, LineExchange& exchange);
+  int ServeModemStatus(const plclink::RequestRecord& request);
+  std::uint32_t ModemReplyWaitMs() const;
+  void TakeCall(int task, bool answered, const std::string& dial);
+  void DropCall();
 
   int manager_;
   ManagerSettings settings_;
@@ -109,7 +141,10 @@ class CCommPort {
   std::unique_ptr<Line> line_;  // none for a port kind that sends nothing
   bool port_open_ = false;
   int last_station_ = -1;
-  bool modem_connected_ = false;         // set by the modem line once dialled
+  bool modem_connected_ = false;         // a modem call is up: frames may go
+  int modem_task_ = 0;                   // the task that owns it
+  bool modem_answered_ = false;          // set up by a status request
+  std::string modem_unread_;             // bytes after the last status reply
   std::int16_t destination_header_ = 0;  // HEADER of the current Ethernet destination
   ActivityEvents activity_;
   bool idle_ = false;
@@ -117,6 +152,10 @@ class CCommPort {
   CommLog log_;
   LineTime time_ = real_line_time();
   bool modem_verbal_results_ = false;
+  bool dispatching_ = false;
+  std::function<bool()> event_pump_;
+  const plcresources::CDlgFont* dialog_font_ = nullptr;
+  std::unique_ptr<CPhoneConnectDlg> phone_dialog_ = std::make_unique<CPhoneConnectDlg>();
 };
 
 }  // namespace commmanager

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "comm_log.h"
 #include "frame_check.h"
@@ -65,6 +66,11 @@ class LineExchange {
   // -10010 (the line failed), -10011 (too long), -10012 (nothing came in
   // time), -10015 (cut off), -10013 (check code wrong).
   int read(const ReadOptions& options, std::string& reply);
+
+  // Bytes that came after the last reply read: an exchange that reads
+  // unsolicited answers (a modem's) hands them on to the next one.
+  std::string take_unread() { return std::exchange(unread_, {}); }
+  void put_unread(std::string bytes) { unread_ = std::move(bytes); }
 
   // The frame as it last went out, with its check code and CR.
   const std::string& last_written() const { return last_written_; }

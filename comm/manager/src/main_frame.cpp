@@ -9,7 +9,11 @@ using namespace plclink;
 
 CMainFrame::CMainFrame(int manager, const ManagerTiming& timing, const LineCatalog& lines,
                        platform::EventLoop& loop)
-    : manager_(manager), timing_(timing), loop_(loop), port_(manager, timing, lines) {}
+    : manager_(manager), timing_(timing), loop_(loop), port_(manager, timing, lines) {
+  // A dial's wait runs the loop's events, so that its dialog can be
+  // cancelled; a request arriving meanwhile is refused by the port.
+  port_.set_event_pump([this] { return loop_.dispatch(0); });
+}
 
 CMainFrame::~CMainFrame() {
   Destroy();
@@ -49,8 +53,9 @@ std::int32_t CMainFrame::WindowProc(const platform::IncomingMessage& message) {
 
 std::int32_t CMainFrame::OnCopyData(std::uint32_t kind, std::span<const std::byte> data) {
   // A dial waits for its modem in a loop of its own; no client check may
-  // run meanwhile.
-  const bool dial = kind == REQ_DIAL;
+  // run meanwhile. (A request refused because one is being served leaves
+  // the timer to the one being served.)
+  const bool dial = kind == REQ_DIAL && !port_.dispatching();
   if (dial) KillTimer();
   int result = port_.Dispatch(kind, data);
   if (kind == REQ_CLOSE && result == kMgrLastClientClosed) result = kOk;

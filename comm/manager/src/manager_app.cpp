@@ -51,6 +51,7 @@ int CManagerApp::InitInstance() {
   }
   resources_.LoadFor(0, command_.language, kResourceBaseName);
   font_.Create(resources_.language());  // a font only for the English resources
+  frame_.port().set_dialog_font(&font_);
   settings_ = read_manager_settings(plclink_calls::settings_file());
   frame_.port().set_settings(settings_);
   QorMgrMemoryAllocforAPI(manager);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "frame_check.h"
+#include "modem_replies.h"
 
 namespace commmanager {
 namespace {
@@ -87,16 +88,19 @@ ReplyCollector::State ReplyCollector::take(char c) {
       }
       if (waiting_for_id_) return has_id_line(reply_) ? State::done : State::collecting;
       return c == kFrameEnd ? State::done : State::collecting;
+    // A modem's failure words end its answers too: they are answers.
     case ReadMode::modem_command:
-      return text_has("OK") ? State::done : State::collecting;
+      return text_has(kWordOk) || holds_failure_word(reply_) ? State::done : State::collecting;
     case ReadMode::modem_dial:
       if (waiting_for_id_) return has_id_line(reply_) ? State::done : State::collecting;
-      if (text_has("CONNECT") || text_has("%%%")) return State::done;
-      if (text_has("RING")) {
+      if (text_has(kWordConnect) || text_has(kRemoteConnect) || holds_failure_word(reply_)) {
+        return State::done;
+      }
+      if (text_has(kWordRing)) {
         if (!answer_mode_) return State::done;
         waiting_for_id_ = true;
         // The "ID" line may already have come with the "RING".
-        return has_id_line(reply_, reply_.find("RING")) ? State::done : State::collecting;
+        return has_id_line(reply_, reply_.find(kWordRing)) ? State::done : State::collecting;
       }
       return State::collecting;
     case ReadMode::binary_block:

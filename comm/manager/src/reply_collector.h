@@ -6,9 +6,11 @@
 //   plain         up to CR (a CR as the first byte is dropped); in the
 //                 answer mode a modem answer "2" followed by a non-digit
 //                 runs until the line with the caller's "ID" has its CR
-//   modem_command until the text holds "OK"
-//   modem_dial    until the text holds "CONNECT", "RING" or "%%%"; in the
-//                 answer mode "RING" is followed by the "ID" line
+//   modem_command until the text holds "OK" or a failure word ("NO CARRIER",
+//                 "ERROR", "NO DAILTONE", "BUSY", "NO ANSWER")
+//   modem_dial    until the text holds "CONNECT", "RING", "%%%" or a
+//                 failure word; in the answer mode "RING" is followed by
+//                 the "ID" line
 //   esc_text      up to a CR that does not follow ESC (a CR as the first
 //                 byte is dropped)
 //   binary_block  from '~': a 4-byte head whose third and fourth bytes give

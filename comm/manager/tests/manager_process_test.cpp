@@ -88,7 +88,7 @@ TEST_F(ManagerProcessTest, ClientsAreServedAndStrangersRefused) {
   RequestRecord text = text_request(record.task_number, "%01#RCSR0000", 1, 73);
   EXPECT_EQ(send(record, REQ_TEXT, text), 0) << "nothing is sent on port kind 4";
   RequestRecord dial = text_request(record.task_number, "ATDT123", 1, 73);
-  EXPECT_EQ(send(record, REQ_DIAL, dial), commmanager::kErrLineNotBuilt);
+  EXPECT_EQ(send(record, REQ_DIAL, dial), kErrNotModemPort) << "no modem on port kind 4";
 
   OpenRecord stranger = record;
   stranger.task_number = static_cast<std::int16_t>(record.task_number + 1);

@@ -57,6 +57,11 @@ int main(int argc, char** argv) {
   for (const auto& text : command_line->faults) {
     if (auto ok = simulator.faults().add_text(text); !ok) return fail(ok.error().message, false);
   }
+  for (const auto& text : command_line->dial_answers) {
+    if (auto ok = simulator.modem().dial_script().add_text(text); !ok) {
+      return fail(ok.error().message, false);
+    }
+  }
   if (command_line->faults_file) {
     std::ifstream in(*command_line->faults_file, std::ios::binary);
     if (!in) return fail("cannot read " + command_line->faults_file->string(), false);

@@ -155,6 +155,13 @@ platform::Result<CommandLine> parse_command_line(const std::vector<std::string>&
       cl.help = true;
     } else if (arg == "--pty") {
       cl.simulator.pty = true;
+    } else if (arg == "--modem") {
+      cl.simulator.modem = true;
+    } else if (arg == "--dial") {
+      auto v = value("--dial");
+      if (!v) return v.error();
+      if (auto answers = DialScript::parse(*v); !answers) return answers.error();
+      cl.dial_answers.push_back(*v);
     } else if (arg == "--baud") {
       auto v = value("--baud");
       if (!v) return v.error();
@@ -218,6 +225,8 @@ platform::Result<CommandLine> parse_command_line(const std::vector<std::string>&
     if (link.second_key < 0 || link.second_key > 0xFFFF) return bad("-S needs a version 0..65535");
     cl.link = link;
   }
+  if (cl.simulator.modem && !cl.simulator.pty) return bad("--modem needs --pty");
+  if (!cl.dial_answers.empty() && !cl.simulator.modem) return bad("--dial needs --modem");
   if (!cl.simulator.pty && !cl.simulator.tcp_server && !cl.simulator.tcp_client && !cl.link) {
     return bad("choose a front end: --pty, --tcp, --connect or -N<slot>");
   }
@@ -258,8 +267,15 @@ Front ends (one or more):
                         the simulator link of the core library: registers in
                         slot <slot> (1..99) and answers the texts passed to it;
                         -C is the model code, -S the version, -L not 0 = run mode
+  --modem               with --pty: an AT-command modem in front of the line;
+                        the PLC is reached once a call is up (dialled or answered)
 
 Options:
+  --dial "RESULT[=CODE] [number=N] [rings=N] [delay=MS]"
+                        how the modem's far end answers a dial (first match;
+                        default: connect); RESULT: connect, busy, no-answer,
+                        no-carrier, error, no-dialtone; CODE: the CONNECT
+                        code in digits (1, 5, 10, 11, 12)
   --baud N              the serial line's baud rate (default 9600); frames sent
                         at another rate are not answered
   --line-station N      the station that answers to "EE" (default 1)

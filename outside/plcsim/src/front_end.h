@@ -10,6 +10,7 @@
 #include "platform/result.h"
 #include "plcsim/fault_script.h"
 #include "plcsim/frame_log.h"
+#include "plcsim/modem.h"
 #include "plcsim/plc_model.h"
 #include "plcsim/simulator.h"
 
@@ -22,6 +23,7 @@ struct FrontEndContext {
   std::atomic<std::uint32_t>& next_channel;
   std::atomic<std::uint32_t>& baud;
   std::atomic<bool>& close_requested;
+  Modem* modem = nullptr;  // the modem in front of the pseudo-terminal, if any
 };
 
 class FrontEnd {

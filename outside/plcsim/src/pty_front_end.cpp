@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "front_end.h"
+#include "platform/clock.h"
 #include "platform/serial.h"
 #include "plcsim/channel.h"
 #include "plcsim/frame_collector.h"
@@ -18,6 +19,7 @@ class PtyFrontEnd : public FrontEnd {
       : context_(context),
         pty_(std::move(pty)),
         channel_(context.model, context.faults, context.log, context.next_channel++) {
+    if (context_.modem != nullptr) context_.modem->set_channel(channel_.id());
     thread_ = std::thread([this] { serve(); });
   }
   ~PtyFrontEnd() override { stop(); }
@@ -38,8 +40,14 @@ class PtyFrontEnd : public FrontEnd {
         sleep_unless(stopping_, 100);
         continue;
       }
-      if (read->bytes == 0) continue;
-      for (auto& piece : collector_.feed(std::string_view(buffer.data(), read->bytes))) {
+      std::string_view bytes(buffer.data(), read->bytes);
+      std::string to_plc;
+      if (context_.modem != nullptr) {
+        to_plc = through_modem(bytes);
+        bytes = to_plc;
+      }
+      if (bytes.empty()) continue;
+      for (auto& piece : collector_.feed(bytes)) {
         if (!piece.frame) {
           channel_.note_noise(piece.bytes);
           continue;
@@ -49,11 +57,29 @@ class PtyFrontEnd : public FrontEnd {
     }
   }
 
+  // The modem takes what the line brings (also nothing, as time passes)
+  // and gives what reaches the PLC. A new call starts with no frame half
+  // collected.
+  std::string through_modem(std::string_view bytes) {
+    Modem& modem = *context_.modem;
+    const std::uint32_t now = platform::tick_count();
+    std::string to_plc = modem.from_line(bytes, now);
+    to_plc += modem.tick(now);
+    if (const std::string out = modem.take_output(); !out.empty()) (void)pty_.write(out);
+    if (modem.call_number() != call_) {
+      call_ = modem.call_number();
+      collector_ = FrameCollector{};
+    }
+    return to_plc;
+  }
+
   void answer(const std::string& frame) {
     // A frame sent at another baud rate would reach a real PLC garbled; it
-    // goes unanswered, which is what a connection search must find out.
+    // goes unanswered, which is what a connection search must find out. A
+    // modem takes any rate.
     std::uint32_t own = context_.baud.load();
-    if (auto settings = pty_.slave_settings(); settings && settings->baud != own) {
+    if (auto settings = pty_.slave_settings();
+        context_.modem == nullptr && settings && settings->baud != own) {
       channel_.note_unanswered(frame, "line at " + std::to_string(settings->baud) +
                                           " baud, the PLC at " + std::to_string(own) +
                                           ": not answered");
@@ -64,6 +90,8 @@ class PtyFrontEnd : public FrontEnd {
     // goes unanswered.
     if (outcome.wire.empty()) return;
     if (outcome.delay_ms > 0 && !sleep_unless(stopping_, outcome.delay_ms)) return;
+    // A call that has ended carries nothing back.
+    if (context_.modem != nullptr && !context_.modem->passing_data()) return;
     (void)pty_.write(outcome.wire);
   }
 
@@ -71,6 +99,7 @@ class PtyFrontEnd : public FrontEnd {
   platform::PseudoTerminal pty_;
   Channel channel_;
   FrameCollector collector_;
+  std::uint32_t call_ = 0;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };

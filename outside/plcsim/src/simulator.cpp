@@ -12,6 +12,10 @@ Simulator::~Simulator() { stop(); }
 platform::Status Simulator::start() {
   if (running()) return {};
   FrontEndContext context{model_, faults_, log_, next_channel_, baud_, close_requested_};
+  if (options_.modem) {
+    if (!options_.pty) return platform::make_error("the modem needs the pseudo-terminal");
+    context.modem = &modem_;
+  }
   auto fail = [this](const platform::Error& error) -> platform::Status {
     stop();
     return error;

@@ -57,6 +57,16 @@ TEST(CommandLine, ReadsTheLinkOptionsAsTheCoreLibraryWritesThem) {
   EXPECT_TRUE(model.status(1).status1 & kRunModeBit);
 }
 
+TEST(CommandLine, ReadsTheModemAndItsDialAnswers) {
+  auto cl = parse_command_line({"--pty", "--modem", "--dial", "busy number=0123", "--dial",
+                                "connect=12 rings=2"});
+  ASSERT_TRUE(cl.ok()) << cl.error().message;
+  EXPECT_TRUE(cl->simulator.modem);
+  EXPECT_EQ(cl->dial_answers,
+            (std::vector<std::string>{"busy number=0123", "connect=12 rings=2"}));
+  EXPECT_NE(usage().find("--modem"), std::string::npos);
+}
+
 TEST(CommandLine, RefusesBadArgumentsWithAMessage) {
   const std::vector<std::vector<std::string>> bad = {
       {},
@@ -82,6 +92,10 @@ TEST(CommandLine, RefusesBadArgumentsWithAMessage) {
       {"-N100"},
       {"-N1", "-C256"},
       {"-Nx"},
+      {"--tcp", "127.0.0.1:0", "--modem"},
+      {"--pty", "--dial", "busy"},
+      {"--pty", "--modem", "--dial", "ring"},
+      {"--pty", "--modem", "--dial"},
   };
   for (const auto& args : bad) {
     auto cl = parse_command_line(args);

@@ -7,8 +7,9 @@
 //   PLCSUITE_USER_APPDATA_DIR per-user application-data folder ($XDG_DATA_HOME/plcsuite)
 //   PLCSUITE_CONFIG_DIR      our own configuration: registry file, COM port map ($XDG_CONFIG_HOME/plcsuite)
 //   PLCSUITE_TEMP_DIR        temporary folder ($TMPDIR or /tmp)
-// A folder that does not exist is created (owner-only) by ensure_dir, never
-// silently replaced by another one.
+// The defaults below $HOME take the home folder from the password database
+// when HOME is not set. A folder that does not exist is created (owner-only)
+// by ensure_dir, never silently replaced by another one.
 #pragma once
 
 #include <filesystem>
@@ -32,7 +33,16 @@ fs::path temp_dir();
 fs::path executable_path();
 
 // Creates the folder and its parents when missing (mode 0700 for new ones).
+// Refuses (EACCES) a folder that another user owns (root aside).
 Status ensure_dir(const fs::path& dir);
+
+// For the folders whose files steer the suite (registry file, COM port map,
+// Windows folder, application data): ensure_dir, and refuses (EACCES) a
+// folder that others can write to, where anyone could plant settings. A
+// group may write only when it is the user's own group.
+Status ensure_config_dir(const fs::path& dir);
+// The same check for readers: a missing folder passes (nothing to read).
+Status check_config_dir(const fs::path& dir);
 
 // Creates `file` empty, readable and writable by the owner only, when it
 // does not exist yet (an existing file is left as it is; a link is not

@@ -3,15 +3,18 @@
 // - section and key names compare without regard to ASCII case; the first of
 //   duplicate sections or keys is the one that counts;
 // - spaces and tabs around names and values are dropped; a value in a pair
-//   of double quotes loses the quotes;
+//   of double or of single quotes loses the quotes;
+// - a UTF-8 byte-order mark at the start is not part of the first line (and
+//   stays in a rewritten file);
 // - lines end in CR LF or LF; a rewritten file keeps CR LF (or the file's own
 //   line ending when it has one), comments and the order of everything else;
 // - 8-bit text (the Japanese code page) passes byte for byte;
 // - a missing key is told apart from an empty one;
 // - every write replaces the file atomically (temporary file in the same
-//   folder, fsync, rename) under a lock shared by all processes of the
-//   user; a rewritten file keeps its permissions, a linked file is
-//   rewritten where the link points;
+//   folder, fsync, rename) under a lock that belongs to the file itself, so
+//   writers take turns whatever path or namespace they come from; a
+//   rewritten file keeps its permissions, a linked file is rewritten where
+//   the link points;
 // - a bare file name ("W_TAVRO.INI") means that file in windows_dir(); the
 //   file name matches an existing file without regard to case.
 // A missing file reads as empty; a file that exists but cannot be read is an

@@ -49,13 +49,19 @@ inline constexpr int kErrSettingsFile = -10051;      // settings file cannot be 
 inline constexpr int kErrCountBelowOne = -10052;     // a word, contact or character count below 1
 inline constexpr int kErrNoEtherConnection = -10053; // no Ethernet connection for tool and station
 inline constexpr int kErrCancelled = -10054;         // the user cancelled a multi-frame exchange
+inline constexpr int kErrModemDial = -10060;         // modem initialisation or dialling failed
+inline constexpr int kErrModemCommandMode = -10062;  // the modem did not return to command mode
+inline constexpr int kErrModemCallUp = -10063;       // a modem call is already up
+inline constexpr int kErrModemNotOwner = -10064;     // the call belongs to another task
 inline constexpr int kErrModemOnComPort = -10065;    // modem task on a plain COM port manager
 inline constexpr int kErrModemNotConnected = -10066; // modem request while not connected
+inline constexpr int kErrModemAfterHangUp = -10067;  // the command after the hang-up got no reply
 inline constexpr int kErrModemInit = -10068;         // the modem did not take its initialisation
 inline constexpr int kErrNoPhoneNumber = -10070;     // no phone number
 inline constexpr int kErrBadReply = -10099;          // bad or empty reply
 inline constexpr int kMoreFrames = -10100;           // more frames follow
 inline constexpr int kErrLockTimeout = -10101;       // transaction lock not obtained in time
+inline constexpr int kErrNotModemPort = -10900;      // a modem request on a port without a modem
 
 // Classes that QorErrClass gives.
 inline constexpr int kClassSuccess = 0;
@@ -128,6 +134,9 @@ enum PortKind : std::int16_t {
 
 inline constexpr bool is_ethernet_port(int kind) {
   return kind == kPortEthernet || kind == kPortEthernet17 || kind == kPortEthernetServer;
+}
+inline constexpr bool is_modem_port(int kind) {
+  return kind == kPortModem || kind == kPortModemNoDial;
 }
 inline constexpr bool is_com_port(int kind) {
   return kind == kPortSerial || kind == kPortModem || kind == kPortModemNoDial;
@@ -240,6 +249,9 @@ inline constexpr std::uint16_t kRequestReceiveOnly = 0x0100;
 inline constexpr std::uint16_t kRequestNonBlockingRead = 0x1000;  // as 0x0008, reply read non-blocking
 // The flags of a received-data request (kind 27): binary data, one try.
 inline constexpr std::uint16_t kRequestReceivedData = kRequestOneTry | kRequestRawStationMinus1;
+
+// QorWP10RecCheck: the modem said something other than a ring.
+inline constexpr int kModemNotRinging = 2;
 
 // Route kinds (OpenRecord route kind field).
 inline constexpr std::uint16_t kRouteNone = 0;

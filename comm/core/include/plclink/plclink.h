@@ -12,6 +12,7 @@
 #include "plclink/ipunit_entry.h"
 #include "plclink/log_record.h"
 #include "plclink/log_rings.h"
+#include "plclink/modem.h"
 #include "plclink/object_names.h"
 #include "plclink/record_fields.h"
 #include "plclink/records.h"

@@ -1,6 +1,6 @@
 // Atomic access to the words of the shared blocks that several processes
 // change at once (window slots, task table, user counts, lock owner and
-// depth). The blocks are packed, so the words are reached by offset; the
+// depth, the tasks' modem bits). The blocks are packed, so the words are reached by offset; the
 // layout headers assert that each of them is naturally aligned.
 #pragma once
 
@@ -45,6 +45,9 @@ inline std::atomic_ref<std::int16_t> lock_owner_word(ManagerBlock& block) {
 }
 inline std::atomic_ref<std::int16_t> lock_depth_word(ManagerBlock& block) {
   return shared_word<std::int16_t>(&block, offsetof(ManagerBlock, lock_depth));
+}
+inline std::atomic_ref<std::uint8_t> modem_bits_byte(TaskBlock& block) {
+  return shared_word<std::uint8_t>(&block, offsetof(TaskBlock, modem_bits));
 }
 inline std::atomic_ref<std::uint32_t> task_window_word(TaskBlock& block) {
   return shared_word<std::uint32_t>(&block, offsetof(TaskBlock, task_window));

@@ -48,9 +48,9 @@ SettingsFileLocation locate_settings_file(std::string_view name) {
   // The installation is read-only for this user: work on a copy in the
   // user's application-data folder.
   const std::filesystem::path folder = platform::user_appdata_dir() / kUserFolder1 / kUserFolder2;
+  if (!platform::ensure_config_dir(folder)) return {installed, false};
   if (auto existing = platform::find_file_ci(folder, name)) return {*existing, true};
   const std::filesystem::path copy = folder / std::string(name);
-  if (!platform::ensure_dir(folder)) return {installed, false};
   std::error_code ec;
   if (!std::filesystem::exists(installed, ec)) return {copy, false};
   std::filesystem::copy_file(installed, copy, std::filesystem::copy_options::overwrite_existing,

@@ -14,7 +14,7 @@
 #include "ethernet/ipunit_table.h"
 #include "tasks/manager_choice.h"
 #include "tasks/manager_start.h"
-#include "tasks/modem_requests.h"
+#include "modem/modem_requests.h"
 #include "plclink/blocks_api.h"
 #include "plclink/codes.h"
 #include "plclink/object_names.h"
@@ -140,7 +140,7 @@ void set_up_task_block(const OpenRecord& record, std::uint32_t window) {
   const int task = record.task_number;
   TaskBlock* block = task_block(task);
   if (block == nullptr) return;
-  block->modem_bits = 0;
+  modem_bits_byte(*block).store(0);
   clear_fixed_text(block->routing_text);
   std::memcpy(block->task_name, record.task_name, sizeof block->task_name);
   task_window_word(*block).store(window);
@@ -157,8 +157,9 @@ int dial_after_start(OpenRecord& record) {
   std::string dial;
   int result = kOk;
   if (kind == kToolKindDialFromRecord || kind == kToolKindDialFromRecord2) {
-    dial = dial_string(record.dial_mode, fixed_text(record.dial_prefix),
-                       fixed_text(record.unit_name))
+    const std::string_view number = fixed_text(record.unit_name);
+    if (!is_dial_number(number)) result = kErrBadArgument;
+    dial = dial_string(record.dial_mode, fixed_text(record.dial_prefix), number)
                .value_or(std::string());
   } else {
     result = configured_dial_string(record, dial);

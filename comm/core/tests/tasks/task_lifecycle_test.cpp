@@ -410,6 +410,22 @@ TEST_F(LifecycleTest, ModemTasksDialAfterTheirStart) {
   EXPECT_EQ(users(72), 0);
 }
 
+TEST_F(LifecycleTest, NumbersWithMoreThanDialCharactersAreNotDialled) {
+  write_settings("[SOFTNAME]\nMODEM=503\n[MODEM3]\nDIALNO=0123;ATZ\nDIALMODE=1\n");
+  OpenRecord configured{};
+  ASSERT_EQ(QorFileOpen(&configured, "MODEM"), 0);
+  EXPECT_EQ(QorStart(0, &configured), kErrBadArgument);
+  EXPECT_EQ(+configured.task_number, 0) << "the task is closed again";
+
+  OpenRecord own{};
+  own.tool_code = 105;
+  ASSERT_EQ(QorFileOpen(&own, "MODEM"), 0);
+  QorPutTelNumber(&own, "555;ATH");
+  EXPECT_EQ(QorStart(0, &own), kErrBadArgument);
+  EXPECT_EQ(+own.task_number, 0);
+  EXPECT_TRUE(texts_of_kind(REQ_DIAL).empty());
+}
+
 TEST_F(LifecycleTest, EthernetTasksJoinTheManagerOfTheirDestination) {
   auto ethernet = [](int tool_code, const char* unit) {
     OpenRecord record{};

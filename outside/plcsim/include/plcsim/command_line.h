@@ -44,6 +44,7 @@ struct CommandLine {
   std::optional<LinkOptions> link;
   std::vector<std::string> faults;                  // --fault texts
   std::optional<std::filesystem::path> faults_file;  // --faults
+  std::vector<std::string> dial_answers;            // --dial texts (the modem's dial script)
   std::optional<std::filesystem::path> log_file;     // --log
   std::optional<std::filesystem::path> ready_file;   // --ready-file
   std::optional<int> line_station;

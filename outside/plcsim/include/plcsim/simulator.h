@@ -23,6 +23,7 @@
 #include "platform/result.h"
 #include "plcsim/fault_script.h"
 #include "plcsim/frame_log.h"
+#include "plcsim/modem.h"
 #include "plcsim/plc_model.h"
 
 namespace plcsim {
@@ -40,6 +41,7 @@ inline constexpr std::uint32_t kDefaultBaud = 9600;
 
 struct SimulatorOptions {
   bool pty = false;                        // a pseudo-terminal playing the serial line
+  bool modem = false;                      // with an AT-command modem in front of it
   std::uint32_t baud = kDefaultBaud;
   std::optional<TcpAddress> tcp_server;    // an Ethernet unit that PCs connect to
   std::optional<TcpAddress> tcp_client;    // an Ethernet unit that connects to a PC in server mode
@@ -82,12 +84,16 @@ class Simulator {
   PlcModel& model() { return model_; }
   FaultScript& faults() { return faults_; }
   FrameLog& frame_log() { return log_; }
+  // The modem in front of the pseudo-terminal (with `modem` set): its dial
+  // script, and the incoming calls and lost carriers a test brings about.
+  Modem& modem() { return modem_; }
 
  private:
   SimulatorOptions options_;
   PlcModel model_;
   FaultScript faults_;
   FrameLog log_;
+  Modem modem_{log_};
   std::atomic<std::uint32_t> baud_;
   std::atomic<std::uint32_t> next_channel_{1};
   std::atomic<bool> close_requested_{false};

@@ -1,11 +1,16 @@
 // The location INI W_TAVRO.INI: where it lies and the two folders it names.
 // It lives in the common application-data folder; a copy left only in the
 // Windows folder (older installations) is taken over once.
+//
+// Public for the programs and libraries that find their files through it
+// (the work folder and its TAVRO.INI), so that the rules live in one place.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
 #include <string>
+
+#include "commonlib/export.h"
 
 namespace commonlib {
 
@@ -20,13 +25,14 @@ inline constexpr std::size_t kLongFolderChars = 270;   // device information, wo
 // Copies the INI from the Windows folder when the application-data folder
 // lacks it: 0, or -1 when neither folder holds it. A failed copy is not an
 // error: readers then find no INI and use their defaults.
-int prepare_location_ini();
+COMMONLIB_CXX_API int prepare_location_ini();
 
 // The INI path, after preparing it once per process.
-std::filesystem::path location_ini_path();
+COMMONLIB_CXX_API std::filesystem::path location_ini_path();
 
 // EXESTART and WORKFILE; `fallback` when the key is missing.
-std::string program_folder_setting(std::size_t max_chars, const std::string& fallback = {});
-std::string work_folder_setting();
+COMMONLIB_CXX_API std::string program_folder_setting(std::size_t max_chars,
+                                                    const std::string& fallback = {});
+COMMONLIB_CXX_API std::string work_folder_setting();
 
 }  // namespace commonlib
