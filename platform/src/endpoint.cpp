@@ -13,7 +13,11 @@
 // publisher (and by no one else, so that a search never makes a publish
 // fail). Files are only ever removed by a process that holds their lock, and
 // whoever takes a lock checks that the file is still the one the name points
-// to, so a removal never races with a take-over.
+// to, so a removal never races with a take-over. What a killed process
+// leaves is removed by the next process that opens the namespace.
+//
+// Endpoint names, like the window titles they stand for, are found without
+// regard to ASCII case; the bytes of two-byte characters count as they are.
 #include "platform/endpoint.h"
 
 #include <fcntl.h>
@@ -41,6 +45,7 @@
 #include <vector>
 
 #include "endpoint_wire.h"
+#include "stale_files.h"
 #include "platform/names.h"
 #include "platform/text.h"
 
@@ -101,6 +106,7 @@ Result<fs::path> object_path(std::string_view kind, std::string_view name) {
 }
 
 Result<fs::path> id_path(EndpointId id) { return object_path(kIdKind, hex_id(id)); }
+Result<fs::path> name_path(std::string_view name) { return object_path(kNameKind, to_lower_ascii_cp932(name)); }
 Result<fs::path> socket_path(EndpointId id) { return object_path(kSocketKind, hex_id(id)); }
 
 Result<sockaddr_un> socket_address(const fs::path& path) {
@@ -217,6 +223,33 @@ void remove_if_dead(EndpointId id) {
   if (!claimed || !*claimed) return;
   if (auto sock = socket_path(id)) ::unlink(sock->c_str());
   ::unlink(path->c_str());
+}
+
+// Endpoint files of ended processes: an id file whose owner lock nobody
+// holds, with its socket, and a socket whose id nobody holds. Each id is
+// claimed first, as a new owner would claim it, so nothing in use is
+// touched. Name files are left to the next publisher of the name, which
+// takes them over: holding one even for a moment would make a publisher of
+// that name think it taken.
+void sweep_dead(const fs::path& dir, const std::vector<std::string>& files) {
+  const std::string id_prefix = std::string(kIdKind) + ".";
+  const std::string socket_prefix = std::string(kSocketKind) + ".";
+  auto remove_id = [&](const std::string& rest, bool create) {
+    const fs::path id_file = dir / (id_prefix + rest);
+    auto claimed = claim(id_file, create);
+    if (!claimed || !*claimed) return;
+    ::unlink((dir / (socket_prefix + rest)).c_str());
+    ::unlink(id_file.c_str());
+  };
+  for (const std::string& file : files) {
+    if (file.rfind(id_prefix, 0) == 0) {
+      remove_id(file.substr(id_prefix.size()), false);
+    } else if (file.rfind(socket_prefix, 0) == 0) {
+      const std::string rest = file.substr(socket_prefix.size());
+      std::error_code ec;
+      if (!fs::exists(dir / (id_prefix + rest), ec)) remove_id(rest, true);
+    }
+  }
 }
 
 // The name file: "<id in hex>\n<class>\n".
@@ -703,6 +736,10 @@ wire::RequestHeader make_header(std::uint32_t flags, std::uint32_t message, std:
 
 }  // namespace
 
+void detail::sweep_dead_endpoints(const fs::path& dir, const std::vector<std::string>& files) {
+  sweep_dead(dir, files);
+}
+
 // ---------------------------------------------------------------- Endpoint
 
 struct Endpoint::Impl {
@@ -739,7 +776,7 @@ Result<std::unique_ptr<Endpoint>> Endpoint::publish(std::string_view name, std::
   // Holding the name from the start keeps two publishers of one name apart.
   std::optional<NameRecord> previous;
   if (!name.empty()) {
-    auto path = object_path(kNameKind, name);
+    auto path = name_path(name);
     if (!path) return path.error();
     auto claimed = claim(*path, true);
     if (!claimed) return claimed.error();
@@ -801,7 +838,7 @@ LivenessToken::~LivenessToken() {
 
 EndpointId find_endpoint(std::string_view name, std::string_view class_name) {
   if (name.empty()) return 0;
-  auto path = object_path(kNameKind, name);
+  auto path = name_path(name);
   if (!path) return 0;
   // Only publishers lock name files, so that a search never makes a
   // concurrent publish of the same name look taken. A file left by a dead
@@ -810,7 +847,7 @@ EndpointId find_endpoint(std::string_view name, std::string_view class_name) {
   if (!fd) return 0;
   auto record = parse_name_record(read_content(fd.get()));
   if (!record) return 0;  // being published at this moment
-  if (!class_name.empty() && !iequals(record->class_name, class_name)) return 0;
+  if (!class_name.empty() && !iequals_cp932(record->class_name, class_name)) return 0;
   return endpoint_alive(record->id) ? record->id : 0;
 }
 

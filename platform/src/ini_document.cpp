@@ -55,22 +55,7 @@ bool has_line_break_or_nul(std::string_view text) {
 
 }  // namespace
 
-bool names_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = byte_at(a, i);
-    unsigned char y = byte_at(b, i);
-    if (is_cp932_lead_byte(x) && i + 1 < a.size()) {
-      if (x != y || a[i + 1] != b[i + 1]) return false;
-      ++i;
-      continue;
-    }
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
+bool names_equal(std::string_view a, std::string_view b) { return iequals_cp932(a, b); }
 
 std::string_view unquote(std::string_view raw_value) {
   std::string_view v = trim(raw_value);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/names.h"
+#include "stale_files.h"
 
 namespace platform::detail {
 namespace {
@@ -57,15 +58,21 @@ bool still_linked(int fd, const std::string& path) {
          held.st_dev == linked.st_dev && held.st_ino == linked.st_ino;
 }
 
-// Locks the guard file at `path`, creating it when missing. Whoever removes
-// a guard does so while holding it, so a lock taken on a file that is no
-// longer the one linked at `path` is worthless: try again.
-Result<GuardLock> lock_guard(const std::string& path) {
+enum class Guard { create, existing, existing_if_free };
+
+// Locks the guard file at `path`, creating it when missing if asked to.
+// Whoever removes a guard does so while holding it, so a lock taken on a
+// file that is no longer the one linked at `path` is worthless: try again.
+// An error with code ENOENT (no guard) or EWOULDBLOCK (held, when asked not
+// to wait) tells the caller there is nothing to do now.
+Result<GuardLock> lock_guard(const std::string& path, Guard mode = Guard::create) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int create = mode == Guard::create ? O_CREAT : 0;
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | create, 0600);
     if (fd < 0) return system_error("cannot open " + path, errno);
     GuardLock lock(fd);
-    if (flock_retry(fd, LOCK_EX) != 0) return system_error("cannot lock " + path, errno);
+    const int wait = mode == Guard::existing_if_free ? LOCK_NB : 0;
+    if (flock_retry(fd, LOCK_EX | wait) != 0) return system_error("cannot lock " + path, errno);
     if (still_linked(fd, path)) return lock;
   }
   return make_error("cannot lock " + path + ": it keeps being replaced");
@@ -259,7 +266,10 @@ void NamedSegment::close() {
     if (opener_ == ::getpid() && !path_.empty()) {
       // A failed conversion drops our shared lock too, which is what closing
       // does anyway; a successful one proves that we were the last holder.
-      auto guard = lock_guard(guard_path_);
+      // The guard lives as long as the object has holders; when it is gone,
+      // someone has cleared the files away and there is nothing to remove
+      // (and no guard to leave behind).
+      auto guard = lock_guard(guard_path_, Guard::existing);
       if (guard && flock_retry(fd_, LOCK_EX | LOCK_NB) == 0 && still_linked(fd_, path_)) {
         ::unlink(path_.c_str());
         ::unlink(guard_path_.c_str());
@@ -274,6 +284,29 @@ void NamedSegment::close() {
   created_new_ = false;
   path_.clear();
   guard_path_.clear();
+}
+
+void sweep_unheld_objects(const std::filesystem::path& dir, const std::vector<std::string>& files) {
+  constexpr std::string_view kGuardPrefix = "guard.";
+  for (const std::string& file : files) {
+    if (file.rfind(kGuardPrefix, 0) != 0) continue;
+    const std::string guard_path = (dir / file).string();
+    const std::string path = (dir / file.substr(kGuardPrefix.size())).string();
+    // As the last close decides, under the guard; a guard in use is left to
+    // whoever uses it.
+    auto guard = lock_guard(guard_path, Guard::existing_if_free);
+    if (!guard) continue;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+      if (errno == ENOENT) ::unlink(guard_path.c_str());
+      continue;
+    }
+    if (flock_retry(fd, LOCK_EX | LOCK_NB) == 0 && still_linked(fd, path)) {
+      ::unlink(path.c_str());
+      ::unlink(guard_path.c_str());
+    }
+    ::close(fd);
+  }
 }
 
 }  // namespace platform::detail

@@ -10,7 +10,8 @@
 //    grown again (zero-filled) and initialised before the guard is let go;
 //  - otherwise it is taken over as it is.
 // The last holder to close cleanly removes both files; a leftover from a
-// crashed last holder is simply re-created by the next open.
+// crashed last holder is re-created by the next open, or removed when a
+// process opens the namespace (see stale_files.h).
 #pragma once
 
 #include <sys/types.h>

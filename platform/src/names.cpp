@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/text.h"
+#include "stale_files.h"
 
 namespace platform {
 namespace {
@@ -58,25 +58,28 @@ Result<std::filesystem::path> choose_namespace_dir() {
 
 Result<std::filesystem::path> namespace_dir() {
   // The environment can change between tests of one process only through
-  // setenv before first use, so the choice is made once.
+  // setenv before first use, so the choice is made once; a failed choice
+  // (a folder that could not be made or was refused) is tried again.
   static std::mutex mutex;
-  static std::optional<Result<std::filesystem::path>> chosen;
+  static std::optional<std::filesystem::path> chosen;
   std::lock_guard lock(mutex);
-  if (!chosen) chosen.emplace(choose_namespace_dir());
+  if (chosen) return *chosen;
+  auto dir = choose_namespace_dir();
+  if (!dir) return dir;
+  chosen = *dir;
+  // Whoever opens the namespace clears away what dead processes left in it.
+  detail::sweep_stale_files(*chosen);
   return *chosen;
 }
 
-std::string object_file_name(std::string_view kind, std::string_view name) {
-  std::string out(kind);
-  out += '.';
-  if (const char* prefix = env("PLCSUITE_NS")) {
-    out += prefix;
-    out += '.';
-  }
+namespace {
+
+// Letters, digits and "-_." as they are; every other byte as %xx.
+void append_escaped(std::string& out, std::string_view text) {
   static const char* hex = "0123456789abcdef";
-  for (unsigned char c : to_lower_ascii(name)) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-                       c == '.';
+  for (unsigned char c : text) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.';
     if (plain) {
       out += static_cast<char>(c);
     } else {
@@ -85,6 +88,18 @@ std::string object_file_name(std::string_view kind, std::string_view name) {
       out += hex[c & 15];
     }
   }
+}
+
+}  // namespace
+
+std::string object_file_name(std::string_view kind, std::string_view name) {
+  std::string out(kind);
+  out += '.';
+  if (const char* prefix = env("PLCSUITE_NS")) {
+    append_escaped(out, prefix);
+    out += '.';
+  }
+  append_escaped(out, name);
   return out;
 }
 

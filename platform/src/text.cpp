@@ -1,7 +1,10 @@
-// The code-page half of text.h (the ASCII helpers are in ascii.cpp).
+// The code-page half of text.h (the ASCII helpers are in ascii.cpp, the
+// mail form of CP932 text in cp932_to_jis.cpp).
 #include <iconv.h>
 
 #include <cerrno>
+#include <map>
+#include <memory>
 
 #include "platform/text.h"
 
@@ -43,7 +46,6 @@ struct Conversion {
 constexpr Conversion kCp932ToUtf8{"CP932", "UTF-8", "CP932", kReplacementUtf8, false};
 constexpr Conversion kUtf8ToCp932{"UTF-8", "CP932", "UTF-8", kReplacementCp932, true};
 constexpr Conversion kJisToUtf8{"ISO-2022-JP", "UTF-8", "ISO-2022-JP", kReplacementUtf8, false};
-constexpr Conversion kUtf8ToJis{"UTF-8", "ISO-2022-JP", "UTF-8", kReplacementCp932, true};
 
 class Iconv {
  public:
@@ -60,11 +62,23 @@ class Iconv {
   iconv_t cd_;
 };
 
+// One descriptor per conversion and thread, kept open: opening one loads
+// the code page's module, and closing the last one unloads it again, which
+// costs far more than a short conversion.
+Iconv& descriptor(const Conversion& c) {
+  thread_local std::map<const Conversion*, std::unique_ptr<Iconv>> open;
+  auto& slot = open[&c];
+  if (!slot || !slot->ok()) slot = std::make_unique<Iconv>(c.to, c.from);
+  return *slot;
+}
+
 Result<std::string> convert(const Conversion& c, std::string_view text, OnBadInput on_bad) {
-  Iconv cd(c.to, c.from);
+  Iconv& cd = descriptor(c);
   if (!cd.ok()) {
     return system_error(std::string("cannot convert from ") + c.from + " to " + c.to, errno);
   }
+  // Back to the initial shift state, whatever an earlier conversion left.
+  iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
   std::string out;
   char buffer[4096];
   const char* const begin = text.data();
@@ -127,10 +141,6 @@ Result<std::string> utf8_to_cp932(std::string_view text) {
 
 Result<std::string> iso2022jp_to_utf8(std::string_view text) {
   return convert(kJisToUtf8, text, OnBadInput::fail);
-}
-
-Result<std::string> utf8_to_iso2022jp(std::string_view text) {
-  return convert(kUtf8ToJis, text, OnBadInput::fail);
 }
 
 std::string cp932_to_utf8_lossy(std::string_view text) {

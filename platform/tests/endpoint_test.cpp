@@ -458,6 +458,15 @@ TEST(Endpoint, NamesAreUniqueAndEmptyNamesAreAnonymous) {
   auto third = Endpoint::publish("unique", "", loop, handler);
   EXPECT_TRUE(third);
 
+  // Two-byte characters whose second bytes are 'A' and 'a' are different
+  // characters: their names do not clash, and each is found as it is.
+  auto katakana_a = Endpoint::publish("\x83\x41", "\x83\x41", loop, handler);
+  auto katakana_other = Endpoint::publish("\x83\x61", "", loop, handler);
+  ASSERT_TRUE(katakana_a && katakana_other);
+  EXPECT_EQ(find_endpoint("\x83\x41"), (*katakana_a)->id());
+  EXPECT_EQ(find_endpoint("\x83\x61"), (*katakana_other)->id());
+  EXPECT_EQ(find_endpoint("\x83\x41", "\x83\x61"), 0u);
+
   auto a = Endpoint::publish("", "", loop, handler);
   auto b = Endpoint::publish("", "", loop, handler);
   ASSERT_TRUE(a);

@@ -171,7 +171,7 @@ TEST(NamedEventTest, OpeningAnExistingEventKeepsItsKindAndState) {
     // Asks for manual reset and set; gets the existing auto-reset event, not set.
     auto e = NamedEvent::open_or_create("Kept", true, true);
     if (!e || e->created_new() || e->is_set()) return 1;
-    auto again = NamedEvent::open_existing("KEPT");
+    auto again = NamedEvent::open_existing("Kept");
     if (!again || !again->set()) return 2;
     if (e->wait(0) != WaitResult::signalled) return 3;
     return e->wait(0) == WaitResult::timed_out ? 0 : 4;

@@ -106,7 +106,7 @@ TEST(NamedMutexTest, OwnerThatEndsWithoutReleasingAbandonsIt) {
   auto named = NamedMutex::open_or_create("Closed While Owned");
   ASSERT_TRUE(named);
   Child child([] {
-    auto m = NamedMutex::open_or_create("closed while owned");
+    auto m = NamedMutex::open_or_create("Closed While Owned");
     if (!m || m->wait() != WaitResult::signalled) return 1;
     m->close();
     return 0;

@@ -90,7 +90,7 @@ TEST(NamedSemaphoreTest, OpeningAnExistingSemaphoreKeepsItsCounts) {
   auto semaphore = NamedSemaphore::open_or_create("Shared Count", 1, 2);
   ASSERT_TRUE(semaphore);
   Child child([] {
-    auto s = NamedSemaphore::open_or_create("shared count", 0, 100);
+    auto s = NamedSemaphore::open_or_create("Shared Count", 0, 100);
     if (!s || s->created_new()) return 1;
     std::int32_t previous = -1;
     if (!s->release(1, &previous) || previous != 1) return 2;

@@ -52,6 +52,108 @@ TEST(Text, Iso2022JpRoundTripsAndEndsInAscii) {
   EXPECT_EQ(iso2022jp_to_utf8(*subject).value_or("?"), "Re: 通信エラー 3");
 }
 
+// The code-page place of a JIS code, worked out here apart from the
+// conversion under test.
+std::string cp932_of_jis(unsigned row, unsigned cell) {
+  unsigned lead = ((row - 0x21) >> 1) + 0x81;
+  if (lead > 0x9F) lead += 0x40;
+  const unsigned trail = (row & 1) != 0 ? cell + 0x1F + (cell >= 0x60 ? 1 : 0) : cell + 0x7E;
+  return {static_cast<char>(lead), static_cast<char>(trail)};
+}
+
+// Every two-byte code of the code page, judged by iconv's own tables: what
+// the code page defines (except the user-defined area) comes out as a JIS
+// code that stands for the same character, and nothing else comes out.
+TEST(Text, Cp932ToIso2022JpCoversEveryCharacterOfTheCodePage) {
+  int standard = 0, nec_row = 0, ibm_rows = 0, user_defined = 0;
+  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!is_cp932_lead_byte(static_cast<unsigned char>(lead))) continue;
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+      SCOPED_TRACE(testing::Message() << std::hex << lead << trail);
+      const auto unicode = cp932_to_utf8(code);
+      const auto jis = cp932_to_iso2022jp(code);
+      if (!unicode) {
+        EXPECT_FALSE(jis);
+        continue;
+      }
+      if (lead >= 0xF0 && lead <= 0xF9) {
+        EXPECT_FALSE(jis);
+        ++user_defined;
+        continue;
+      }
+      ASSERT_TRUE(jis) << jis.error().message;
+      ASSERT_EQ(jis->size(), 8u);
+      ASSERT_EQ(jis->substr(0, 3), "\x1b$B");
+      ASSERT_EQ(jis->substr(5), "\x1b(B");
+      const auto row = static_cast<unsigned char>((*jis)[3]);
+      const auto cell = static_cast<unsigned char>((*jis)[4]);
+      ASSERT_TRUE(row >= 0x21 && row <= 0x7E && cell >= 0x21 && cell <= 0x7E);
+      const std::string back = cp932_of_jis(row, cell);
+      EXPECT_EQ(cp932_to_utf8(back).value_or("?"), *unicode);
+      const unsigned row_number = row - 0x20u;
+      if (row_number == 13) {
+        ++nec_row;
+      } else if (row_number >= 89 && row_number <= 92) {
+        ++ibm_rows;
+      } else {
+        // The standard rows read back through iconv's JIS table too.
+        auto read = iso2022jp_to_utf8(*jis);
+        ASSERT_TRUE(read) << read.error().message;
+        EXPECT_EQ(utf8_to_cp932(*read).value_or("?"), back);
+        ++standard;
+      }
+    }
+  }
+  EXPECT_EQ(user_defined, 10 * 188);
+  EXPECT_GT(standard, 6800);
+  EXPECT_GT(nec_row, 80);
+  EXPECT_GT(ibm_rows, 700);  // the NEC-selected and the IBM codes of one set
+
+  for (unsigned byte = 0; byte <= 0xFF; ++byte) {
+    if (is_cp932_lead_byte(static_cast<unsigned char>(byte))) continue;
+    const std::string one(1, static_cast<char>(byte));
+    SCOPED_TRACE(byte);
+    const auto jis = cp932_to_iso2022jp(one);
+    if (!cp932_to_utf8(one) || byte == 0x1B || byte == 0x0E || byte == 0x0F) {
+      EXPECT_FALSE(jis);
+    } else {
+      EXPECT_EQ(jis.value_or("?"), one);  // ASCII and half-width katakana as they are
+    }
+  }
+}
+
+TEST(Text, Cp932ToIso2022JpSwitchesOncePerRun) {
+  struct Row {
+    const char* what;
+    std::string cp932;
+    std::string jis;
+  };
+  const std::vector<Row> rows = {
+      {"ASCII only", "Re: 3\r\n", "Re: 3\r\n"},
+      {"a run between ASCII", "Re: \x92\xca\x90\x4d 3", "Re: \x1b$B\x44\x4C\x3F\x2E\x1b(B 3"},
+      {"a run at the end", "\x93\xfa\x96\x7b", "\x1b$B\x46\x7c\x4b\x5c\x1b(B"},
+      {"back to ASCII before the line end", "\x93\xfa\r\n", "\x1b$B\x46\x7c\x1b(B\r\n"},
+      {"wave dash, minus, parallel, not sign, circled one", "\x81\x60\x81\x7c\x81\x61\x81\xca\x87\x40",
+       "\x1b$B\x21\x41\x21\x5d\x21\x42\x22\x4c\x2d\x21\x1b(B"},
+      {"IBM and NEC-selected forms of one kanji", "\xfa\x5c\xed\x40",
+       "\x1b$B\x79\x21\x79\x21\x1b(B"},
+      {"IBM roman numeral as the NEC one", "\xfa\x4a", "\x1b$B\x2d\x35\x1b(B"},
+      {"half-width katakana after a run", "\x93\xfa\xb1\xb2", "\x1b$B\x46\x7c\x1b(B\xb1\xb2"},
+      {"empty", "", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto jis = cp932_to_iso2022jp(r.cp932);
+    ASSERT_TRUE(jis) << jis.error().message;
+    EXPECT_EQ(*jis, r.jis);
+  }
+  // The characters ISO-2022-JP proper has no place for reach mail from
+  // UTF-8 text too.
+  EXPECT_EQ(utf8_to_iso2022jp("～①").value_or("?"), "\x1b$B\x21\x41\x2d\x21\x1b(B");
+}
+
 TEST(Text, InvalidInputIsAnErrorOrAReplacement) {
   struct Bad {
     const char* what;
@@ -65,6 +167,10 @@ TEST(Text, InvalidInputIsAnErrorOrAReplacement) {
       {"UTF-8 without a CP932 form", utf8_to_cp932, "a\xf0\x9f\x98\x80"},
       {"UTF-8 without a JIS form", utf8_to_iso2022jp, "\xf0\x9f\x98\x80"},
       {"JIS escape cut off", iso2022jp_to_utf8, "\x1b$B\x46"},
+      {"CP932 for JIS: a user-defined character", cp932_to_iso2022jp, "a\xf0\x40"},
+      {"CP932 for JIS: an undefined code", cp932_to_iso2022jp, "\x85\x40"},
+      {"CP932 for JIS: a lead byte at the end", cp932_to_iso2022jp, "ab\x93"},
+      {"CP932 for JIS: an escape of its own", cp932_to_iso2022jp, "a\x1b$Bxx"},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.what);

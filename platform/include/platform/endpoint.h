@@ -101,7 +101,7 @@ class LivenessToken {
 };
 
 // Finds a live endpoint by name (and class, when not empty; both compared
-// without regard to case); 0 when none.
+// without regard to ASCII case, two-byte characters exactly); 0 when none.
 EndpointId find_endpoint(std::string_view name, std::string_view class_name = {});
 
 // True while the endpoint or token `id` exists (its process is alive).

@@ -12,6 +12,16 @@ namespace platform {
 Result<std::string> cp932_to_utf8(std::string_view text);
 Result<std::string> utf8_to_cp932(std::string_view text);
 Result<std::string> iso2022jp_to_utf8(std::string_view text);
+
+// CP932 text as mail sends it in ISO-2022-JP: each run of two-byte
+// characters goes out as their JIS codes between ESC $ B and ESC ( B; the
+// NEC special row stays row 13 and the IBM extensions go out as the
+// NEC-selected rows 89 to 92 (where CP932 mail readers take them back).
+// Single-byte characters, half-width katakana included, are copied as they
+// are. Fails on bytes that are not CP932, on user-defined characters (they
+// have no JIS code) and on ESC, SO and SI, which would shift the reader.
+Result<std::string> cp932_to_iso2022jp(std::string_view text);
+// The same for UTF-8 text: every character that CP932 holds.
 Result<std::string> utf8_to_iso2022jp(std::string_view text);
 
 // Lenient forms for display: undecodable bytes become U+FFFD / '?'.
@@ -24,6 +34,10 @@ bool is_cp932_lead_byte(unsigned char c);
 bool iequals(std::string_view a, std::string_view b);  // ASCII case only
 std::string to_upper_ascii(std::string_view text);
 std::string to_lower_ascii(std::string_view text);
+// The same for CP932 text: two-byte characters are kept as they are (their
+// second byte may fall in the range of the ASCII letters).
+bool iequals_cp932(std::string_view a, std::string_view b);
+std::string to_lower_ascii_cp932(std::string_view text);
 std::string_view trim(std::string_view text);          // spaces and tabs
 
 }  // namespace platform
