@@ -1,8 +1,9 @@
-// The loaded file is kept whole and replaced whole on every BitTextInit.
+// The loaded file is kept whole and replaced whole on every BitTextInit;
+// a lookup copies its record under the lock.
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "bitconvert/bitconvert.h"
@@ -18,14 +19,14 @@ struct BitTexts {
 };
 
 std::mutex g_mutex;
-std::shared_ptr<const BitTexts> g_texts;
+std::optional<BitTexts> g_texts;
 
 int load() {
   workfile_loader::LoadedFile file =
       workfile_loader::load_work_file(names::kBitTexts, sizeof(PlcFileHeader));
-  std::shared_ptr<BitTexts> texts;
+  std::optional<BitTexts> texts;
   if (file.code == workfile_loader::kLoaded) {
-    texts = std::make_shared<BitTexts>();
+    texts.emplace();
     const std::size_t complete = std::min<std::size_t>(
         (file.bytes.size() - sizeof(PlcFileHeader)) / sizeof(BitTextRecord), kBitTextCount);
     texts->records.resize(complete);
@@ -45,22 +46,16 @@ int load() {
 
 int lookup(int definition, BitTextRecord& record) {
   std::memset(&record, 0, sizeof record);
-  std::shared_ptr<const BitTexts> texts;
-  int code = BITTEXT_READY;
-  {
-    std::lock_guard lock(g_mutex);
-    texts = g_texts;
+  std::unique_lock lock(g_mutex);
+  if (!g_texts) {
+    lock.unlock();
+    const int code = load();
+    lock.lock();
+    if (!g_texts) return code;
   }
-  if (!texts) {
-    code = load();
-    std::lock_guard lock(g_mutex);
-    texts = g_texts;
-  }
-  if (!texts) return code;
-  if (definition < 1 || definition > static_cast<int>(texts->records.size())) {
-    return BITTEXT_NO_TEXT;
-  }
-  record = texts->records[static_cast<std::size_t>(definition - 1)];
+  const std::vector<BitTextRecord>& records = g_texts->records;
+  if (definition < 1 || definition > static_cast<int>(records.size())) return BITTEXT_NO_TEXT;
+  record = records[static_cast<std::size_t>(definition - 1)];
   return BITTEXT_READY;
 }
 

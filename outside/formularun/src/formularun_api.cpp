@@ -1,8 +1,11 @@
-// The flat calls: the loaded store (replaced whole on every FormulaInit, so
-// that a polling thread keeps the one it started with) and the device
-// reads through plctools.
-#include <memory>
+// The flat calls: the loaded store, replaced whole on every FormulaInit,
+// and the device reads through plctools. A run copies its program under
+// the lock and evaluates it outside, so that a slow device read holds
+// nobody up and a reload in between changes nothing of a run.
+#include <algorithm>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "evaluator.h"
 #include "formula_store.h"
@@ -21,7 +24,7 @@ constexpr int kLinkRegisterKind = 17;
 
 struct State {
   std::mutex mutex;
-  std::shared_ptr<const FormulaStore> store;
+  std::optional<FormulaStore> store;
   std::function<platform::LocalTime()> clock;
 };
 
@@ -34,27 +37,35 @@ int load() {
   workfile_loader::LoadedFile file =
       workfile_loader::load_work_file(settingsfiles::names::kFormulas,
                                       sizeof(settingsfiles::PlcFileHeader));
-  std::shared_ptr<const FormulaStore> store;
-  if (file.code == workfile_loader::kLoaded) {
-    store = std::make_shared<const FormulaStore>(store_of(file.bytes));
-  }
+  std::optional<FormulaStore> store;
+  if (file.code == workfile_loader::kLoaded) store = store_of(file.bytes);
   std::lock_guard lock(state().mutex);
   state().store = std::move(store);
   return file.code;
 }
 
-// The store in use, loaded on the first call that needs it.
-std::shared_ptr<const FormulaStore> current(int& code) {
-  {
-    std::lock_guard lock(state().mutex);
-    if (state().store) {
-      code = FORMULA_READY;
-      return state().store;
-    }
+// The program of a formula and direction from the store in use (loaded on
+// the first call that needs it), up to its end token: an empty program
+// when there is none; `code` says when nothing could be loaded.
+std::vector<settingsfiles::FormulaToken> program_of(int formula, int direction, int& code) {
+  std::unique_lock lock(state().mutex);
+  code = FORMULA_READY;
+  if (!state().store) {
+    lock.unlock();
+    code = load();
+    lock.lock();
+    if (!state().store) return {};
+    code = FORMULA_READY;
   }
-  code = load();
-  std::lock_guard lock(state().mutex);
-  return state().store;
+  const FormulaStore& store = *state().store;
+  const int start = store.start_of(formula, direction);
+  if (start < 0 || static_cast<std::size_t>(start) >= store.slots.size()) return {};
+  const auto first = store.slots.begin() + start;
+  auto end = std::find_if(first, store.slots.end(), [](const settingsfiles::FormulaToken& t) {
+    return t.code == settingsfiles::token::kEnd;
+  });
+  if (end != store.slots.end()) ++end;
+  return {first, end};
 }
 
 platform::LocalTime now() {
@@ -69,8 +80,8 @@ platform::LocalTime now() {
 int apply(PlcWorkBlock* work, OpenRecord* open, int station, int formula, int direction,
           double& value) {
   int code = FORMULA_READY;
-  const std::shared_ptr<const FormulaStore> store = current(code);
-  if (!store) return code;
+  const std::vector<settingsfiles::FormulaToken> program = program_of(formula, direction, code);
+  if (code != FORMULA_READY) return code;
   Evaluation evaluation;
   evaluation.x = value;
   evaluation.now = now();
@@ -87,8 +98,7 @@ int apply(PlcWorkBlock* work, OpenRecord* open, int station, int formula, int di
     return 0;
   };
   double result = 0.0;
-  const int evaluated =
-      evaluate(store->slots, store->start_of(formula, direction), evaluation, result);
+  const int evaluated = evaluate(program, 0, evaluation, result);
   if (evaluated == FORMULA_READY) value = result;
   return evaluated;
 }

@@ -1,9 +1,9 @@
-// The loaded file is kept whole and replaced whole on every WordMsgInit,
-// so that a caller on another thread keeps the one it started with.
+// The loaded file is kept whole and replaced whole on every WordMsgInit;
+// a lookup copies its row under the lock.
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "messagerun/messagerun.h"
@@ -20,14 +20,14 @@ struct Messages {
 };
 
 std::mutex g_mutex;
-std::shared_ptr<const Messages> g_messages;
+std::optional<Messages> g_messages;
 
 int load() {
   workfile_loader::LoadedFile file =
       workfile_loader::load_work_file(names::kWordMessages, sizeof(WordMessageHead));
-  std::shared_ptr<Messages> messages;
+  std::optional<Messages> messages;
   if (file.code == workfile_loader::kLoaded) {
-    messages = std::make_shared<Messages>();
+    messages.emplace();
     WordMessageHead head;
     std::memcpy(&head, file.bytes.data(), sizeof head);
     const std::size_t complete = (file.bytes.size() - sizeof head) / sizeof(WordMessage);
@@ -40,24 +40,16 @@ int load() {
   return file.code;
 }
 
-std::shared_ptr<const Messages> current(int& code) {
-  {
-    std::lock_guard lock(g_mutex);
-    if (g_messages) {
-      code = WORDMSG_READY;
-      return g_messages;
-    }
-  }
-  code = load();
-  std::lock_guard lock(g_mutex);
-  return g_messages;
-}
-
 int text_of(int message, std::int32_t value, MessageRow& record) {
   std::memset(&record, 0, sizeof record);
-  int code = WORDMSG_READY;
-  const std::shared_ptr<const Messages> messages = current(code);
-  if (!messages) return code;
+  std::unique_lock lock(g_mutex);
+  if (!g_messages) {
+    lock.unlock();
+    const int code = load();
+    lock.lock();
+    if (!g_messages) return code;
+  }
+  const Messages* messages = &*g_messages;
   if (message < 1 || message > messages->count || value < 0 || value >= kMessageValues) {
     return WORDMSG_NO_TEXT;
   }

@@ -1,6 +1,7 @@
 #include <atomic>
 
 #include "plctools/codes.h"
+#include "plctools/engine.h"
 #include "plctools/tools.h"
 
 namespace plctools {
@@ -15,6 +16,11 @@ Tools& core_tools() {
 }
 
 }  // namespace
+
+// Defined here, so that the interfaces' vtables and type information live
+// in this library whatever the build.
+Tools::~Tools() = default;
+DeviceAccess::~DeviceAccess() = default;
 
 Tools& tools() {
   Tools* chosen = g_tools.load();

@@ -31,7 +31,7 @@ struct RecordedItem {
 // listed for PlcReadLinkWords. `bits` and `words` are the read lists as
 // the call left them (PlcReadBoardList's list is `words`; PlcWriteBits'
 // contacts are `bits`). `text` is the path of PlcSetDataFile.
-struct RecordedCall {
+struct PLCTOOLS_CXX_API RecordedCall {
   CallKind kind{};
   std::vector<long long> args;
   std::vector<std::int16_t> data;
@@ -93,7 +93,7 @@ class PLCTOOLS_CXX_API CallRecorder : public Tools {
                       PlcLinkWordList* list) override;
 
  private:
-  int keep(RecordedCall call);
+  PLCTOOLS_HIDDEN int keep(RecordedCall call);
 
   Tools& inner_;
   mutable std::mutex mutex_;

@@ -26,7 +26,7 @@ struct ContactRef {
 
 class PLCTOOLS_CXX_API DeviceAccess {
  public:
-  virtual ~DeviceAccess() = default;
+  virtual ~DeviceAccess();
   virtual int open(std::uint32_t window, OpenRecord& open) = 0;
   virtual int close(OpenRecord& open) = 0;
   // The status read; `model_code` receives the PLC's model code.
@@ -101,11 +101,10 @@ class PLCTOOLS_CXX_API ToolsEngine : public Tools {
   std::vector<std::int16_t> relay_table() const;
 
  private:
-  struct Exchange;
-  int read_lists(PlcWorkBlock& work, OpenRecord& open, int station,
+  PLCTOOLS_HIDDEN int read_lists(PlcWorkBlock& work, OpenRecord& open, int station,
                  std::span<DeviceReadItem> bit_items, std::span<DeviceReadItem> word_items,
                  bool fewest_frames, CallKind call);
-  int refresh_link_area(PlcWorkBlock& work, std::int16_t* link_table, OpenRecord& open,
+  PLCTOOLS_HIDDEN int refresh_link_area(PlcWorkBlock& work, std::int16_t* link_table, OpenRecord& open,
                         int own_index, CallKind call);
 
   std::unique_ptr<DeviceAccess> access_;

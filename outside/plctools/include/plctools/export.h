@@ -5,3 +5,5 @@
 
 #define PLCTOOLS_API extern "C" __attribute__((visibility("default")))
 #define PLCTOOLS_CXX_API __attribute__((visibility("default")))
+// A private member of an exported class.
+#define PLCTOOLS_HIDDEN __attribute__((visibility("hidden")))

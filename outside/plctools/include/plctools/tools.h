@@ -21,7 +21,7 @@ using Sleeper = std::function<void(std::uint32_t ms)>;
 
 class PLCTOOLS_CXX_API Tools {
  public:
-  virtual ~Tools() = default;
+  virtual ~Tools();
 
   virtual int open(std::uint32_t window, PlcWorkBlock* work, OpenRecord* open) = 0;
   virtual int open_ether(std::uint32_t window, PlcWorkBlock* work, OpenRecord* open,
