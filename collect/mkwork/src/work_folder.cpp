@@ -4,6 +4,7 @@
 #include <functional>
 #include <system_error>
 
+#include "csvexport/mail_data.h"
 #include "images.h"
 #include "platform/folders.h"
 #include "plclink/codes.h"
@@ -49,6 +50,22 @@ Failure write_text(const fs::path& path, const std::string& text) {
 
 Failure make_folder(const fs::path& folder) {
   if (!platform::ensure_dir(folder)) return "cannot make the folder " + folder.string();
+  return {};
+}
+
+// The 100 mail definitions, none executed, and mail off: the demo sends
+// no mail.
+Failure write_mail_definitions(const fs::path& folder) {
+  CMailDataArray definitions;
+  for (int n = 1; n <= kMailDefinitionCount; ++n) {
+    CMailData definition;
+    definition.SetNumber(static_cast<std::int16_t>(n));
+    definitions.Add(definition);
+  }
+  const int code = WriteMailDataFile(folder.string(), false, definitions);
+  if (code != kWriteMailDataOk) {
+    return "cannot write " + std::string(kMailDataFileName) + " (" + std::to_string(code) + ")";
+  }
   return {};
 }
 
@@ -141,6 +158,7 @@ Failure write_work_folder(const Layout& layout) {
       !f.empty()) {
     return f;
   }
+  if (Failure f = write_mail_definitions(layout.work_folder); !f.empty()) return f;
   for (const char* key : {kMainTaskKey, kAlarmTaskKey}) {
     if (Failure f = write_task(key, layout.com_port); !f.empty()) return f;
   }
@@ -157,6 +175,7 @@ std::vector<std::string> work_folder_files() {
   std::vector<std::string> files = {names::kWorkIni};
   for (const WorkFile& file : work_files()) files.emplace_back(file.name);
   files.push_back(sheet_file_name());
+  files.emplace_back(kMailDataFileName);
   return files;
 }
 

@@ -14,6 +14,7 @@
 #include "commonlib/device_address.h"
 #include "commonlib/device_info.h"
 #include "commonlib/library.h"
+#include "csvexport/mail_data.h"
 #include "formularun/formularun.h"
 #include "messagerun/messagerun.h"
 #include "mkwork/work_folder.h"
@@ -82,7 +83,8 @@ TEST_F(WorkFolderTest, EveryFileHasItsSizeAndItsHead) {
       EXPECT_EQ(std::string(bytes.data(), 10), std::string("2.8\0\0\0\0\0\0\0", 10)) << f.name;
     }
   }
-  EXPECT_EQ(mkwork::work_folder_files().size(), std::size(files) + 1);  // and TAVRO.INI
+  // And TAVRO.INI and W_MAILDATA.PLC, whose layout is the mail definitions'.
+  EXPECT_EQ(mkwork::work_folder_files().size(), std::size(files) + 2);
   EXPECT_TRUE(fs::exists(work("TAVRO.INI")));
   EXPECT_TRUE(fs::exists(layout_.program_folder / "W_vDevInfo.ini"));
   EXPECT_TRUE(fs::exists(layout_.program_folder / "TAVRO.DAT"));
@@ -143,6 +145,17 @@ TEST_F(WorkFolderTest, TheDemoReadsBackThroughTheReadersThatExist) {
   ASSERT_EQ(BitTextLookup(1, &bits), BITTEXT_READY);
   EXPECT_STREQ(bits.on.text, "ON");
   EXPECT_STREQ(bits.off.text, "OFF");
+
+  // The mail definitions: 100, none executed, mail off.
+  bool execute_mail = true;
+  CMailDataArray definitions;
+  std::string version;
+  ASSERT_EQ(ReadMailDataFile(layout_.work_folder.string(), execute_mail, definitions, version),
+            kReadMailDataOk);
+  EXPECT_FALSE(execute_mail);
+  ASSERT_EQ(definitions.GetSize(), kMailDefinitionCount);
+  EXPECT_EQ(definitions.GetAt(99).GetNumber(), 100);
+  EXPECT_FALSE(definitions.GetAt(0).GetExecute());
 }
 
 TEST_F(WorkFolderTest, TheDemoRecordsSayWhatTheDemoDoes) {

@@ -8,7 +8,8 @@
 //   - interval timer 1 pulses R20 every 10 seconds;
 //   - event V10 runs file process 1, which adds the date, the time, DT0
 //     and DT1 as a row to DEMO.1 (user file 1) and switches V10 off;
-//   - relay row 1 of set 0: WR10 of station 1 as M0 to M15.
+//   - relay row 1 of set 0: WR10 of station 1 as M0 to M15;
+//   - 100 mail definitions, none executed, and mail off.
 #pragma once
 
 #include <filesystem>
