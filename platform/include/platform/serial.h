@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "platform/export.h"
 #include "platform/result.h"
 
 namespace platform {
@@ -37,9 +38,9 @@ struct IoResult {
   bool closed = false;     // the other side hung up
 };
 
-Result<std::filesystem::path> com_port_path(int com_number);
+PLATFORM_API Result<std::filesystem::path> com_port_path(int com_number);
 
-class SerialPort {
+class PLATFORM_API SerialPort {
  public:
   // A missing port (error code ENOENT) and a busy port held by another
   // process (EBUSY) are reported as distinct, clear errors. The port starts
@@ -86,7 +87,7 @@ class SerialPort {
 
 // A pseudo-terminal pair: the master side plays the device (the simulator),
 // the slave path is what a program opens as its serial port.
-class PseudoTerminal {
+class PLATFORM_API PseudoTerminal {
  public:
   static Result<PseudoTerminal> open();
 
