@@ -271,12 +271,14 @@ TEST_F(TransportTest, KilledClientIsForgottenItsLockFreedAndItsNumberReused) {
   });
   const auto dead_task = ready.receive(10000);
   ASSERT_TRUE(dead_task);
-  client.kill();
-  client.wait();
-
+  // The waiter takes its number while the client still lives: once the
+  // client is gone, the manager may forget it at any moment.
   OpenRecord waiter{};
   ASSERT_EQ(plclink_test::open_task(waiter, 80, 0), 0);
   EXPECT_NE(+waiter.task_number, *dead_task);
+  client.kill();
+  client.wait();
+
   EXPECT_EQ(QorInterSetEvent(&waiter), 0) << "freed by the manager's client check";
   EXPECT_EQ(QorInterEventSignal(&waiter), 1);
   ASSERT_TRUE(plclink_test::eventually([&] { return manager_of_task(*dead_task) == 0; }));
