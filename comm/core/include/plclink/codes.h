@@ -39,6 +39,7 @@ inline constexpr int kErrCheckCode = -10013;         // check code of a reply wr
 inline constexpr int kErrEmptyFrame = -10014;        // empty frame
 inline constexpr int kErrReplyCut = -10015;          // reply cut off by the time-out
 inline constexpr int kErrWriteFailed = -10020;       // writing to the port failed
+inline constexpr int kErrWriteTimeout = -10021;      // a write did not complete within the time-out
 inline constexpr int kErrFirstListTooLong = -10025;  // a device list longer than its command takes
 inline constexpr int kErrSecondListTooLong = -10026; // the second device list of "#28" too long
 inline constexpr int kErrBadArgument = -10028;       // bad argument
