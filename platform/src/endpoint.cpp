@@ -147,6 +147,27 @@ Result<std::optional<Fd>> claim(const fs::path& path, bool create) {
   return make_error("cannot take " + path.string() + ": it keeps being replaced", EAGAIN);
 }
 
+// Takes `path` for removal when no owner holds it. The lock taken is a shared
+// one: an owner lock (exclusive) cannot be taken while it is held, so no new
+// owner moves in before the files are gone, and a liveness check (a shared
+// probe) made meanwhile still finds the file unowned, as it is.
+Result<std::optional<Fd>> claim_unowned(const fs::path& path, bool create) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600));
+    if (!fd) {
+      if (!create && errno == ENOENT) return std::optional<Fd>();
+      return system_error("cannot open " + path.string(), errno);
+    }
+    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return std::optional<Fd>();
+      return system_error("cannot lock " + path.string(), errno);
+    }
+    if (same_file(fd.get(), path)) return std::optional<Fd>(std::move(fd));
+    if (!create) return std::optional<Fd>();
+  }
+  return make_error("cannot take " + path.string() + ": it keeps being replaced", EAGAIN);
+}
+
 // True while some process holds the owner lock of `path`.
 bool held_by_owner(const fs::path& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
@@ -219,7 +240,7 @@ Result<ReservedId> reserve_id(std::string_view kind) {
 void remove_if_dead(EndpointId id) {
   auto path = id_path(id);
   if (!path) return;
-  auto claimed = claim(*path, false);
+  auto claimed = claim_unowned(*path, false);
   if (!claimed || !*claimed) return;
   if (auto sock = socket_path(id)) ::unlink(sock->c_str());
   ::unlink(path->c_str());
@@ -227,8 +248,9 @@ void remove_if_dead(EndpointId id) {
 
 // Endpoint files of ended processes: an id file whose owner lock nobody
 // holds, with its socket, and a socket whose id nobody holds. Each id is
-// claimed first, as a new owner would claim it, so nothing in use is
-// touched. Name files are left to the next publisher of the name, which
+// taken first with a shared lock that no owner holds and that keeps new
+// owners out, so nothing in use is touched and nothing being removed looks
+// alive to a liveness check. Name files are left to the next publisher of the name, which
 // takes them over: holding one even for a moment would make a publisher of
 // that name think it taken.
 void sweep_dead(const fs::path& dir, const std::vector<std::string>& files) {
@@ -236,7 +258,7 @@ void sweep_dead(const fs::path& dir, const std::vector<std::string>& files) {
   const std::string socket_prefix = std::string(kSocketKind) + ".";
   auto remove_id = [&](const std::string& rest, bool create) {
     const fs::path id_file = dir / (id_prefix + rest);
-    auto claimed = claim(id_file, create);
+    auto claimed = claim_unowned(id_file, create);
     if (!claimed || !*claimed) return;
     ::unlink((dir / (socket_prefix + rest)).c_str());
     ::unlink(id_file.c_str());
