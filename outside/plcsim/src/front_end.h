@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "platform/result.h"
 #include "plcsim/fault_script.h"
 #include "plcsim/frame_log.h"
+#include "plcsim/line_time.h"
 #include "plcsim/modem.h"
 #include "plcsim/plc_model.h"
 #include "plcsim/simulator.h"
@@ -24,6 +26,7 @@ struct FrontEndContext {
   std::atomic<std::uint32_t>& baud;
   std::atomic<bool>& close_requested;
   Modem* modem = nullptr;  // the modem in front of the pseudo-terminal, if any
+  std::optional<LineTime> line_time;  // the pseudo-terminal keeps a serial line's pace
 };
 
 class FrontEnd {

@@ -23,6 +23,7 @@
 #include "platform/result.h"
 #include "plcsim/fault_script.h"
 #include "plcsim/frame_log.h"
+#include "plcsim/line_time.h"
 #include "plcsim/modem.h"
 #include "plcsim/plc_model.h"
 
@@ -43,6 +44,9 @@ struct SimulatorOptions {
   bool pty = false;                        // a pseudo-terminal playing the serial line
   bool modem = false;                      // with an AT-command modem in front of it
   std::uint32_t baud = kDefaultBaud;
+  // The pseudo-terminal keeps a serial line's pace at `baud` (line_time.h);
+  // without it, bytes cross at once.
+  std::optional<LineTime> line_time;
   std::optional<TcpAddress> tcp_server;    // an Ethernet unit that PCs connect to
   std::optional<TcpAddress> tcp_client;    // an Ethernet unit that connects to a PC in server mode
   // The core library's simulator link (simulator_link.h): registers in this
