@@ -21,6 +21,8 @@
 
 namespace commmanager {
 
+class EtherConnections;
+
 // The answer to a request that needs a line (or a request kind) this
 // program does not have: the port kind is not available here.
 inline constexpr int kErrLineNotBuilt = plclink::kErrPortKind;
@@ -48,6 +50,9 @@ class Line {
   // or a negative result code. Lines without such a line have nothing to
   // do.
   virtual int enable_handshake() { return plclink::kOk; }
+  // The connections of an Ethernet line (its tasks' destinations, listening
+  // and accepting); nullptr for every other line.
+  virtual EtherConnections* ethernet() { return nullptr; }
 };
 
 class LineCatalog {

@@ -90,7 +90,7 @@ int LineExchange::read(const ReadOptions& options, std::string& reply) {
       result = test_check_code(collector.reply(), collector.has_nul());
       // An answer to an earlier frame, or another station's, does not end
       // the exchange: wait on for this frame's reply.
-      if (result == kOk && options.compare && !reply_answers(collector.reply(), last_written_)) {
+      if (result == kOk && options.compare && !reply_answers(collector.reply(), last_written_, options.extended_echo)) {
         continue;
       }
     }

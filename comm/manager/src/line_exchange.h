@@ -42,6 +42,8 @@ struct ReadOptions {
   // Wait at most 100 ms in all instead of `timeout_ms`.
   bool non_blocking = false;
   bool answer_mode = false;
+  // Characters of an "EX" command that a success reply must echo.
+  std::size_t extended_echo = kSerialExtendedEcho;
   std::uint32_t timeout_ms = 0;
   std::size_t capacity = kReplyLimit;
 };

@@ -1,5 +1,6 @@
 // The lines of the manager program, by port kind. Port kind 4 needs none
 // (nothing is ever sent on it); every other kind comes with its line.
+#include "ethernet/ethernet_line.h"
 #include "line.h"
 #include "serial_line.h"
 
@@ -10,6 +11,12 @@ LineCatalog built_lines() {
   // A COM port, and the COM port of a modem (dialled at start or not).
   for (const int kind : {plclink::kPortSerial, plclink::kPortModem, plclink::kPortModemNoDial}) {
     catalog.add(kind, [] { return std::make_unique<SerialLine>(); });
+  }
+  // One Ethernet line serves the clients and the server-mode tasks of a
+  // manager alike.
+  for (const int kind : {plclink::kPortEthernet, plclink::kPortEthernet17,
+                         plclink::kPortEthernetServer}) {
+    catalog.add(kind, [] { return std::make_unique<EthernetLine>(); });
   }
   return catalog;
 }

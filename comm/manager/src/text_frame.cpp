@@ -86,6 +86,7 @@ int CCommPort::ExecText(const RequestRecord& request) {
     if (const int opened = OpenPort(false); opened != kOk) return opened;
   }
   if (asks_reopen(request) && port_.port_kind == kPortSerial) return ExecReopened(request);
+  if (ether() != nullptr) return ExecEtherText(request);
 
   const int task = request.task_number;
   const std::string_view text = frame_text(request);

@@ -270,8 +270,12 @@ Outcome Channel::handle(std::string_view frame_text, std::string_view request_he
   outcome.delay_ms = spoilt.delay_ms;
   std::size_t keep = spoilt.keep;
   const std::string& noise = spoilt.noise;
+  if (fault && fault->kind == FaultKind::split_reply) {
+    outcome.piece = static_cast<std::size_t>(fault->piece);
+  }
   std::string header;
-  if (!request_header.empty()) header = ether_reply_header(request_header, out.size());
+  const bool bare = fault && fault->kind == FaultKind::bare_reply;
+  if (!request_header.empty() && !bare) header = ether_reply_header(request_header, out.size());
   std::string sent_text = noise + out.substr(0, keep);
   outcome.wire = header.empty() ? sent_text : noise + header + out.substr(0, keep);
   LogEntry sent{0, id_, Direction::sent, header, sent_text, fault_note};

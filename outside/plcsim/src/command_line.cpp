@@ -287,7 +287,8 @@ A simulated PLC (stations 1 to 64 on one line) answering the PLC text protocol.
 
 Front ends (one or more):
   --pty                 a pseudo-terminal standing in for a serial line
-  --tcp HOST:PORT       an Ethernet unit listening on HOST:PORT (port 0: a free one)
+  --tcp HOST:PORT       an Ethernet unit listening on HOST:PORT (port 0: a free one
+                        below 32768, as a unit's port setting takes)
   --connect HOST:PORT   an Ethernet unit that connects to a PC listening there
                         (server mode), connecting again whenever the connection ends
   -L<n> -C<n> -S<n> -N<slot>
@@ -328,7 +329,7 @@ Options:
   --fault "KIND[=VALUE] [station=N] [command=TEXT] [skip=N] [times=N|all]"
                         spoils replies; KIND: no-answer, delay=MS, wrong-check,
                         lower-check, cut[=N], noise[=TEXT], other-station[=N],
-                        error=CODE, close
+                        error=CODE, close, split[=N], bare
   --faults FILE         more faults, one per line
   --log FILE            writes every frame received and sent to FILE, one line
                         each: sequence, line, direction, header, frame, note,

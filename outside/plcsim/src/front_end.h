@@ -5,10 +5,13 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 #include <memory>
 #include <optional>
 
 #include "platform/result.h"
+#include "plcsim/channel.h"
 #include "plcsim/fault_script.h"
 #include "plcsim/frame_log.h"
 #include "plcsim/line_time.h"
@@ -41,6 +44,12 @@ inline constexpr std::uint32_t kPollMs = 20;
 
 // Sleeps `ms` in short steps; false when `stopping` came up meanwhile.
 bool sleep_unless(const std::atomic<bool>& stopping, std::uint32_t ms);
+
+// Sends the bytes of an answer after its delay, in pieces with a pause
+// after each when it asks for that; false when a send failed or `stopping`
+// came up.
+bool send_outcome(const Outcome& outcome, const std::function<bool(std::string_view)>& send,
+                  const std::atomic<bool>& stopping);
 
 platform::Result<std::unique_ptr<FrontEnd>> open_pty_front_end(const FrontEndContext& context,
                                                                std::filesystem::path& slave_path);

@@ -139,14 +139,19 @@ class PtyFrontEnd : public FrontEnd {
     // A closed connection has no meaning on a serial line: the frame simply
     // goes unanswered.
     if (outcome.wire.empty()) return;
+    // On a paced line the bytes leave one byte time apart anyway, so a
+    // split into pieces changes nothing there.
     if (pace) {
       send_paced(outcome.wire, outcome.line_start, pace->byte_time);
       return;
     }
-    if (outcome.delay_ms > 0 && !sleep_unless(stopping_, outcome.delay_ms)) return;
     // A call that has ended carries nothing back.
-    if (context_.modem != nullptr && !context_.modem->passing_data()) return;
-    (void)pty_.write(outcome.wire);
+    const auto send = [&](std::string_view bytes) {
+      if (context_.modem != nullptr && !context_.modem->passing_data()) return false;
+      (void)pty_.write(bytes);
+      return true;
+    };
+    send_outcome(outcome, send, stopping_);
   }
 
   // Each byte goes out once the line would have carried it: from `start`,

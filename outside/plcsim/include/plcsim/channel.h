@@ -32,6 +32,9 @@
 
 namespace plcsim {
 
+// The pause after each piece of a reply that goes out in pieces.
+inline constexpr std::uint32_t kPiecePauseMs = 30;
+
 struct Outcome {
   std::string wire;            // bytes to send (header, noise, frame); empty: nothing
   std::uint32_t delay_ms = 0;  // wait this long before sending
@@ -39,6 +42,7 @@ struct Outcome {
   // With line time: when the first byte goes on the line (the turnaround
   // and the delay are in it). Each byte after it takes the pace's byte time.
   LineInstant line_start{};
+  std::size_t piece = 0;       // send in pieces of this many bytes (0: at once)
 };
 
 class Channel {

@@ -31,7 +31,9 @@ namespace plcsim {
 
 struct TcpAddress {
   std::string host = "127.0.0.1";
-  std::uint16_t port = 0;  // server: 0 picks a free port (see Simulator::tcp_port)
+  // Server: 0 picks a free port below 32768, as a unit's port setting
+  // takes (see Simulator::tcp_port).
+  std::uint16_t port = 0;
 };
 
 // The baud rate the simulated PLC's serial port runs at (the suite's default
