@@ -9,6 +9,12 @@
 //   caller_cpu_us, manager_cpu_us
 //                processor time per read of the calling process and of the
 //                manager process
+//   frame_gap_us from a reply's last byte to the next request's first, within
+//                one read (the sender's own gap between frames)
+//   answer_us    from a request's last byte to its reply's first (the
+//                simulated PLC)
+//   off_line_us  per read, the time before its first byte and after its last
+//                (the call to the manager and its answer)
 // Last, a manager with one open task and nothing to do for ten seconds.
 // The table at the end sums it up.
 //
@@ -116,10 +122,20 @@ class Task {
   bool open_ = false;
 };
 
-// The bytes that crossed a line after the first `from` entries of its log.
+// The bytes that crossed a line after the first `from` entries of its log,
+// and where the time between them went.
 struct Crossed {
   std::size_t bytes = 0;
   std::size_t answers = 0;
+  // From a reply's last byte to the next request's first within one read:
+  // the sender's own gap between the frames of a read.
+  nanoseconds between_frames{0};
+  std::size_t frame_gaps = 0;
+  // From a request's last byte to its reply's first: the simulated PLC.
+  nanoseconds answering{0};
+  // From the first request's first byte to the last reply's last, per read.
+  nanoseconds on_line{0};
+  std::size_t reads = 0;
 };
 
 std::size_t log_size(const plcsim::SimulatorProcess& sim) {
@@ -127,14 +143,38 @@ std::size_t log_size(const plcsim::SimulatorProcess& sim) {
   return log ? log->size() : 0;
 }
 
-Crossed crossed_since(const plcsim::SimulatorProcess& sim, std::size_t from) {
+// `frames_in_a_read`: how many request frames one read takes.
+Crossed crossed_since(const plcsim::SimulatorProcess& sim, std::size_t from, std::size_t frames_in_a_read) {
   Crossed crossed;
   auto log = sim.frame_log();
   if (!log) return crossed;
+  const auto us = [](std::int64_t t) { return nanoseconds(std::chrono::microseconds(t)); };
+  std::size_t requests = 0;
+  const plcsim::LogEntry* read_start = nullptr;
+  const plcsim::LogEntry* previous = nullptr;
   for (std::size_t i = from; i < log->size(); ++i) {
     const plcsim::LogEntry& entry = (*log)[i];
     crossed.bytes += entry.header.size() + entry.text.size();
-    if (entry.direction == plcsim::Direction::sent) ++crossed.answers;
+    if (entry.direction == plcsim::Direction::sent) {
+      ++crossed.answers;
+      if (previous != nullptr && previous->direction == plcsim::Direction::received) {
+        crossed.answering += us(entry.start_us - previous->end_us);
+      }
+      if (read_start != nullptr && requests % frames_in_a_read == 0) {
+        crossed.on_line += us(entry.end_us - read_start->start_us);
+        ++crossed.reads;
+        read_start = nullptr;
+      }
+    } else if (entry.direction == plcsim::Direction::received) {
+      if (requests % frames_in_a_read == 0) {
+        read_start = &entry;
+      } else if (previous != nullptr && previous->direction == plcsim::Direction::sent) {
+        crossed.between_frames += us(entry.start_us - previous->end_us);
+        ++crossed.frame_gaps;
+      }
+      ++requests;
+    }
+    previous = &entry;
   }
   return crossed;
 }
@@ -142,6 +182,10 @@ Crossed crossed_since(const plcsim::SimulatorProcess& sim, std::size_t from) {
 nanoseconds line_time_of(const Line& line, const Crossed& crossed) {
   return plcsim::line_time(crossed.bytes, line.baud, kFormat) +
          std::chrono::milliseconds(kTurnaroundMs) * static_cast<std::int64_t>(crossed.answers);
+}
+
+std::size_t frames_per_read(int words) {
+  return static_cast<std::size_t>((words + kWordsPerFrame - 1) / kWordsPerFrame);
 }
 
 double ms(nanoseconds time) { return duration<double, std::milli>(time).count(); }
@@ -156,6 +200,18 @@ void report(benchmark::State& state, const Line& line, nanoseconds took, const C
   state.counters["line_ms"] = Counter(ms(on_line), Counter::kAvgIterations);
   state.counters["bytes"] = Counter(static_cast<double>(crossed.bytes), Counter::kAvgIterations);
   state.counters["caller_cpu_us"] = Counter(us(caller_cpu), Counter::kAvgIterations);
+  // Where the time off the line went: between the frames of a read, in the
+  // simulated PLC's answers, and outside the line (the call to the manager,
+  // its answer, the port's purges) per read.
+  if (crossed.frame_gaps > 0) {
+    state.counters["frame_gap_us"] = us(crossed.between_frames) / static_cast<double>(crossed.frame_gaps);
+  }
+  if (crossed.answers > 0) {
+    state.counters["answer_us"] = us(crossed.answering) / static_cast<double>(crossed.answers);
+  }
+  if (crossed.reads > 0) {
+    state.counters["off_line_us"] = us(took - crossed.on_line) / static_cast<double>(crossed.reads);
+  }
   if (manager_cpu) state.counters["manager_cpu_us"] = Counter(us(*manager_cpu), Counter::kAvgIterations);
 }
 
@@ -199,7 +255,7 @@ void ThroughTheLayer(benchmark::State& state) {
   std::optional<nanoseconds> manager_cpu;
   if (manager_before && manager_after) manager_cpu = *manager_after - *manager_before;
   benchmark::DoNotOptimize(buffer.data());
-  report(state, *line, took, crossed_since(sim, logged), caller_cpu, manager_cpu);
+  report(state, *line, took, crossed_since(sim, logged, frames_per_read(words)), caller_cpu, manager_cpu);
 }
 
 // The frames of a read of `words` registers from the first one, with their
@@ -255,7 +311,8 @@ void DirectOnTheLine(benchmark::State& state) {
     }
   }
   const nanoseconds took = Clock::now() - began;
-  report(state, *line, took, crossed_since(sim, logged), e2e::own_cpu_time() - caller_before, std::nullopt);
+  report(state, *line, took, crossed_since(sim, logged, frames.size()), e2e::own_cpu_time() - caller_before,
+         std::nullopt);
 }
 
 // A manager with one open task and nothing to do: what it costs to wait.
@@ -317,8 +374,9 @@ class LineTimeReporter : public e2e::RatioReporter {
 
   void Finalize() override {
     RatioReporter::Finalize();
-    std::printf("\n%6s %7s %10s %11s %12s %11s %12s %11s\n", "words", "baud", "line ms", "layer/line",
-                "direct/line", "caller us", "manager us", "direct us");
+    std::printf("\n%6s %7s %10s %11s %12s %11s %12s %11s %10s %10s %10s\n", "words", "baud", "line ms",
+                "layer/line", "direct/line", "caller us", "manager us", "direct us", "gap us", "answer us",
+                "outside us");
     for (const Line& line : kLines) {
       for (int words : {1, 24, 100, 600}) {
         const std::string args = "/" + std::to_string(words) + "/" + std::to_string(line.baud);
@@ -328,9 +386,10 @@ class LineTimeReporter : public e2e::RatioReporter {
           auto it = figures.find(name);
           return it == figures.end() ? 0.0 : it->second;
         };
-        std::printf("%6d %7u %10.1f %11.3f %12.3f %11.0f %12.0f %11.0f\n", words, line.baud,
-                    get(layer, "line_ms"), get(layer, "line_ratio"), get(direct, "line_ratio"),
-                    get(layer, "caller_cpu_us"), get(layer, "manager_cpu_us"), get(direct, "caller_cpu_us"));
+        std::printf("%6d %7u %10.1f %11.3f %12.3f %11.0f %12.0f %11.0f %10.0f %10.0f %10.0f\n", words,
+                    line.baud, get(layer, "line_ms"), get(layer, "line_ratio"), get(direct, "line_ratio"),
+                    get(layer, "caller_cpu_us"), get(layer, "manager_cpu_us"), get(direct, "caller_cpu_us"),
+                    get(layer, "frame_gap_us"), get(layer, "answer_us"), get(layer, "off_line_us"));
       }
     }
     for (const auto& [name, idle] : figures_) {
