@@ -15,7 +15,9 @@
 //                simulated PLC)
 //   off_line_us  per read, the time before its first byte and after its last
 //                (the call to the manager and its answer)
-// Last, a manager with one open task and nothing to do for ten seconds.
+// Last, a caller that waits while another process's read of 600 words holds
+// the line, and a manager with one open task and nothing to do for ten
+// seconds.
 // The table at the end sums it up.
 //
 //   taskset -c 2-3 line_time_benchmark [benchmark options]
@@ -38,6 +40,7 @@
 #include "plccmd/word_commands.h"
 #include "plclink/codes.h"
 #include "plclink/task_lifecycle.h"
+#include "plclink/transport.h"
 #include "plcsim/check_code.h"
 #include "plcsim/line_time.h"
 #include "plcsim/simulator_process.h"
@@ -45,6 +48,7 @@
 #include "private_world.h"
 #include "process_cpu.h"
 #include "ratio_reporter.h"
+#include "testsupport/child.h"
 
 namespace {
 
@@ -340,6 +344,58 @@ void IdleManager(benchmark::State& state) {
   }
 }
 
+// A caller whose read waits for the line while another process's long read
+// holds it: what that wait costs the waiting caller and the manager.
+void WaitingCaller(benchmark::State& state) {
+  constexpr int kHeldWords = 600;
+  constexpr std::uint32_t kHandshakeMs = 30000;
+  const Line& line = kLines[0];
+  Task task(line);
+  std::int16_t word = 0;
+  const std::optional<int> manager = task.open() ? task.manager_pid() : std::nullopt;
+  if (!manager ||
+      QorWrdRead(&task.record(), kStation, plclink::kDeviceDT, kFirstRegister, kNoBank, 1, &word) != 0) {
+    state.SkipWithError("the task did not start");
+    return;
+  }
+  nanoseconds waited{0}, caller_cpu{0}, manager_cpu{0};
+  for (auto _ : state) {
+    testsupport::Pipe holding;
+    testsupport::Child holder([&] {
+      holding.close_read();
+      Task other(line);
+      if (!other.open() || QorInterSetEvent(&other.record()) != 0) return 1;
+      holding.send();
+      std::vector<std::int16_t> words(kHeldWords);
+      const int result = QorWrdRead(&other.record(), kStation, plclink::kDeviceDT, kFirstRegister, kNoBank,
+                                    kHeldWords, words.data());
+      QorInterEventSignal(&other.record());
+      return result == 0 ? 0 : 2;
+    });
+    holding.close_write();
+    if (!holding.receive(kHandshakeMs)) {
+      state.SkipWithError("the other caller did not take the line");
+      return;
+    }
+    const nanoseconds caller_before = e2e::own_cpu_time();
+    const std::optional<nanoseconds> manager_before = e2e::cpu_time_of(*manager);
+    const Clock::time_point began = Clock::now();
+    const int result = QorWrdRead(&task.record(), kStation, plclink::kDeviceDT, kFirstRegister, kNoBank, 1, &word);
+    waited += Clock::now() - began;
+    caller_cpu += e2e::own_cpu_time() - caller_before;
+    const std::optional<nanoseconds> manager_after = e2e::cpu_time_of(*manager);
+    if (manager_before && manager_after) manager_cpu += *manager_after - *manager_before;
+    if (result != 0 || holder.wait(kHandshakeMs) != 0) {
+      state.SkipWithError("a read failed");
+      return;
+    }
+  }
+  using benchmark::Counter;
+  state.counters["waited_ms"] = Counter(ms(waited), Counter::kAvgIterations);
+  state.counters["caller_cpu_us"] = Counter(us(caller_cpu), Counter::kAvgIterations);
+  state.counters["manager_cpu_us"] = Counter(us(manager_cpu), Counter::kAvgIterations);
+}
+
 void ReadSizesAndRates(benchmark::internal::Benchmark* b) {
   for (const Line& line : kLines) {
     for (int words : {1, 24, 100, 600}) b->Args({words, line.baud});
@@ -349,6 +405,7 @@ void ReadSizesAndRates(benchmark::internal::Benchmark* b) {
 BENCHMARK(ThroughTheLayer)->Apply(ReadSizesAndRates)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DirectOnTheLine)->Apply(ReadSizesAndRates)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(IdleManager)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(WaitingCaller)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr const char* kLayerName = "ThroughTheLayer";
 constexpr const char* kDirectName = "DirectOnTheLine";
@@ -391,6 +448,12 @@ class LineTimeReporter : public e2e::RatioReporter {
                     get(layer, "caller_cpu_us"), get(layer, "manager_cpu_us"), get(direct, "caller_cpu_us"),
                     get(layer, "frame_gap_us"), get(layer, "answer_us"), get(layer, "off_line_us"));
       }
+    }
+    for (const auto& [name, wait] : figures_) {
+      if (name.rfind("WaitingCaller", 0) != 0 || wait.count("waited_ms") == 0) continue;
+      std::printf("\na caller waiting %.0f ms while another reads 600 words at 9600 baud: caller %.1f ms CPU, "
+                  "manager (busy with that read) %.1f ms CPU\n",
+                  wait.at("waited_ms"), wait.at("caller_cpu_us") / 1000, wait.at("manager_cpu_us") / 1000);
     }
     for (const auto& [name, idle] : figures_) {
       if (name.rfind("IdleManager", 0) != 0 || idle.count("manager_cpu_ms") == 0) continue;
