@@ -7,6 +7,7 @@
 
 #include "plcsim/protocol_codes.h"
 #include "text_fields.h"
+#include "memory_commands.h"
 #include "unit_commands.h"
 
 namespace plcsim {
@@ -352,6 +353,7 @@ std::string extended_status_reply_data(const StationStatus& s) {
 CommandResult execute_command(PlcModel& model, int station, std::string_view command) {
   if (auto scripted = model.answer(station, command)) return success(command, *scripted);
   if (auto unit = execute_unit_command(model, station, command)) return *unit;
+  if (auto memory = execute_memory_command(model, station, command)) return *memory;
   StationStatus status = model.status(station);
   if (command == "RT") return success(command, status_reply_data(status));
   if (starts_with(command, "EX")) return extended_command(model, station, command, status);

@@ -39,6 +39,8 @@ inline constexpr int kErrCheckCode = -10013;         // check code of a reply wr
 inline constexpr int kErrEmptyFrame = -10014;        // empty frame
 inline constexpr int kErrReplyCut = -10015;          // reply cut off by the time-out
 inline constexpr int kErrWriteFailed = -10020;       // writing to the port failed
+inline constexpr int kErrFirstListTooLong = -10025;  // a device list longer than its command takes
+inline constexpr int kErrSecondListTooLong = -10026; // the second device list of "#28" too long
 inline constexpr int kErrBadArgument = -10028;       // bad argument
 // The Ethernet line's own codes.
 inline constexpr int kErrEtherStartup = -10030;      // the socket layer cannot be started

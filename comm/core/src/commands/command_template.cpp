@@ -153,9 +153,10 @@ bool station_takes_long_frames(const OpenRecord& open, int station) {
   return (block->capability_flags[unit] & kCapExtendedCommands) != 0;
 }
 
-int request_next_part(TaskCommand& command, int station, char start) {
-  command.new_request(station);
-  command.format_frame("%c%s&", start, station_text(station).c_str());
+int request_next_part(TaskCommand& command, int station, char start, std::uint16_t flags,
+                      StationNames names) {
+  command.new_request(station, flags);
+  command.format_frame("%c%s&", start, station_text(station, names).c_str());
   return command.send(REQ_TEXT, 0);
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "plcsim/station_memory.h"
 
 namespace plcsim {
 
@@ -150,6 +153,12 @@ class PlcModel {
   void set_answer(int station, const std::string& prefix, const std::string& data);
   std::optional<std::string> answer(int station, std::string_view command) const;
 
+  // The memories of the transfer, shared-memory and configuration commands
+  // (station_memory.h): a copy to look at, and a change made under the
+  // model's lock (nothing happens for a station outside 1..64).
+  StationMemory memory(int station) const;
+  void edit_memory(int station, const std::function<void(StationMemory&)>& edit);
+
   // Conveniences for tests (out-of-range addresses read 0 and write nothing).
   std::uint16_t word(int station, Area area, int address, int bank = 0) const;
   void set_word(int station, Area area, int address, std::uint16_t value, int bank = 0);
@@ -164,6 +173,7 @@ class PlcModel {
     NetworkTable network;
     LinkUnit link;
     std::map<std::string, std::string> answers;
+    StationMemory memory;
   };
   bool valid_station(int station) const;
   bool in_range(Area area, int bank, int first, int count) const;
