@@ -20,26 +20,10 @@ namespace {
 
 using namespace plclink;
 
-// Request kinds served by lines and requests that this program does not
-// have; they are refused rather than answered with a success that did
-// nothing.
+// Request kinds that this program does not serve yet; they are refused
+// rather than answered with a success that did nothing.
 bool handler_missing(std::uint32_t kind) {
-  switch (kind) {
-    case REQ_BOARD_TIMER:
-    case REQ_BOARD_CMD:
-    case REQ_MONITOR:
-    case REQ_RANDOM:
-    case REQ_PCLINK:
-    case REQ_RECDATA:
-    case REQ_ROUTED_RAW:
-    case REQ_RAW:
-    case REQ_RAW_P3:
-    case REQ_RAW_DATA:
-    case REQ_IMAGE:
-      return true;
-    default:
-      return kind >= REQ_PHS && kind <= REQ_PHS_LAST;
-  }
+  return kind >= REQ_PHS && kind <= REQ_PHS_LAST;
 }
 
 // Uses a request's time-out override for the request's duration. (The
@@ -189,6 +173,23 @@ int CCommPort::ServeRequest(std::uint32_t kind, const RequestRecord& request) {
       return ServeModemStatus(request);
     case REQ_SERVER_CHECK:
       return ServeServerCheck(request);
+    case REQ_MONITOR:
+      return ServeMonitor(request);
+    case REQ_ROUTED_RAW:
+    case REQ_RAW:
+    case REQ_RAW_P3:
+    case REQ_RAW_DATA:
+    case REQ_IMAGE:
+      if (const int modem = ModemCheck(); modem != kOk) return modem;
+      return ExecRaw(kind, request);
+    case REQ_RECDATA:
+      return ServeReceivedData(request);
+    case REQ_PCLINK:
+      return ServePcLink(request);
+    case REQ_BOARD_TIMER:
+    case REQ_BOARD_CMD:
+    case REQ_RANDOM:
+      return kOk;  // only a board has a timer, commands and random access
     default:
       return kOk;  // a kind no caller sends: nothing to do
   }
@@ -224,6 +225,13 @@ int CCommPort::ServeText(const RequestRecord& request) {
   if (const int modem = ModemCheck(); modem != kOk) return modem;
   if (const int routed = SendPendingRoute(request); routed != kOk) return routed;
   return ExecText(request);
+}
+
+int CCommPort::ServeMonitor(const RequestRecord& request) {
+  StationPause(request);
+  if (const int modem = ModemCheck(); modem != kOk) return modem;
+  if (const int routed = SendPendingRoute(request); routed != kOk) return routed;
+  return ExecMonitor(request);
 }
 
 int CCommPort::ServeRoute(const RequestRecord& request) {

@@ -30,6 +30,11 @@ namespace commmanager {
 // connection wait runs the program's events): the line is in use.
 inline constexpr int kErrServingAnother = plclink::kErrLockTimeout;
 
+// The network boards: network-H boards 0 to 2 and the P board.
+inline constexpr bool is_board_port(int kind) {
+  return kind == plclink::kPortBoardH || kind == plclink::kPortBoardP;
+}
+
 class CCommPort {
  public:
   CCommPort(int manager, const ManagerTiming& timing, const LineCatalog& lines);
@@ -64,6 +69,13 @@ class CCommPort {
   int ClosePort();
   // Runs one text frame on the line and stores the reply for the task.
   int ExecText(const plclink::RequestRecord& request);
+  // Reads the values of the words and contacts that the PLC keeps
+  // registered for the request's station, registering its lists first
+  // when they differ from what the station has.
+  int ExecMonitor(const plclink::RequestRecord& request);
+  // Raw texts and data (kinds 50, 100, 101, 110, 120): written as the kind
+  // says, the reply stored for the task.
+  int ExecRaw(std::uint32_t kind, const plclink::RequestRecord& request);
   void UpdateLogFile() { log_.UpdateLogFile(); }
   // The start-up settings, read once the program knows where they are.
   void set_settings(const ManagerSettings& settings) { settings_ = settings; }
@@ -124,12 +136,16 @@ class CCommPort {
   int ServeRoute(const plclink::RequestRecord& request);
   int ServeReceive(const plclink::RequestRecord& request);
   int ServeClose(const plclink::RequestRecord& request);
+  int ServeMonitor(const plclink::RequestRecord& request);
+  int ServeReceivedData(const plclink::RequestRecord& request);
+  int ServePcLink(const plclink::RequestRecord& request);
   void StationPause(const plclink::RequestRecord& request);
   int ModemCheck() const;
   int SendPendingRoute(const plclink::RequestRecord& request);
   bool ethernet_header_frames() const;
   int IdleRule();
   int ExecReopened(const plclink::RequestRecord& request);
+  int ExecUsbText(const plclink::RequestRecord& request);
   void StoreReply(int task, std::string_view reply);
   ResendPolicy SerialResends() const;
   int InitialiseModem();
@@ -167,6 +183,7 @@ class CCommPort {
   std::string modem_unread_;             // bytes after the last status reply
   std::int16_t destination_header_ = 0;  // HEADER of the current Ethernet destination
   std::uint32_t destination_timeout_s_ = 0;
+  int destination_station_ = 0;  // PLC_STATION of the current Ethernet destination
   bool destination_server_ = false;  // the current destination is a unit accepted in server mode
   std::uint32_t connect_step_ms_ = 1000;
   ActivityEvents activity_;

@@ -32,9 +32,10 @@ int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes
   unread_.clear();
   // A late reply to an earlier frame must not pass for this frame's.
   line_.flush();
-  if (line_.send(bytes_of(last_written_)) != kOk) {
+  if (const int sent = line_.send(bytes_of(last_written_)); sent != kOk) {
     line_.flush();
-    return kErrWriteFailed;
+    // A write that hung is told apart from one that failed.
+    return sent == kErrWriteTimeout ? kErrWriteTimeout : kErrWriteFailed;
   }
   log_.write(task_, static_cast<std::uint16_t>(kLogSent | (log_as_bytes ? kLogBinaryWhole : 0)),
              last_written_);

@@ -2,7 +2,9 @@
 // (nothing is ever sent on it); every other kind comes with its line.
 #include "ethernet/ethernet_line.h"
 #include "line.h"
+#include "platform/clock.h"
 #include "serial_line.h"
+#include "usb/usb_line.h"
 
 namespace commmanager {
 
@@ -18,6 +20,10 @@ LineCatalog built_lines() {
                          plclink::kPortEthernetServer}) {
     catalog.add(kind, [] { return std::make_unique<EthernetLine>(); });
   }
+  catalog.add(plclink::kPortUsb, [] {
+    return std::make_unique<UsbLine>(usbdriver::device_file_driver(), platform::tick_count,
+                                     platform::sleep_ms);
+  });
   return catalog;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "plclink/codes.h"
+
 namespace commmanager {
 namespace {
 
@@ -115,6 +117,19 @@ bool EtherDeframer::feed(std::string_view bytes, std::string& payload) {
     }
   }
   return true;
+}
+
+int ether_code(int result) {
+  using namespace plclink;
+  switch (result) {
+    case kErrWriteFailed: return kErrEtherSend;
+    case kErrReadFailed:
+    case kErrReplyTooLong: return kErrEtherReceive;
+    case kErrNoReply:
+    case kErrReplyCut: return kErrEtherNoReply;
+    case kErrCheckCode: return kErrEtherCheckCode;
+    default: return result;
+  }
 }
 
 }  // namespace commmanager

@@ -72,4 +72,8 @@ class EtherDeframer {
   std::size_t payload_left_ = 0;
 };
 
+// The results of the frame rules (a line's write and read) in the
+// Ethernet line's own codes.
+int ether_code(int result);
+
 }  // namespace commmanager

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "comm_port.h"
+#include "ethernet/ether_frame.h"
 #include "frame_check.h"
 #include "line_exchange.h"
 #include "plclink/blocks.h"
@@ -61,19 +62,6 @@ int client_limit(const OpenRecord& record) {
 
 std::string_view frame_text(const RequestRecord& request) {
   return std::string_view(request.data, ::strnlen(request.data, sizeof request.data));
-}
-
-// The results of the frame rules in the Ethernet line's own codes.
-int ether_code(int result) {
-  switch (result) {
-    case kErrWriteFailed: return kErrEtherSend;
-    case kErrReadFailed:
-    case kErrReplyTooLong: return kErrEtherReceive;
-    case kErrNoReply:
-    case kErrReplyCut: return kErrEtherNoReply;
-    case kErrCheckCode: return kErrEtherCheckCode;
-    default: return result;
-  }
 }
 
 std::uint32_t seconds_to_ms(std::uint32_t seconds) {
@@ -170,6 +158,7 @@ int CCommPort::SelectEtherDestination(const RequestRecord& request) {
   }
   destination_header_ = entry.header;
   destination_timeout_s_ = entry.timeout;
+  destination_station_ = entry.unit_station;
   destination_server_ = entry.port_kind == kPortEthernetServer;
   return kOk;
 }
