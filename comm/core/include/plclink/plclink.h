@@ -17,6 +17,7 @@
 #include "plclink/network.h"
 #include "plclink/numbered.h"
 #include "plclink/object_names.h"
+#include "plclink/phs.h"
 #include "plclink/record_fields.h"
 #include "plclink/records.h"
 #include "plclink/result_texts.h"
