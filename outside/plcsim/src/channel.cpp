@@ -123,12 +123,14 @@ Channel::Reply Channel::run(int station, char start, std::string_view command,
     return {};
   }
   CommandResult result = execute_command(model_, station, command);
+  if (result.silent) return {false, {}, false, "not answered by design"};
   if (!result.ok) return {true, error_content(result.code), false, {}};
   // A header before the units goes with the echo, so that the units
   // behind it are never split.
   const std::size_t lead = std::min(result.lead, result.data.size());
   auto parts = split_answer(result.echo + result.data.substr(0, lead), result.data.substr(lead),
-                            result.unit, frame_limit(start));
+                            result.unit, frame_limit(start) - result.part_lead.size());
+  for (std::size_t i = 1; i < parts.size(); ++i) parts[i].insert(0, result.part_lead);
   Reply reply{true, parts.front(), parts.size() > 1, {}};
   if (parts.size() > 1) {
     auto& exchange = exchanges_[key];

@@ -59,4 +59,10 @@ platform::Result<std::unique_ptr<FrontEnd>> open_link_front_end(const FrontEndCo
 platform::Result<std::unique_ptr<FrontEnd>> open_tcp_client(const FrontEndContext& context,
                                                             const TcpAddress& address);
 
+class ImageDevice;
+// The image device listening on `address` (port 0: a free one, into `port`).
+platform::Result<std::unique_ptr<FrontEnd>> open_image_device(ImageDevice& device,
+                                                              const TcpAddress& address,
+                                                              std::uint16_t& port);
+
 }  // namespace plcsim

@@ -55,7 +55,11 @@ int get_response(RequestRecord& request) {
   return request.result;
 }
 
-TaskCommand::TaskCommand(OpenRecord& open) : open_(open), request_{} {
+bool task_is_open(const OpenRecord& open) {
+  return valid_task(open.task_number) && valid_manager(manager_of_task(open.task_number));
+}
+
+TaskCommand::TaskCommand(OpenRecord& open, Mutex mutex) : open_(open), request_{} {
   task_ = open.task_number;
   cancel_at_start_ = open.cancel;
   manager_ = valid_task(task_) ? manager_of_task(task_) : 0;
@@ -63,7 +67,7 @@ TaskCommand::TaskCommand(OpenRecord& open) : open_(open), request_{} {
     status_ = kErrTaskNotOpen;
     return;
   }
-  mutex_held_ = QorWaitTaskMutex(task_) == 1;
+  if (mutex == Mutex::take) mutex_held_ = QorWaitTaskMutex(task_) == 1;
 }
 
 TaskCommand::~TaskCommand() {

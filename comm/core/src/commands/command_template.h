@@ -67,11 +67,18 @@ PLCLINK_CXX_API bool station_takes_long_frames(const OpenRecord& open, int stati
 // result is stored in the request.
 PLCLINK_CXX_API int get_response(RequestRecord& request);
 
+// The task check of TaskCommand without taking the task mutex, for
+// commands that must test their arguments after it and before locking.
+bool task_is_open(const OpenRecord& open);
+
 class PLCLINK_CXX_API TaskCommand {
  public:
   // Checks that the record's task is open and, when it is, takes the task
-  // mutex (re-entrant for this thread).
-  explicit TaskCommand(OpenRecord& open);
+  // mutex (re-entrant for this thread), unless the command runs without it
+  // (the pass-through commands, whose transport alone keeps one send at a
+  // time per manager).
+  enum class Mutex { take, skip };
+  explicit TaskCommand(OpenRecord& open, Mutex mutex = Mutex::take);
   ~TaskCommand();
   TaskCommand(const TaskCommand&) = delete;
   TaskCommand& operator=(const TaskCommand&) = delete;

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "plcsim/unit_state.h"
 #include "plcsim/station_memory.h"
 
 namespace plcsim {
@@ -153,6 +154,16 @@ class PlcModel {
   void set_answer(int station, const std::string& prefix, const std::string& data);
   std::optional<std::string> answer(int station, std::string_view command) const;
 
+  // The monitor registrations, the memory card and the Ethernet unit of a
+  // station (unit_state.h); clear_monitor_registration plays a PLC that
+  // has lost them.
+  MonitorRegistration monitor_registration(int station) const;
+  void set_monitor_registration(int station, const MonitorRegistration& registration);
+  void clear_monitor_registration(int station);
+  MemoryCard memory_card(int station) const;
+  void set_memory_card(int station, const MemoryCard& card);
+  EtherUnit ether_unit(int station) const;
+  void set_ether_unit(int station, const EtherUnit& unit);
   // The memories of the transfer, shared-memory and configuration commands
   // (station_memory.h): a copy to look at, and a change made under the
   // model's lock (nothing happens for a station outside 1..64).
@@ -173,6 +184,9 @@ class PlcModel {
     NetworkTable network;
     LinkUnit link;
     std::map<std::string, std::string> answers;
+    MonitorRegistration monitor;
+    MemoryCard card;
+    EtherUnit ether;
     StationMemory memory;
   };
   bool valid_station(int station) const;
