@@ -160,6 +160,8 @@ platform::Result<CommandLine> parse_command_line(const std::vector<std::string>&
       cl.simulator.pty = true;
     } else if (arg == "--modem") {
       cl.simulator.modem = true;
+    } else if (arg == "--usb") {
+      cl.simulator.usb = true;
     } else if (arg == "--dial") {
       auto v = value("--dial");
       if (!v) return v.error();
@@ -306,6 +308,8 @@ Front ends (one or more):
                         an image device listening on HOST:PORT (port 0: a free one)
   --modem               with --pty: an AT-command modem in front of the line;
                         the PLC is reached once a call is up (dialled or answered)
+  --usb                 with --pty: the line stands for a PLC's USB port, which
+                        has no baud rate (frames are answered at any rate)
 
 Options:
   --dial "RESULT[=CODE] [number=N] [rings=N] [delay=MS]"

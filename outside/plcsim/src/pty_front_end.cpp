@@ -122,10 +122,10 @@ class PtyFrontEnd : public FrontEnd {
   void answer(const std::string& frame, const LineSpan* received) {
     // A frame sent at another baud rate would reach a real PLC garbled; it
     // goes unanswered, which is what a connection search must find out. A
-    // modem takes any rate.
+    // modem takes any rate, and so does a USB port.
     std::uint32_t own = context_.baud.load();
     if (auto settings = pty_.slave_settings();
-        context_.modem == nullptr && settings && settings->baud != own) {
+        context_.modem == nullptr && own != kAnyBaud && settings && settings->baud != own) {
       channel_.note_unanswered(frame, "line at " + std::to_string(settings->baud) +
                                           " baud, the PLC at " + std::to_string(own) +
                                           ": not answered", {}, received);

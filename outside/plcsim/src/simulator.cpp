@@ -5,7 +5,7 @@
 namespace plcsim {
 
 Simulator::Simulator(SimulatorOptions options)
-    : options_(std::move(options)), baud_(options_.baud) {}
+    : options_(std::move(options)), baud_(options_.usb ? kAnyBaud : options_.baud) {}
 
 Simulator::~Simulator() { stop(); }
 

@@ -99,6 +99,13 @@ TEST(CommandLine, ReadsTheLineTime) {
   EXPECT_NE(usage().find("--line-time"), std::string::npos);
 }
 
+TEST(CommandLine, ReadsTheUsbPort) {
+  auto cl = parse_command_line({"--pty", "--usb"});
+  ASSERT_TRUE(cl.ok()) << cl.error().message;
+  EXPECT_TRUE(cl->simulator.usb);
+  EXPECT_NE(usage().find("--usb"), std::string::npos);
+}
+
 TEST(CommandLine, RefusesBadArgumentsWithAMessage) {
   const std::vector<std::vector<std::string>> bad = {
       {},

@@ -42,10 +42,15 @@ struct TcpAddress {
 // the pseudo-terminal has set another rate goes unanswered, as on a real
 // line, where it would arrive garbled.
 inline constexpr std::uint32_t kDefaultBaud = 9600;
+// The rate of a line that has none (a USB port): no rate is checked.
+inline constexpr std::uint32_t kAnyBaud = 0;
 
 struct SimulatorOptions {
   bool pty = false;                        // a pseudo-terminal playing the serial line
   bool modem = false;                      // with an AT-command modem in front of it
+  // The pseudo-terminal stands for a PLC's USB port, which has no baud
+  // rate: frames are answered whatever rate the line is set to.
+  bool usb = false;
   std::uint32_t baud = kDefaultBaud;
   // The pseudo-terminal keeps a serial line's pace at `baud` (line_time.h);
   // without it, bytes cross at once.

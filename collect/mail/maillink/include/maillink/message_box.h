@@ -12,7 +12,7 @@ namespace maillink {
 
 class MAILLINK_CXX_API MessageBox {
  public:
-  virtual ~MessageBox() = default;
+  virtual ~MessageBox();
   // A box with an OK button only; returns when the user has seen it.
   virtual void show_ok(std::string_view caption, std::string_view text) = 0;
 };

@@ -22,6 +22,9 @@ std::atomic<MessageBox*> g_box{nullptr};
 
 }  // namespace
 
+// Out of line, so that the library holds the interface's vtable itself.
+MessageBox::~MessageBox() = default;
+
 void set_message_box(MessageBox* box) { g_box.store(box); }
 
 void show_message(std::string_view text) {

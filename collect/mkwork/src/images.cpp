@@ -1,0 +1,329 @@
+#include "images.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "settingsfiles/settingsfiles.h"
+
+namespace mkwork {
+
+namespace {
+
+using namespace settingsfiles;
+
+// DeviceKinds and device numbers of the demo.
+constexpr std::int16_t kKindR = 1;
+constexpr std::int16_t kStation = 1;
+constexpr std::int16_t kRelayR20 = 2 * 16 + 0;  // R20: word 2, bit 0
+constexpr std::int16_t kEventV10 = 1 * 16 + 0;  // V10: word 1, bit 0
+constexpr std::int16_t kDemoFormula = 1;
+constexpr std::int16_t kDemoMessage = 1;
+constexpr std::int16_t kDemoBitText = 1;
+constexpr std::int16_t kDemoUserFileNumber = 1;
+constexpr std::int16_t kDeviceNameDT = 0;  // [FileProcess] word0
+constexpr std::int32_t kNoEventLowHalf = 0xFFFF;
+
+template <std::size_t N>
+void set_text(char (&field)[N], std::string_view text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
+template <typename T>
+void put(Bytes& bytes, std::size_t at, const T& value) {
+  std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+template <typename T>
+T zeroed() {
+  T value;
+  std::memset(&value, 0, sizeof value);
+  return value;
+}
+
+// A file of `size` zero bytes behind the current head.
+Bytes headed(std::size_t size) {
+  Bytes bytes(size, 0);
+  put(bytes, 0, current_header());
+  return bytes;
+}
+
+template <typename Record>
+Bytes headed_records(int count) {
+  return headed(sizeof(PlcFileHeader) + sizeof(Record) * static_cast<std::size_t>(count));
+}
+
+}  // namespace
+
+Bytes formula_file(const formula::DeviceNames& names) {
+  auto file = std::make_unique<FormulaFile>(zeroed<FormulaFile>());
+  file->header = current_header();
+  FormulaRecord& demo = file->records[kDemoFormula - 1];
+  set_text(demo.read, "X*10/4");
+  set_text(demo.write, "X*4/10");
+  formula::compile_all(*file, names);
+  const char* begin = reinterpret_cast<const char*>(file.get());
+  return Bytes(begin, begin + sizeof *file);
+}
+
+Bytes formula_comments() {
+  Bytes bytes(kFormulaCommentsSize, 0);
+  auto comment = zeroed<FormulaComment>();
+  set_text(comment.text, "Demo: DT0 in quarters");
+  put(bytes, (kDemoFormula - 1) * sizeof comment, comment);
+  return bytes;
+}
+
+Bytes word_message_file() {
+  constexpr int kMessages = 1;
+  Bytes bytes(word_message_offset(kMessages + 1), 0);
+  put(bytes, 0, WordMessageHead{current_header(), kMessages});
+  auto message = std::make_unique<WordMessage>(zeroed<WordMessage>());
+  set_text(message->comment, "Demo machine states");
+  for (MessageRow& row : message->rows) row.background_flag = kNoBackground;
+  const struct {
+    int value;
+    const char* text;
+    std::int16_t colour;
+    bool background;
+    std::int16_t background_colour;
+  } rows[] = {
+      {0, "Stopped", colour::kBlue, false, 0},
+      {1, "Running", colour::kGreen, false, 0},
+      {2, "Alarm", colour::kRed, true, colour::kYellow},
+  };
+  for (const auto& r : rows) {
+    MessageRow& row = message->rows[r.value];
+    set_text(row.text, r.text);
+    row.colour = r.colour;
+    row.background_flag = r.background ? kBackgroundApplies : kNoBackground;
+    row.background = r.background_colour;
+  }
+  put(bytes, word_message_offset(kDemoMessage), *message);
+  return bytes;
+}
+
+Bytes bit_text_file() {
+  Bytes bytes = headed_records<BitTextRecord>(kBitTextCount);
+  auto record = zeroed<BitTextRecord>();
+  record.on.flag = 1;
+  set_text(record.on.text, "ON");
+  record.on.colour = colour::kWhite;
+  record.on.background = colour::kGreen;
+  set_text(record.off.text, "OFF");
+  record.off.colour = colour::kBlack;
+  put(bytes, sizeof(PlcFileHeader) + (kDemoBitText - 1) * sizeof record, record);
+  return bytes;
+}
+
+Bytes user_file_file() {
+  Bytes bytes = headed(kUserFileSize);
+  // A definition not in use, as the file-master editor makes it.
+  auto unused = std::make_unique<UserFileDefinition>(zeroed<UserFileDefinition>());
+  unused->record_quantity = 1;
+  set_text(unused->full_event, "-1");
+  unused->display_event = kNoEventLowHalf;
+  for (int n = 1; n <= kUserFileCount; ++n) put(bytes, user_file_offset(n), *unused);
+
+  auto demo = std::make_unique<UserFileDefinition>(*unused);
+  set_text(demo->file_name, "DEMO");
+  demo->record_quantity = 100;
+  demo->write_mode = 1;
+  const struct {
+    std::int16_t type;
+    const char* comment;
+  } fields[] = {{field_type::kDate, "Date"},
+                {field_type::kTime, "Time"},
+                {field_type::kInteger, "DT0"},
+                {field_type::kInteger, "DT1"}};
+  for (const auto& f : fields) {
+    UserFileField& field = demo->fields[demo->field_count++];
+    field.type = f.type;
+    set_text(field.comment, f.comment);
+  }
+  put(bytes, user_file_offset(kDemoUserFileNumber), *demo);
+  return bytes;
+}
+
+Bytes user_file_comments() {
+  Bytes bytes(kUserFileCommentsSize, 0);
+  auto comment = zeroed<UserFileComment>();
+  set_text(comment.text, "Demo rows of DT0 and DT1");
+  put(bytes, (kDemoUserFileNumber - 1) * sizeof comment, comment);
+  return bytes;
+}
+
+Bytes relay_file() {
+  Bytes bytes(kRelayFileSize, 0);
+  put(bytes, 0, RelayFileHead{current_header(), kRelaySets});
+  // A new file: every entry node 1 and one word, not read.
+  auto entry = zeroed<RelayEntry>();
+  entry.node = 1;
+  entry.word_count = 1;
+  for (int set = 0; set < kRelaySets; ++set) {
+    for (int e = 0; e < kRelayEntries; ++e) {
+      put(bytes, relay_set_offset(set) + e * sizeof entry, entry);
+    }
+  }
+  entry.execute = 1;
+  entry.node = kStation;
+  entry.area = kRelayAreaWR;
+  entry.first_word = 10;
+  set_text(entry.comment, "Demo: R100-R10F as M0-M15");
+  put(bytes, relay_set_offset(0), entry);
+  return bytes;
+}
+
+Bytes relay_comments() {
+  Bytes bytes(kRelayCommentsSize, 0);
+  auto comment = zeroed<RelaySetComment>();
+  set_text(comment.text, "Local connection");
+  put(bytes, 0, comment);
+  return bytes;
+}
+
+Bytes file_process_file() {
+  Bytes bytes = headed(kFileProcessSize);
+  auto process = std::make_unique<ProcessRecord>(zeroed<ProcessRecord>());
+  process->user_file = kDemoUserFileNumber;
+  process->action = kActionValueRow;
+  process->item_count = 4;
+  // Columns 1 and 2 are the date and the time; 3 and 4 read DT0 and DT1.
+  for (int i = 2; i < 4; ++i) {
+    ProcessItem& item = process->items[i];
+    item.kind = process_item::kDevice;
+    item.data_type = process_item::kNumber;
+    item.station = kStation;
+    item.device_name_number = kDeviceNameDT;
+    set_text(item.device_number, i == 2 ? "0" : "1");
+    item.word_count = 1;
+  }
+  put(bytes, sizeof(PlcFileHeader), *process);
+  return bytes;
+}
+
+Bytes file_trigger_file() {
+  Bytes bytes = headed_records<FileTriggerRecord>(kFileTriggerCount);
+  auto trigger = zeroed<FileTriggerRecord>();
+  trigger.enabled = 1;
+  trigger.trigger_kind = kFileTriggerEvent;
+  set_text(trigger.trigger_number, "10");
+  set_text(trigger.trigger_device, "V10");
+  set_text(trigger.message, "Demo row written");
+  put(bytes, sizeof(PlcFileHeader), trigger);
+  return bytes;
+}
+
+Bytes macro_file() { return headed_records<MacroRecord>(kMacroMax); }
+Bytes sound_file() { return headed_records<SoundRecord>(kSoundMin); }
+Bytes weekly_file() { return headed_records<WeeklyRecord>(kWeeklyCount); }
+
+Bytes interval_file() {
+  Bytes bytes = headed_records<IntervalRecord>(kIntervalCount);
+  auto timer = zeroed<IntervalRecord>();
+  timer.running = 1;
+  timer.interval_seconds = 10;
+  timer.station = kStation;
+  timer.kind = kKindR;
+  timer.number = kRelayR20;
+  timer.output_form = 0;  // a pulse
+  set_text(timer.comment, "Demo: pulse R20");
+  put(bytes, sizeof(PlcFileHeader), timer);
+  return bytes;
+}
+
+Bytes event_trigger_file() { return headed_records<TriggerRecord>(kEventTriggerBlock); }
+
+Bytes app_start_file() { return headed(sizeof(WinExecFile)); }
+
+Bytes ether_file() {
+  return headed(kEtherStationsOffset + sizeof(EtherStationRecord) * kEtherStationMax);
+}
+
+Bytes modem_file() {
+  Bytes bytes = headed(sizeof(PlcFileHeader) + sizeof(ModemGeneralRecord) +
+                       sizeof(ModemEntryRecord) * kModemSites);
+  for (int site = 0; site < kModemSites; ++site) {
+    auto entry = zeroed<ModemEntryRecord>();
+    entry.connection = static_cast<std::int16_t>(site + 1);
+    put(bytes, sizeof(PlcFileHeader) + sizeof(ModemGeneralRecord) + site * sizeof entry, entry);
+  }
+  return bytes;
+}
+
+Bytes station_selection_file() {
+  Bytes bytes(kStationSelectionSize, 0);
+  auto head = zeroed<StationSelectionHead>();
+  std::memcpy(head.version, kFileVersion, kVersionChars);
+  put(bytes, 0, head);
+  auto block = zeroed<StationSelectionBlock>();
+  block.selected[kStation] = 1;
+  put(bytes, station_block_offset(0), block);
+  return bytes;
+}
+
+Bytes datalogger_file() {
+  Bytes bytes(sizeof(DataLoggerHead) + sizeof(DataLoggerGeneral), 0);
+  auto head = zeroed<DataLoggerHead>();
+  std::memcpy(head.mark, "PLC", sizeof head.mark);
+  std::memcpy(head.version, kFileVersion, sizeof head.version);
+  put(bytes, 0, head);
+  return bytes;
+}
+
+Bytes event_state_file() { return Bytes(kEventStateSize, 0); }
+
+Bytes sheet_definitions_file() {
+  struct Cell {
+    std::int16_t type;
+    const char* device;
+    std::int16_t number;
+    std::int16_t format;
+    std::int16_t definition;
+  };
+  const Cell cells[] = {
+      {sheet_record::kWord, "DT", 0, sheet_record::kFormatValue, kDemoFormula},
+      {sheet_record::kWord, "DT", 1, sheet_record::kFormatMessage, kDemoMessage},
+      {sheet_record::kContact, "R", kRelayR20, 0, kDemoBitText},
+      {sheet_record::kEvent, "V", kEventV10, 0, kDemoBitText},
+      {sheet_record::kStationState, "", 0, 0, kDemoBitText},
+  };
+  constexpr std::int16_t kCount = sizeof cells / sizeof cells[0];
+  Bytes bytes(sizeof(SheetDefinitionsHead) + kCount * sizeof(SheetDefinitionRecord), 0);
+  auto head = zeroed<SheetDefinitionsHead>();
+  head.count = kCount;
+  put(bytes, 0, head);
+  for (std::int16_t i = 0; i < kCount; ++i) {
+    auto record = zeroed<SheetDefinitionRecord>();
+    record.type = cells[i].type;
+    record.station = kStation;
+    std::memcpy(record.device, cells[i].device,
+                std::min(std::strlen(cells[i].device), sizeof record.device));
+    record.number = cells[i].number;
+    record.format = cells[i].format;
+    record.word_count = cells[i].type == sheet_record::kWord ? 1 : 0;
+    record.definition = cells[i].definition;
+    record.cell1 = static_cast<std::int16_t>(2 + i);  // rows 2 to 6 of column 2
+    record.cell2 = 2;
+    put(bytes, sizeof head + i * sizeof record, record);
+  }
+  return bytes;
+}
+
+std::string work_ini() {
+  return "[TIME]\r\nDISPTIME=10\r\nPCLKTIME=10\r\nFILETIME=10\r\nVBATIME=10\r\n"
+         "[ETC]\r\nWMUSERST=100\r\nRoot=0\r\nETHERUNIT=0\r\nREADCMD=0\r\n"
+         "[PLC]\r\nAUTORECO=0\r\nRECOTIME=5\r\nPLUSTIME=5\r\n"
+         "[EVENT]\r\nSAVENO=100\r\n"
+         "[SYSTEM]\r\nPCTYPE=0\r\n"
+         "[MODEM65]\r\nMODE=0\r\n"
+         "[RECPLC]\r\nRECMODE=0\r\nRECTIME=0\r\nRECEVENT=0\r\n"
+         "[Excel]\r\nShiftJisReverse=0\r\n"
+         "[SERVER]\r\nSERVERMODE=0\r\n"
+         "[ALARM]\r\nMODE=0\r\n"
+         "[ETHERLOCAL]\r\nROOT=0\r\n";
+}
+
+}  // namespace mkwork

@@ -1,0 +1,182 @@
+#include "mkwork/work_folder.h"
+
+#include <fstream>
+#include <functional>
+#include <system_error>
+
+#include "csvexport/mail_data.h"
+#include "images.h"
+#include "platform/folders.h"
+#include "plclink/codes.h"
+#include "plclink/settings.h"
+#include "plclink/task_lifecycle.h"
+#include "settingsfiles/file_names.h"
+
+namespace mkwork {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace settingsfiles;
+
+constexpr const char* kLocationSection = "[TAVRO English]";
+// The main program's tasks in the communication settings file.
+constexpr const char* kMainTaskKey = "TAVRO";
+constexpr const char* kAlarmTaskKey = "TAVROALM";
+
+Failure write_bytes(const fs::path& path, const char* data, std::size_t size) {
+  // Written beside the target and renamed over it, so that a reader never
+  // sees half a file.
+  const fs::path temporary = path.string() + ".new";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(data, static_cast<std::streamsize>(size));
+    if (!out.flush()) return "cannot write " + temporary.string();
+  }
+  std::error_code ec;
+  fs::rename(temporary, path, ec);
+  if (ec) return "cannot replace " + path.string() + ": " + ec.message();
+  return {};
+}
+
+Failure write_file(const fs::path& path, const Bytes& bytes) {
+  return write_bytes(path, bytes.data(), bytes.size());
+}
+
+Failure write_text(const fs::path& path, const std::string& text) {
+  return write_bytes(path, text.data(), text.size());
+}
+
+Failure make_folder(const fs::path& folder) {
+  if (!platform::ensure_dir(folder)) return "cannot make the folder " + folder.string();
+  return {};
+}
+
+// The 100 mail definitions, none executed, and mail off: the demo sends
+// no mail.
+Failure write_mail_definitions(const fs::path& folder) {
+  CMailDataArray definitions;
+  for (int n = 1; n <= kMailDefinitionCount; ++n) {
+    CMailData definition;
+    definition.SetNumber(static_cast<std::int16_t>(n));
+    definitions.Add(definition);
+  }
+  const int code = WriteMailDataFile(folder.string(), false, definitions);
+  if (code != kWriteMailDataOk) {
+    return "cannot write " + std::string(kMailDataFileName) + " (" + std::to_string(code) + ")";
+  }
+  return {};
+}
+
+// The task of `key` on the COM port: the settings' defaults with its port.
+Failure write_task(const char* key, int com_port) {
+  OpenRecord record{};
+  QorFileOpen(&record, key);  // the defaults when the key is new
+  record.port_kind = plclink::kPortSerial;
+  record.port_number = static_cast<std::int16_t>(com_port);
+  const int code = QorFileWrite(&record, key);
+  if (code != 0) {
+    return "cannot save the task " + std::string(key) + " in the communication settings (" +
+           std::to_string(code) + ")";
+  }
+  return {};
+}
+
+struct WorkFile {
+  const char* name;
+  std::function<Bytes()> image;
+};
+
+std::vector<WorkFile> work_files() {
+  static const formula::CommonlibDeviceNames names;
+  return {
+      {names::kFormulas, [] { return formula_file(names); }},
+      {names::kFormulaComments, formula_comments},
+      {names::kWordMessages, word_message_file},
+      {names::kBitTexts, bit_text_file},
+      {names::kUserFiles, user_file_file},
+      {names::kUserFileComments, user_file_comments},
+      {names::kRelays, relay_file},
+      {names::kRelayComments, relay_comments},
+      {names::kFileProcesses, file_process_file},
+      {names::kFileTriggers, file_trigger_file},
+      {names::kMacros, macro_file},
+      {names::kSounds, sound_file},
+      {names::kWeeklyTimers, weekly_file},
+      {names::kIntervalTimers, interval_file},
+      {names::kEventTriggers, event_trigger_file},
+      {names::kAppStarts, app_start_file},
+      {names::kEtherStations, ether_file},
+      {names::kModemSites, modem_file},
+      {names::kStationSelection, station_selection_file},
+      {names::kDataLoggers, datalogger_file},
+      {names::kEventStates, event_state_file},
+  };
+}
+
+std::string sheet_file_name() {
+  return std::string(kDemoSheet) + names::kSheetDefinitionsExtension;
+}
+
+}  // namespace
+
+fs::path shipped_data_folder() { return platform::executable_path().parent_path(); }
+
+Failure write_location_ini(const Layout& layout) {
+  const fs::path folder = platform::common_appdata_dir();
+  if (Failure f = make_folder(folder); !f.empty()) return f;
+  return write_text(folder / names::kLocationIni,
+                    std::string(kLocationSection) + "\r\nEXESTART=" +
+                        layout.program_folder.string() + "\r\nWORKFILE=" +
+                        layout.work_folder.string() + "\r\n");
+}
+
+Failure write_program_folder(const Layout& layout) {
+  if (Failure f = make_folder(layout.program_folder); !f.empty()) return f;
+  const fs::path shipped = shipped_data_folder();
+  std::error_code ec;
+  if (fs::equivalent(shipped, layout.program_folder, ec)) return {};
+  for (const char* name : {names::kDeviceInfo, names::kToolsData}) {
+    const auto source = platform::find_file_ci(shipped, name);
+    if (!source) return "the shipped " + std::string(name) + " is missing in " + shipped.string();
+    fs::copy_file(*source, layout.program_folder / name, fs::copy_options::overwrite_existing, ec);
+    if (ec) return "cannot copy " + std::string(name) + ": " + ec.message();
+  }
+  return {};
+}
+
+Failure write_work_folder(const Layout& layout) {
+  if (Failure f = make_folder(layout.work_folder); !f.empty()) return f;
+  if (Failure f = write_text(layout.work_folder / names::kWorkIni, work_ini()); !f.empty()) {
+    return f;
+  }
+  for (const WorkFile& file : work_files()) {
+    if (Failure f = write_file(layout.work_folder / file.name, file.image()); !f.empty()) return f;
+  }
+  if (Failure f = write_file(layout.work_folder / sheet_file_name(), sheet_definitions_file());
+      !f.empty()) {
+    return f;
+  }
+  if (Failure f = write_mail_definitions(layout.work_folder); !f.empty()) return f;
+  for (const char* key : {kMainTaskKey, kAlarmTaskKey}) {
+    if (Failure f = write_task(key, layout.com_port); !f.empty()) return f;
+  }
+  return {};
+}
+
+Failure write_all(const Layout& layout) {
+  if (Failure f = write_program_folder(layout); !f.empty()) return f;
+  if (Failure f = write_location_ini(layout); !f.empty()) return f;
+  return write_work_folder(layout);
+}
+
+std::vector<std::string> work_folder_files() {
+  std::vector<std::string> files = {names::kWorkIni};
+  for (const WorkFile& file : work_files()) files.emplace_back(file.name);
+  files.push_back(sheet_file_name());
+  files.emplace_back(kMailDataFileName);
+  return files;
+}
+
+}  // namespace mkwork
