@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "atomic_file.h"
+#include "platform/atomic_file.h"
 #include "ini_document.h"
 #include "platform/folders.h"
 #include "platform/text.h"

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "atomic_file.h"
+#include "platform/atomic_file.h"
 #include "ini_document.h"
 #include "platform/folders.h"
 #include "platform/text.h"
