@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, PropertiesTextTest,
                                            PropertiesCase{0, 1, 1, 1, "  1200-7-2-O"},
                                            PropertiesCase{7, 0, 2, 0, "115200-8-1-E"},
                                            PropertiesCase{4, 1, 2, 1, " 19200-7-2-E"},
-                                           PropertiesCase{6, 0, 1, 0, " 57600-8-1-O"}));
+                                           PropertiesCase{6, 0, 1, 0, " 57600-8-1-O"}),
+                         [](const auto& info) { return "Baud" + std::to_string(info.param.baud); });
 
 TEST(PropertiesText, OddTextsReadAsTheirDefaults) {
   struct Case {

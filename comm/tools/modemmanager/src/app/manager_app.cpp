@@ -41,7 +41,7 @@ std::string language_subkey(std::uint16_t n) {
       Tool{0, "KODRA Sefir"}, Tool{2, "KODRA Sefir 2"}, Tool{20, "Trelvo"}};
   for (const Tool& tool : kTools) {
     if (n == tool.number) return std::string(tool.name) + "\\";
-    if (n > kOemStep && n % kOemStep == tool.number) {
+    if (n >= kOemStep && n % kOemStep == tool.number) {
       return std::string(tool.name) + " OEM" + oem_digits(n / kOemStep) + "\\";
     }
   }
