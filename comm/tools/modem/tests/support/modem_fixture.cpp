@@ -4,6 +4,7 @@
 
 #include "book/book_records.h"
 #include "platform/profile.h"
+#include "testsupport/child.h"
 #include "testsupport/environment.h"
 
 namespace modem_test {
@@ -14,6 +15,12 @@ void ModemFixture::SetUp() {
   for (int n = 1; n <= 15; ++n) {
     const std::string name = "PLCSUITE_COM" + std::to_string(n);
     ::setenv(name.c_str(), "/nonexistent/plcsuite-tty", 1);
+  }
+  // The core's message files, for the texts of its result codes.
+  const std::filesystem::path built = std::filesystem::path(testsupport::built_program("x")).parent_path();
+  for (const char* file : {"Japanese/commresJpn.msg", "English/commresEng.msg"}) {
+    std::filesystem::create_directories((install_ / file).parent_path());
+    std::filesystem::copy_file(built / file, install_ / file);
   }
 }
 

@@ -39,8 +39,10 @@ class DestListDialog {
   bool enabled(int control) const;
   bool changed() const { return changed_; }
   void select_row(int i) { list_.select(i); }
-  // A click that left no row selected.
+  // A click that left no row selected: the last row is selected.
   void select_nothing();
+  // The selection cleared by hand (Ctrl and a click).
+  void deselect() { list_.clear_selection(); }
   void sort_by(modem::ListColumn column) { list_.sort_by(column); }
   std::optional<int> take_scroll_top();
 
