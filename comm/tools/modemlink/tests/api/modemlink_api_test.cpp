@@ -40,7 +40,7 @@ TEST(ModemlinkApi, NoLibraryHandsOutTheResourceLoader) {
     void* handle = ::dlopen(testsupport::built_program(name).c_str(), RTLD_NOW);
     ASSERT_NE(handle, nullptr) << ::dlerror();
     EXPECT_EQ(::dlsym(handle, "_ZN12plcresources17current_resourcesEv"), nullptr) << name;
-    EXPECT_EQ(::dlsym(handle, "_ZN12plcresources11load_stringEiSt17basic_string_viewIcSt11char_traitsIcEE"),
+    EXPECT_EQ(::dlsym(handle, "_ZN12plcresources11load_stringB5cxx11EiSt17basic_string_viewIcSt11char_traitsIcEE"),
               nullptr)
         << name;
     ::dlclose(handle);
