@@ -1,20 +1,18 @@
-// The per-port switch of the communication log file, which the monitor
-// program keeps in the registry, and the names of the log files.
+// The names of the communication log files. Whether a port writes one, and
+// into which folder, is its log-file switch (logswitches/log_switches.h).
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "logswitches/log_switches.h"
 #include "platform/clock.h"
 
 namespace commmanager {
 
-inline constexpr std::string_view kLogSwitchKey =
-    "HKEY_CURRENT_USER\\SOFTWARE\\KELM\\commmonitor\\LogFile";
-inline constexpr std::string_view kLogFolderValue = "Folder";
-inline constexpr std::size_t kLogFolderSize = 256;
+inline constexpr std::string_view kLogSwitchKey = logswitches::kLogSwitchKey;
+inline constexpr std::size_t kLogFolderSize = logswitches::kFolderChars + 1;
 inline constexpr std::size_t kLogFileNameSize = 256;
 
 // The registry value that switches a manager's log file, and the start of
@@ -26,8 +24,7 @@ struct LogTarget {
 };
 std::optional<LogTarget> log_target(int manager);
 
-// The folder used when the monitor has named none.
-std::filesystem::path default_log_folder();
+using logswitches::default_log_folder;
 
 // Reads the switch of `manager`: its first character, '0' when the key or
 // value is missing; and the folder, the default when none is named. 1 when

@@ -4,7 +4,9 @@
 // Add new codes here, never as bare numbers in a function.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace plclink {
 
@@ -186,6 +188,46 @@ inline constexpr int kEtherManagerCountMax = 64;
 inline constexpr bool valid_manager(int manager) {
   return manager >= kManagerFirst && manager <= kManagerLast;
 }
+
+// Display names of the managers, by manager index - 1: the boards, the
+// Ethernet managers "Ethernet(1)" to "Ethernet(64)", "Com1" to "Com15" and
+// the USB manager. The monitor names its tree nodes and device logs by
+// them, and the command library names routes by them.
+inline constexpr std::array<std::string_view, kManagerCount> kRouteNames = {
+    "Dadoza-r(0)",  "Zirada-r(1)",  "Zirada-r(2)",  "Vivevu-v",     "Ethernet(1)",  "Ethernet(2)",
+    "Ethernet(3)",  "Ethernet(4)",  "Ethernet(5)",  "Ethernet(6)",  "Ethernet(7)",  "Ethernet(8)",
+    "Ethernet(9)",  "Ethernet(10)", "Ethernet(11)", "Ethernet(12)", "Ethernet(13)", "Ethernet(14)",
+    "Ethernet(15)", "Ethernet(16)", "Ethernet(17)", "Ethernet(18)", "Ethernet(19)", "Ethernet(20)",
+    "Ethernet(21)", "Ethernet(22)", "Ethernet(23)", "Ethernet(24)", "Ethernet(25)", "Ethernet(26)",
+    "Ethernet(27)", "Ethernet(28)", "Ethernet(29)", "Ethernet(30)", "Ethernet(31)", "Ethernet(32)",
+    "Ethernet(33)", "Ethernet(34)", "Ethernet(35)", "Ethernet(36)", "Ethernet(37)", "Ethernet(38)",
+    "Ethernet(39)", "Ethernet(40)", "Ethernet(41)", "Ethernet(42)", "Ethernet(43)", "Ethernet(44)",
+    "Ethernet(45)", "Ethernet(46)", "Ethernet(47)", "Ethernet(48)", "Ethernet(49)", "Ethernet(50)",
+    "Ethernet(51)", "Ethernet(52)", "Ethernet(53)", "Ethernet(54)", "Ethernet(55)", "Ethernet(56)",
+    "Ethernet(57)", "Ethernet(58)", "Ethernet(59)", "Ethernet(60)", "Ethernet(61)", "Ethernet(62)",
+    "Ethernet(63)", "Ethernet(64)", "Com1",         "Com2",         "Com3",         "Com4",
+    "Com5",         "Com6",         "Com7",         "Com8",         "Com9",         "Com10",
+    "Com11",        "Com12",        "Com13",        "Com14",        "Com15",        "USB-DV"};
+
+// The display name of a manager; empty for an index outside 1 to 84.
+inline constexpr std::string_view route_name(int manager) {
+  return valid_manager(manager) ? kRouteNames[static_cast<std::size_t>(manager - 1)]
+                                : std::string_view{};
+}
+
+// The manager whose display name is `name` (compared exactly), or 0.
+inline constexpr int manager_of_route_name(std::string_view name) {
+  for (int manager = kManagerFirst; manager <= kManagerLast; ++manager) {
+    if (kRouteNames[static_cast<std::size_t>(manager - 1)] == name) return manager;
+  }
+  return 0;
+}
+
+static_assert(route_name(kManagerBoardP) == "Vivevu-v");
+static_assert(route_name(kManagerEtherLast) == "Ethernet(64)");
+static_assert(route_name(kManagerComBase + 1) == "Com1");
+static_assert(route_name(kManagerUsb) == "USB-DV");
+static_assert(manager_of_route_name("Com15") == kManagerComLast);
 
 // ---------------------------------------------------------------------------
 // Task numbers (1 to 512).

@@ -43,6 +43,15 @@ PLCLINK_API std::int32_t QorLogResetFlag(std::int32_t task);  // ring off
 // Record n (1 = oldest to count = newest) of the recorded ring into `out`
 // (at least 119 bytes): 0; n outside 1 to the count: out empty and n.
 PLCLINK_API std::int32_t QorLogAreaGetData(std::int32_t task, std::int32_t n, char* out);
+// The reader's form, on the caller's own view (QorLogAreaAlloc): record n
+// (1 = oldest to count = newest) as the ring stood when the caller read
+// `count` and `write_position` (QorLogGetCounter, QorLogGetWriteP), so
+// that a screen or a printout keeps one order while the manager writes on.
+// 0 and the text in `out` (at least 119 bytes); n outside 1 to count: out
+// empty and n; a view this process did not map for the task: -10028.
+PLCLINK_API std::int32_t QorLogAreaGetViewData(std::int32_t task, const void* view,
+                                               std::int32_t count, std::int32_t write_position,
+                                               std::int32_t n, char* out);
 PLCLINK_API std::int32_t QorLogGetCounter(std::int32_t task);
 PLCLINK_API std::int32_t QorLogGetWriteP(std::int32_t task);
 // 0 while the ring is off; else the flag byte, whose wrapped bit (0x80) is
@@ -60,6 +69,9 @@ PLCLINK_API std::int32_t DevLogSetFlag(std::int32_t manager);
 PLCLINK_API std::int32_t DevLogResetFlag(std::int32_t manager);
 PLCLINK_API std::int32_t DevClrLogflag(std::int32_t manager);  // same as DevLogResetFlag
 PLCLINK_API std::int32_t DevLogAreaGetData(std::int32_t manager, std::int32_t n, char* out);
+PLCLINK_API std::int32_t DevLogAreaGetViewData(std::int32_t manager, const void* view,
+                                               std::int32_t count, std::int32_t write_position,
+                                               std::int32_t n, char* out);
 PLCLINK_API std::int32_t DevLogGetCounter(std::int32_t manager);
 PLCLINK_API std::int32_t DevLogGetWriteP(std::int32_t manager);
 PLCLINK_API std::int32_t DevLogGetFg(std::int32_t manager);

@@ -13,6 +13,8 @@
 #include "plclink/log_record.h"
 #include "plclink/log_rings.h"
 #include "plclink/modem.h"
+#include "plclink/network.h"
+#include "plclink/numbered.h"
 #include "plclink/object_names.h"
 #include "plclink/record_fields.h"
 #include "plclink/records.h"

@@ -34,25 +34,33 @@ void LogRing::append(std::string_view line) {
   }
 }
 
-int LogRing::slot_of_record(int n) const {
-  const int count = state_.count;
-  if (n < 1 || n > count || count > capacity_) return -1;
+int display_slot(std::span<const LogRecord> slots, int capacity, int count, int write_position,
+                 int n) {
+  if (n < 1 || n > count || count > capacity) return -1;
   // Until the ring has wrapped the records lie in slots 0 .. count - 1.
   // Afterwards the slots 1 .. N hold them, the oldest at the write
   // position. The last slot is written only by a wrap, which tells the two
   // apart when the count alone cannot (count N, write position N).
-  const bool wrapped = count == capacity_ && slots_.size() > static_cast<std::size_t>(capacity_) &&
-                       slots_[static_cast<std::size_t>(capacity_)].text[0] != '\0';
+  const bool wrapped = count == capacity && slots.size() > static_cast<std::size_t>(capacity) &&
+                       slots[static_cast<std::size_t>(capacity)].text[0] != '\0';
   if (!wrapped) return n - 1;
-  int oldest = state_.write_position;
-  if (oldest < 1 || oldest > capacity_) oldest = 1;
+  int oldest = write_position;
+  if (oldest < 1 || oldest > capacity) oldest = 1;
   int slot = oldest + n - 1;
-  if (slot > capacity_) slot -= capacity_;
+  if (slot > capacity) slot -= capacity;
   return slot;
 }
 
+int LogRing::slot_of_record(int n) const {
+  return display_slot(slots_, capacity_, state_.count, state_.write_position, n);
+}
+
 std::string LogRing::record(int n) const {
-  const int slot = slot_of_record(n);
+  return record_as_of(state_.count, state_.write_position, n);
+}
+
+std::string LogRing::record_as_of(int count, int write_position, int n) const {
+  const int slot = display_slot(slots_, capacity_, count, write_position, n);
   if (slot < 0 || slot >= static_cast<int>(slots_.size())) return {};
   const LogRecord& r = slots_[static_cast<std::size_t>(slot)];
   return std::string(r.text, strnlen(r.text, kLogRecordText));

@@ -42,6 +42,10 @@ class LogRing {
   // Slot of record n (1-based, oldest first), or -1.
   int slot_of_record(int n) const;
 
+  // Text of record n as the ring stood at `count` and `write_position`
+  // (values a reader took earlier); empty when there is no such record.
+  std::string record_as_of(int count, int write_position, int n) const;
+
   // Count and write position back to 0, every slot zeroed.
   void clear();
 
@@ -52,6 +56,13 @@ class LogRing {
   std::span<LogRecord> slots_;
   int capacity_;
 };
+
+// The slot of record n (1 = oldest ... count = newest) of a ring of
+// `capacity` records whose slots are `slots` (N + 1 of them), as the ring
+// stood at `count` and `write_position`; -1 when n is not between 1 and
+// the count. The writer and every reader use this one rule.
+int display_slot(std::span<const LogRecord> slots, int capacity, int count, int write_position,
+                 int n);
 
 // The flag byte as the monitor polls it: 0 while the ring is off, else the
 // byte, whose wrapped bit is cleared once it has been reported.

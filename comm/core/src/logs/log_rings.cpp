@@ -63,6 +63,21 @@ std::int32_t get_record(RingKind kind, std::int32_t number, std::int32_t n, char
   return kOk;
 }
 
+// A record read through a caller's own view, in the order of the ring as
+// the caller last saw its count and write position.
+std::int32_t get_record_through_view(RingKind kind, std::int32_t number, const void* view,
+                                     std::int32_t count, std::int32_t write_position,
+                                     std::int32_t n, char* out) {
+  if (out == nullptr) return kErrBadArgument;
+  out[0] = '\0';
+  auto mapped = log_ring_through_view(kind, number_of(number), view);
+  if (!mapped) return kErrBadArgument;
+  const std::string text = mapped->ring.record_as_of(count, write_position, n);
+  if (text.empty() && (n < 1 || n > count)) return n;
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return kOk;
+}
+
 std::int32_t get_counter(RingKind kind, std::int32_t number) {
   const LogRingState* state = log_ring_state(kind, number_of(number));
   return state == nullptr ? 0 : state->count;
@@ -124,6 +139,13 @@ PLCLINK_API std::int32_t QorLogAreaGetData(std::int32_t task, std::int32_t n, ch
   return plclink::get_record(RingKind::task, task, n, out);
 }
 
+PLCLINK_API std::int32_t QorLogAreaGetViewData(std::int32_t task, const void* view,
+                                               std::int32_t count, std::int32_t write_position,
+                                               std::int32_t n, char* out) {
+  return plclink::get_record_through_view(RingKind::task, task, view, count, write_position, n,
+                                          out);
+}
+
 PLCLINK_API std::int32_t QorLogGetCounter(std::int32_t task) {
   return plclink::get_counter(RingKind::task, task);
 }
@@ -172,6 +194,13 @@ PLCLINK_API std::int32_t DevClrLogflag(std::int32_t manager) {
 
 PLCLINK_API std::int32_t DevLogAreaGetData(std::int32_t manager, std::int32_t n, char* out) {
   return plclink::get_record(RingKind::device, manager, n, out);
+}
+
+PLCLINK_API std::int32_t DevLogAreaGetViewData(std::int32_t manager, const void* view,
+                                               std::int32_t count, std::int32_t write_position,
+                                               std::int32_t n, char* out) {
+  return plclink::get_record_through_view(RingKind::device, manager, view, count, write_position, n,
+                                          out);
 }
 
 PLCLINK_API std::int32_t DevLogGetCounter(std::int32_t manager) {

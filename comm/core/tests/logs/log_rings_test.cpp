@@ -100,6 +100,62 @@ TEST_F(TaskRingTest, WrapAfterCapacityIsReportedOnce) {
   EXPECT_EQ(handle, 0u);
 }
 
+// The monitor's reading: the order of the records as the ring stood when
+// it read the count and write position, whatever the writer did since.
+TEST_F(TaskRingTest, ReaderGetsTheOrderOfItsOwnSnapshot) {
+  std::uint32_t handle = 0;
+  void* view = QorLogAreaAlloc(kTask, &handle);
+  ASSERT_NE(view, nullptr);
+  auto view_record = [&](int count, int write_position, int n) {
+    char out[125];
+    std::memset(out, 'x', sizeof out);
+    const int rc = QorLogAreaGetViewData(kTask, view, count, write_position, n, out);
+    return rc == 0 ? std::string(out) : "<" + std::to_string(rc) + ">";
+  };
+  struct Row {
+    int lines;  // written in all, "line 1" first
+    int n;      // record asked for
+    const char* text;
+  };
+  const Row rows[] = {
+      {5, 1, "line 1"},
+      {5, 5, "line 5"},
+      {5, 6, "<6>"},
+      {5, 0, ""},
+      // Full, not wrapped yet: slots 0 .. N - 1 in order.
+      {3000, 1, "line 1"},
+      {3000, 3000, "line 3000"},
+      // Wrapped to write position 10: the oldest record in slot 10, the
+      // ring's last slot after slot 2999, then slots 1 to 9.
+      {3010, 1, "line 11"},
+      {3010, 2990, "line 3000"},
+      {3010, 2991, "line 3001"},
+      {3010, 2992, "line 3002"},
+      {3010, 3000, "line 3010"},
+  };
+  int written = 0;
+  for (const Row& row : rows) {
+    while (written < row.lines) append_task(kTask, "line " + std::to_string(++written));
+    EXPECT_EQ(view_record(QorLogGetCounter(kTask), QorLogGetWriteP(kTask), row.n), row.text)
+        << row.lines << " lines, record " << row.n;
+    if (row.lines == 3000) {
+      // A snapshot taken at 5 records still ends at its fifth record.
+      EXPECT_EQ(view_record(5, 5, 5), "line 5");
+      EXPECT_EQ(view_record(5, 5, 6), "<6>");
+    }
+  }
+  EXPECT_EQ(QorLogGetWriteP(kTask), 10);
+  const int count = QorLogGetCounter(kTask);
+  const int position = QorLogGetWriteP(kTask);
+
+  char out[125];
+  char not_a_view[16] = {};
+  EXPECT_EQ(QorLogAreaGetViewData(kTask, not_a_view, count, position, 1, out), -10028);
+  EXPECT_EQ(QorLogAreaGetViewData(kTask + 1, view, count, position, 1, out), -10028);
+  EXPECT_EQ(DevLogAreaGetViewData(69, view, count, position, 1, out), -10028);
+  QorLogAreaFree(0, &handle, view);
+}
+
 TEST_F(TaskRingTest, FlagIsZeroWhileTheRingIsOff) {
   for (int i = 0; i <= kTaskLogCapacity; ++i) append_task(kTask, "x");
   ASSERT_EQ(QorLogResetFlag(kTask), 0);
