@@ -46,11 +46,12 @@ TEST(CommandLine, Switches) {
 }
 
 TEST(ToolLanguage, FromTheToolNumberOrTheRegistry) {
-  platform::registry::set_string("HKEY_LOCAL_MACHINE\\SOFTWARE\\KELM\\KODRA Sefir 2\\", "Language",
-                                 "german");
-  platform::registry::set_string("HKEY_LOCAL_MACHINE\\SOFTWARE\\KELM\\KODRA Sefir 2 OEM001\\",
-                                 "Language", "Korean");
-  platform::registry::set_string("HKEY_LOCAL_MACHINE\\SOFTWARE\\KELM\\Trelvo\\", "Language", "Klingon");
+  ASSERT_TRUE(platform::registry::set_string(
+      "HKEY_LOCAL_MACHINE\\SOFTWARE\\KELM\\KODRA Sefir 2\\", "Language", "german"));
+  ASSERT_TRUE(platform::registry::set_string(
+      "HKEY_LOCAL_MACHINE\\SOFTWARE\\KELM\\KODRA Sefir 2 OEM001\\", "Language", "Korean"));
+  ASSERT_TRUE(platform::registry::set_string("HKEY_LOCAL_MACHINE\\SOFTWARE\\KELM\\Trelvo\\",
+                                             "Language", "Klingon"));
   struct Case {
     std::optional<std::uint32_t> tool;
     std::optional<int> language;
