@@ -69,4 +69,14 @@ std::string_view trim(std::string_view text) {
 
 bool is_cp932_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
+std::string_view cut_cp932(std::string_view text, std::size_t max_bytes) {
+  std::size_t kept = 0;
+  while (kept < text.size()) {
+    const std::size_t width = is_cp932_lead_byte(static_cast<unsigned char>(text[kept])) ? 2 : 1;
+    if (kept + width > max_bytes || kept + width > text.size()) break;
+    kept += width;
+  }
+  return text.substr(0, kept);
+}
+
 }  // namespace platform

@@ -195,4 +195,66 @@ Status update(const Path& file, const Change& change) {
   return replace(target, **next);
 }
 
+Result<PendingFile> PendingFile::create(const Path& dir, std::string_view stem) {
+  static std::atomic<unsigned> counter{0};
+  if (stem.empty() || stem.find('/') != std::string_view::npos ||
+      stem.find('\0') != std::string_view::npos) {
+    return make_error("\"" + std::string(stem) + "\" is not a file name", EINVAL);
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    Path temp = dir / (std::string(stem) + "." + std::to_string(::getpid()) + "." +
+                       std::to_string(counter++) + ".tmp");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) return PendingFile(fd, std::move(temp));
+    if (errno != EEXIST) return system_error("cannot create " + temp.string(), errno);
+  }
+  return system_error("cannot create a temporary file in " + dir.string(), EEXIST);
+}
+
+PendingFile::PendingFile(PendingFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      synced_(other.synced_),
+      temporary_(std::exchange(other.temporary_, Path())) {}
+
+PendingFile::~PendingFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+Status PendingFile::write(std::string_view bytes) {
+  if (fd_ < 0) return make_error("the file is already published", EBADF);
+  return write_all(fd_, bytes, temporary_);
+}
+
+Result<bool> PendingFile::publish(std::string_view name) {
+  if (fd_ < 0) return make_error("the file is already published", EBADF);
+  if (name.empty() || name.find('/') != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos) {
+    return make_error("\"" + std::string(name) + "\" is not a file name", EINVAL);
+  }
+  if (!synced_) {
+    if (::fsync(fd_) != 0) return system_error("cannot sync " + temporary_.string(), errno);
+    synced_ = true;
+  }
+  const Path target = temporary_.parent_path() / std::string(name);
+  // A rename that refuses to replace; where the file system cannot do that,
+  // a hard link, which never replaces either.
+  if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS) {
+      return system_error("cannot rename " + temporary_.string() + " to " + target.string(), errno);
+    }
+    if (::link(temporary_.c_str(), target.c_str()) != 0) {
+      if (errno == EEXIST) return false;
+      return system_error("cannot link " + temporary_.string() + " to " + target.string(), errno);
+    }
+    ::unlink(temporary_.c_str());
+  }
+  ::close(fd_);
+  fd_ = -1;
+  temporary_.clear();
+  sync_folder(target.parent_path());
+  return true;
+}
+
 }  // namespace platform::atomic_file

@@ -874,4 +874,14 @@ Status post_message(EndpointId to, std::uint32_t message, std::uint32_t wparam, 
   return {};
 }
 
+Status post_copy_data(EndpointId to, EndpointId sender, std::uint32_t data_kind,
+                      std::span<const std::byte> data) {
+  auto sent = transact(to,
+                       make_header(wire::kFlagPosted | wire::kFlagHasData, kMsgCopyData, sender, 0,
+                                   data_kind, data.size()),
+                       data, kPostWriteLimitMs);
+  if (!sent) return sent.error();
+  return {};
+}
+
 }  // namespace platform

@@ -144,6 +144,10 @@ Result<Process> Process::start(const std::filesystem::path& program, const std::
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!options.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.working_dir.c_str());
+  if (!options.output_file.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.output_file.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   // Only what the child is meant to have: an inherited descriptor would
   // keep the host's locks (and with them its endpoints) looking alive.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);

@@ -107,6 +107,38 @@ int get_int(const Path& file, std::string_view section, std::string_view key, in
   return parse_leading_int(**value);
 }
 
+struct Snapshot::Contents {
+  ini::Document document;
+};
+
+Snapshot Snapshot::load(const Path& file) {
+  Snapshot snapshot;
+  auto doc = platform::profile::load(file);
+  auto contents = std::make_shared<Contents>();
+  if (doc) contents->document = std::move(*doc);
+  snapshot.contents_ = std::move(contents);
+  return snapshot;
+}
+
+std::optional<std::string> Snapshot::read_value(std::string_view section,
+                                                 std::string_view key) const {
+  if (!contents_) return std::nullopt;  // a snapshot of nothing
+  const auto raw = contents_->document.raw_value(section, key);
+  if (!raw) return std::nullopt;
+  return std::string(ini::unquote(*raw));
+}
+
+std::string Snapshot::get_string(std::string_view section, std::string_view key,
+                                 std::string_view fallback, std::size_t max_chars) const {
+  const auto value = read_value(section, key);
+  return truncated(value ? std::string_view(*value) : fallback, max_chars);
+}
+
+int Snapshot::get_int(std::string_view section, std::string_view key, int fallback) const {
+  const auto value = read_value(section, key);
+  return value ? parse_leading_int(*value) : fallback;
+}
+
 Result<std::vector<std::string>> read_section(const Path& file, std::string_view section) {
   auto doc = load(file);
   if (!doc) return doc.error();
@@ -135,6 +167,18 @@ Status write_string(const Path& file, std::string_view section, std::string_view
   if (auto s = check_names(section, key); !s) return s;
   if (auto s = ini::check_value(value); !s) return s;
   return modify(file, [&](ini::Document& doc) { return doc.set_value(section, key, value); });
+}
+
+Status write_values(const Path& file, const std::vector<Value>& values) {
+  for (const Value& v : values) {
+    if (auto s = check_names(v.section, v.key); !s) return s;
+    if (auto s = ini::check_value(v.value); !s) return s;
+  }
+  return modify(file, [&](ini::Document& doc) {
+    bool changed = false;
+    for (const Value& v : values) changed = doc.set_value(v.section, v.key, v.value) || changed;
+    return changed;
+  });
 }
 
 Status write_int(const Path& file, std::string_view section, std::string_view key, int value) {

@@ -638,5 +638,34 @@ TEST(Endpoint, PeersOfAnotherUserAreRefusedAtBothEnds) {
   EXPECT_EQ(r.error().code, EACCES) << r.error().message;
 }
 
+TEST(Endpoint, PostedCopiedBlockArrivesIntactWithItsSenderAndWaitsForNoAnswer) {
+  Pipe ready;
+  Pipe posted;
+  const auto data = pattern(3000, 5);
+  const std::int32_t sum = checksum(data);
+  Child server([&] {
+    EventLoop loop;
+    auto endpoint = Endpoint::publish("post-data", "TestClass", loop, [&](const IncomingMessage& m) {
+      if (m.message == kMsgCopyData) {
+        const bool intact = m.posted && m.has_data && m.data_kind == 9 && m.wparam == 77 &&
+                            checksum(m.data) == sum;
+        posted.send(intact ? 'y' : 'n');
+        loop.quit();
+      }
+      return 0;
+    });
+    if (!endpoint) return 10;
+    send_id(ready, (*endpoint)->id());
+    loop.run();
+    return 0;
+  });
+  auto id = receive_id(ready);
+  ASSERT_TRUE(id);
+  ASSERT_TRUE(post_copy_data(*id, 77, 9, data));
+  EXPECT_EQ(posted.receive(10000), 'y');
+  EXPECT_EQ(server.wait(), 0);
+  EXPECT_FALSE(post_copy_data(*id, 77, 9, data)) << "the endpoint has gone";
+}
+
 }  // namespace
 }  // namespace platform

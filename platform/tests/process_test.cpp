@@ -64,6 +64,21 @@ TEST(Process, ArgumentsReachTheProgramUnchangedWithoutAShell) {
   EXPECT_EQ(testsupport::read_file(out), expected);
 }
 
+TEST(Process, StandardOutputGoesToTheFileAskedFor) {
+  const fs::path dir = testsupport::make_temp_dir("proc");
+  const fs::path printer = dir / "printer";
+  testsupport::write_file(printer, "#!/bin/sh\nprintf 'one\\n'\nprintf 'two\\n'\n");
+  ::chmod(printer.c_str(), 0700);
+  const fs::path out = dir / "stdout.txt";
+  testsupport::write_file(out, "an older, longer content\n");
+  StartOptions options;
+  options.output_file = out;
+  auto p = Process::start(printer, {}, options);
+  ASSERT_TRUE(p) << p.error().message;
+  EXPECT_EQ(p->wait(10000), 0);
+  EXPECT_EQ(testsupport::read_file(out), "one\ntwo\n") << "the file is emptied first";
+}
+
 TEST(Process, InheritsTheEnvironmentWhenNoneIsGiven) {
   const fs::path dir = testsupport::make_temp_dir("proc");
   const fs::path out = dir / "out.txt";

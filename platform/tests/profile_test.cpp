@@ -326,6 +326,36 @@ TEST(Profile, FailedReplaceLeavesTheOldFileWhole) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST(Profile, SeveralValuesGoInOneReplacementOrNotAtAll) {
+  const fs::path file = testsupport::make_temp_dir("values") / "mail.ini";
+  testsupport::write_file(file, "; mine\r\n[B]\r\nb=old\r\n");
+  ASSERT_TRUE(profile::write_values(file, {{"A", "k1", "1"}, {"B", "b", "new"}, {"A", "k2", ""}}));
+  EXPECT_EQ(testsupport::read_file(file),
+            "; mine\r\n[B]\r\nb=new\r\n[A]\r\nk1=1\r\nk2=\r\n");
+
+  const std::string before = testsupport::read_file(file);
+  EXPECT_FALSE(profile::write_values(file, {{"A", "k1", "2"}, {"B", "b", "two\r\nlines"}}));
+  EXPECT_FALSE(profile::write_values(file, {{"A", "k1", "2"}, {"B", "b=", "x"}}));
+  EXPECT_EQ(testsupport::read_file(file), before);
+}
+
+TEST(Profile, SnapshotKeepsWhatItRead) {
+  const fs::path file = testsupport::make_temp_dir("snapshot") / "mail.ini";
+  testsupport::write_file(file, "[A]\r\ntext = \"quoted\" \r\nnumber=-12x\r\nlong=abcdef\r\n");
+  const auto snapshot = profile::Snapshot::load(file);
+  testsupport::write_file(file, "[A]\r\ntext=changed\r\n");
+  EXPECT_EQ(snapshot.read_value("a", "TEXT").value_or("<missing>"), "quoted");
+  EXPECT_EQ(snapshot.get_int("A", "number", 5), -12);
+  EXPECT_EQ(snapshot.get_string("A", "long", "", 3), "abc");
+  EXPECT_EQ(snapshot.get_string("A", "missing", "fallback"), "fallback");
+  EXPECT_EQ(snapshot.get_int("A", "missing", 7), 7);
+  EXPECT_EQ(profile::Snapshot::load(file).read_value("A", "text").value_or(""), "changed");
+
+  const auto empty = profile::Snapshot::load(file.parent_path() / "none.ini");
+  EXPECT_FALSE(empty.read_value("A", "text").has_value());
+  EXPECT_EQ(profile::Snapshot().get_int("A", "number", 3), 3);
+}
+
 TEST(Profile, WritesThroughALinkToTheLinkedFile) {
   const fs::path dir = testsupport::make_temp_dir("link");
   const fs::path real = dir / "real.ini";

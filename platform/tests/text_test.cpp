@@ -184,4 +184,24 @@ TEST(Text, InvalidInputIsAnErrorOrAReplacement) {
   EXPECT_EQ(utf8_to_cp932_lossy("日\xff本"), "\x93\xfa?\x96\x7b");
 }
 
+TEST(Text, CutKeepsWholeCharactersOfTheCodePage) {
+  struct Case {
+    std::string text;
+    std::size_t max;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"ABCDE", 3, "ABC"},
+      {"ABCDE", 9, "ABCDE"},
+      {"A\x93\xfa\x96\x7b", 2, "A"},             // the lead byte would be cut from its trail
+      {"A\x93\xfa\x96\x7b", 3, "A\x93\xfa"},
+      {"\x83\x5c\x83", 3, "\x83\x5c"},           // a lead byte at the end has no trail
+      {"\xb1\xb2\xb3", 2, "\xb1\xb2"},           // half-width katakana are one byte each
+      {"", 4, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cut_cp932(c.text, c.max), c.kept) << c.text.size() << " bytes cut to " << c.max;
+  }
+}
+
 }  // namespace

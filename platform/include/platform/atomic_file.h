@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/result.h"
 
@@ -30,5 +31,33 @@ Status replace(const Path& file, std::string_view bytes);
 // that file (a lock file beside it, in the folder where it really lies).
 using Change = std::function<Result<std::optional<std::string>>(const std::optional<std::string>&)>;
 Status update(const Path& file, const Change& change);
+
+// A new file written under a temporary name in its folder and given its
+// real name only when complete, never in place of a file that exists: a
+// reader that looks for the real names never sees half a file, and two
+// writers never take one name. The temporary file is owner-only, named
+// "<stem>.<process id>.<n>.tmp", and removed unless it was published.
+class PendingFile {
+ public:
+  static Result<PendingFile> create(const Path& dir, std::string_view stem);
+
+  PendingFile(PendingFile&& other) noexcept;
+  PendingFile& operator=(PendingFile&&) = delete;
+  PendingFile(const PendingFile&) = delete;
+  ~PendingFile();
+
+  const Path& temporary_path() const { return temporary_; }
+  Status write(std::string_view bytes);
+  // Syncs the file and renames it to `name` (a file name in the same
+  // folder) unless a file of that name exists: true when published, false
+  // when the name is taken (the file stays pending and can try another).
+  Result<bool> publish(std::string_view name);
+
+ private:
+  PendingFile(int fd, Path temporary) : fd_(fd), temporary_(std::move(temporary)) {}
+  int fd_ = -1;
+  bool synced_ = false;
+  Path temporary_;
+};
 
 }  // namespace platform::atomic_file

@@ -124,4 +124,11 @@ Result<std::int32_t> send_copy_data(EndpointId to, EndpointId sender, std::uint3
 Status post_message(EndpointId to, std::uint32_t message, std::uint32_t wparam,
                     std::uint32_t lparam);
 
+// A copied data block that is posted, not sent: the handler gets it as
+// send_copy_data delivers it (posted set), and no one waits for it. For
+// notices to peers that must not hold the sender up, such as fresh data for
+// a subscriber; fails as post_message does.
+Status post_copy_data(EndpointId to, EndpointId sender, std::uint32_t data_kind,
+                      std::span<const std::byte> data);
+
 }  // namespace platform

@@ -22,6 +22,9 @@ struct StartOptions {
   // The child outlives this object and is reaped without the host program
   // doing anything (no SIGCHLD handler is installed); wait() still works.
   bool detached = false;
+  // When set, the child's standard output goes to this file (created, or
+  // emptied when it exists; owner-only).
+  std::filesystem::path output_file;
 };
 
 class Process {

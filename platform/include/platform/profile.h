@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,23 @@ std::string get_string(const Path& file, std::string_view section, std::string_v
 // `fallback` when the key is missing, 0 when the value has no digits.
 int get_int(const Path& file, std::string_view section, std::string_view key, int fallback);
 
+// A file read once, for readers that take several keys and must not see a
+// save that happened between two of them. A missing or unreadable file
+// gives an empty snapshot (every key missing), and so does a default one.
+class Snapshot {
+ public:
+  static Snapshot load(const Path& file);
+  // The same rules as the functions of the same names below.
+  std::optional<std::string> read_value(std::string_view section, std::string_view key) const;
+  std::string get_string(std::string_view section, std::string_view key,
+                         std::string_view fallback, std::size_t max_chars = 0) const;
+  int get_int(std::string_view section, std::string_view key, int fallback) const;
+
+ private:
+  struct Contents;
+  std::shared_ptr<const Contents> contents_;
+};
+
 // "key=value" lines of a section as stored (comments dropped), in order.
 Result<std::vector<std::string>> read_section(const Path& file, std::string_view section);
 // Key names of a section, in order.
@@ -67,6 +85,14 @@ Status write_string(const Path& file, std::string_view section, std::string_view
 Status write_int(const Path& file, std::string_view section, std::string_view key, int value);
 Status delete_key(const Path& file, std::string_view section, std::string_view key);
 Status delete_section(const Path& file, std::string_view section);
+// Several keys in one replacement of the file: a reader sees all of them
+// or none. Nothing is written when one name or value is refused.
+struct Value {
+  std::string section;
+  std::string key;
+  std::string value;
+};
+Status write_values(const Path& file, const std::vector<Value>& values);
 // Replaces a whole section with "key=value" lines.
 Status write_section(const Path& file, std::string_view section,
                      const std::vector<std::string>& lines);

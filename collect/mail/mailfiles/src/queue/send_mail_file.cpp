@@ -1,0 +1,50 @@
+#include "mailfiles/send_mail_file.h"
+
+#include <array>
+#include <cstring>
+#include <limits>
+
+namespace mailfiles {
+
+std::optional<std::string> encode_send_mail_file(const SendMail& mail) {
+  const std::array<std::pair<std::uint16_t, const std::string*>, kSendMailEntryCount> fields = {{
+      {kSendMailTo, &mail.to},
+      {kSendMailSubject, &mail.subject},
+      {kSendMailBody, &mail.body},
+      {kSendMailCc, &mail.cc},
+      {kSendMailBcc, &mail.bcc},
+      {kSendMailAttachments, &mail.attachments},
+  }};
+
+  SendMailHeader header{};
+  std::memcpy(header.magic, kSendMailMagic, sizeof header.magic);
+  header.version = kSendMailVersion;
+  header.directory_offset = sizeof(SendMailHeader);
+  header.entry_count = kSendMailEntryCount;
+  header.pack = mail.pack;
+
+  std::array<SendMailDirectoryEntry, kSendMailEntryCount> directory{};
+  std::string blocks;
+  std::size_t at = sizeof(SendMailHeader) + sizeof directory;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::string& text = *fields[i].second;
+    if (text.size() > std::numeric_limits<std::uint32_t>::max() ||
+        at > std::numeric_limits<std::uint32_t>::max()) {
+      return std::nullopt;
+    }
+    directory[i] = SendMailDirectoryEntry{fields[i].first, static_cast<std::uint32_t>(at)};
+    const auto count = static_cast<std::uint32_t>(text.size());
+    blocks.append(reinterpret_cast<const char*>(&count), sizeof count);
+    blocks += text;
+    at += sizeof count + text.size();
+  }
+
+  std::string bytes;
+  bytes.reserve(at);
+  bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
+  bytes.append(reinterpret_cast<const char*>(directory.data()), sizeof directory);
+  bytes += blocks;
+  return bytes;
+}
+
+}  // namespace mailfiles

@@ -1,0 +1,67 @@
+// The send-mail file image.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "mailfiles/send_mail_file.h"
+
+namespace {
+
+std::uint32_t u32_at(const std::string& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+std::uint16_t u16_at(const std::string& b, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                    (static_cast<unsigned char>(b[at + 1]) << 8));
+}
+
+TEST(SendMailFile, ShortMailGivesTheKnownLayout) {
+  mailfiles::SendMail mail;
+  mail.to = "a@b";
+  mail.subject = "S";
+  mail.body = "B";
+  const auto bytes = mailfiles::encode_send_mail_file(mail);
+  ASSERT_TRUE(bytes.has_value());
+  const std::string& b = *bytes;
+  ASSERT_EQ(b.size(), 97u);
+  EXPECT_EQ(b.substr(0, 4), std::string("MSD\0", 4));
+  EXPECT_EQ(u16_at(b, 4), 0x0100);
+  EXPECT_EQ(u32_at(b, 6), 32u);
+  EXPECT_EQ(u16_at(b, 10), 6);
+  EXPECT_EQ(b[12], 0);
+  EXPECT_EQ(b.substr(13, 19), std::string(19, '\0'));
+
+  const std::uint16_t types[6] = {1, 16, 32, 2, 3, 48};
+  const std::uint32_t offsets[6] = {68, 75, 80, 85, 89, 93};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(u16_at(b, 32 + 6 * i), types[i]) << i;
+    EXPECT_EQ(u32_at(b, 34 + 6 * i), offsets[i]) << i;
+  }
+  EXPECT_EQ(u32_at(b, 68), 3u);
+  EXPECT_EQ(b.substr(72, 3), "a@b");
+  EXPECT_EQ(u32_at(b, 75), 1u);
+  EXPECT_EQ(b[79], 'S');
+  EXPECT_EQ(u32_at(b, 80), 1u);
+  EXPECT_EQ(b[84], 'B');
+  for (std::size_t at : {85u, 89u, 93u}) EXPECT_EQ(u32_at(b, at), 0u);
+}
+
+TEST(SendMailFile, TextsPassAsTheyAreAndThePackingByteAsGiven) {
+  mailfiles::SendMail mail;
+  mail.body = "line 1\r\nline 2\r\n\x83\x65";
+  mail.attachments = "/data/a.csv;/data/b.csv";
+  mail.pack = 1;
+  const std::string b = *mailfiles::encode_send_mail_file(mail);
+  EXPECT_EQ(b[12], 1);
+  const std::uint32_t body = u32_at(b, 34 + 6 * 2);
+  EXPECT_EQ(u32_at(b, body), mail.body.size());
+  EXPECT_EQ(b.substr(body + 4, mail.body.size()), mail.body);
+  const std::uint32_t attachments = u32_at(b, 34 + 6 * 5);
+  EXPECT_EQ(b.substr(attachments + 4), mail.attachments);
+}
+
+}  // namespace

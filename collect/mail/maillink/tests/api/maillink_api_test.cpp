@@ -1,0 +1,118 @@
+// The three exports as the main program and other callers reach them:
+// through the shared library, with a stand-in mail manager in a private
+// install folder, and with none.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "../mail_world.h"
+#include "mailfiles/send_mail_file.h"
+#include "maillink/maillink.h"
+#include "testsupport/child.h"
+#include "testsupport/wait.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using maillink_test::MailWorld;
+using maillink_test::RecordingBox;
+
+// An install folder of this test, with the stand-in mail manager in it
+// when `with_mail_manager`.
+fs::path private_install(bool with_mail_manager) {
+  const fs::path install = testsupport::make_temp_dir("install");
+  if (with_mail_manager) {
+    fs::copy_file(testsupport::built_program("maillink_stand_in_mailsender"),
+                  install / "mailsender");
+  }
+  setenv("PLCSUITE_INSTALL_DIR", install.c_str(), 1);
+  return install;
+}
+
+// The one send-mail file of the queue folder, after removing it.
+std::string take_queued(const MailWorld& world) {
+  const auto files = MailWorld::files_in(world.queue);
+  EXPECT_EQ(files.size(), 1u);
+  if (files.size() != 1) return {};
+  EXPECT_EQ(fs::path(files[0]).extension(), ".msd");
+  const std::string bytes = testsupport::read_file(world.queue / files[0]);
+  fs::remove(world.queue / files[0]);
+  return bytes;
+}
+
+mailfiles::SendMail mail(const char* to, const char* subject, const char* body) {
+  mailfiles::SendMail m;
+  m.to = to;
+  m.subject = subject;
+  m.body = body;
+  return m;
+}
+
+TEST(MaillinkApi, QorMailSendStartsTheMailManagerAndQueues) {
+  MailWorld world;
+  const fs::path install = private_install(true);
+  RecordingBox box;
+
+  EXPECT_EQ(QorMailSend(12345, "a@b", "S", "B"), kMailQueued);
+  const fs::path record = install / "mailsender.started";
+  ASSERT_TRUE(testsupport::eventually([&] { return fs::exists(record); }, 30000));
+  EXPECT_EQ(testsupport::read_file(record),
+            "arguments=0\nfolder=" + fs::canonical(install).string() + "\n");
+  EXPECT_EQ(take_queued(world), *mailfiles::encode_send_mail_file(mail("a@b", "S", "B")));
+  EXPECT_TRUE(box.shown.empty());
+
+  fs::remove(record);
+  EXPECT_EQ(QorMailSend_EX(0, "to@x", "cc@x", nullptr, "Subject", "Body", "/data/a.csv"),
+            kMailQueued);
+  ASSERT_TRUE(testsupport::eventually([&] { return fs::exists(record); }, 30000));
+  mailfiles::SendMail ex = mail("to@x", "Subject", "Body");
+  ex.cc = "cc@x";
+  ex.attachments = "/data/a.csv";
+  EXPECT_EQ(take_queued(world), *mailfiles::encode_send_mail_file(ex));  // packing byte 0
+}
+
+TEST(MaillinkApi, WithoutAMailManagerTheFailureIsShownAndTheMailQueued) {
+  MailWorld world;
+  private_install(false);
+  RecordingBox box;
+  EXPECT_EQ(QorMailSend(0, "a@b", "S", "B"), kMailQueued);
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].first, "MAILSENDER");
+  EXPECT_NE(box.shown[0].second.find("mailsender"), std::string::npos) << box.shown[0].second;
+  EXPECT_EQ(take_queued(world), *mailfiles::encode_send_mail_file(mail("a@b", "S", "B")));
+}
+
+TEST(MaillinkApi, CreateSendMailFile) {
+  MailWorld world;
+  EXPECT_EQ(CreateSendMailFile(nullptr, "S", "B", nullptr, nullptr, nullptr, 0),
+            kMailMissingArgument);
+  EXPECT_EQ(CreateSendMailFile("a@b", nullptr, "B", nullptr, nullptr, nullptr, 0),
+            kMailMissingArgument);
+  EXPECT_EQ(CreateSendMailFile("a@b", "S", nullptr, nullptr, nullptr, nullptr, 0),
+            kMailMissingArgument);
+  EXPECT_TRUE(MailWorld::files_in(world.queue).empty());
+
+  // An absent Cc and an empty one give the same file; the packing byte is
+  // passed on.
+  ASSERT_EQ(CreateSendMailFile("a@b", "S", "B", nullptr, nullptr, nullptr, 0), kMailQueued);
+  const std::string absent = take_queued(world);
+  ASSERT_EQ(CreateSendMailFile("a@b", "S", "B", "", "", "", 0), kMailQueued);
+  EXPECT_EQ(take_queued(world), absent);
+  ASSERT_EQ(CreateSendMailFile("", "", "", "c", "d", "/e", 1), kMailQueued);
+  mailfiles::SendMail packed = mail("", "", "");
+  packed.cc = "c";
+  packed.bcc = "d";
+  packed.attachments = "/e";
+  packed.pack = 1;
+  EXPECT_EQ(take_queued(world), *mailfiles::encode_send_mail_file(packed));
+
+  // A refused setting is a failure, not a success with nothing written.
+  world.write_settings("", "/log/");
+  RecordingBox box;
+  EXPECT_EQ(CreateSendMailFile("a@b", "S", "B", nullptr, nullptr, nullptr, 0), kMailNoFolder);
+  EXPECT_EQ(box.shown.size(), 1u);
+}
+
+}  // namespace

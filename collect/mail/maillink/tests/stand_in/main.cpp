@@ -1,0 +1,25 @@
+// A stand-in mail manager for the tests of maillink: it records how it was
+// started (its arguments and its current folder) in "mailsender.started"
+// of its current folder, complete or not at all, and ends.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path here = fs::current_path(ec);
+  if (ec) return 1;
+  std::string record = "arguments=" + std::to_string(argc - 1) + "\n";
+  for (int i = 1; i < argc; ++i) record += std::string("argument=") + argv[i] + "\n";
+  record += "folder=" + here.string() + "\n";
+  const fs::path temp = here / "mailsender.started.tmp";
+  {
+    std::ofstream out(temp, std::ios::binary);
+    out << record;
+    if (!out) return 1;
+  }
+  fs::rename(temp, here / "mailsender.started", ec);
+  return ec ? 1 : 0;
+}

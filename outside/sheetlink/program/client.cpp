@@ -1,0 +1,246 @@
+#include "client.h"
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <type_traits>
+
+#include "command_line.h"
+#include "platform/event_loop.h"
+#include "platform/link_service.h"
+#include "printing.h"
+#include "sheetlink/spreadsheet.h"
+
+namespace sheetctl {
+
+namespace {
+
+using sheetlink::Failure;
+using sheetlink::Outcome;
+using sheetlink::Spreadsheet;
+
+// How often a watch looks whether the main program still runs.
+constexpr std::uint32_t kWatchCheckMs = 1000;
+
+int exit_code(const Outcome& outcome) {
+  switch (outcome.failure) {
+    case Failure::none: return outcome.code == 0 ? kExitSuccess : kExitRefused;
+    case Failure::no_main_program: return kExitNoMainProgram;
+    case Failure::not_taken:
+    case Failure::timed_out: return kExitTimedOut;
+    case Failure::bad_input: return kExitBadInput;
+    case Failure::busy:
+    case Failure::no_state: return kExitRefused;
+  }
+  return kExitRefused;
+}
+
+// Reports an exchange: its answer code, or why there is none.
+int report(const Outcome& outcome, std::ostream& out, std::ostream& err) {
+  if (outcome.answered()) {
+    out << "answered " << outcome.code << "\n";
+  } else {
+    err << "sheetctl: " << outcome.message << "\n";
+  }
+  return exit_code(outcome);
+}
+
+class Runner {
+ public:
+  Runner(Spreadsheet& sheet, std::uint32_t timeout_ms, std::ostream& out, std::ostream& err)
+      : sheet_(sheet), timeout_(timeout_ms), out_(out), err_(err) {}
+
+  int operator()(const RequestCommand& c) {
+    std::optional<sheetlink::SheetValue> result;
+    const Outcome outcome = sheet_.request(c.request, c.value, c.extra, result, timeout_);
+    const int code = report(outcome, out_, err_);
+    if (outcome.answered()) {
+      if (result) {
+        out_ << "result ";
+        print_value(out_, *result);
+      } else {
+        out_ << "no result\n";
+      }
+    }
+    return code;
+  }
+
+  int operator()(const BatchCommand& c) {
+    std::ifstream file(c.file, std::ios::binary);
+    if (!file) {
+      err_ << "sheetctl: cannot read the batch file " << c.file << "\n";
+      return kExitBadInput;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    auto items = parse_batch(text.str());
+    if (!items) {
+      err_ << "sheetctl: " << c.file << ": " << items.error().message << "\n";
+      return kExitBadInput;
+    }
+    out_ << "batch of " << items->size() << " requests\n";
+    return report(sheet_.batch(*items, timeout_), out_, err_);
+  }
+
+  int operator()(const SheetCommand& c) { return report(sheet_.command(c.type, c.book, c.sheet, timeout_), out_, err_); }
+
+  int operator()(const EventCommand& c) {
+    if (!c.number) {
+      const auto table = sheet_.events();
+      if (!table) return state_failure();
+      out_ << "events on:";
+      for (std::size_t i = 0; i < sheetlink::kEventCount; ++i) {
+        if (table->state[i] != 0) out_ << " " << event_name(static_cast<int>(i));
+      }
+      out_ << "\n";
+      return kExitSuccess;
+    }
+    if (c.set && !sheet_.set_event(*c.number, *c.set)) return state_failure();
+    const auto on = sheet_.event(*c.number);
+    if (!on) return state_failure();
+    out_ << event_name(*c.number) << " " << (*on ? 1 : 0) << "\n";
+    return kExitSuccess;
+  }
+
+  int operator()(const CollectCommand& c) {
+    const Outcome outcome = sheet_.collect(c.on);
+    if (!outcome.answered()) return report(outcome, out_, err_);
+    out_ << "collection " << (c.on ? "on" : "off") << " posted\n";
+    return kExitSuccess;
+  }
+
+  int operator()(const CyclicCommand& c) {
+    return report(sheet_.cyclic(c.timer, c.state, c.interval, timeout_), out_, err_);
+  }
+
+  int operator()(const StationCheckCommand&) { return report(sheet_.station_check(timeout_), out_, err_); }
+
+  int operator()(const MailResetCommand& c) { return report(sheet_.mail_reset(c.paths, timeout_), out_, err_); }
+
+  int operator()(const WatchCommand& c) {
+    platform::EventLoop loop;
+    int handled = 0;
+    int failed = kExitSuccess;
+    auto handle = [&] {
+      while (failed == kExitSuccess && (c.count == 0 || handled < c.count)) {
+        const std::int16_t state = sheet_.take_link_state();
+        if (state == sheetlink::kLinkTaken) return;
+        ++handled;
+        failed = announcement(state, c);
+      }
+    };
+    auto link = platform::LinkClient::connect(sheetlink::kLinkService, sheetlink::kLinkTopic, loop,
+                                              [&](std::string_view, std::uint32_t, std::string_view) { handle(); },
+                                              timeout_);
+    if (!link) {
+      err_ << "sheetctl: " << link.error().message << "\n";
+      return link.error().code == ENOENT ? kExitNoMainProgram : kExitRefused;
+    }
+    if (auto advised = (*link)->advise_start(sheetlink::kLinkItem, platform::kLinkFormatText, timeout_); !advised) {
+      err_ << "sheetctl: " << advised.error().message << "\n";
+      return kExitRefused;
+    }
+    out_ << "watching" << std::endl;
+    handle();  // what was announced before this watch began
+    while (failed == kExitSuccess && (c.count == 0 || handled < c.count)) {
+      loop.dispatch(kWatchCheckMs);
+      if (!sheet_.status().main_program) {
+        err_ << "sheetctl: the main program has ended\n";
+        return kExitNoMainProgram;
+      }
+    }
+    return failed;
+  }
+
+  int operator()(const MessagesCommand& c) {
+    if (c.ack && !sheet_.ack_message(*c.ack)) return state_failure();
+    for (std::int16_t channel : {sheetlink::kChannelMessage, sheetlink::kChannelError, sheetlink::kChannelModem}) {
+      const auto view = sheet_.message(channel);
+      if (!view) return state_failure();
+      print_message_channel(out_, *view);
+    }
+    return kExitSuccess;
+  }
+
+  int operator()(const StatusCommand&) {
+    print_status(out_, sheet_.status());
+    return kExitSuccess;
+  }
+
+  int operator()(const HelpCommand&) {
+    out_ << usage();
+    return kExitSuccess;
+  }
+
+ private:
+  int state_failure() {
+    err_ << "sheetctl: the shared state of sheetlink is not available\n";
+    return kExitRefused;
+  }
+
+  // Takes what the link state announces, shows it and answers it.
+  int announcement(std::int16_t state, const WatchCommand& c) {
+    out_ << "announced " << state << "\n";
+    Outcome outcome;
+    switch (state) {
+      case sheetlink::kLinkDisplay:
+        print_display_values(out_, sheet_.take_display_values());
+        outcome = sheet_.answer_display(timeout_);
+        break;
+      case sheetlink::kLinkFiles:
+        print_file_requests(out_, sheet_.take_file_requests());
+        outcome = sheet_.answer_files(timeout_);
+        break;
+      case sheetlink::kLinkMacros: {
+        const auto macros = sheet_.take_macro_requests();
+        if (macros) print_macro_requests(out_, *macros);
+        outcome = sheet_.answer_macros(timeout_);
+        break;
+      }
+      case sheetlink::kLinkMail: {
+        const auto status = sheet_.take_mail_status();
+        print_mail_status(out_, status);
+        std::vector<sheetlink::MailPaths> paths;
+        for (const sheetlink::MailStatus& s : status) paths.push_back({s.definition, c.mail_book, c.mail_cell_data});
+        outcome = sheet_.mail_reset(paths, timeout_);
+        break;
+      }
+      case sheetlink::kLinkThreadStop: out_ << "polling stopped\n"; return kExitSuccess;
+      case sheetlink::kLinkCollectionStopped: out_ << "collection stopped\n"; return kExitSuccess;
+      default: return kExitSuccess;
+    }
+    const int code = report(outcome, out_, err_);
+    out_.flush();
+    // Whatever code the main program answered with, the watch goes on.
+    return outcome.answered() ? kExitSuccess : code;
+  }
+
+  Spreadsheet& sheet_;
+  std::uint32_t timeout_;
+  std::ostream& out_;
+  std::ostream& err_;
+};
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  auto invocation = parse_command_line(args);
+  if (!invocation) {
+    err << "sheetctl: " << invocation.error().message << "\n\n" << usage();
+    return kExitBadInput;
+  }
+  if (std::holds_alternative<HelpCommand>(invocation->command)) {
+    out << usage();
+    return kExitSuccess;
+  }
+  std::string why;
+  auto sheet = Spreadsheet::open(&why);
+  if (!sheet) {
+    err << "sheetctl: " << why << "\n";
+    return kExitRefused;
+  }
+  Runner runner(*sheet, invocation->timeout_ms, out, err);
+  return std::visit(runner, invocation->command);
+}
+
+}  // namespace sheetctl

@@ -1,0 +1,11 @@
+// The base of the private messages a process receives: 1024 + [ETC]
+// WMUSERST of TAVRO.INI in the work folder that the location INI names.
+#pragma once
+
+#include <cstdint>
+
+namespace sheetlink::detail {
+
+std::int32_t read_message_base();
+
+}  // namespace sheetlink::detail

@@ -1,0 +1,304 @@
+// The spreadsheet side and the main program as two processes: sheetctl in
+// this process, the stand-in main program (or a main program that answers
+// nothing) in another.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "platform/event_loop.h"
+#include "sheetlink/sheetlink.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace sheetlink;
+using sheetlink_test::contains;
+using sheetlink_test::run_client;
+using sheetlink_test::StandIn;
+using testsupport::Child;
+using testsupport::Pipe;
+
+class ExchangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sheetlink_test::fresh_state();
+    sheetlink_test::write_work_folder(std::nullopt);
+  }
+  void TearDown() override { detail::State::close_for_tests(); }
+
+  std::unique_ptr<StandIn> start_stand_in() {
+    auto stand_in = StandIn::start();
+    EXPECT_TRUE(stand_in) << "the stand-in main program did not come up";
+    return stand_in;
+  }
+};
+
+TEST_F(ExchangeTest, ARequestReachesTheMainProgramAndItsResultComesBack) {
+  auto main = start_stand_in();
+  ASSERT_TRUE(main);
+  auto run = run_client({"request", "2", "1", "DT100", "--value", "21", "--cell", "3,4", "--definition", "7"});
+  EXPECT_EQ(run.code, sheetctl::kExitSuccess) << run.err;
+  EXPECT_TRUE(contains(run.out, "answered 0"));
+  EXPECT_TRUE(contains(run.out, "result value 42 text \"DT100 温度\" colour 3 background -1")) << run.out;
+  EXPECT_TRUE(main->logged("1125 single kind 2 station 1 device DT100 form 0 operation 0 value 21 text  cell 3,4 "
+                           "definition 7"))
+      << main->log();
+
+  run = run_client({"request", "3", "2", "DT200", "--form", "2", "--text", "日本"});
+  EXPECT_EQ(run.code, sheetctl::kExitSuccess) << run.err;
+  EXPECT_TRUE(main->logged("single kind 3 station 2 device DT200 form 2 operation 0 value 0 text 日本")) << main->log();
+
+  run = run_client({"request", "1", "255", "R10F", "--form", "1", "--operation", "1"});
+  EXPECT_EQ(run.code, sheetctl::kExitSuccess) << run.err;
+  EXPECT_TRUE(contains(run.out, "no result")) << "a request for all stations is answered without a result";
+}
+
+TEST_F(ExchangeTest, ABatchFromAFileIsFetchedItemByItem) {
+  auto main = start_stand_in();
+  ASSERT_TRUE(main);
+  const auto file = testsupport::make_temp_dir("batch") / "requests.txt";
+  testsupport::write_file(file,
+                          "# set R100, write DT0, switch V12 on\r\n"
+                          "1 1 R100 --form 1 --operation 1\r\n"
+                          "\r\n"
+                          "2 1 DT0 --form 2 --value 70000\n"
+                          "1 0 V12 --operation 1\n");
+  const auto run = run_client({"batch", file.string()});
+  EXPECT_EQ(run.code, sheetctl::kExitSuccess) << run.err;
+  EXPECT_TRUE(contains(run.out, "batch of 3 requests"));
+  EXPECT_TRUE(main->logged("1124 batch 1/3 kind 1 station 1 device R100 form 1 operation 1")) << main->log();
+  EXPECT_TRUE(main->logged("batch 2/3 kind 2 station 1 device DT0 form 2 operation 0 value 70000"));
+  EXPECT_TRUE(main->logged("batch 3/3 kind 1 station 0 device V12 form 0 operation 1"));
+}
+
+TEST_F(ExchangeTest, ACommandCarriesBookAndSheetAndItsAnswerDecidesTheExitCode) {
+  auto main = start_stand_in();
+  ASSERT_TRUE(main);
+  struct Case {
+    std::vector<std::string> args;
+    std::string logged;
+    int exit;
+    int collecting;
+  };
+  const std::vector<Case> cases = {
+      {{"command", "1", "--book", "Plant", "--sheet", "Main"}, "command 1 book \"Plant\" sheet \"Main\"",
+       sheetctl::kExitSuccess, 1},
+      {{"command", "2", "--sheet", "日報"}, "command 2 book \"\" sheet \"日報\"", sheetctl::kExitSuccess, 1},
+      {{"command", "10", "--sheet", "Missing"}, "command 10 book \"\" sheet \"Missing\"", sheetctl::kExitRefused, 0},
+      {{"command", "1", "--sheet", "Main"}, "command 1 book \"\" sheet \"Main\"", sheetctl::kExitSuccess, 1},
+      {{"command", "99"}, "command 99", sheetctl::kExitSuccess, 0},
+  };
+  for (const Case& c : cases) {
+    const auto run = run_client(c.args);
+    EXPECT_EQ(run.code, c.exit) << c.logged << "\n" << run.out << run.err;
+    EXPECT_TRUE(main->logged("1126 " + c.logged)) << main->log();
+    EXPECT_EQ(main->control(stand_in::kCollecting), c.collecting) << c.logged;
+  }
+  const auto refused = run_client({"command", "10", "--sheet", "Missing"});
+  EXPECT_TRUE(contains(refused.out, "answered -1"));
+
+  const auto close = run_client({"command", "11"});
+  EXPECT_EQ(close.code, sheetctl::kExitSuccess) << close.err;
+  EXPECT_EQ(main->process().wait(10000), 0) << "the close command ends the main program";
+  EXPECT_EQ(run_client({"status"}).out.find("main program: none"), 0u);
+}
+
+TEST_F(ExchangeTest, EventsGoBothWays) {
+  auto main = start_stand_in();
+  ASSERT_TRUE(main);
+  auto run = run_client({"event", "V12", "1"});
+  EXPECT_EQ(run.code, sheetctl::kExitSuccess) << run.err;
+  EXPECT_EQ(run.out, "V12 1\n");
+  EXPECT_EQ(main->control(stand_in::kGetEvent, 18), 1) << "the main program sees the event the sheet set";
+
+  ASSERT_EQ(main->control(stand_in::kSetEvent, 1599, 1), kOk);
+  ASSERT_EQ(main->control(stand_in::kSetEvent, 18, 0), kOk);
+  run = run_client({"event", "1599"});
+  EXPECT_EQ(run.out, "V99F 1\n");
+  run = run_client({"events"});
+  EXPECT_EQ(run.out, "events on: V99F\n");
+}
+
+TEST_F(ExchangeTest, CollectCyclicStationCheckAndMailResetReachTheMainProgram) {
+  auto main = start_stand_in();
+  ASSERT_TRUE(main);
+  struct Case {
+    std::vector<std::string> args;
+    std::string logged;
+  };
+  const std::vector<Case> cases = {
+      {{"collect", "off"}, "1131 collect-stop"},
+      {{"collect", "on"}, "1130 collect-start"},
+      {{"cyclic", "7", "1", "3600"}, "1140 cyclic 7 1 3600"},
+      {{"station-check"}, "1141 station-check"},
+      {{"mail-reset", "4", "/books/plant.xls", "/tmp/cells4.txt"}, "1142 mail-data 4 /books/plant.xls /tmp/cells4.txt"},
+  };
+  for (const Case& c : cases) {
+    const auto run = run_client(c.args);
+    EXPECT_EQ(run.code, sheetctl::kExitSuccess) << c.logged << ": " << run.err;
+    EXPECT_TRUE(main->logged(c.logged)) << main->log();
+  }
+}
+
+TEST_F(ExchangeTest, WmUserStartMovesEveryMessage) {
+  sheetlink_test::write_work_folder(200);
+  auto main = start_stand_in();
+  ASSERT_TRUE(main);
+  EXPECT_EQ(run_client({"request", "2", "1", "DT1"}).code, sheetctl::kExitSuccess);
+  EXPECT_EQ(run_client({"command", "3"}).code, sheetctl::kExitSuccess);
+  EXPECT_EQ(run_client({"collect", "on"}).code, sheetctl::kExitSuccess);
+  EXPECT_EQ(run_client({"station-check"}).code, sheetctl::kExitSuccess);
+  EXPECT_TRUE(main->logged("1225 single"));
+  EXPECT_TRUE(main->logged("1226 command 3"));
+  EXPECT_TRUE(main->logged("1230 collect-start"));
+  EXPECT_TRUE(main->logged("1241 station-check")) << main->log();
+  EXPECT_TRUE(contains(run_client({"status"}).out, "message base: 1224"));
+}
+
+TEST_F(ExchangeTest, AWatchTakesAndAnswersWhatIsAnnounced) {
+  auto main = start_stand_in();
+  ASSERT_TRUE(main);
+  const auto out = testsupport::make_temp_dir("watch") / "watch.txt";
+  platform::StartOptions options;
+  options.output_file = out;
+  auto watch = platform::Process::start(
+      testsupport::built_program("sheetctl"),
+      {"watch", "--count", "4", "--mail-book", "/books/plant.xls", "--mail-data", "/tmp/cells.txt"}, options);
+  ASSERT_TRUE(watch) << watch.error().message;
+  ASSERT_TRUE(testsupport::eventually([&] { return main->control(stand_in::kSubscribers) == 1; }, 10000));
+
+  EXPECT_EQ(main->control(stand_in::kPublishDisplay), 1) << "one subscriber advised";
+  ASSERT_TRUE(main->logged("1127 display-taken"));
+  EXPECT_EQ(main->control(stand_in::kPublishFiles), 1);
+  ASSERT_TRUE(main->logged("1128 file-done"));
+  EXPECT_EQ(main->control(stand_in::kPublishMacros), 1);
+  ASSERT_TRUE(main->logged("1129 macro-done"));
+  EXPECT_EQ(main->control(stand_in::kPublishMail, 6), 1);
+  ASSERT_TRUE(main->logged("1142 mail-data 6 /books/plant.xls /tmp/cells.txt")) << main->log();
+  EXPECT_EQ(watch->wait(10000), sheetctl::kExitSuccess);
+
+  const std::string text = testsupport::read_file(out);
+  for (const char* line : {
+           "announced 1\n",
+           "display values: 2\n",
+           "  cell 3,2 station 1 type 1 format 0 word 100 value 12.5 text \"温度\" colour 0 background -1\n",
+           "  cell 4,2 station 1 type 1 format 0 word 101 value 13.5 text \"温度\" colour 0 background -1\n",
+           "announced 2\nfile requests: 2\n",
+           "  station 1 cell 0,0 file \"LOG2.CSV\" number 2 event 0 value 0 variant 0\n",
+           "announced 3\nmacro requests: 3 17\n",
+           "announced 4\nmail status: 1\n",
+           "  definition 6 cell data 1 all sheets 0 attach book 0 sheet \"Daily\" cells A1:C9\n",
+       }) {
+    EXPECT_TRUE(contains(text, line)) << line << "---\n" << text;
+  }
+  std::int16_t state = -1;
+  EXPECT_EQ(SheetGetLinkState(&state), kOk);
+  EXPECT_EQ(state, kLinkTaken) << "the announcements were taken";
+}
+
+TEST_F(ExchangeTest, AMessageIsReadAndAcknowledged) {
+  auto main = start_stand_in();
+  ASSERT_TRUE(main);
+  EXPECT_EQ(main->control(stand_in::kShow, kChannelModem, kShowWithCancel), kShownWithoutWindow);
+  EXPECT_EQ(main->control(stand_in::kShow, kChannelError, kShowTextOnly), kShownWithoutWindow);
+  auto run = run_client({"messages"});
+  EXPECT_EQ(run.code, sheetctl::kExitSuccess);
+  EXPECT_TRUE(contains(run.out, "channel 0 (message): window no, closed, button -, text \"\"\n")) << run.out;
+  EXPECT_TRUE(contains(run.out, "channel 1 (error): window no, shown, text \"局 3 応答なし\"\n")) << run.out;
+  EXPECT_TRUE(contains(run.out, "channel 3 (modem): window no, shown, button Cancel, text \"局 3 応答なし\"\n"))
+      << run.out;
+  EXPECT_EQ(main->control(stand_in::kModemCancel), 0);
+
+  run = run_client({"messages", "--ack", "3"});
+  EXPECT_EQ(run.code, sheetctl::kExitSuccess);
+  EXPECT_TRUE(contains(run.out, "button Cancel (pressed)"));
+  EXPECT_NE(main->control(stand_in::kModemCancel), 0) << "the user cancelled";
+  EXPECT_EQ(main->control(stand_in::kModemCancel), 0) << "once";
+}
+
+TEST_F(ExchangeTest, WithoutAMainProgramTheClientSaysSoAtOnce) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+  };
+  const std::vector<Case> cases = {
+      {{"request", "2", "1", "DT1"}, sheetctl::kExitNoMainProgram},
+      {{"command", "1", "--sheet", "Main"}, sheetctl::kExitNoMainProgram},
+      {{"collect", "on"}, sheetctl::kExitNoMainProgram},
+      {{"watch"}, sheetctl::kExitNoMainProgram},
+      {{"status"}, sheetctl::kExitSuccess},
+      {{"request", "2", "1", "DTXY1"}, sheetctl::kExitBadInput},
+      {{"--help"}, sheetctl::kExitSuccess},
+  };
+  for (const Case& c : cases) {
+    // The program itself, for its exit codes.
+    auto p = platform::Process::start(testsupport::built_program("sheetctl"), c.args);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->wait(10000), c.exit) << c.args[0];
+  }
+  // A main window that is registered but has gone counts as none.
+  auto token = platform::LivenessToken::create().value();
+  ASSERT_EQ(SheetSetMainWindow(token->id()), kOk);
+  token.reset();
+  const auto run = run_client({"station-check"});
+  EXPECT_EQ(run.code, sheetctl::kExitNoMainProgram);
+  EXPECT_TRUE(contains(run.err, "no main program")) << run.err;
+}
+
+TEST_F(ExchangeTest, APostTheMainProgramCannotTakeIsReportedAndTheExchangeClosed) {
+  // A live window that receives no messages.
+  auto token = platform::LivenessToken::create().value();
+  ASSERT_EQ(SheetSetMainWindow(token->id()), kOk);
+  auto run = run_client({"request", "2", "1", "DT1"});
+  EXPECT_EQ(run.code, sheetctl::kExitTimedOut) << run.err;
+  EXPECT_TRUE(contains(run.err, "did not take")) << run.err;
+  EXPECT_TRUE(contains(run_client({"status"}).out, "open exchange: no"));
+}
+
+// A main program that registers and takes the posts but answers nothing; a
+// post of a single request ends it when `die_on_request` is set.
+int silent_main(Pipe& ready, bool die_on_request) {
+  detail::State::leave_inherited_for_tests();
+  platform::EventLoop loop;
+  auto frame = platform::Endpoint::publish({}, {}, loop, [&](const platform::IncomingMessage& m) {
+    if (die_on_request && m.message == 1125) std::_Exit(9);
+    if (m.message == stand_in::kControlBase) SheetAck(5);  // answers the open exchange late
+    return 0;
+  });
+  if (!frame || SheetSetMainWindow((*frame)->id()) != kOk) return 10;
+  ready.send();
+  loop.run();
+  return 0;
+}
+
+TEST_F(ExchangeTest, AnUnansweredRequestTimesOutAndKeepsTheNextOneOutUntilAnswered) {
+  Pipe ready;
+  Child main([&] { return silent_main(ready, false); });
+  ASSERT_TRUE(ready.receive(10000));
+  auto run = run_client({"--timeout", "200", "request", "2", "1", "DT1"});
+  EXPECT_EQ(run.code, sheetctl::kExitTimedOut) << run.err;
+  run = run_client({"--timeout", "200", "command", "1", "--sheet", "Main"});
+  EXPECT_EQ(run.code, sheetctl::kExitRefused);
+  EXPECT_TRUE(contains(run.err, "another request is still open")) << run.err;
+
+  // Once the main program has answered the late request, it is out of the way.
+  auto sheet = Spreadsheet::open();
+  ASSERT_TRUE(platform::send_message(sheet->status().main_window, stand_in::kControlBase, 0, 0, 10000));
+  run = run_client({"--timeout", "200", "command", "1", "--sheet", "Main"});
+  EXPECT_EQ(run.code, sheetctl::kExitTimedOut) << "posted again, and again not answered: " << run.err;
+}
+
+TEST_F(ExchangeTest, AMainProgramKilledWhileARequestWaitsEndsTheWait) {
+  Pipe ready;
+  Child main([&] { return silent_main(ready, true); });
+  ASSERT_TRUE(ready.receive(10000));
+  const auto run = run_client({"request", "2", "1", "DT1"});
+  EXPECT_EQ(run.code, sheetctl::kExitNoMainProgram) << run.err;
+  EXPECT_TRUE(contains(run.err, "ended")) << run.err;
+  EXPECT_EQ(main.wait(), 9);
+  EXPECT_TRUE(contains(run_client({"status"}).out, "open exchange: no"));
+}
+
+}  // namespace
