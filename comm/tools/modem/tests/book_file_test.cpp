@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -23,7 +24,7 @@ using namespace modem;
 
 BookHeader header(const char* version, std::int32_t count, std::int32_t reserved = 0) {
   BookHeader h{};
-  std::strncpy(h.version, version, sizeof h.version);
+  std::memcpy(h.version, version, std::min(std::strlen(version), sizeof h.version));
   h.count = count;
   h.reserved = reserved;
   return h;
@@ -51,6 +52,8 @@ struct BookCase {
   std::optional<std::string> after;  // the file afterwards; nullopt: as it was
   std::optional<std::int32_t> out_of_range;
 };
+
+void PrintTo(const BookCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<BookCase> book_cases() {
   const std::string two = book_bytes(header("2.2008", 2), {entry("A", "1"), entry("B", "2")});

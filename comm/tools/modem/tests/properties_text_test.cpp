@@ -18,6 +18,8 @@ struct PropertiesCase {
   std::string text;
 };
 
+void PrintTo(const PropertiesCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
 class PropertiesTextTest : public ::testing::TestWithParam<PropertiesCase> {};
 
 TEST_P(PropertiesTextTest, MadeAndReadBack) {
