@@ -33,8 +33,8 @@ TEST(TwoLibraries, EachKeepsItsOwnLanguage) {
   const auto dir = testsupport::make_temp_dir("res");
   testsupport::write_file(dir / "textsJpn.res", "[String]\r\n1=japanese\r\n");
   testsupport::write_file(dir / "textsEng.res", "[String]\r\n1=english\r\n");
-  const Library a("libresource_user_a.so");
-  const Library b("libresource_user_b.so");
+  const Library a("test_modules/libresource_user_a.so");
+  const Library b("test_modules/libresource_user_b.so");
   ASSERT_NE(a.handle, nullptr) << ::dlerror();
   ASSERT_NE(b.handle, nullptr) << ::dlerror();
   ASSERT_TRUE(a.function<Load>("resource_user_a_load")(dir.c_str(), "texts", 0));
