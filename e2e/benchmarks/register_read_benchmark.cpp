@@ -23,6 +23,8 @@
 #include "plclink/task_lifecycle.h"
 #include "plcsim/simulator_process.h"
 #include "private_install.h"
+#include "private_world.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -97,66 +99,13 @@ void DirectOnThePseudoTerminal(benchmark::State& state) {
 BENCHMARK(ThroughPlclinkAndManager)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DirectOnThePseudoTerminal)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The console output, and the ratio of the two ways at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.iterations == 0) continue;
-      // With repetitions, the median of each speaks for it.
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      const std::string name = run.benchmark_name();
-      const double per_iteration = run.GetAdjustedRealTime();
-      if (name.rfind(kLayerName, 0) == 0) layer_ = per_iteration;
-      if (name.rfind(kDirectName, 0) == 0) direct_ = per_iteration;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (layer_ > 0 && direct_ > 0) {
-      std::printf("layer / direct: %.2fx\n", layer_ / direct_);
-    }
-  }
-
- private:
-  double layer_ = 0;
-  double direct_ = 0;
-};
-
-// A private world: its own folders and named objects, so that the
-// benchmark never meets an installed suite or a test run (nor the objects
-// such runs left behind, which slow every name look-up down).
-struct PrivateWorld {
-  std::filesystem::path root;
-  std::filesystem::path objects;
-};
-
-std::string make_temp_folder(const std::filesystem::path& parent, const char* prefix) {
-  std::string folder = (parent / (std::string(prefix) + "XXXXXX")).string();
-  return ::mkdtemp(folder.data()) == nullptr ? std::string() : folder;
-}
-
-PrivateWorld use_private_world() {
-  PrivateWorld world;
-  world.root = make_temp_folder(std::filesystem::temp_directory_path(), "plcsuite-bench-");
-  // Named objects live in shared memory as the suite's own do.
-  world.objects = make_temp_folder("/dev/shm", "plcsuite-bench-");
-  if (world.objects.empty()) world.objects = make_temp_folder(world.root, "objects-");
-  if (world.root.empty() || world.objects.empty()) return {};
-  ::setenv("PLCSUITE_ROOT", world.root.c_str(), 1);
-  ::setenv("PLCSUITE_RUNTIME_DIR", world.objects.c_str(), 1);
-  ::setenv("PLCSUITE_NS", ("bench" + std::to_string(::getpid())).c_str(), 1);
-  return world;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  const PrivateWorld world = use_private_world();
-  if (world.root.empty()) {
+  const e2e::PrivateWorld world = e2e::use_private_world();
+  if (!world.ok()) {
     std::fprintf(stderr, "no temporary folder\n");
     return 1;
   }
@@ -170,13 +119,11 @@ int main(int argc, char** argv) {
     } else {
       g_line = simulator->pty_path();
       e2e::point_com_port(1, g_line);
-      RatioReporter reporter;
+      e2e::RatioReporter reporter(kLayerName, kDirectName, "layer / direct");
       benchmark::RunSpecifiedBenchmarks(&reporter);
     }
   }
   benchmark::Shutdown();
-  std::error_code ec;
-  std::filesystem::remove_all(world.objects, ec);
-  std::filesystem::remove_all(world.root, ec);
+  e2e::remove_private_world(world);
   return exit_code;
 }

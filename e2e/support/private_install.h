@@ -9,8 +9,9 @@
 namespace e2e {
 
 // A fresh install folder `dir` with links to the built manager program,
-// the simulator program and their language folders, `settings` as its
-// KELM_QORCOMM.INI and, when given, `plc_table` as its PLC table
+// the simulator program (with its models file) and their language
+// folders, `settings` as its KELM_QORCOMM.INI and, when given, `plc_table`
+// as its PLC table
 // KELM_QorPlc.dat; PLCSUITE_INSTALL_DIR names it from now on (the programs
 // started later inherit it).
 void install_privately(const std::filesystem::path& dir, std::string_view settings,

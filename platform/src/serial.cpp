@@ -170,6 +170,24 @@ Result<std::filesystem::path> com_port_path(int com_number) {
   return std::filesystem::path("/dev/ttyS" + std::to_string(com_number - 1));
 }
 
+bool SerialPort::hung_up() const {
+  if (fd_ < 0) return true;
+  const int revents = io::wait_for(fd_, 0, 0);
+  return revents < 0 || (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+Result<std::filesystem::path> usb_port_path() {
+  constexpr const char* kName = "USB";
+  if (const char* v = std::getenv("PLCSUITE_USB"); v != nullptr && *v != '\0') {
+    return std::filesystem::path(v);
+  }
+  if (auto trusted = check_config_dir(config_dir()); !trusted) return trusted.error();
+  auto mapped = profile::read_value(config_dir() / kComMapFile, kComMapSection, kName);
+  if (!mapped) return mapped.error();
+  if (mapped->has_value() && !(*mapped)->empty()) return std::filesystem::path(**mapped);
+  return std::filesystem::path("/dev/ttyACM0");
+}
+
 Result<SerialPort> SerialPort::open_com(int com_number) {
   auto path = com_port_path(com_number);
   if (!path) return path.error();

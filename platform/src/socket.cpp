@@ -145,14 +145,92 @@ Result<TcpSocket> TcpSocket::connect(std::string_view host, std::uint16_t port,
   return last;
 }
 
-TcpSocket::TcpSocket(TcpSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+TcpSocket::TcpSocket(TcpSocket&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), connecting_(std::exchange(other.connecting_, false)) {}
 
 TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
+    connecting_ = std::exchange(other.connecting_, false);
   }
   return *this;
+}
+
+Result<TcpSocket> TcpSocket::create() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (fd < 0) return system_error("cannot create a socket", errno);
+  return TcpSocket(fd);
+}
+
+Status TcpSocket::bind(std::string_view address, std::uint16_t port) {
+  if (fd_ < 0) return make_error("socket is not open", EBADF);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(port);
+  local.sin_addr.s_addr = htonl(INADDR_ANY);
+  const std::string text(address);
+  if (!text.empty() && ::inet_pton(AF_INET, text.c_str(), &local.sin_addr) != 1) {
+    return make_error("not an own address: " + text, EINVAL);
+  }
+  const int on = 1;
+  ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    return system_error("cannot use " + (text.empty() ? std::string("any address") : text) + ":" +
+                            std::to_string(port),
+                        errno);
+  }
+  return {};
+}
+
+Status TcpSocket::set_non_blocking() {
+  if (fd_ < 0) return make_error("socket is not open", EBADF);
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) {
+    return system_error("cannot make the socket non-blocking", errno);
+  }
+  return {};
+}
+
+Status TcpSocket::set_abortive_close() {
+  if (fd_ < 0) return make_error("socket is not open", EBADF);
+  const linger abortive{1, 0};
+  if (::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive) != 0) {
+    return system_error("cannot set the socket's close", errno);
+  }
+  return {};
+}
+
+Result<bool> TcpSocket::connect_step(std::string_view host, std::uint16_t port,
+                                     std::uint32_t wait_ms) {
+  if (fd_ < 0) return make_error("socket is not open", EBADF);
+  const std::string target = std::string(host) + ":" + std::to_string(port);
+  if (!connecting_) {
+    sockaddr_in unit{};
+    unit.sin_family = AF_INET;
+    unit.sin_port = htons(port);
+    const std::string text(host);
+    if (::inet_pton(AF_INET, text.c_str(), &unit.sin_addr) != 1) {
+      const std::optional<std::string> address = first_ipv4_address(text);
+      if (!address || ::inet_pton(AF_INET, address->c_str(), &unit.sin_addr) != 1) {
+        return make_error("no address for " + text, EHOSTUNREACH);
+      }
+    }
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&unit), sizeof unit) == 0) return true;
+    if (errno != EINPROGRESS && errno != EINTR) {
+      return system_error("cannot connect to " + target, errno);
+    }
+    connecting_ = true;
+  }
+  const int revents = io::wait_for(fd_, POLLOUT, wait_ms);
+  if (revents < 0) return system_error("cannot connect to " + target, errno);
+  if (revents == 0) return false;
+  connecting_ = false;
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+  if (error != 0) return system_error("cannot connect to " + target, error);
+  return true;
 }
 
 TcpSocket::~TcpSocket() {
@@ -162,6 +240,7 @@ TcpSocket::~TcpSocket() {
 void TcpSocket::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  connecting_ = false;
 }
 
 Status TcpSocket::send_all(std::span<const std::byte> data, std::uint32_t timeout_ms) {
@@ -301,6 +380,17 @@ Result<TcpSocket> TcpListener::accept(std::uint32_t timeout_ms) {
     if (errno != EAGAIN && errno != ECONNABORTED && errno != EINTR) {
       return system_error("cannot accept", errno);
     }
+  }
+}
+
+Result<std::optional<TcpSocket>> TcpListener::try_accept() {
+  if (fd_ < 0) return make_error("not listening", EBADF);
+  for (;;) {
+    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) return std::optional<TcpSocket>(TcpSocket(fd));
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<TcpSocket>();
+    return system_error("cannot accept", errno);
   }
 }
 

@@ -278,4 +278,28 @@ TEST(Serial, ComNumbersMapThroughEnvironmentThenFileThenDefault) {
   EXPECT_EQ(com_port_path(5).value_or(""), "/dev/from-file");
 }
 
+TEST(Serial, UsbPortMapsThroughEnvironmentThenFileThenDefault) {
+  unsetenv("PLCSUITE_USB");
+  ASSERT_TRUE(ensure_dir(config_dir()));
+  const auto map = config_dir() / "comports.ini";
+  ASSERT_TRUE(profile::write_string(map, "Ports", "USB", ""));
+  EXPECT_EQ(usb_port_path().value_or(""), "/dev/ttyACM0");
+  ASSERT_TRUE(profile::write_string(map, "Ports", "USB", "/dev/from-file"));
+  EXPECT_EQ(usb_port_path().value_or(""), "/dev/from-file");
+  setenv("PLCSUITE_USB", "/dev/from-environment", 1);
+  EXPECT_EQ(usb_port_path().value_or(""), "/dev/from-environment");
+  unsetenv("PLCSUITE_USB");
+}
+
+TEST(Serial, HangUpIsSeenWithoutReading) {
+  Line line = open_line();
+  EXPECT_FALSE(line.port.hung_up());
+  ASSERT_TRUE(line.pty.write("x"));
+  EXPECT_FALSE(line.port.hung_up()) << "data waiting is no hang-up";
+  line.pty.close();
+  EXPECT_TRUE(line.port.hung_up());
+  line.port.close();
+  EXPECT_TRUE(line.port.hung_up()) << "a closed port is no line either";
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testsupport/child.h"
+#include "testsupport/wait.h"
 
 using namespace platform;
 
@@ -127,6 +128,100 @@ TEST(Socket, ChosenLocalPortIsUsed) {
   // The same local port twice at once is refused with a clear error.
   auto second = TcpSocket::connect(kLoopback, listener->port(), 2000, local);
   EXPECT_FALSE(second);
+}
+
+// A line's socket, made step by step: bound to its own port, connected in
+// short steps, closed with a reset that leaves its own port free at once.
+TEST(LineSocket, BoundConnectedInStepsAndClosedAbortively) {
+  auto listener = TcpListener::listen(kLoopback, 0);
+  ASSERT_TRUE(listener);
+  const std::uint16_t own = free_port();
+  ASSERT_NE(own, 0);
+  for (int round = 0; round < 2; ++round) {
+    auto socket = TcpSocket::create();
+    ASSERT_TRUE(socket) << socket.error().message;
+    ASSERT_TRUE(socket->bind(kLoopback, own)) << round;
+    ASSERT_TRUE(socket->set_non_blocking());
+    ASSERT_TRUE(socket->set_abortive_close());
+    bool connected = false;
+    for (int step = 0; step < 100 && !connected; ++step) {
+      auto r = socket->connect_step(kLoopback, listener->port(), 100);
+      ASSERT_TRUE(r) << r.error().message;
+      connected = *r;
+    }
+    ASSERT_TRUE(connected);
+    auto server = listener->accept(2000);
+    ASSERT_TRUE(server);
+    EXPECT_EQ(server->peer_port(), own);
+    // The unit sees a reset, not an orderly end after which it could
+    // still send; the own port is free for the next round at once.
+    socket->close();
+    std::byte buffer[16];
+    auto r = server->receive(buffer, 2000);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->closed);
+    EXPECT_FALSE(server->send_all("late", 1000));
+  }
+}
+
+TEST(LineSocket, EachStepFailsClearly) {
+  auto socket = TcpSocket::create();
+  ASSERT_TRUE(socket);
+  EXPECT_FALSE(socket->bind("Default", 0));
+  EXPECT_FALSE(socket->bind("192.0.2.1", 0));  // not an address of this computer
+  ASSERT_TRUE(socket->bind("", 0));
+  ASSERT_TRUE(socket->set_non_blocking());
+  // Nobody listens: the attempt fails, at once or at the next step.
+  Result<bool> r = false;
+  for (int step = 0; step < 100 && r && !*r; ++step) {
+    r = socket->connect_step(kLoopback, free_port(), 100);
+  }
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().code, ECONNREFUSED);
+
+  TcpSocket closed;
+  EXPECT_FALSE(closed.bind("", 0));
+  EXPECT_FALSE(closed.connect_step(kLoopback, 80, 0));
+}
+
+TEST(LineSocket, ConnectToAFullQueueStaysUnderWay) {
+  auto listener = TcpListener::listen(kLoopback, 0, 0);
+  ASSERT_TRUE(listener);
+  std::vector<TcpSocket> queued;
+  for (int i = 0; i < 8; ++i) {
+    auto c = TcpSocket::connect(kLoopback, listener->port(), 100);
+    if (!c) break;
+    queued.push_back(std::move(c).value());
+  }
+  auto socket = TcpSocket::create();
+  ASSERT_TRUE(socket);
+  ASSERT_TRUE(socket->set_non_blocking());
+  for (int step = 0; step < 3; ++step) {
+    auto r = socket->connect_step(kLoopback, listener->port(), 20);
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_FALSE(*r) << step;
+  }
+}
+
+TEST(Listener, TakesWaitingConnectionsWithoutWaiting) {
+  auto listener = TcpListener::listen(kLoopback, 0);
+  ASSERT_TRUE(listener);
+  auto none = listener->try_accept();
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->has_value());
+
+  auto client = TcpSocket::connect(kLoopback, listener->port(), 2000);
+  ASSERT_TRUE(client);
+  std::optional<TcpSocket> taken;
+  ASSERT_TRUE(testsupport::eventually([&] {
+    auto r = listener->try_accept();
+    if (r && r->has_value()) taken = std::move(**r);
+    return taken.has_value();
+  }));
+  EXPECT_EQ(taken->peer_port(), client->local_port());
+
+  TcpListener closed;
+  EXPECT_FALSE(closed.try_accept());
 }
 
 TEST(Socket, OwnAddressOfAHostName) {

@@ -57,6 +57,18 @@ std::string default_reply(const std::string& frame) {
   return "$" + command + "**\r";
 }
 
+std::string logged_monitor_slots(const char* data, std::size_t size) {
+  std::string joined;
+  for (std::size_t slot = 0; slot < testsupport::kMonitorSlots; ++slot) {
+    const std::size_t at = slot * testsupport::kMonitorSlotSize;
+    if (slot > 0) joined += '\n';
+    if (at < size) {
+      joined += bounded_text(data + at, std::min(testsupport::kMonitorSlotSize, size - at));
+    }
+  }
+  return joined;
+}
+
 }  // namespace
 
 ServedRequests::ServedRequests(int manager, std::string script_path, std::string log_path)
@@ -169,10 +181,12 @@ int ServedRequests::serve_request(std::uint32_t kind, const std::byte* data, std
   const std::size_t sent = std::min(size - kRequestHeaderSize, sizeof request.data);
   const std::string text = bounded_text(request.data, sent);
   // Binary requests say how many of their bytes count; they may hold NULs.
-  const std::string logged =
+  // A monitor request's twelve 120-byte frame slots are logged one a line.
+  std::string logged =
       request.data_length > 0
           ? std::string(request.data, std::min(static_cast<std::size_t>(request.data_length), sent))
           : text;
+  if (kind == REQ_MONITOR) logged = logged_monitor_slots(request.data, sent);
   log({kind, false, task, request.station, request.flags, logged});
 
   if (kind == REQ_CLOSE) return serve_close(task);

@@ -20,27 +20,10 @@ namespace {
 
 using namespace plclink;
 
-// Request kinds served by lines and requests that this program does not
-// have; they are refused rather than answered with a success that did
-// nothing.
+// Request kinds that this program does not serve yet; they are refused
+// rather than answered with a success that did nothing.
 bool handler_missing(std::uint32_t kind) {
-  switch (kind) {
-    case REQ_BOARD_TIMER:
-    case REQ_BOARD_CMD:
-    case REQ_MONITOR:
-    case REQ_RANDOM:
-    case REQ_PCLINK:
-    case REQ_RECDATA:
-    case REQ_SERVER_CHECK:
-    case REQ_ROUTED_RAW:
-    case REQ_RAW:
-    case REQ_RAW_P3:
-    case REQ_RAW_DATA:
-    case REQ_IMAGE:
-      return true;
-    default:
-      return kind >= REQ_PHS && kind <= REQ_PHS_LAST;
-  }
+  return kind >= REQ_PHS && kind <= REQ_PHS_LAST;
 }
 
 // Uses a request's time-out override for the request's duration. (The
@@ -130,12 +113,18 @@ int CCommPort::ServeOpen(const OpenRecord& record) {
   if (result == 1) {
     UpdateLogFile();
     std::memcpy(&port_.port_kind, &record.port_kind, kOpenDataSize);
-    if (const int opened = OpenPort(); opened != 0) result = opened;
-  } else if (record.port_kind == kPortEthernetServer || record.port_kind == kPortEthernet ||
-             record.port_kind == kPortEthernet17) {
-    // Server-mode ports and Ethernet destinations come with the Ethernet
-    // line.
-    result = kErrLineNotBuilt;
+    if (const int opened = OpenPort(); opened != 0) {
+      result = opened;
+    } else if (is_ethernet_port(record.port_kind)) {
+      if (const int added = AddEtherDestination(record); added != kOk) {
+        ClosePort();
+        result = added;
+      }
+    }
+  } else if (is_ethernet_port(record.port_kind)) {
+    // Each task brings its destination (or, in server mode, its listening
+    // port); the connection is made by the first request that needs it.
+    if (const int added = AddEtherDestination(record); added != kOk) result = added;
   } else if (is_modem_port(record.port_kind) && port_.port_kind == kPortSerial) {
     result = kErrModemOnComPort;
   }
@@ -150,12 +139,6 @@ int CCommPort::ServeOpen(const OpenRecord& record) {
   return kOk;
 }
 
-int CCommPort::ServeServerConnect(const OpenRecord& record) {
-  current_task_ = record.task_number;
-  if (FindClient(record.task_number) != 0) return kErrTaskNotOpen;
-  return kErrLineNotBuilt;  // server mode comes with the Ethernet line
-}
-
 int CCommPort::ServeRequest(std::uint32_t kind, const RequestRecord& request) {
   const int task = request.task_number;
   current_task_ = task;
@@ -163,10 +146,12 @@ int CCommPort::ServeRequest(std::uint32_t kind, const RequestRecord& request) {
   if (FindClient(task) != 0) return kErrTaskNotOpen;
   TimeoutOverride timeout(port_, request.timeout_override);
 
-  if (is_ethernet_port(port_.port_kind) && kind != REQ_SERVER_CHECK && kind != REQ_CLOSE) {
-    return kErrLineNotBuilt;  // the destination of the request is chosen by the Ethernet line
-  }
   if (handler_missing(kind)) return kErrLineNotBuilt;
+  // On an Ethernet port every request goes to its task's destination,
+  // connected first when it has no socket.
+  if (is_ethernet_port(port_.port_kind) && kind != REQ_SERVER_CHECK && kind != REQ_CLOSE) {
+    if (const int selected = SelectEtherDestination(request); selected != kOk) return selected;
+  }
   // What a status read left unread is the modem's next answer only while
   // nothing else has used the line.
   if (kind != REQ_MODEM_STATUS) modem_unread_.clear();
@@ -186,6 +171,25 @@ int CCommPort::ServeRequest(std::uint32_t kind, const RequestRecord& request) {
       return ServeHangUp(request);
     case REQ_MODEM_STATUS:
       return ServeModemStatus(request);
+    case REQ_SERVER_CHECK:
+      return ServeServerCheck(request);
+    case REQ_MONITOR:
+      return ServeMonitor(request);
+    case REQ_ROUTED_RAW:
+    case REQ_RAW:
+    case REQ_RAW_P3:
+    case REQ_RAW_DATA:
+    case REQ_IMAGE:
+      if (const int modem = ModemCheck(); modem != kOk) return modem;
+      return ExecRaw(kind, request);
+    case REQ_RECDATA:
+      return ServeReceivedData(request);
+    case REQ_PCLINK:
+      return ServePcLink(request);
+    case REQ_BOARD_TIMER:
+    case REQ_BOARD_CMD:
+    case REQ_RANDOM:
+      return kOk;  // only a board has a timer, commands and random access
     default:
       return kOk;  // a kind no caller sends: nothing to do
   }
@@ -223,6 +227,13 @@ int CCommPort::ServeText(const RequestRecord& request) {
   return ExecText(request);
 }
 
+int CCommPort::ServeMonitor(const RequestRecord& request) {
+  StationPause(request);
+  if (const int modem = ModemCheck(); modem != kOk) return modem;
+  if (const int routed = SendPendingRoute(request); routed != kOk) return routed;
+  return ExecMonitor(request);
+}
+
 int CCommPort::ServeRoute(const RequestRecord& request) {
   if (const int modem = ModemCheck(); modem != kOk) return modem;
   const int task = request.task_number;
@@ -243,7 +254,8 @@ int CCommPort::ServeReceive(const RequestRecord& request) {
   // What the port holds right now: a read returns at once with what has
   // arrived, or waits briefly for the first byte.
   constexpr std::uint32_t kFirstByteWaitMs = 100;
-  if (line_ == nullptr) return kOk;
+  // Only a serial port is read byte by byte.
+  if (line_ == nullptr || ether() != nullptr) return kOk;
   std::byte received{};
   if (line_->receive(std::span<std::byte>(&received, 1), kFirstByteWaitMs) != 1) return kOk;
   QorInterSetData(request.task_number, 1, &received);
@@ -253,6 +265,7 @@ int CCommPort::ServeReceive(const RequestRecord& request) {
 
 int CCommPort::ServeClose(const RequestRecord& request) {
   const int task = request.task_number;
+  RemoveEtherTask(task);
   const int left = RemoveClient(task);
   if (left < 0) return kErrTaskNotOpen;
   int result = kOk;
@@ -340,14 +353,16 @@ int CCommPort::CheckClients() {
   const std::vector<std::int16_t> tasks(clients_.tasks().begin(), clients_.tasks().end());
   for (const int task : tasks) {
     if (ChkTaskHandle(task, 0) != 0) continue;
+    RemoveEtherTask(task);
     plclink_calls::unmap_task_log(task);
     QorMgrDelTaskinf(task);
     QorTaskMemoryFree(task);
     RemoveClient(task);
   }
   if (clients_.empty()) ClosePort();
-  // Accepting the units that connect to a server-mode port comes with the
-  // Ethernet line.
+  // Units that have connected to a server-mode port are taken for the
+  // tasks that wait for one.
+  if (EtherConnections* connections = ether()) connections->accept_units();
   activity_.scan_ends();
   return 0;
 }

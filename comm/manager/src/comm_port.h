@@ -14,6 +14,8 @@
 #include "activity_events.h"
 #include "client_table.h"
 #include "comm_log.h"
+#include "ether_connect_dlg.h"
+#include "ethernet/ether_connections.h"
 #include "line.h"
 #include "line_exchange.h"
 #include "manager_settings.h"
@@ -27,6 +29,11 @@ namespace commmanager {
 // The answer to a request that arrives while another is being served (a
 // connection wait runs the program's events): the line is in use.
 inline constexpr int kErrServingAnother = plclink::kErrLockTimeout;
+
+// The network boards: network-H boards 0 to 2 and the P board.
+inline constexpr bool is_board_port(int kind) {
+  return kind == plclink::kPortBoardH || kind == plclink::kPortBoardP;
+}
 
 class CCommPort {
  public:
@@ -62,6 +69,13 @@ class CCommPort {
   int ClosePort();
   // Runs one text frame on the line and stores the reply for the task.
   int ExecText(const plclink::RequestRecord& request);
+  // Reads the values of the words and contacts that the PLC keeps
+  // registered for the request's station, registering its lists first
+  // when they differ from what the station has.
+  int ExecMonitor(const plclink::RequestRecord& request);
+  // Raw texts and data (kinds 50, 100, 101, 110, 120): written as the kind
+  // says, the reply stored for the task.
+  int ExecRaw(std::uint32_t kind, const plclink::RequestRecord& request);
   void UpdateLogFile() { log_.UpdateLogFile(); }
   // The start-up settings, read once the program knows where they are.
   void set_settings(const ManagerSettings& settings) { settings_ = settings; }
@@ -95,6 +109,16 @@ class CCommPort {
   void set_phone_dialog(std::unique_ptr<CPhoneConnectDlg> dialog) {
     phone_dialog_ = std::move(dialog);
   }
+  // The dialog an Ethernet connect shows once it has waited DISPTIME.
+  CEtherConnectDlg& connect_dialog() { return *connect_dialog_; }
+  void set_connect_dialog(std::unique_ptr<CEtherConnectDlg> dialog) {
+    connect_dialog_ = std::move(dialog);
+  }
+  // Each wait of an Ethernet connect (a second); tests shorten it.
+  void set_connect_step_ms(std::uint32_t ms) { connect_step_ms_ = ms; }
+  // The connections of an Ethernet port; nullptr on other ports and while
+  // no task is open.
+  EtherConnections* ether() const { return line_ != nullptr ? line_->ethernet() : nullptr; }
   // True while a request is being served. A request that arrives then can
   // only come in through the events a connection wait runs, and is
   // refused (kErrServingAnother): the port belongs to the wait.
@@ -112,12 +136,16 @@ class CCommPort {
   int ServeRoute(const plclink::RequestRecord& request);
   int ServeReceive(const plclink::RequestRecord& request);
   int ServeClose(const plclink::RequestRecord& request);
+  int ServeMonitor(const plclink::RequestRecord& request);
+  int ServeReceivedData(const plclink::RequestRecord& request);
+  int ServePcLink(const plclink::RequestRecord& request);
   void StationPause(const plclink::RequestRecord& request);
   int ModemCheck() const;
   int SendPendingRoute(const plclink::RequestRecord& request);
   bool ethernet_header_frames() const;
   int IdleRule();
   int ExecReopened(const plclink::RequestRecord& request);
+  int ExecUsbText(const plclink::RequestRecord& request);
   void StoreReply(int task, std::string_view reply);
   ResendPolicy SerialResends() const;
   int InitialiseModem();
@@ -129,6 +157,14 @@ class CCommPort {
   std::uint32_t ModemReplyWaitMs() const;
   void TakeCall(int task, bool answered, const std::string& dial);
   void DropCall();
+  // The Ethernet line's side of the requests.
+  class ConnectDialogProgress;
+  void ConfigureEther();
+  int AddEtherDestination(const plclink::OpenRecord& record);
+  int SelectEtherDestination(const plclink::RequestRecord& request);
+  int ExecEtherText(const plclink::RequestRecord& request);
+  int ServeServerCheck(const plclink::RequestRecord& request);
+  void RemoveEtherTask(int task);
 
   int manager_;
   ManagerSettings settings_;
@@ -146,6 +182,10 @@ class CCommPort {
   bool modem_answered_ = false;          // set up by a status request
   std::string modem_unread_;             // bytes after the last status reply
   std::int16_t destination_header_ = 0;  // HEADER of the current Ethernet destination
+  std::uint32_t destination_timeout_s_ = 0;
+  int destination_station_ = 0;  // PLC_STATION of the current Ethernet destination
+  bool destination_server_ = false;  // the current destination is a unit accepted in server mode
+  std::uint32_t connect_step_ms_ = 1000;
   ActivityEvents activity_;
   bool idle_ = false;
   std::uint32_t idle_since_ms_ = 0;
@@ -156,6 +196,8 @@ class CCommPort {
   std::function<bool()> event_pump_;
   const plcresources::CDlgFont* dialog_font_ = nullptr;
   std::unique_ptr<CPhoneConnectDlg> phone_dialog_ = std::make_unique<CPhoneConnectDlg>();
+  std::unique_ptr<CEtherConnectDlg> connect_dialog_ = std::make_unique<CEtherConnectDlg>();
+  std::unique_ptr<ConnectProgress> connect_progress_;
 };
 
 }  // namespace commmanager

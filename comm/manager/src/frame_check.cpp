@@ -14,7 +14,6 @@ constexpr std::size_t kStationSize = 2;
 constexpr std::size_t kMarkAt = 3;  // "$" or "!" in a reply, "#" in a command frame
 constexpr std::size_t kCommandAt = 4;
 constexpr std::size_t kCommandSize = 2;
-constexpr std::size_t kExtendedCommandSize = 6;
 constexpr std::string_view kExtendedCommand = "EX";
 
 // The `size` characters at `at`, or nothing when the text is shorter.
@@ -70,7 +69,7 @@ int test_check_code(std::string_view reply, bool has_nul) {
   return high * 16 + low == expected ? plclink::kOk : plclink::kErrCheckCode;
 }
 
-bool reply_answers(std::string_view reply, std::string_view written) {
+bool reply_answers(std::string_view reply, std::string_view written, std::size_t extended_echo) {
   if (reply.size() <= kMarkAt) return true;
   switch (reply[kMarkAt]) {
     case '!':
@@ -78,7 +77,7 @@ bool reply_answers(std::string_view reply, std::string_view written) {
     case '$': {
       if (!same_field(reply, written, kStationAt, kStationSize)) return false;
       const std::size_t size = field(reply, kCommandAt, kCommandSize) == kExtendedCommand
-                                   ? kExtendedCommandSize
+                                   ? extended_echo
                                    : kCommandSize;
       return same_field(reply, written, kCommandAt, size);
     }

@@ -8,6 +8,7 @@
 // means the sender computed none.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,12 +39,18 @@ std::string framed_text(std::string_view text, WriteMode mode);
 // never passes, "**" or not.
 int test_check_code(std::string_view reply, bool has_nul);
 
+// How many characters from the command on a success reply to an "EX"
+// command must echo: six on the serial lines, eight on Ethernet.
+inline constexpr std::size_t kSerialExtendedEcho = 6;
+inline constexpr std::size_t kEthernetExtendedEcho = 8;
+
 // Whether a reply that passed its check answers `written` (the frame as it
 // went out): an error reply ("!") must come from the frame's station, a
-// success reply ("$") also echo its two command characters (six for the
-// "EX" commands). Anything else (the data parts of a long answer, the
-// acknowledgement of a continued frame) is taken as it is.
-bool reply_answers(std::string_view reply, std::string_view written);
+// success reply ("$") also echo its two command characters (for the "EX"
+// commands `extended_echo` characters). Anything else (the data parts of a
+// long answer, the acknowledgement of a continued frame) is taken as it is.
+bool reply_answers(std::string_view reply, std::string_view written,
+                   std::size_t extended_echo = kSerialExtendedEcho);
 
 // The PLC's error code of two characters as the callers' library reads it:
 // decimal up to the first non-digit when the first is a digit, else

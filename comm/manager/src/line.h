@@ -21,6 +21,8 @@
 
 namespace commmanager {
 
+class EtherConnections;
+
 // The answer to a request that needs a line (or a request kind) this
 // program does not have: the port kind is not available here.
 inline constexpr int kErrLineNotBuilt = plclink::kErrPortKind;
@@ -48,6 +50,12 @@ class Line {
   // or a negative result code. Lines without such a line have nothing to
   // do.
   virtual int enable_handshake() { return plclink::kOk; }
+  // How long a write may take, for lines whose writes can hang (USB); the
+  // others write within their own bound.
+  virtual void set_write_timeout(std::uint32_t /*ms*/) {}
+  // The connections of an Ethernet line (its tasks' destinations, listening
+  // and accepting); nullptr for every other line.
+  virtual EtherConnections* ethernet() { return nullptr; }
 };
 
 class LineCatalog {

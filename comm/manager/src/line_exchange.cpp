@@ -32,9 +32,10 @@ int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes
   unread_.clear();
   // A late reply to an earlier frame must not pass for this frame's.
   line_.flush();
-  if (line_.send(bytes_of(last_written_)) != kOk) {
+  if (const int sent = line_.send(bytes_of(last_written_)); sent != kOk) {
     line_.flush();
-    return kErrWriteFailed;
+    // A write that hung is told apart from one that failed.
+    return sent == kErrWriteTimeout ? kErrWriteTimeout : kErrWriteFailed;
   }
   log_.write(task_, static_cast<std::uint16_t>(kLogSent | (log_as_bytes ? kLogBinaryWhole : 0)),
              last_written_);
@@ -90,7 +91,7 @@ int LineExchange::read(const ReadOptions& options, std::string& reply) {
       result = test_check_code(collector.reply(), collector.has_nul());
       // An answer to an earlier frame, or another station's, does not end
       // the exchange: wait on for this frame's reply.
-      if (result == kOk && options.compare && !reply_answers(collector.reply(), last_written_)) {
+      if (result == kOk && options.compare && !reply_answers(collector.reply(), last_written_, options.extended_echo)) {
         continue;
       }
     }

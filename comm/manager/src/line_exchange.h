@@ -42,6 +42,8 @@ struct ReadOptions {
   // Wait at most 100 ms in all instead of `timeout_ms`.
   bool non_blocking = false;
   bool answer_mode = false;
+  // Characters of an "EX" command that a success reply must echo.
+  std::size_t extended_echo = kSerialExtendedEcho;
   std::uint32_t timeout_ms = 0;
   std::size_t capacity = kReplyLimit;
 };
@@ -59,8 +61,8 @@ class LineExchange {
                const ResendPolicy& resends);
 
   // Writes `text` framed by `mode` after dropping what is still unread on
-  // the line; 0 or -10020. It is logged as sent, as bytes when
-  // `log_as_bytes` (raw data).
+  // the line; 0, -10020, or -10021 when the line took too long. It is
+  // logged as sent, as bytes when `log_as_bytes` (raw data).
   int write(std::string_view text, WriteMode mode, bool log_as_bytes = false);
   // Reads one reply into `reply` (start character to CR, as received): 0,
   // -10010 (the line failed), -10011 (too long), -10012 (nothing came in

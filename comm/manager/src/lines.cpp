@@ -1,7 +1,10 @@
 // The lines of the manager program, by port kind. Port kind 4 needs none
 // (nothing is ever sent on it); every other kind comes with its line.
+#include "ethernet/ethernet_line.h"
 #include "line.h"
+#include "platform/clock.h"
 #include "serial_line.h"
+#include "usb/usb_line.h"
 
 namespace commmanager {
 
@@ -11,6 +14,16 @@ LineCatalog built_lines() {
   for (const int kind : {plclink::kPortSerial, plclink::kPortModem, plclink::kPortModemNoDial}) {
     catalog.add(kind, [] { return std::make_unique<SerialLine>(); });
   }
+  // One Ethernet line serves the clients and the server-mode tasks of a
+  // manager alike.
+  for (const int kind : {plclink::kPortEthernet, plclink::kPortEthernet17,
+                         plclink::kPortEthernetServer}) {
+    catalog.add(kind, [] { return std::make_unique<EthernetLine>(); });
+  }
+  catalog.add(plclink::kPortUsb, [] {
+    return std::make_unique<UsbLine>(usbdriver::device_file_driver(), platform::tick_count,
+                                     platform::sleep_ms);
+  });
   return catalog;
 }
 

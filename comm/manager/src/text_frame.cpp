@@ -86,6 +86,8 @@ int CCommPort::ExecText(const RequestRecord& request) {
     if (const int opened = OpenPort(false); opened != kOk) return opened;
   }
   if (asks_reopen(request) && port_.port_kind == kPortSerial) return ExecReopened(request);
+  if (ether() != nullptr) return ExecEtherText(request);
+  if (port_.port_kind == kPortUsb) return ExecUsbText(request);
 
   const int task = request.task_number;
   const std::string_view text = frame_text(request);
@@ -118,6 +120,42 @@ int CCommPort::ExecText(const RequestRecord& request) {
   }
   if (result == kOk && addressed_to_all(text) && settings_.broadcast_pause_ms > 0) {
     time_.sleep(static_cast<std::uint32_t>(settings_.broadcast_pause_ms));
+  }
+  return result;
+}
+
+// A USB exchange has no re-sends of its own: a try that fails closes the
+// device, and the next one opens it again (which may find it plugged in
+// again). Replies are not compared with the frame.
+int CCommPort::ExecUsbText(const RequestRecord& request) {
+  constexpr int kUsbTries = 4;
+  constexpr std::uint32_t kUsbReopenPauseMs = 1000;
+  const int task = request.task_number;
+  const bool one_try = (request.flags & kRequestOneTry) != 0;
+  const int tries = one_try ? 1 : kUsbTries;
+  ReadOptions options;
+  options.mode = ReadMode::text;
+  options.check_code = true;
+  options.timeout_ms = seconds_to_ms(port_.timeout);
+  int result = kOk;
+  for (int attempt = 1; attempt <= tries; ++attempt) {
+    line_->set_write_timeout(options.timeout_ms);
+    LineExchange exchange(*line_, log_, task, time_, ResendPolicy{});
+    result = exchange.write(frame_text(request), WriteMode::frame);
+    if (result == kOk && !expects_reply(request)) return kOk;
+    if (result == kOk) {
+      std::string reply;
+      result = exchange.read(options, reply);
+      if (result == kOk) {
+        StoreReply(task, reply);
+        return kOk;
+      }
+    }
+    line_->close();
+    while (attempt < tries && line_->open(port_) != kOk) {
+      time_.sleep(kUsbReopenPauseMs);
+      ++attempt;
+    }
   }
   return result;
 }

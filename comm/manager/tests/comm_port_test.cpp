@@ -117,24 +117,7 @@ TEST_F(PortTest, UnlistedKindsSucceedWithoutSending) {
 
 TEST_F(PortTest, KindsWhoseHandlersAreMissingAreRefused) {
   ASSERT_EQ(open(1), 0);
-  const std::uint32_t kinds[] = {REQ_BOARD_TIMER,
-                                 REQ_BOARD_CMD,
-                                 REQ_MONITOR,
-                                 REQ_RANDOM,
-                                 REQ_PCLINK,
-                                 REQ_RECDATA,
-                                 REQ_SERVER_CHECK,
-                                 REQ_ROUTED_RAW,
-                                 51,
-                                 52,
-                                 53,
-                                 54,
-                                 55,
-                                 REQ_RAW,
-                                 REQ_RAW_P3,
-                                 REQ_RAW_DATA,
-                                 REQ_IMAGE};
-  for (std::uint32_t kind : kinds) {
+  for (std::uint32_t kind : {REQ_SERVER_CHECK, 51u, 52u, 53u, 54u, 55u}) {
     EXPECT_EQ(request(kind, text_request(1, "%01#RCSR0000")), kErrLineNotBuilt) << kind;
   }
   const OpenRecord connect = open_record(1, kPortEthernetServer);

@@ -90,6 +90,9 @@ int main(int argc, char** argv) {
   if (options.tcp_server) add(options.tcp_server->host + ":" + std::to_string(simulator.tcp_port()));
   if (options.tcp_client) add(options.tcp_client->host + ":" + std::to_string(options.tcp_client->port));
   if (options.link_slot) add("slot-" + std::to_string(*options.link_slot));
+  if (options.image_device) {
+    add(options.image_device->host + ":" + std::to_string(simulator.image_device_port()));
+  }
   // A parent that asked for a ready file reads the line there; standard
   // output is then its own and stays quiet.
   if (command_line->ready_file) {

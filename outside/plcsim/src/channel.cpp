@@ -123,12 +123,14 @@ Channel::Reply Channel::run(int station, char start, std::string_view command,
     return {};
   }
   CommandResult result = execute_command(model_, station, command);
+  if (result.silent) return {false, {}, false, "not answered by design"};
   if (!result.ok) return {true, error_content(result.code), false, {}};
   // A header before the units goes with the echo, so that the units
   // behind it are never split.
   const std::size_t lead = std::min(result.lead, result.data.size());
   auto parts = split_answer(result.echo + result.data.substr(0, lead), result.data.substr(lead),
-                            result.unit, frame_limit(start));
+                            result.unit, frame_limit(start) - result.part_lead.size());
+  for (std::size_t i = 1; i < parts.size(); ++i) parts[i].insert(0, result.part_lead);
   Reply reply{true, parts.front(), parts.size() > 1, {}};
   if (parts.size() > 1) {
     auto& exchange = exchanges_[key];
@@ -254,8 +256,12 @@ Outcome Channel::handle(std::string_view frame_text, std::string_view request_he
   outcome.delay_ms = spoilt.delay_ms;
   std::size_t keep = spoilt.keep;
   const std::string& noise = spoilt.noise;
+  if (fault && fault->kind == FaultKind::split_reply) {
+    outcome.piece = static_cast<std::size_t>(fault->piece);
+  }
   std::string header;
-  if (!request_header.empty()) header = ether_reply_header(request_header, out.size());
+  const bool bare = fault && fault->kind == FaultKind::bare_reply;
+  if (!request_header.empty() && !bare) header = ether_reply_header(request_header, out.size());
   std::string sent_text = noise + out.substr(0, keep);
   log_.add({0, id_, Direction::sent, header, sent_text, fault_note});
   outcome.wire = header.empty() ? sent_text : noise + header + out.substr(0, keep);

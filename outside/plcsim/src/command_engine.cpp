@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "plcsim/protocol_codes.h"
+#include "device_names.h"
+#include "station_commands.h"
+#include "memory_commands.h"
 #include "text_fields.h"
 #include "unit_commands.h"
 
@@ -168,30 +171,6 @@ CommandResult run_write(PlcModel& model, int station, std::string_view command,
   return write_block(model, station, command, *fields.block, fields.data);
 }
 
-// One contact as the single-contact commands name it: the area letter and
-// four characters, which are the decimal contact number for T, C and E
-// (numbered in decimal) and otherwise three decimal digits of the word and
-// one hexadecimal digit of the bit.
-struct ContactName {
-  Area area;
-  int number;
-};
-
-std::optional<ContactName> contact_name(std::string_view name) {
-  if (name.size() != 5) return std::nullopt;
-  auto area = contact_area_for_letter(name[0]);
-  if (!area) return std::nullopt;
-  if (*area == Area::T || *area == Area::C || *area == Area::E) {
-    auto number = decimal(name.substr(1, 4));
-    if (!number) return std::nullopt;
-    return ContactName{*area, *number};
-  }
-  auto word = decimal(name.substr(1, 3));
-  auto bit = hex_value(name[4]);
-  if (!word || !bit) return std::nullopt;
-  return ContactName{*area, *word * 16 + *bit};
-}
-
 std::optional<bool> contact_value(char c) {
   if (c == '0') return false;
   if (c == '1') return true;
@@ -297,7 +276,11 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 std::string echo_of(std::string_view command) {
-  return std::string(command.substr(0, starts_with(command, "EX") ? 8 : 2));
+  std::size_t length = 2;
+  if (starts_with(command, "EX")) length = 8;
+  if (starts_with(command, "IC") || starts_with(command, "ET")) length = 4;
+  if (starts_with(command, "PN")) length = 5;
+  return std::string(command.substr(0, length));
 }
 
 std::string word_to_text(std::uint16_t value) {
@@ -350,8 +333,18 @@ std::string extended_status_reply_data(const StationStatus& s) {
 }
 
 CommandResult execute_command(PlcModel& model, int station, std::string_view command) {
-  if (auto scripted = model.answer(station, command)) return success(command, *scripted);
+  if (auto scripted = model.answer(station, command)) {
+    CommandResult result = success(command, *scripted);
+    // The later parts of a touch panel's text answer repeat its
+    // sub-command before their data.
+    if (starts_with(command, "PN1")) result.part_lead = std::string(command.substr(3, 2));
+    return result;
+  }
   if (auto unit = execute_unit_command(model, station, command)) return *unit;
+  if (auto monitor = execute_monitor_command(model, station, command)) return *monitor;
+  if (auto card = execute_card_command(model, station, command)) return *card;
+  if (auto ether = execute_ether_unit_command(model, station, command)) return *ether;
+  if (auto memory = execute_memory_command(model, station, command)) return *memory;
   StationStatus status = model.status(station);
   if (command == "RT") return success(command, status_reply_data(status));
   if (starts_with(command, "EX")) return extended_command(model, station, command, status);

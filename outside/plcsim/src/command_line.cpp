@@ -175,6 +175,12 @@ platform::Result<CommandLine> parse_command_line(const std::vector<std::string>&
       if (!a) return a.error();
       if (arg == "--connect" && a->port == 0) return bad("--connect needs the PC's port");
       (arg == "--tcp" ? cl.simulator.tcp_server : cl.simulator.tcp_client) = *a;
+    } else if (arg == "--image-device") {
+      auto v = value(arg.c_str());
+      if (!v) return v.error();
+      auto a = address(arg, *v);
+      if (!a) return a.error();
+      cl.simulator.image_device = *a;
     } else if (arg == "--fault") {
       auto v = value("--fault");
       if (!v) return v.error();
@@ -227,8 +233,9 @@ platform::Result<CommandLine> parse_command_line(const std::vector<std::string>&
   }
   if (cl.simulator.modem && !cl.simulator.pty) return bad("--modem needs --pty");
   if (!cl.dial_answers.empty() && !cl.simulator.modem) return bad("--dial needs --modem");
-  if (!cl.simulator.pty && !cl.simulator.tcp_server && !cl.simulator.tcp_client && !cl.link) {
-    return bad("choose a front end: --pty, --tcp, --connect or -N<slot>");
+  if (!cl.simulator.pty && !cl.simulator.tcp_server && !cl.simulator.tcp_client && !cl.link &&
+      !cl.simulator.image_device) {
+    return bad("choose a front end: --pty, --tcp, --connect, -N<slot> or --image-device");
   }
   return cl;
 }
@@ -260,13 +267,16 @@ A simulated PLC (stations 1 to 64 on one line) answering the PLC text protocol.
 
 Front ends (one or more):
   --pty                 a pseudo-terminal standing in for a serial line
-  --tcp HOST:PORT       an Ethernet unit listening on HOST:PORT (port 0: a free one)
+  --tcp HOST:PORT       an Ethernet unit listening on HOST:PORT (port 0: a free one
+                        below 32768, as a unit's port setting takes)
   --connect HOST:PORT   an Ethernet unit that connects to a PC listening there
                         (server mode), connecting again whenever the connection ends
   -L<n> -C<n> -S<n> -N<slot>
                         the simulator link of the core library: registers in
                         slot <slot> (1..99) and answers the texts passed to it;
                         -C is the model code, -S the version, -L not 0 = run mode
+  --image-device HOST:PORT
+                        an image device listening on HOST:PORT (port 0: a free one)
   --modem               with --pty: an AT-command modem in front of the line;
                         the PLC is reached once a call is up (dialled or answered)
 
@@ -292,7 +302,7 @@ Options:
   --fault "KIND[=VALUE] [station=N] [command=TEXT] [skip=N] [times=N|all]"
                         spoils replies; KIND: no-answer, delay=MS, wrong-check,
                         lower-check, cut[=N], noise[=TEXT], other-station[=N],
-                        error=CODE, close
+                        error=CODE, close, split[=N], bare
   --faults FILE         more faults, one per line
   --log FILE            writes every frame received and sent to FILE, one line each
   --ready-file FILE     writes the address line to FILE once ready (instead of
@@ -301,7 +311,8 @@ Options:
 
 Once ready, plcsim prints one line on standard output (or into the ready
 file): the pseudo-terminal's path, HOST:PORT of the TCP server, HOST:PORT it
-connects to and "slot-N" for the link, separated by blanks, in this order. It runs until it is killed (the
+connects to, "slot-N" for the link and HOST:PORT of the image device,
+separated by blanks, in this order. It runs until it is killed (the
 link also ends on the close message).
 )";
 }

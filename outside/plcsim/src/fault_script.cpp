@@ -23,6 +23,8 @@ constexpr KindName kKindNames[] = {
     {FaultKind::other_station, "other-station"},
     {FaultKind::error_reply, "error"},
     {FaultKind::close_connection, "close"},
+    {FaultKind::split_reply, "split"},
+    {FaultKind::bare_reply, "bare"},
 };
 
 bool finished(const Fault& f, int seen) { return f.times >= 0 && seen >= f.skip + f.times; }
@@ -82,6 +84,13 @@ platform::Result<Fault> parse_one(std::string_view line) {
             auto keep = number(value);
             if (!keep || *keep < 0) return bad(line, "cut needs a character count");
             fault.keep = *keep;
+          }
+          break;
+        case FaultKind::split_reply:
+          if (has_value) {
+            auto piece = number(value);
+            if (!piece || *piece < 1) return bad(line, "split needs a byte count");
+            fault.piece = *piece;
           }
           break;
         case FaultKind::noise:

@@ -5,9 +5,12 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 #include <memory>
 
 #include "platform/result.h"
+#include "plcsim/channel.h"
 #include "plcsim/fault_script.h"
 #include "plcsim/frame_log.h"
 #include "plcsim/modem.h"
@@ -39,6 +42,12 @@ inline constexpr std::uint32_t kPollMs = 20;
 // Sleeps `ms` in short steps; false when `stopping` came up meanwhile.
 bool sleep_unless(const std::atomic<bool>& stopping, std::uint32_t ms);
 
+// Sends the bytes of an answer after its delay, in pieces with a pause
+// after each when it asks for that; false when a send failed or `stopping`
+// came up.
+bool send_outcome(const Outcome& outcome, const std::function<bool(std::string_view)>& send,
+                  const std::atomic<bool>& stopping);
+
 platform::Result<std::unique_ptr<FrontEnd>> open_pty_front_end(const FrontEndContext& context,
                                                                std::filesystem::path& slave_path);
 platform::Result<std::unique_ptr<FrontEnd>> open_tcp_server(const FrontEndContext& context,
@@ -49,5 +58,11 @@ platform::Result<std::unique_ptr<FrontEnd>> open_link_front_end(const FrontEndCo
                                                                 int second_key);
 platform::Result<std::unique_ptr<FrontEnd>> open_tcp_client(const FrontEndContext& context,
                                                             const TcpAddress& address);
+
+class ImageDevice;
+// The image device listening on `address` (port 0: a free one, into `port`).
+platform::Result<std::unique_ptr<FrontEnd>> open_image_device(ImageDevice& device,
+                                                              const TcpAddress& address,
+                                                              std::uint16_t& port);
 
 }  // namespace plcsim

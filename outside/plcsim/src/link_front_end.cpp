@@ -16,17 +16,11 @@
 #include "plcsim/channel.h"
 #include "plcsim/check_code.h"
 #include "plcsim/protocol_codes.h"
-#include "plcsim/simulator_link.h"
+#include "plclink/simulator_slots.h"
 
 namespace plcsim {
 
 namespace {
-
-std::string ready_event_name(int slot) {
-  char name[32];
-  std::snprintf(name, sizeof name, link::kReadyEventFormat, slot);
-  return name;
-}
 
 class LinkFrontEnd : public FrontEnd {
  public:
@@ -81,8 +75,8 @@ class LinkFrontEnd : public FrontEnd {
   }
 
  private:
-  link::SimulatorSlot& slot() {
-    return table_.as<link::SimulatorSlot>()[slot_number_ - 1];
+  plclink::SimulatorSlot& slot() {
+    return table_.as<plclink::SimulatorSlot>()[slot_number_ - 1];
   }
 
   platform::Status open() {
@@ -102,7 +96,7 @@ class LinkFrontEnd : public FrontEnd {
     slot().first_key = first_key_;
     slot().second_key = second_key_;
     slot().window = registered_window_;
-    auto ready = platform::NamedEvent::open_or_create(ready_event_name(slot_number_), true, false);
+    auto ready = platform::NamedEvent::open_or_create(plclink::simulator_event_name(slot_number_), true, false);
     if (!ready) return ready.error();
     ready_ = std::move(*ready);
     ready_.set();
@@ -116,8 +110,8 @@ class LinkFrontEnd : public FrontEnd {
       loop_->quit();
       return 0;
     }
-    if (message.message != link::kRequestMessage) return 0;
-    link::SimulatorSlot& s = slot();
+    if (message.message != plclink::kSimulatorRequestMessage) return 0;
+    plclink::SimulatorSlot& s = slot();
     std::string request(s.text, strnlen(s.text, sizeof s.text));
     // The text comes as a frame would go on the line; without its check
     // code and CR (no manager frames it on this road) we add them.
@@ -157,8 +151,8 @@ class LinkFrontEnd : public FrontEnd {
 platform::Result<std::unique_ptr<FrontEnd>> open_link_front_end(const FrontEndContext& context,
                                                                 int slot, int first_key,
                                                                 int second_key) {
-  if (slot < 1 || slot > link::kSlotCount) return platform::make_error("slot must be 1..99");
-  auto table = platform::SharedMemory::open_or_create(link::kSlotTableName, link::kSlotTableBytes);
+  if (slot < 1 || slot > plclink::kSimulatorSlotCount) return platform::make_error("slot must be 1..99");
+  auto table = platform::SharedMemory::open_or_create(plclink::kSlotTableName, plclink::kSlotTableBytes);
   if (!table) return table.error();
   auto front_end = std::make_unique<LinkFrontEnd>(context, slot, first_key, second_key,
                                                   std::move(*table));

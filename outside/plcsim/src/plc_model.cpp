@@ -259,6 +259,16 @@ std::optional<std::string> PlcModel::answer(int station, std::string_view comman
   return *best;
 }
 
+StationMemory PlcModel::memory(int station) const {
+  std::lock_guard lock(mutex_);
+  return valid_station(station) ? stations_[station - 1].memory : StationMemory{};
+}
+
+void PlcModel::edit_memory(int station, const std::function<void(StationMemory&)>& edit) {
+  std::lock_guard lock(mutex_);
+  if (valid_station(station)) edit(stations_[station - 1].memory);
+}
+
 std::uint16_t PlcModel::word(int station, Area area, int address, int bank) const {
   auto words = read_words(station, area, bank, address, 1);
   return words ? (*words)[0] : 0;

@@ -89,10 +89,13 @@ class PtyFrontEnd : public FrontEnd {
     // A closed connection has no meaning on a serial line: the frame simply
     // goes unanswered.
     if (outcome.wire.empty()) return;
-    if (outcome.delay_ms > 0 && !sleep_unless(stopping_, outcome.delay_ms)) return;
     // A call that has ended carries nothing back.
-    if (context_.modem != nullptr && !context_.modem->passing_data()) return;
-    (void)pty_.write(outcome.wire);
+    const auto send = [&](std::string_view bytes) {
+      if (context_.modem != nullptr && !context_.modem->passing_data()) return false;
+      (void)pty_.write(bytes);
+      return true;
+    };
+    send_outcome(outcome, send, stopping_);
   }
 
   FrontEndContext context_;

@@ -41,6 +41,11 @@ platform::Status Simulator::start() {
     if (!link) return fail(link.error());
     front_ends_.push_back(std::move(*link));
   }
+  if (options_.image_device) {
+    auto device = open_image_device(image_device_, *options_.image_device, image_port_);
+    if (!device) return fail(device.error());
+    front_ends_.push_back(std::move(*device));
+  }
   if (front_ends_.empty()) return platform::make_error("no front end chosen");
   return {};
 }
@@ -50,6 +55,7 @@ void Simulator::stop() {
   front_ends_.clear();
   pty_path_.clear();
   tcp_port_ = 0;
+  image_port_ = 0;
 }
 
 }  // namespace plcsim

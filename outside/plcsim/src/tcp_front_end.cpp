@@ -3,6 +3,7 @@
 // a Channel of its own; frames come with or without the binary header.
 #include <list>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -20,6 +21,27 @@ namespace {
 constexpr std::uint32_t kSendTimeoutMs = 5000;
 constexpr std::uint32_t kConnectTimeoutMs = 1000;
 constexpr std::uint32_t kReconnectPauseMs = 200;
+// A unit's port is a setting of 1..32767 on the PC's side; a free one is
+// looked for among these, above the usual services.
+constexpr std::uint16_t kFirstFreeUnitPort = 10000;
+constexpr std::uint16_t kLastUnitPort = 32767;
+constexpr int kPortTries = 500;
+
+// Listens on a free port that a PC's unit port setting can name (the
+// system's own choice lies above it).
+platform::Result<platform::TcpListener> listen_on_a_unit_port(const std::string& host) {
+  constexpr int span = kLastUnitPort - kFirstFreeUnitPort + 1;
+  std::random_device random;
+  const int start = static_cast<int>(random() % span);
+  platform::Error last = platform::make_error("no free port below 32768");
+  for (int i = 0; i < kPortTries; ++i) {
+    const auto port = static_cast<std::uint16_t>(kFirstFreeUnitPort + (start + i * 7919) % span);
+    auto listener = platform::TcpListener::listen(host, port);
+    if (listener) return listener;
+    last = listener.error();
+  }
+  return last;
+}
 
 // Serves one connection until the peer closes it, a fault closes it or
 // `stopping` comes up.
@@ -42,8 +64,10 @@ void serve_connection(platform::TcpSocket& socket, Channel& channel,
         return;
       }
       if (outcome.wire.empty()) continue;
-      if (outcome.delay_ms > 0 && !sleep_unless(stopping, outcome.delay_ms)) return;
-      if (!socket.send_all(outcome.wire, kSendTimeoutMs)) return;
+      const auto send = [&](std::string_view bytes) {
+        return socket.send_all(bytes, kSendTimeoutMs).ok();
+      };
+      if (!send_outcome(outcome, send, stopping)) return;
     }
   }
 }
@@ -161,10 +185,23 @@ bool sleep_unless(const std::atomic<bool>& stopping, std::uint32_t ms) {
   return !stopping;
 }
 
+bool send_outcome(const Outcome& outcome, const std::function<bool(std::string_view)>& send,
+                  const std::atomic<bool>& stopping) {
+  if (outcome.delay_ms > 0 && !sleep_unless(stopping, outcome.delay_ms)) return false;
+  const std::string_view wire = outcome.wire;
+  const std::size_t piece = outcome.piece == 0 ? wire.size() : outcome.piece;
+  for (std::size_t at = 0; at < wire.size(); at += piece) {
+    if (at > 0 && !sleep_unless(stopping, kPiecePauseMs)) return false;
+    if (!send(wire.substr(at, piece))) return false;
+  }
+  return true;
+}
+
 platform::Result<std::unique_ptr<FrontEnd>> open_tcp_server(const FrontEndContext& context,
                                                             const TcpAddress& address,
                                                             std::uint16_t& port) {
-  auto listener = platform::TcpListener::listen(address.host, address.port);
+  auto listener = address.port != 0 ? platform::TcpListener::listen(address.host, address.port)
+                                     : listen_on_a_unit_port(address.host);
   if (!listener) return listener.error();
   port = listener->port();
   return std::unique_ptr<FrontEnd>(new TcpServer(context, std::move(*listener)));

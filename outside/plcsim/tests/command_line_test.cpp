@@ -57,6 +57,16 @@ TEST(CommandLine, ReadsTheLinkOptionsAsTheCoreLibraryWritesThem) {
   EXPECT_TRUE(model.status(1).status1 & kRunModeBit);
 }
 
+TEST(CommandLine, ReadsTheImageDeviceAlone) {
+  auto cl = parse_command_line({"--image-device", "127.0.0.1:0"});
+  ASSERT_TRUE(cl.ok()) << cl.error().message;
+  ASSERT_TRUE(cl->simulator.image_device);
+  EXPECT_EQ(cl->simulator.image_device->host, "127.0.0.1");
+  EXPECT_EQ(cl->simulator.image_device->port, 0);
+  EXPECT_FALSE(cl->simulator.pty);
+  EXPECT_NE(usage().find("--image-device"), std::string::npos);
+}
+
 TEST(CommandLine, ReadsTheModemAndItsDialAnswers) {
   auto cl = parse_command_line({"--pty", "--modem", "--dial", "busy number=0123", "--dial",
                                 "connect=12 rings=2"});
@@ -77,6 +87,9 @@ TEST(CommandLine, RefusesBadArgumentsWithAMessage) {
       {"--tcp", "localhost"},
       {"--tcp", "127.0.0.1:70000"},
       {"--connect", "127.0.0.1:0"},
+      {"--image-device"},
+      {"--image-device", "127.0.0.1"},
+      {"--image-device", "127.0.0.1:70000"},
       {"--pty", "--line-station", "65"},
       {"--pty", "--absent", "1,x"},
       {"--pty", "--status", "model=300"},

@@ -20,9 +20,10 @@ TEST(FaultScript, ParsesEveryKindAndSelector) {
       "close\n"
       "cut\n"
       "other-station\n"
-      "noise\n");
+      "noise\n"
+      "split=3 times=all; split; bare command=RD\n");
   ASSERT_TRUE(faults.ok()) << faults.error().message;
-  ASSERT_EQ(faults->size(), 12u);
+  ASSERT_EQ(faults->size(), 15u);
   const auto& f = *faults;
   EXPECT_EQ(f[0].kind, FaultKind::no_answer);
   EXPECT_EQ(f[0].times, 1);
@@ -44,6 +45,12 @@ TEST(FaultScript, ParsesEveryKindAndSelector) {
   EXPECT_EQ(f[9].keep, -1);
   EXPECT_EQ(f[10].other_station, -1);
   EXPECT_TRUE(f[11].noise.empty());
+  EXPECT_EQ(f[12].kind, FaultKind::split_reply);
+  EXPECT_EQ(f[12].piece, 3);
+  EXPECT_EQ(f[12].times, -1);
+  EXPECT_EQ(f[13].piece, kDefaultSplitPiece);
+  EXPECT_EQ(f[14].kind, FaultKind::bare_reply);
+  EXPECT_EQ(f[14].command, "RD");
 }
 
 TEST(FaultScript, RefusesBadTextWithAMessageAndAddsNothing) {
@@ -51,7 +58,8 @@ TEST(FaultScript, RefusesBadTextWithAMessageAndAddsNothing) {
       "explode",       "delay",           "delay=-5",     "delay=abc",   "error=4",
       "error",         "cut=x",           "noise=\\x4",   "noise=\\q",   "other-station=0",
       "no-answer=1",   "close station=0", "close station=65", "close times=0", "close skip=-1",
-      "close foo=1",   "close command=",  "close station",
+      "close foo=1",   "close command=",  "close station",  "split=0",  "split=x",
+      "bare=1",
   };
   for (const char* text : bad) {
     FaultScript script;

@@ -10,7 +10,7 @@
 #include "platform/shared_memory.h"
 #include "platform/sync.h"
 #include "plcsim/simulator.h"
-#include "plcsim/simulator_link.h"
+#include "plclink/simulator_slots.h"
 #include "plcsim/simulator_process.h"
 
 namespace plcsim {
@@ -23,16 +23,16 @@ using plcsim_test::pc_accepts_check_code;
 class SlotTable {
  public:
   SlotTable() {
-    auto table = platform::SharedMemory::open_or_create(link::kSlotTableName, link::kSlotTableBytes);
+    auto table = platform::SharedMemory::open_or_create(plclink::kSlotTableName, plclink::kSlotTableBytes);
     EXPECT_TRUE(table.ok());
     if (table.ok()) table_.emplace(std::move(*table));
   }
-  link::SimulatorSlot& slot(int number) { return table_->as<link::SimulatorSlot>()[number - 1]; }
+  plclink::SimulatorSlot& slot(int number) { return table_->as<plclink::SimulatorSlot>()[number - 1]; }
 
   std::string exchange(int number, const std::string& request) {
-    link::SimulatorSlot& s = slot(number);
+    plclink::SimulatorSlot& s = slot(number);
     std::memcpy(s.text, request.c_str(), request.size() + 1);
-    auto sent = platform::send_message(s.window, link::kRequestMessage, 0, 0, 3000);
+    auto sent = platform::send_message(s.window, plclink::kSimulatorRequestMessage, 0, 0, 3000);
     EXPECT_TRUE(sent.ok()) << (sent.ok() ? "" : sent.error().message + " code " + std::to_string(sent.error().code));
     return std::string(s.text, strnlen(s.text, sizeof s.text));
   }

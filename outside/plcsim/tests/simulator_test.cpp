@@ -174,6 +174,41 @@ TEST(SimulatorTcp, AnswersFramesWithAndWithoutHeaderOnManyConnections) {
   EXPECT_EQ(log[0].header.size(), 12u);
 }
 
+TEST(SimulatorTcp, ListensOnAPortAUnitSettingCanName) {
+  Simulator sim(pty_and_tcp());
+  ASSERT_TRUE(sim.start().ok());
+  EXPECT_GE(sim.tcp_port(), 1);
+  EXPECT_LE(sim.tcp_port(), 32767);
+}
+
+// A reply in pieces comes whole in the end, header included; a bare one
+// comes without the header its request had.
+TEST(SimulatorTcp, SplitAndBareRepliesOverTheHeader) {
+  Simulator sim(pty_and_tcp());
+  ASSERT_TRUE(sim.start().ok());
+  LineClient pc(connect_tcp(sim.tcp_port()));
+  const std::string frame = pc_frame("%01#RT");
+  const std::string request = ether_request_header(1, 64, frame.size()) + frame;
+  pc.send_raw(request);
+  const std::optional<std::string> whole = pc.reply();
+  ASSERT_TRUE(whole);
+  ASSERT_GT(whole->size(), 12u);
+
+  ASSERT_TRUE(sim.faults().add_text("split=5").ok());
+  pc.send_raw(request);
+  EXPECT_EQ(pc.reply(), whole);
+
+  ASSERT_TRUE(sim.faults().add_text("bare").ok());
+  pc.send_raw(request);
+  EXPECT_EQ(pc.reply(), whole->substr(12));
+
+  const auto sent = sim.frame_log().entries(Direction::sent);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1].note, "fault: split");
+  EXPECT_EQ(sent[1].header, whole->substr(0, 12));
+  EXPECT_EQ(sent[2].header, "");
+}
+
 TEST(SimulatorTcp, CloseFaultEndsTheConnectionAndNewOnesAreServed) {
   SimulatorOptions options;
   options.tcp_server = TcpAddress{"127.0.0.1", 0};

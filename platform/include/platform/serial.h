@@ -38,6 +38,10 @@ struct IoResult {
 };
 
 Result<std::filesystem::path> com_port_path(int com_number);
+// A PLC's USB port shows up as a serial device file, found as the COM
+// ports are: PLCSUITE_USB, key USB of [Ports] of "comports.ini", else
+// /dev/ttyACM0.
+Result<std::filesystem::path> usb_port_path();
 
 class SerialPort {
  public:
@@ -75,6 +79,9 @@ class SerialPort {
   // write on a COM port does; ETIMEDOUT when it has not after `timeout_ms`
   // (flow control held off). A later flush can then never cut a frame.
   Status drain(std::uint32_t timeout_ms = 20000);
+  // True once the other side of the line has gone (a USB device
+  // unplugged, a pseudo-terminal whose peer closed) or the port is closed.
+  bool hung_up() const;
   int native_handle() const { return fd_; }
   void close();
 

@@ -19,6 +19,24 @@ class TcpSocket {
   static Result<TcpSocket> connect(std::string_view host, std::uint16_t port,
                                    std::uint32_t timeout_ms, std::uint16_t local_port = 0);
 
+  // A line's socket is made step by step, so that the caller can tell which
+  // step failed, and connected in steps of a bounded wait, so that it can
+  // show progress and be cancelled between them:
+  //   create, bind, set_non_blocking, set_abortive_close, connect_step...
+  // An IPv4 TCP socket, not connected yet.
+  static Result<TcpSocket> create();
+  // The computer's own address (dotted text; empty: any) and port (0: any).
+  Status bind(std::string_view address, std::uint16_t port);
+  Status set_non_blocking();
+  // Closing sends a reset instead of the orderly end, and leaves nothing
+  // behind that keeps the own port taken, so that a line bound to a fixed
+  // port can connect again at once.
+  Status set_abortive_close();
+  // The first call starts connecting to `host`:`port`; each call waits at
+  // most `wait_ms` for the connection: true once it is up, false while it
+  // is still under way, an error when it failed.
+  Result<bool> connect_step(std::string_view host, std::uint16_t port, std::uint32_t wait_ms);
+
   TcpSocket() = default;
   explicit TcpSocket(int fd) : fd_(fd) {}
   TcpSocket(TcpSocket&&) noexcept;
@@ -38,6 +56,7 @@ class TcpSocket {
 
  private:
   int fd_ = -1;
+  bool connecting_ = false;
 };
 
 class TcpListener {
@@ -53,6 +72,9 @@ class TcpListener {
   std::uint16_t port() const;
   // Times out with an error whose code is ETIMEDOUT.
   Result<TcpSocket> accept(std::uint32_t timeout_ms);
+  // A connection that waits to be accepted, without waiting for one:
+  // nullopt when none waits.
+  Result<std::optional<TcpSocket>> try_accept();
   int native_handle() const { return fd_; }
   void close();
 

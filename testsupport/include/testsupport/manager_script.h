@@ -22,7 +22,9 @@
 // Log (file named by PLCSUITE_TEST_MANAGER_LOG), one line per request:
 //   <kind>\t<task>\t<station>\t<flags>\t<text>
 // text: the request's data up to their first NUL, or, when the request
-// gives a data length, that many bytes (the two timer bytes of kind 11).
+// gives a data length, that many bytes (the two timer bytes of kind 11);
+// for a monitor request (kind 15) its twelve 120-byte frame slots, each up
+// to its first NUL, joined by LF (monitor_slots splits them again).
 // kind "route" marks a routing frame the manager sent ahead of a task's
 // frame because the task's route differed from the line's; it follows the
 // line of the request it went ahead of.
@@ -48,6 +50,8 @@ inline constexpr const char* kManagerTickVariable = "PLCSUITE_TEST_MANAGER_TICK_
 // Idle time before the manager ends, ms (default 3000).
 inline constexpr const char* kManagerIdleVariable = "PLCSUITE_TEST_MANAGER_IDLE_MS";
 inline constexpr std::string_view kPendingRouteKind = "route";
+inline constexpr std::size_t kMonitorSlots = 12;
+inline constexpr std::size_t kMonitorSlotSize = 120;
 
 inline std::string escape_field(std::string_view text) {
   std::string out;
@@ -189,6 +193,18 @@ inline std::vector<LoggedRequest> read_manager_log(const std::string& path) {
     requests.push_back(std::move(request));
   }
   return requests;
+}
+
+// The frame slots of a logged monitor request.
+inline std::vector<std::string> monitor_slots(const std::string& text) {
+  std::vector<std::string> found;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    found.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) return found;
+    start = end + 1;
+  }
 }
 
 struct ManagerStart {

@@ -39,14 +39,29 @@ inline constexpr int kErrCheckCode = -10013;         // check code of a reply wr
 inline constexpr int kErrEmptyFrame = -10014;        // empty frame
 inline constexpr int kErrReplyCut = -10015;          // reply cut off by the time-out
 inline constexpr int kErrWriteFailed = -10020;       // writing to the port failed
+inline constexpr int kErrWriteTimeout = -10021;      // a write did not complete within the time-out
+inline constexpr int kErrFirstListTooLong = -10025;  // a device list longer than its command takes
+inline constexpr int kErrSecondListTooLong = -10026; // the second device list of "#28" too long
 inline constexpr int kErrBadArgument = -10028;       // bad argument
+// The Ethernet line's own codes.
+inline constexpr int kErrEtherStartup = -10030;      // the socket layer cannot be started
+inline constexpr int kErrEtherSocket = -10031;       // a socket cannot be created
+inline constexpr int kErrEtherSend = -10033;         // sending a frame failed
+inline constexpr int kErrEtherReceive = -10035;      // receiving failed, or the reply is malformed
+inline constexpr int kErrEtherCleanup = -10036;      // the socket layer cannot be ended
+inline constexpr int kErrEtherClose = -10037;        // a socket cannot be closed
 inline constexpr int kErrEtherCheckCode = -10038;    // check code of an Ethernet reply wrong
+inline constexpr int kErrEtherNoReply = -10039;      // no complete reply within the time-out
 inline constexpr int kErrEtherTableFull = -10040;    // Ethernet destination table full
+inline constexpr int kErrEtherBind = -10041;         // the own address and port cannot be bound
+inline constexpr int kErrEtherConnect = -10042;      // connecting failed, timed out or was cancelled
+inline constexpr int kErrEtherLinger = -10043;       // the socket's close cannot be set
 // Ethernet destination conflicts found when a task chooses its manager.
 inline constexpr int kErrEtherPortTaken = -10044;     // the computer port serves another connection
 inline constexpr int kErrEtherOtherPort = -10045;     // the unit is reached from another computer port
 inline constexpr int kErrEtherTableMap = -10046;      // the Ethernet unit table cannot be mapped
 inline constexpr int kErrEtherListening = -10047;     // the destination is a listening server entry
+inline constexpr int kErrEtherNonBlocking = -10048;  // a socket cannot be made non-blocking
 inline constexpr int kErrSettingsFile = -10051;      // settings file cannot be opened
 inline constexpr int kErrCountBelowOne = -10052;     // a word, contact or character count below 1
 inline constexpr int kErrNoEtherConnection = -10053; // no Ethernet connection for tool and station
@@ -60,10 +75,53 @@ inline constexpr int kErrModemNotConnected = -10066; // modem request while not 
 inline constexpr int kErrModemAfterHangUp = -10067;  // the command after the hang-up got no reply
 inline constexpr int kErrModemInit = -10068;         // the modem did not take its initialisation
 inline constexpr int kErrNoPhoneNumber = -10070;     // no phone number
+inline constexpr int kErrEtherCrc = -10080;          // CRC check of an Ethernet reply wrong
 inline constexpr int kErrBadReply = -10099;          // bad or empty reply
 inline constexpr int kMoreFrames = -10100;           // more frames follow
 inline constexpr int kErrLockTimeout = -10101;       // transaction lock not obtained in time
 inline constexpr int kErrNotModemPort = -10900;      // a modem request on a port without a modem
+
+// Monitor reads: a reply with more data than a page registers.
+inline constexpr int kErrMonitorContactData = -10025;  // over 28 characters of contact data
+inline constexpr int kErrMonitorWordData = -10026;     // over 252 characters of word data
+
+// Random access: an item kind above 10 (the PLC's range of codes, as the
+// callers of the random reads test for it).
+inline constexpr int kErrRandomItemKind = -1;
+
+// The simulator link (in the PLC's range of codes: they have no texts of
+// their own).
+inline constexpr int kErrSimulatorStart = -100;     // the simulator did not start or get ready
+inline constexpr int kErrSimulatorSlotBusy = -101;  // a simulator runs in the slot already
+inline constexpr int kErrSimulatorAbsent = -102;    // no simulator runs in the slot
+
+// Memory-card statuses 1 to 27 give -10320 to -10346 (status n: -10319 - n).
+inline constexpr int kCardStatusBase = -10319;
+inline constexpr int kCardStatusLast = 27;
+
+// Image devices: frame, message and device errors.
+inline constexpr int kErrImageStart = -15000;         // frame does not begin with "<"
+inline constexpr int kErrImageFrameKind = -15001;     // not "FB"
+inline constexpr int kErrImageSequence = -15002;      // another sequence number
+inline constexpr int kErrImageMark = -15003;          // neither "$" nor "!"
+inline constexpr int kErrImageEsc = -15004;           // no ESC after "$"
+inline constexpr int kErrImageCy = -15005;            // not "CY"
+inline constexpr int kErrImageA0 = -15006;            // not "A0"
+inline constexpr int kErrImageMarker1 = -15050;       // first marker not 0x3031
+inline constexpr int kErrImageCommand = -15051;       // answers another command
+inline constexpr int kErrImageMarker2 = -15052;
+inline constexpr int kErrImageListCount = -15053;     // another number of selector words
+inline constexpr int kErrImageListWord = -15054;      // another selector word
+inline constexpr int kErrImageMarker3 = -15055;
+inline constexpr int kErrImageErrorType = -15056;     // an error answer whose data is not type 6
+inline constexpr int kErrImageDataLength = -15057;    // data length not that of its type
+inline constexpr int kErrImageDataType = -15058;      // another data type than the command's
+inline constexpr int kErrImageDevice = -15100;        // the device refused the frame ("!")
+inline constexpr int kErrImageDevice40 = -15101;      // ... with code 40
+inline constexpr int kErrImageDevice41 = -15102;      // ... with code 41
+inline constexpr int kErrImageDeviceOther = -15150;   // device error without a code of its own
+inline constexpr int kErrImageDeviceGroup1 = -15151;  // high byte 1 .. 6: -15151 .. -15156
+inline constexpr int kErrImageDevice8001 = -15157;    // 0x8001 .. 0x8008: -15157 .. -15164
 
 // Classes that QorErrClass gives.
 inline constexpr int kClassSuccess = 0;

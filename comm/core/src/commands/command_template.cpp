@@ -55,7 +55,11 @@ int get_response(RequestRecord& request) {
   return request.result;
 }
 
-TaskCommand::TaskCommand(OpenRecord& open) : open_(open), request_{} {
+bool task_is_open(const OpenRecord& open) {
+  return valid_task(open.task_number) && valid_manager(manager_of_task(open.task_number));
+}
+
+TaskCommand::TaskCommand(OpenRecord& open, Mutex mutex) : open_(open), request_{} {
   task_ = open.task_number;
   cancel_at_start_ = open.cancel;
   manager_ = valid_task(task_) ? manager_of_task(task_) : 0;
@@ -63,7 +67,7 @@ TaskCommand::TaskCommand(OpenRecord& open) : open_(open), request_{} {
     status_ = kErrTaskNotOpen;
     return;
   }
-  mutex_held_ = QorWaitTaskMutex(task_) == 1;
+  if (mutex == Mutex::take) mutex_held_ = QorWaitTaskMutex(task_) == 1;
 }
 
 TaskCommand::~TaskCommand() {
@@ -153,9 +157,10 @@ bool station_takes_long_frames(const OpenRecord& open, int station) {
   return (block->capability_flags[unit] & kCapExtendedCommands) != 0;
 }
 
-int request_next_part(TaskCommand& command, int station, char start) {
-  command.new_request(station);
-  command.format_frame("%c%s&", start, station_text(station).c_str());
+int request_next_part(TaskCommand& command, int station, char start, std::uint16_t flags,
+                      StationNames names) {
+  command.new_request(station, flags);
+  command.format_frame("%c%s&", start, station_text(station, names).c_str());
   return command.send(REQ_TEXT, 0);
 }
 

@@ -67,11 +67,18 @@ PLCLINK_CXX_API bool station_takes_long_frames(const OpenRecord& open, int stati
 // result is stored in the request.
 PLCLINK_CXX_API int get_response(RequestRecord& request);
 
+// The task check of TaskCommand without taking the task mutex, for
+// commands that must test their arguments after it and before locking.
+bool task_is_open(const OpenRecord& open);
+
 class PLCLINK_CXX_API TaskCommand {
  public:
   // Checks that the record's task is open and, when it is, takes the task
-  // mutex (re-entrant for this thread).
-  explicit TaskCommand(OpenRecord& open);
+  // mutex (re-entrant for this thread), unless the command runs without it
+  // (the pass-through commands, whose transport alone keeps one send at a
+  // time per manager).
+  enum class Mutex { take, skip };
+  explicit TaskCommand(OpenRecord& open, Mutex mutex = Mutex::take);
   ~TaskCommand();
   TaskCommand(const TaskCommand&) = delete;
   TaskCommand& operator=(const TaskCommand&) = delete;
@@ -165,8 +172,12 @@ int run_single_frame(OpenRecord& open, int station, Build&& build, Handle&& hand
 
 // Sends the request for the next part of a multi-part answer (the start
 // character of the exchange, the station text and "&"); the send's result.
+// `flags` becomes the request's flag word (the single try of exchanges
+// whose parts must not be asked for twice); `names` is the exchange's
+// naming of stations.
 PLCLINK_CXX_API int request_next_part(TaskCommand& command, int station,
-                                      char start = kStartNormal);
+                                      char start = kStartNormal, std::uint16_t flags = 0,
+                                      StationNames names = StationNames::plain);
 
 // Ends an answer that a station still holds for the task (QorAbort).
 PLCLINK_CXX_API void abort_answer(OpenRecord& open, int station);
@@ -188,10 +199,12 @@ int take_part(TaskCommand& command, DecodePart&& decode) {
 // again before each part: 1 (the user stopped) ends the station's answer
 // (QorAbort), calls clear() on the caller's output and leaves -10100; any
 // other value but 0 stops with -10100. The next-part requests carry the
-// exchange's start character ("<" continues in "<").
+// exchange's start character ("<" continues in "<"), flag word and naming
+// of stations (request_next_part).
 template <typename DecodePart, typename ClearOutput>
 int fetch_further_parts(TaskCommand& command, int station, DecodePart&& decode,
-                        ClearOutput&& clear, char start = kStartNormal) {
+                        ClearOutput&& clear, char start = kStartNormal,
+                        std::uint16_t flags = 0, StationNames names = StationNames::plain) {
   OpenRecord& open = command.open();
   if (command.result() != kMoreFrames || command.cancel_at_start() != 0) return command.result();
   while (command.result() == kMoreFrames) {
@@ -202,7 +215,7 @@ int fetch_further_parts(TaskCommand& command, int station, DecodePart&& decode,
       return command.set_result(kMoreFrames);
     }
     if (cancel != 0) return command.set_result(kMoreFrames);
-    if (request_next_part(command, station, start) != kOk) return command.result();
+    if (request_next_part(command, station, start, flags, names) != kOk) return command.result();
     take_part(command, decode);
   }
   return command.result();

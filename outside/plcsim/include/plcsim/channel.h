@@ -31,10 +31,14 @@
 
 namespace plcsim {
 
+// The pause after each piece of a reply that goes out in pieces.
+inline constexpr std::uint32_t kPiecePauseMs = 30;
+
 struct Outcome {
   std::string wire;            // bytes to send (header, noise, frame); empty: nothing
   std::uint32_t delay_ms = 0;  // wait this long before sending
   bool close = false;          // close the connection instead of answering
+  std::size_t piece = 0;       // send in pieces of this many bytes (0: at once)
 };
 
 class Channel {

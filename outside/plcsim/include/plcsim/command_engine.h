@@ -18,12 +18,16 @@ struct CommandResult {
   std::size_t unit = 1;   // success: data characters that must stay in one frame part
   std::size_t lead = 0;   // success: data characters before the first unit (a header)
   std::string code;       // failure: the two-character error code after "!"
+  bool silent = false;    // the command ran and is never answered
+  std::string part_lead;  // success: characters each later part begins with
 };
 
 CommandResult execute_command(PlcModel& model, int station, std::string_view command);
 
-// The characters a success answer repeats: the first two of the command, or
-// eight for an "EX" command ("EX00RT00"), since the PC compares that many.
+// The characters a success answer repeats: the first two of the command,
+// eight for an "EX" command ("EX00RT00"), four for the memory-card and
+// Ethernet-unit commands ("IC06", "ETRD"), five for the touch-panel
+// commands ("PN105"), since the PC compares or skips that many.
 std::string echo_of(std::string_view command);
 
 // Status texts of the two status reads, after the echoed command.

@@ -16,6 +16,10 @@
 //   error=<code>         a "!" reply with that two-character code; the command does not run
 //   close                the connection is closed instead of answering (TCP; on the
 //                        pseudo-terminal the frame simply goes unanswered)
+//   split[=<n>]          the reply goes out in pieces of <n> bytes (default 5), with
+//                        a pause after each; over TCP its header is cut too
+//   bare                 a reply over TCP goes out without its header, whatever the
+//                        request came with
 // station: 1..64 (a frame to "EE" counts as the station on the line);
 // command: the start of the command text after "#" ("RD", "EX00RT"), also
 // matched by the further frames of that command's exchange.
@@ -42,7 +46,11 @@ enum class FaultKind {
   other_station,
   error_reply,
   close_connection,
+  split_reply,
+  bare_reply,
 };
+
+inline constexpr int kDefaultSplitPiece = 5;
 
 struct Fault {
   FaultKind kind = FaultKind::no_answer;
@@ -55,6 +63,7 @@ struct Fault {
   int other_station = -1;  // other_station: -1 for the next station
   std::string noise;       // noise: empty for a default
   int keep = -1;           // cut_short: characters kept, -1 for half
+  int piece = kDefaultSplitPiece;  // split_reply: bytes per piece
 };
 
 // Thread-safe: a test adds faults while the front ends take them.

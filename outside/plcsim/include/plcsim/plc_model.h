@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,9 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "plcsim/unit_state.h"
+#include "plcsim/station_memory.h"
 
 namespace plcsim {
 
@@ -150,6 +154,22 @@ class PlcModel {
   void set_answer(int station, const std::string& prefix, const std::string& data);
   std::optional<std::string> answer(int station, std::string_view command) const;
 
+  // The monitor registrations, the memory card and the Ethernet unit of a
+  // station (unit_state.h); clear_monitor_registration plays a PLC that
+  // has lost them.
+  MonitorRegistration monitor_registration(int station) const;
+  void set_monitor_registration(int station, const MonitorRegistration& registration);
+  void clear_monitor_registration(int station);
+  MemoryCard memory_card(int station) const;
+  void set_memory_card(int station, const MemoryCard& card);
+  EtherUnit ether_unit(int station) const;
+  void set_ether_unit(int station, const EtherUnit& unit);
+  // The memories of the transfer, shared-memory and configuration commands
+  // (station_memory.h): a copy to look at, and a change made under the
+  // model's lock (nothing happens for a station outside 1..64).
+  StationMemory memory(int station) const;
+  void edit_memory(int station, const std::function<void(StationMemory&)>& edit);
+
   // Conveniences for tests (out-of-range addresses read 0 and write nothing).
   std::uint16_t word(int station, Area area, int address, int bank = 0) const;
   void set_word(int station, Area area, int address, std::uint16_t value, int bank = 0);
@@ -164,6 +184,10 @@ class PlcModel {
     NetworkTable network;
     LinkUnit link;
     std::map<std::string, std::string> answers;
+    MonitorRegistration monitor;
+    MemoryCard card;
+    EtherUnit ether;
+    StationMemory memory;
   };
   bool valid_station(int station) const;
   bool in_range(Area area, int bank, int first, int count) const;

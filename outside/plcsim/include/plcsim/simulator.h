@@ -23,6 +23,7 @@
 #include "platform/result.h"
 #include "plcsim/fault_script.h"
 #include "plcsim/frame_log.h"
+#include "plcsim/image_device.h"
 #include "plcsim/modem.h"
 #include "plcsim/plc_model.h"
 
@@ -30,7 +31,9 @@ namespace plcsim {
 
 struct TcpAddress {
   std::string host = "127.0.0.1";
-  std::uint16_t port = 0;  // server: 0 picks a free port (see Simulator::tcp_port)
+  // Server: 0 picks a free port below 32768, as a unit's port setting
+  // takes (see Simulator::tcp_port).
+  std::uint16_t port = 0;
 };
 
 // The baud rate the simulated PLC's serial port runs at (the suite's default
@@ -50,6 +53,8 @@ struct SimulatorOptions {
   std::optional<int> link_slot;
   int link_first_key = 0;
   int link_second_key = 0;
+  // An image device (image_device.h) listening for PCs.
+  std::optional<TcpAddress> image_device;
 };
 
 class FrontEnd;
@@ -73,6 +78,8 @@ class Simulator {
   std::filesystem::path pty_path() const { return pty_path_; }
   // The port the TCP server listens on; 0 without one.
   std::uint16_t tcp_port() const { return tcp_port_; }
+  // The port the image device listens on; 0 without one.
+  std::uint16_t image_device_port() const { return image_port_; }
 
   // True once the link has been asked to close (its close message).
   bool close_requested() const { return close_requested_; }
@@ -87,6 +94,8 @@ class Simulator {
   // The modem in front of the pseudo-terminal (with `modem` set): its dial
   // script, and the incoming calls and lost carriers a test brings about.
   Modem& modem() { return modem_; }
+  // The image device's values and faults (with `image_device` set).
+  ImageDevice& image_device() { return image_device_; }
 
  private:
   SimulatorOptions options_;
@@ -94,6 +103,8 @@ class Simulator {
   FaultScript faults_;
   FrameLog log_;
   Modem modem_{log_};
+  ImageDevice image_device_;
+  std::uint16_t image_port_ = 0;
   std::atomic<std::uint32_t> baud_;
   std::atomic<std::uint32_t> next_channel_{1};
   std::atomic<bool> close_requested_{false};

@@ -1,0 +1,129 @@
+// Raw texts and data, the data a PLC sends by itself and the board-only
+// requests on a COM port, in-process on a fake line.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "manager_fixture.h"
+#include "plclink/transport.h"
+
+namespace {
+
+using namespace plclink;
+using namespace commmanager_test;
+using namespace std::string_literals;
+
+std::string stored(int task, std::size_t length) {
+  std::string area(length, '\0');
+  QorInterGetData(task, static_cast<std::int32_t>(length), area.data());
+  return area;
+}
+
+RequestRecord raw_request(int task, std::string_view data, std::uint16_t flags) {
+  RequestRecord request = text_request(task, "");
+  std::memcpy(request.data, data.data(), data.size());
+  request.data_length = static_cast<std::int16_t>(data.size());
+  request.flags = flags;
+  return request;
+}
+
+TEST_F(PortTest, RawRequestsWriteAndStoreAsTheirKindSays) {
+  struct Case {
+    const char* what;
+    std::uint32_t kind;
+    std::string data;
+    std::uint16_t flags;
+    std::string reply;            // what the PLC answers
+    std::vector<std::string> sent;
+    std::string stored;           // the start of the task's reply area
+  };
+  const Case cases[] = {
+      {"101: framed, stored without start character and station", REQ_RAW_P3, "%01#RCSR0000", 0,
+       "%01$RC1**\r", {"%01#RCSR000017\r"}, "$RC1**\r"},
+      {"100: framed, stored whole", REQ_RAW, "%01#RCSR0000", 0, "%01$RC1**\r",
+       {"%01#RCSR000017\r"}, "%01$RC1**\r"},
+      {"120: as 100", REQ_IMAGE, "%01#RCSR0000", 0, "%01$RC1**\r", {"%01#RCSR000017\r"},
+       "%01$RC1**\r"},
+      {"100 as is: no check code either way", REQ_RAW, "%01#RCSR0000", kRequestRawStationMinus1,
+       "%01$RC1ZZ\r", {"%01#RCSR0000"}, "%01$RC1ZZ\r"},
+      {"100 read only: nothing written, read to CR", REQ_RAW, "%01#RCSR0000",
+       kRequestReceiveOnly | kRequestRawStationMinus1, "", {}, "ABC\r"},
+      {"100 without a reply", REQ_RAW, "%01#WCSR00001", kRequestNoReply, "", {"%01#WCSR0000123\r"},
+       ""},
+      {"110: bytes as they are, the answer a counted binary block", REQ_RAW_DATA,
+       "\x01\x00\x02"s, 0, "zz~\x01\x00\x02" "ABC"s, {"\x01\x00\x02"s},
+       "\x07\x00~\x01\x00\x02" "ABC"s},
+      {"50: check code over every character, the answer ESC-protected", REQ_ROUTED_RAW,
+       "%01#RC&", 0, "%01$RC\x1b\r1**\r", {"%01#RC&30\r"}, "%01$RC\x1b\r1**\r"},
+  };
+  ASSERT_EQ(open(1), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    line_->sent.clear();
+    line_->pending.clear();
+    QorInterSetData(1, 16, std::string(16, '\0').data());
+    if ((c.flags & kRequestReceiveOnly) != 0) {
+      line_->pending = "ABC\r";
+    } else if (!c.reply.empty()) {
+      line_->replies.push_back(c.reply);
+    }
+    EXPECT_EQ(request(c.kind, raw_request(1, c.data, c.flags)), 0);
+    EXPECT_EQ(line_->sent, c.sent);
+    EXPECT_EQ(stored(1, c.stored.size() + 1), c.stored + '\0');
+  }
+}
+
+TEST_F(PortTest, RawReplyErrorsReachTheCaller) {
+  ASSERT_EQ(open(1), 0);
+  line_->replies.push_back("%01$RC1FF\r");
+  line_->replies.push_back("%01$RC1FF\r");
+  line_->replies.push_back("%01$RC1FF\r");
+  line_->replies.push_back("%01$RC1FF\r");
+  EXPECT_EQ(request(REQ_RAW, raw_request(1, "%01#RCSR0000", 0)), kErrCheckCode);
+  EXPECT_EQ(request(REQ_RAW, raw_request(1, "%01#RCSR0000", kRequestOneTry)), kErrNoReply);
+}
+
+TEST_F(PortTest, Kind101NeverReadsPastTheReply) {
+  ASSERT_EQ(open(1), 0);
+  const std::string longest = "%01$RC" + std::string(2091, 'A') + "**\r";
+  ASSERT_EQ(longest.size(), 2100u);
+  line_->replies.push_back(longest);
+  EXPECT_EQ(request(REQ_RAW_P3, raw_request(1, "%01#RCSR0000", 0)), 0);
+  const std::string area = stored(1, 2100);
+  EXPECT_EQ(area.substr(0, 2097), longest.substr(3));
+  EXPECT_EQ(area.substr(2097), std::string(3, '\0'));
+}
+
+TEST_F(PortTest, BoardRequestsOnAComPortSendNothing) {
+  ASSERT_EQ(open(1), 0);
+  for (std::uint32_t kind : {REQ_RANDOM, REQ_BOARD_CMD, REQ_BOARD_TIMER}) {
+    EXPECT_EQ(request(kind, raw_request(1, "0T123", 0)), 0) << kind;
+  }
+  // The PC-link read hands back the request's part and an empty board part.
+  RequestRecord pclink = raw_request(1, "", 0);
+  for (std::size_t i = 0; i < 600; ++i) pclink.data[i] = static_cast<char>('a' + i % 26);
+  EXPECT_EQ(request(REQ_PCLINK, pclink), 0);
+  std::string first(512, '\0');
+  std::string second(8192, 'x');
+  QorInterGetPcLink(1, 512, first.data(), 8192, second.data());
+  EXPECT_EQ(first, std::string(pclink.data, 512));
+  EXPECT_EQ(second, std::string(8192, '\0'));
+  EXPECT_TRUE(line_->sent.empty());
+}
+
+TEST_F(PortTest, ReceivedDataIsReadWithoutWriting) {
+  ASSERT_EQ(open(1), 0);
+  line_->pending = "%01$RC1**\r";
+  EXPECT_EQ(request(REQ_RECDATA, raw_request(1, "", 0)), 0);
+  EXPECT_EQ(stored(1, 11), "%01$RC1**\r"s + '\0');
+
+  line_->pending = "%01ABCDEF\r";  // not checked when the request says so
+  EXPECT_EQ(request(REQ_RECDATA, raw_request(1, "", kRequestReceivedData)), 0);
+  EXPECT_EQ(stored(1, 11), "%01ABCDEF\r"s + '\0');
+
+  EXPECT_EQ(request(REQ_RECDATA, raw_request(1, "", 0)), kErrNoReply);
+  EXPECT_TRUE(line_->sent.empty());
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+// A caller's task on an Ethernet unit: the core library starts an Ethernet
+// manager, which connects to the bundled simulator's TCP unit (or, in
+// server mode, takes the unit that connects to it); the simulator's frame
+// log shows each frame with the header it came in.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/endpoint.h"
+#include "platform/socket.h"
+#include "plccmd/word_commands.h"
+#include "plclink/blocks_api.h"
+#include "plclink/codes.h"
+#include "plclink/routing_api.h"
+#include "plclink/task_lifecycle.h"
+#include "plcsim/simulator.h"
+#include "private_install.h"
+#include "testsupport/environment.h"
+#include "testsupport/wait.h"
+
+namespace {
+
+using namespace plclink;
+using plcsim::Area;
+using plcsim::Direction;
+using testsupport::eventually;
+
+constexpr std::int16_t kNoBank = -1;
+constexpr int kUnitStation = 1;
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (const int v : values) out += static_cast<char>(v);
+  return out;
+}
+
+struct EtherSettings {
+  int header = 1;
+  int retry = 5;
+};
+
+// The caller's program "E2E" on an Ethernet unit at 127.0.0.1:`unit_port`,
+// from any own port, stations 64 (computer) and 1 (unit); a second for a
+// reply; [ETHERNETRETRY] RETRY as given.
+std::string settings_text(std::uint16_t unit_port, const EtherSettings& s) {
+  return "[SOFTNAME]\r\nE2E=15\r\n"
+         "[IPUNIT_E2E]\r\nET_SETTING_TITLE=Press\r\nIPAUTO=0\r\nCOMP_IP=127.0.0.1\r\n"
+         "COMP_PORT=0\r\nCOMP_STATION=64\r\nPLC_IP=127.0.0.1\r\nPLC_PORT=" +
+         std::to_string(unit_port) + "\r\nPLC_STATION=1\r\nHEADER=" + std::to_string(s.header) +
+         "\r\nIPUNIT_TIMEOUT=1\r\nCONTIME=5\r\n"
+         "[ETHERNETRETRY]\r\nRETRY=" + std::to_string(s.retry) + "\r\n";
+}
+
+class EthernetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The manager ends soon after its last task, so that each case starts
+    // a manager of its own with the settings it asks for.
+    ::setenv("PLCSUITE_TEST_MANAGER_TICK_MS", "50", 1);
+    ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
+    plcsim::SimulatorOptions options;
+    options.tcp_server = plcsim::TcpAddress{"127.0.0.1", 0};
+    sim_ = std::make_unique<plcsim::Simulator>(options);
+    ASSERT_TRUE(sim_->start().ok());
+    auto token = platform::LivenessToken::create();
+    ASSERT_TRUE(token);
+    window_ = std::move(token.value());
+  }
+  void TearDown() override {
+    for (OpenRecord* record : {&record_, &second_}) {
+      if (record->task_number != 0) EXPECT_EQ(QorClose(record), 0);
+    }
+    manager_ended();
+  }
+
+  // Installs the settings and starts the task on an Ethernet manager.
+  void start(const EtherSettings& s = {}) {
+    e2e::install_privately(testsupport::make_temp_dir("install"),
+                           settings_text(sim_->tcp_port(), s));
+    ASSERT_EQ(QorFileOpen(&record_, "E2E"), 0);
+    ASSERT_EQ(QorStart(window_->id(), &record_), 0);
+    ASSERT_GE(int{record_.manager_index}, kManagerEtherFirst);
+    sim_->frame_log().clear();
+  }
+  // Closes the task and waits until its manager has ended.
+  void stop() {
+    const int manager = record_.manager_index;
+    if (record_.task_number != 0) EXPECT_EQ(QorClose(&record_), 0);
+    manager_ended(manager);
+  }
+  void manager_ended(int manager = 0) {
+    if (manager == 0) manager = last_manager_;
+    if (manager == 0) return;
+    EXPECT_TRUE(eventually([&] { return QorGetDataHandle(nullptr)->manager_windows[manager - 1] == 0; }));
+  }
+  int read(int station, std::int16_t& value, OpenRecord* record = nullptr) {
+    OpenRecord& r = record != nullptr ? *record : record_;
+    last_manager_ = r.manager_index;
+    return QorWrdRead(&r, static_cast<std::int16_t>(station), kDeviceDT, 100, kNoBank, 1, &value);
+  }
+  std::vector<plcsim::LogEntry> received() { return sim_->frame_log().entries(Direction::received); }
+
+  std::unique_ptr<plcsim::Simulator> sim_;
+  std::unique_ptr<platform::LivenessToken> window_;
+  OpenRecord record_{};
+  OpenRecord second_{};
+  int last_manager_ = 0;
+};
+
+// The exact header in front of each frame on the line: HEADER 1 without a
+// route and through each form of route, HEADER 2 none at all.
+TEST_F(EthernetTest, EachHeaderFormGoesOnTheLine) {
+  struct Case {
+    const char* what;
+    int header;
+    const char* route;  // the task's link-configuration text
+    int station;        // the station the read goes to
+    std::string station_part;  // header bytes 8 on
+  };
+  const Case cases[] = {
+      {"HEADER 1, no route", 1, "", kUnitStation, bytes({0, 0, 1, 64})},
+      {"HEADER 2", 2, "", kUnitStation, ""},
+      {"route to the unit's own station", 1, "%EE#0C1A", kUnitStation, bytes({0, 0, 1, 64})},
+      {"one hop to a unit", 1, "%EE#0C1A", 5, bytes({1, 1, 1, 5, 64, 0x0A})},
+      {"one hop without a unit digit", 1, "%EE#0C1x", 5, bytes({1, 1, 1, 5, 64})},
+      {"link route without hops", 1, "%EE#LC0103050000", 5, bytes({0, 0})},
+      {"link route of two hops", 1, "%EE#LC01030500020203" "0405", 5,
+       bytes({2, 2, 2, 3, 5, 64, 4, 5})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start({c.header, 5});
+    if (*c.route != '\0') {
+      ASSERT_EQ(QorAppSetLCData(&record_, (std::string(c.route) + "**\r").c_str()), 0);
+    }
+    sim_->model().set_word(c.station, Area::DT, 100, 0x1234);
+    std::int16_t value = 0;
+    ASSERT_EQ(read(c.station, value), 0);
+    EXPECT_EQ(value, 0x1234);
+    const auto frames = received();
+    ASSERT_EQ(frames.size(), 1u);
+    const std::string& text = frames[0].text;
+    EXPECT_EQ(text.substr(0, 4), (c.station == 5 ? "%05#" : "%01#"));
+    if (c.header == 2) {
+      EXPECT_EQ(frames[0].header, "");
+    } else {
+      EXPECT_EQ(frames[0].header,
+                bytes({0x10, 0, static_cast<int>(text.size()), 0, 3, 0, 3, 0}) + c.station_part);
+    }
+    stop();
+  }
+}
+
+// A reply that comes in pieces (the header cut, the text cut) is read whole.
+TEST_F(EthernetTest, RepliesInPiecesAreJoined) {
+  start();
+  sim_->model().set_word(kUnitStation, Area::DT, 100, 0x0BAD);
+  for (const char* fault : {"split=5", "split=1", "split=13"}) {
+    SCOPED_TRACE(fault);
+    ASSERT_TRUE(sim_->faults().add_text(fault).ok());
+    std::int16_t value = 0;
+    ASSERT_EQ(read(kUnitStation, value), 0);
+    EXPECT_EQ(value, 0x0BAD);
+  }
+  EXPECT_EQ(received().size(), 3u) << "each frame went out once";
+}
+
+// What each fault of the unit gives the caller, and how often the frame
+// went out: a failed try closes the connection, and the next one connects
+// again; RETRY 0 leaves one try.
+TEST_F(EthernetTest, FaultsOfTheUnitEndInTheirCodes) {
+  struct Case {
+    const char* fault;
+    int retry;
+    int expected;
+    std::size_t frames;
+    std::size_t connections;
+  };
+  const Case cases[] = {
+      {"close", 5, 0, 2, 2},
+      {"close", 0, kErrEtherReceive, 1, 1},
+      {"wrong-check", 5, 0, 2, 2},
+      {"wrong-check times=all", 0, kErrEtherCheckCode, 1, 1},
+      {"other-station", 0, kErrEtherNoReply, 1, 1},
+      {"bare", 0, kErrEtherReceive, 1, 1},
+      {"no-answer", 0, kErrEtherNoReply, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fault) + " RETRY " + std::to_string(c.retry));
+    start({1, c.retry});
+    sim_->faults().clear();
+    ASSERT_TRUE(sim_->faults().add_text(c.fault).ok());
+    std::int16_t value = 0;
+    EXPECT_EQ(read(kUnitStation, value), c.expected);
+    const auto frames = received();
+    EXPECT_EQ(frames.size(), c.frames);
+    std::set<std::uint32_t> channels;
+    for (const auto& f : frames) channels.insert(f.channel);
+    EXPECT_EQ(channels.size(), c.connections);
+    sim_->faults().clear();
+    stop();
+  }
+}
+
+// Two tasks of one unit share the manager and its one connection; the
+// second keeps it when the first goes.
+TEST_F(EthernetTest, TwoTasksShareOneConnection) {
+  start();
+  ASSERT_EQ(QorFileOpen(&second_, "E2E"), 0);
+  ASSERT_EQ(QorStart(window_->id(), &second_), 0);
+  EXPECT_EQ(second_.manager_index, record_.manager_index);
+  sim_->model().set_word(kUnitStation, Area::DT, 100, 42);
+  std::int16_t first = 0;
+  std::int16_t second = 0;
+  ASSERT_EQ(read(kUnitStation, first), 0);
+  ASSERT_EQ(read(kUnitStation, second, &second_), 0);
+  ASSERT_EQ(QorClose(&record_), 0);
+  ASSERT_EQ(read(kUnitStation, second, &second_), 0);
+  EXPECT_EQ(first, 42);
+  EXPECT_EQ(second, 42);
+  const auto frames = received();
+  ASSERT_EQ(frames.size(), 3u);
+  for (const auto& f : frames) EXPECT_EQ(f.channel, frames[0].channel);
+}
+
+// Server mode (no port code gives it: the record is set so): the unit
+// connects to the manager's computer port, the server check finds it with
+// its address, the connect makes it the task's unit, and reads go over the
+// connection it made.
+TEST_F(EthernetTest, ServerModeTakesTheUnitThatConnects) {
+  e2e::install_privately(testsupport::make_temp_dir("install"),
+                         settings_text(sim_->tcp_port(), {}));
+  ASSERT_EQ(QorFileOpen(&record_, "E2E"), 0);
+  std::uint16_t computer_port = 0;
+  {
+    auto probe = platform::TcpListener::listen("127.0.0.1", 0);
+    ASSERT_TRUE(probe);
+    computer_port = probe->port();
+  }
+  record_.port_kind = kPortEthernetServer;
+  record_.line_word2 = computer_port;
+  ASSERT_EQ(QorStart(window_->id(), &record_), 0);
+  last_manager_ = record_.manager_index;
+
+  plcsim::SimulatorOptions options;
+  options.tcp_client = plcsim::TcpAddress{"127.0.0.1", computer_port};
+  plcsim::Simulator unit(options);
+  ASSERT_TRUE(unit.start().ok());
+  unit.model().set_word(kUnitStation, Area::DT, 100, 0x5150);
+
+  ASSERT_TRUE(eventually([&] { return QorServerCheck(&record_) == kMgrServerConnected; }, 15000));
+  EXPECT_STREQ(record_.unit_name, "127.0.0.1");
+  EXPECT_NE(record_.unit_word, 0);
+  ASSERT_EQ(QorServerConnect(&record_), 0);
+
+  std::int16_t value = 0;
+  ASSERT_EQ(read(kUnitStation, value), 0);
+  EXPECT_EQ(value, 0x5150);
+  std::array<std::int16_t, 1> written = {0x0777};
+  ASSERT_EQ(QorWrdWrite(&record_, kUnitStation, kDeviceDT, 101, kNoBank, 1, written.data()), 0);
+  EXPECT_EQ(unit.model().word(kUnitStation, Area::DT, 101), 0x0777);
+  EXPECT_EQ(unit.frame_log().entries(Direction::received).size(), 2u);
+  EXPECT_EQ(received().size(), 0u) << "nothing went to the other unit";
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// The memories of a simulated station that the transfer, shared-memory and
+// configuration commands reach: its byte memory, program area and system
+// registers, the "#3D" data, the device registrations, the shared memory
+// of its units and the configuration areas of its unit. What a command
+// writes, the matching read gives back; the rest a test sets.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace plcsim {
+
+// Byte memory ("#10" to "#13"): five hexadecimal digits of address in
+// "#10"/"#11", four in "#12"/"#13"; one memory for both forms.
+inline constexpr int kByteMemoryHighest = 0xFFFFF;
+// Program area ("#RP"): five decimal digits of address, one word each.
+inline constexpr int kProgramHighest = 99999;
+// System registers ("#RR0", "#WR0"): three decimal digits.
+inline constexpr int kSystemRegisterCount = 1000;
+
+// Unit shared memory ("#37", "#38"): types 0 and 15 hold 16-bit words,
+// 1024 to a bank; types 1 and 14 hold bytes, 2048 to a bank.
+inline constexpr int kSharedWordBank = 1024;
+inline constexpr int kSharedByteBank = 2048;
+// Elements per bank of a memory type; nullopt for a type the units lack.
+std::optional<int> shared_bank_size(int type);
+// Characters of one element in a frame (4 for words, 2 for bytes).
+int shared_element_chars(int type);
+
+// The data that "#3D02" and its kinds answer: a number (five decimal digits
+// in the answer) and a list of words.
+struct NumberedWords {
+  int number = 0;
+  std::vector<std::uint16_t> words;
+};
+
+// A device registration ("#28" in one frame, "#EX0028" in three): the head
+// fields and the two lists as they came (count and device names).
+struct DeviceRegistration {
+  std::string head;         // "%01d%04d%03d"
+  std::string first_list;   // "%02d" count and names
+  std::string second_list;  // "%01d" count and names
+  bool three_frames = false;
+};
+
+// One entry of the configuration table ("#CG020") and the record of
+// "#CG021".
+struct ConfigEntry {
+  std::uint16_t first = 0;
+  std::uint16_t second = 0;
+  std::uint32_t value1 = 0;  // six hexadecimal digits each
+  std::uint32_t value2 = 0;
+  std::uint32_t value3 = 0;
+};
+
+struct ConfigTable {
+  std::uint16_t header1 = 0;
+  std::uint32_t header2 = 0;  // six hexadecimal digits
+  std::uint32_t header3 = 0;
+  std::vector<ConfigEntry> entries;
+};
+
+struct StationMemory {
+  std::map<int, std::uint8_t> bytes;                   // unset bytes read 0
+  std::map<int, std::uint16_t> program;                // unset words read 0
+  std::array<std::uint16_t, kSystemRegisterCount> system_registers{};
+  std::array<std::uint16_t, 3> data_3d00{};
+  std::map<int, NumberedWords> data_3d02;              // by kind (1, 2)
+  std::optional<DeviceRegistration> registration;      // the last one completed
+  std::optional<DeviceRegistration> pending_registration;  // "#EX0028" frames so far
+  // Shared memory by (type, unit, bank, element); unset elements read 0.
+  std::map<std::tuple<int, int, int, int>, std::uint16_t> shared;
+  ConfigTable config_table;                            // "#CG020"
+  std::map<std::uint16_t, ConfigEntry> config_records; // "#CG021", by first word
+  std::string config_fields = "00000000000000";        // "#CG022": 14 characters
+  // "#CG09"/"#CG0D" words by (area word, address); unset words read 0.
+  std::map<std::pair<std::uint16_t, int>, std::uint16_t> config_words;
+  // The fields of the last configuration setting of each sub-code ("CG00",
+  // "CG01", "CG011", "CG03" to "CG06").
+  std::map<std::string, std::string> config_settings;
+};
+
+}  // namespace plcsim
