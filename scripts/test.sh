@@ -2,8 +2,18 @@
 # Builds the suite and runs every test.
 #   PLCSUITE_SANITIZE=1  builds with AddressSanitizer and UndefinedBehaviorSanitizer
 #   BUILD_DIR=...        build folder (default: build, or build-asan with sanitizers)
+#   --under-load         runs the whole suite three times in a row while
+#                        stress-ng keeps twice as many CPU workers busy as
+#                        there are cores (the suite must not depend on a
+#                        quiet machine)
+# Other arguments go to ctest.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+under_load=0
+if [ "${1:-}" = --under-load ]; then
+  under_load=1
+  shift
+fi
 sanitize=${PLCSUITE_SANITIZE:-0}
 build=${BUILD_DIR:-$top/build}
 [ "$sanitize" = 1 ] && build=${BUILD_DIR:-$top/build-asan}
@@ -22,4 +32,13 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure -j "$((jobs * 2))" --timeout 300 "$@"
+if [ "$under_load" = 0 ]; then
+  exec ctest --output-on-failure -j "$((jobs * 2))" --timeout 300 "$@"
+fi
+
+command -v stress-ng >/dev/null || { echo "test.sh: --under-load needs stress-ng (scripts/install-deps.sh)"; exit 2; }
+stress-ng --cpu "$((jobs * 2))" --quiet &
+load=$!
+trap 'kill "$load" 2>/dev/null; wait "$load" 2>/dev/null || true' EXIT
+echo "test.sh: stress-ng --cpu $((jobs * 2)) runs (pid $load); the suite runs three times"
+ctest --output-on-failure -j "$((jobs * 2))" --timeout 300 --repeat until-fail:3 "$@"

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform::link_wire {
 
 // Data kinds of the copied blocks.
@@ -45,8 +47,11 @@ struct Message {
   std::string rest;
 };
 
-std::vector<std::byte> encode(const Head& head, std::string_view name, std::string_view rest);
+// Both are exported for the platform's own tests, which send hand-made
+// blocks.
+PLATFORM_API std::vector<std::byte> encode(const Head& head, std::string_view name,
+                                           std::string_view rest);
 // nullopt for a block too short for its head or its name.
-std::optional<Message> decode(std::span<const std::byte> block);
+PLATFORM_API std::optional<Message> decode(std::span<const std::byte> block);
 
 }  // namespace platform::link_wire

@@ -151,9 +151,19 @@ Result<Process> Process::start(const std::filesystem::path& program, const std::
   // Only what the child is meant to have: an inherited descriptor would
   // keep the host's locks (and with them its endpoints) looking alive.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (options.background) {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   reset_signals(attr);
+  if (options.background) {
+    short flags = 0;
+    posix_spawnattr_getflags(&attr, &flags);
+    posix_spawnattr_setflags(&attr, static_cast<short>(flags | POSIX_SPAWN_SETSID));
+  }
 
   pid_t pid = -1;
   const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), env);

@@ -83,28 +83,40 @@ Status check_names(std::string_view section, std::string_view key) {
   return ini::check_key_name(key);
 }
 
+std::optional<std::string> value_in(const ini::Document& doc, std::string_view section,
+                                    std::string_view key) {
+  const auto raw = doc.raw_value(section, key);
+  if (!raw) return std::nullopt;
+  return std::string(ini::unquote(*raw));
+}
+
+std::string string_or(const std::optional<std::string>& value, std::string_view fallback,
+                      std::size_t max_chars) {
+  return value ? truncated(*value, max_chars) : truncated(fallback, max_chars);
+}
+
+int int_or(const std::optional<std::string>& value, int fallback) {
+  return value ? parse_leading_int(*value) : fallback;
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> read_value(const Path& file, std::string_view section,
                                               std::string_view key) {
   auto doc = load(file);
   if (!doc) return doc.error();
-  const auto raw = doc->raw_value(section, key);
-  if (!raw) return std::optional<std::string>();
-  return std::optional<std::string>(std::string(ini::unquote(*raw)));
+  return value_in(*doc, section, key);
 }
 
 std::string get_string(const Path& file, std::string_view section, std::string_view key,
                        std::string_view fallback, std::size_t max_chars) {
   auto value = read_value(file, section, key);
-  if (value && value->has_value()) return truncated(**value, max_chars);
-  return truncated(fallback, max_chars);
+  return string_or(value ? *value : std::nullopt, fallback, max_chars);
 }
 
 int get_int(const Path& file, std::string_view section, std::string_view key, int fallback) {
   auto value = read_value(file, section, key);
-  if (!value || !value->has_value()) return fallback;
-  return parse_leading_int(**value);
+  return int_or(value ? *value : std::nullopt, fallback);
 }
 
 struct Snapshot::Contents {
@@ -116,6 +128,14 @@ Snapshot Snapshot::load(const Path& file) {
   auto doc = platform::profile::load(file);
   auto contents = std::make_shared<Contents>();
   if (doc) contents->document = std::move(*doc);
+  snapshot.contents_ = std::move(contents);
+  return snapshot;
+}
+
+Snapshot Snapshot::parse(std::string_view bytes) {
+  Snapshot snapshot;
+  auto contents = std::make_shared<Contents>();
+  contents->document = ini::Document(bytes);
   snapshot.contents_ = std::move(contents);
   return snapshot;
 }

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform::detail {
 
-// Runs when a process opens the namespace folder `dir`.
-void sweep_stale_files(const std::filesystem::path& dir);
+// Runs when a process opens the namespace folder `dir`. Exported for the
+// platform's own tests, which sweep a folder again after killing a process.
+PLATFORM_API void sweep_stale_files(const std::filesystem::path& dir);
 
 // `files` are the names of the files in `dir`.
 void sweep_unheld_objects(const std::filesystem::path& dir, const std::vector<std::string>& files);

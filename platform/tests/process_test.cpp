@@ -226,6 +226,28 @@ TEST(Process, DetachedChildCanBeKilledAndWaitedFor) {
   EXPECT_FALSE(p->alive());
 }
 
+TEST(Process, BackgroundChildHasNoStreamOrTerminalOfTheStarter) {
+  const fs::path dir = testsupport::make_temp_dir("proc");
+  const fs::path script = dir / "streams";
+  testsupport::write_file(script,
+                          "#!/bin/sh\n"
+                          "fds=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                          "echo \"$fds\" > \"$OUT\"\n"
+                          "set -- $(cut -d')' -f2 /proc/$$/stat)\n"
+                          "[ \"$4\" = $$ ] && echo leader >> \"$OUT\"\n");
+  ::chmod(script.c_str(), 0700);
+  StartOptions options;
+  options.detached = true;
+  options.background = true;
+  options.env = {{"OUT", (dir / "out.txt").string()}};
+  auto p = Process::start(script, {}, options);
+  ASSERT_TRUE(p) << p.error().message;
+  EXPECT_EQ(p->wait(10000), 0);
+  EXPECT_EQ(testsupport::read_file(dir / "out.txt"),
+            "/dev/null\n/dev/null\n/dev/null\nleader\n")
+      << "its standard streams, and a session of its own";
+}
+
 TEST(Process, AliveChecksOfPids) {
   EXPECT_EQ(current_pid(), static_cast<int>(::getpid()));
   EXPECT_TRUE(process_alive(current_pid()));

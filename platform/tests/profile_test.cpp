@@ -28,7 +28,9 @@ namespace {
 bool g_fail_rename = false;
 }
 
-extern "C" int rename(const char* from, const char* to) {
+// Exported from the test program (it is built with hidden visibility), so
+// that the platform library's call finds it before the C library's.
+extern "C" __attribute__((visibility("default"))) int rename(const char* from, const char* to) {
   if (g_fail_rename) {
     errno = EIO;
     return -1;

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "commonlib/list_control.h"
+
 #if COMMONLIB_WITH_QT
 #include "qt/qt_user_interface.h"
 #endif
@@ -61,6 +63,11 @@ UserInterface& active_user_interface() {
   static HeadlessUserInterface headless;
   return headless;
 }
+
+// Defined here, so that the library itself holds the interface's vtable
+// and type information for every program that implements it.
+UserInterface::~UserInterface() = default;
+ListControl::~ListControl() = default;
 
 void set_user_interface(UserInterface* ui) {
   std::lock_guard lock(g_mutex);

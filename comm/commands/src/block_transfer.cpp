@@ -65,8 +65,14 @@ std::optional<WordFramePlan> contact_word_plan(int area, int count, bool long_fr
   return plan;
 }
 
-std::string contact_word_command(const WordFramePlan& plan, Direction direction, int first,
-                                 int last) {
+// Word addresses of contact-word frames have four digits.
+constexpr int kContactWordDigits = 4;
+
+std::optional<std::string> contact_word_command(const WordFramePlan& plan, Direction direction,
+                                                int first, int last) {
+  if (!fits_digits(first, kContactWordDigits) || !fits_digits(last, kContactWordDigits)) {
+    return std::nullopt;
+  }
   char text[48];
   std::snprintf(text, sizeof text, "#%cCC%s%04d%04d", direction == Direction::read ? 'R' : 'W',
                 plan.letters.c_str(), first, last);
@@ -84,14 +90,16 @@ int transfer(OpenRecord& open, BlockKind kind, const BlockRequest& request) {
   CommandResources resources;
   TaskCommand command(open);
   if (command.status() != plclink::kOk) return command.status();
-  if (family.zero_buffer) std::fill_n(request.words, request.count, std::int16_t{0});
 
   bool long_frames = request.long_frames;
   if (family.capabilities_of_every_station || request.station <= kHighestNumberedStation) {
     if (station_takes_long_frames(open, request.station)) long_frames = true;
   }
+  // A station or address that a frame cannot carry is refused before
+  // anything is sent or touched.
   const std::optional<BlockFrames> frames = block_frames(kind, request, long_frames);
   if (!frames) return plclink::kErrBadArgument;
+  if (family.zero_buffer) std::fill_n(request.words, request.count, std::int16_t{0});
   const int frame_count = static_cast<int>(frames->texts.size());
 
   const bool multi_frame = frame_count > 1;
@@ -151,16 +159,21 @@ std::optional<BlockFrames> block_frames(BlockKind kind, const BlockRequest& requ
 
   BlockFrames frames;
   frames.reply_data_at = family.contact_words ? kContactWordDataAt : word_reply_data_at(*plan);
-  const StationText station = frame_station(request.station, family.to_every_station);
+  const std::optional<StationText> station =
+      frame_station(request.station, family.to_every_station);
+  if (!station) return std::nullopt;
   const int last_word = request.first + request.count - 1;
   for (int frame = 0; frame < plan->frames; ++frame) {
     const int first = request.first + frame * plan->words_per_frame;
     const int last = std::min(last_word, first + plan->words_per_frame - 1);
     const int offset = first - request.first;
+    const std::optional<std::string> command =
+        family.contact_words ? contact_word_command(*plan, family.direction, first, last)
+                             : word_command(*plan, family.direction, first, last);
+    if (!command) return std::nullopt;
     std::string text(1, start_character(plan->long_frames));
-    text += station.c_str();
-    text += family.contact_words ? contact_word_command(*plan, family.direction, first, last)
-                                 : word_command(*plan, family.direction, first, last);
+    text += station->c_str();
+    text += *command;
     if (family.direction == Direction::write && request.words != nullptr) {
       append_words(text, std::span<const std::int16_t>(request.words + offset,
                                                        static_cast<std::size_t>(last - first + 1)));

@@ -8,14 +8,16 @@
 
 namespace plccmd {
 
-StationText frame_station(int station, bool all_stations) {
+std::optional<StationText> frame_station(int station, bool all_stations) {
   StationText text{};
   if (station == kStationOnLine) {
     std::snprintf(text.text, sizeof text.text, "EE");
   } else if (all_stations && station == kStationAll) {
     std::snprintf(text.text, sizeof text.text, "FF");
-  } else {
+  } else if (station > 0 && station <= kHighestNumberedStation) {
     std::snprintf(text.text, sizeof text.text, "%02d", station);
+  } else {
+    return std::nullopt;
   }
   return text;
 }

@@ -35,8 +35,16 @@ struct StationText {
 };
 
 // "EE" for station 0, "FF" for station 255 where the command addresses
-// every station, else "%02d".
-StationText frame_station(int station, bool all_stations);
+// every station, else "%02d"; nullopt for a station that two characters
+// cannot name (below 0, above 99), which no frame may carry.
+std::optional<StationText> frame_station(int station, bool all_stations);
+
+// Whether `value` fits a frame's field of `digits` decimal digits.
+inline bool fits_digits(int value, int digits) {
+  int limit = 1;
+  for (int i = 0; i < digits; ++i) limit *= 10;
+  return value >= 0 && value < limit;
+}
 
 inline char start_character(bool long_frames) { return long_frames ? kStartLong : kStartNormal; }
 

@@ -7,6 +7,12 @@
 #endif
 
 namespace plccmd {
+
+// Defined here, so that the library itself holds the interfaces' vtables
+// and type information for every program that implements them.
+ProgressView::~ProgressView() = default;
+ProgressUi::~ProgressUi() = default;
+
 namespace {
 
 // Without a display there are no windows: nothing to disable, nothing to

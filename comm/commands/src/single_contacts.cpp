@@ -30,12 +30,13 @@ bool is_list(const ContactList& contacts) { return contacts.areas != nullptr; }
 std::optional<std::vector<std::string>> contact_frames(const ContactList& contacts,
                                                        Direction direction) {
   const bool read = direction == Direction::read;
-  const StationText station = frame_station(contacts.station, !read);
+  const std::optional<StationText> station = frame_station(contacts.station, !read);
+  if (!station) return std::nullopt;
   std::vector<std::string> frames;
   for (int at = 0; at < contacts.count; at += kContactsPerFrame) {
     const int n = std::min(kContactsPerFrame, contacts.count - at);
     std::string text(1, kStartNormal);
-    text += station.c_str();
+    text += station->c_str();
     text += read ? "#RCP" : "#WCP";
     text += static_cast<char>('0' + n);
     for (int i = at; i < at + n; ++i) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "command_frame.h"
 #include "plclink/device_names.h"
 
 namespace plccmd {
@@ -11,6 +12,12 @@ namespace {
 
 constexpr int kAreaSetValues = 4;      // "S"
 constexpr int kAreaElapsedValues = 5;  // "K"
+
+// Widths of the numbers in word frames.
+constexpr int kAddressDigits = 5;
+constexpr int kTimerCounterDigits = 4;
+constexpr int kBankDigits = 2;
+constexpr int kHighestIndexRegister = 0xFF;  // two hexadecimal digits
 
 constexpr std::size_t kShortEchoChars = 3;     // "$RD"
 constexpr std::size_t kExtendedEchoChars = 9;  // "$EX00RD00"
@@ -77,24 +84,32 @@ std::optional<WordFramePlan> plan_word_frames(int area, int first, int bank, int
   return plan;
 }
 
-std::string word_command(const WordFramePlan& plan, Direction direction, int first, int last) {
+std::optional<std::string> word_command(const WordFramePlan& plan, Direction direction,
+                                        int first, int last) {
   const char verb = direction == Direction::read ? 'R' : 'W';
   const char* letters = plan.letters.c_str();
+  auto both_fit = [&](int digits) { return fits_digits(first, digits) && fits_digits(last, digits); };
   switch (plan.form) {
     case WordForm::index_by_letter:
       return print("#%cD%s000000000", verb, letters);
     case WordForm::timer_counter:
+      if (!both_fit(kTimerCounterDigits)) return std::nullopt;
       return print("#%c%s%04d%04d", verb, letters, first, last);
     case WordForm::plain:
+      if (!both_fit(kAddressDigits)) return std::nullopt;
       return print("#%cD%s%05d%05d", verb, letters, first, last);
     case WordForm::index_banked:
+      if (!fits_digits(plan.bank, kBankDigits) || first < 0 || last > kHighestIndexRegister) {
+        return std::nullopt;
+      }
       return print("#%cD%s0%02d%02X0%02d%02X", verb, letters, plan.bank,
                    static_cast<unsigned>(first), plan.bank, static_cast<unsigned>(last));
     case WordForm::extended:
+      if (!fits_digits(plan.bank, kBankDigits) || !both_fit(kAddressDigits)) return std::nullopt;
       return print("#EX00%cD00%s%02d%05d%02d%05d", verb, letters, plan.bank, first, plan.bank,
                    last);
   }
-  return {};
+  return std::nullopt;
 }
 
 std::size_t word_reply_data_at(const WordFramePlan& plan) {

@@ -50,8 +50,12 @@ std::optional<WordFramePlan> plan_word_frames(int area, int first, int bank, int
                                               bool long_frames);
 
 // The command text of one frame covering words first .. last (what follows
-// the start character and station; a write's data are appended to it).
-std::string word_command(const WordFramePlan& plan, Direction direction, int first, int last);
+// the start character and station; a write's data are appended to it);
+// nullopt when a number does not fit its field (a negative address, a set
+// or elapsed value above 9999, a bank outside 0 to 99), which the PLC
+// would take for another frame.
+std::optional<std::string> word_command(const WordFramePlan& plan, Direction direction,
+                                        int first, int last);
 
 // Where the data of a read's reply start: after "$RD" (or "$RS", "$RK"),
 // or after "$EX00RD00".

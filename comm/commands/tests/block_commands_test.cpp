@@ -73,20 +73,21 @@ TEST_F(PlccmdTest, WritesToEveryStationSendFFAndReadNoReply) {
 }
 
 TEST_F(PlccmdTest, WritesLookUpTheCapabilitiesOfNumberedStationsOnly) {
+  // A write to every station goes out in normal frames: no unit's flags
+  // are kept under its number.
   start({{"10", "WD", stored("$WD")}, {"10", "WCC", stored("$WC")}});
   set_capabilities(5, plclink::kCapExtendedCommands);
-  set_capabilities(120, plclink::kCapExtendedCommands);
   std::int16_t word = 1;
   EXPECT_EQ(QorWrdWrite(&record_, 5, plclink::kDeviceDT, 0, kNoBank, 1, &word), 0);
-  EXPECT_EQ(QorWrdWrite(&record_, 120, plclink::kDeviceDT, 0, kNoBank, 1, &word), 0);
+  EXPECT_EQ(QorWrdWrite(&record_, 255, plclink::kDeviceDT, 0, kNoBank, 1, &word), 0);
   EXPECT_EQ(QorWCC(&record_, 5, plclink::kDeviceWR, 0, 1, &word), 0);
-  EXPECT_EQ(QorWCC(&record_, 120, plclink::kDeviceWR, 0, 1, &word), 0);
+  EXPECT_EQ(QorWCC(&record_, 255, plclink::kDeviceWR, 0, 1, &word), 0);
   const auto texts = frame_texts();
   ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[0].substr(0, 3), "<05");
-  EXPECT_EQ(texts[1].substr(0, 4), "%120");
+  EXPECT_EQ(texts[1].substr(0, 3), "%FF");
   EXPECT_EQ(texts[2].substr(0, 3), "<05");
-  EXPECT_EQ(texts[3].substr(0, 4), "%120");
+  EXPECT_EQ(texts[3].substr(0, 3), "%FF");
 }
 
 TEST_F(PlccmdTest, ContactWordReadTakesTheLockAndLeavesTheRestOfTheBuffer) {

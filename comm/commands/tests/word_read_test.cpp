@@ -89,6 +89,57 @@ TEST(WordFrames, CommandFormsOfReadsAndWrites) {
       << "an area without letters in frames";
 }
 
+TEST_F(PlccmdTest, ArgumentsNoFrameCanCarryAreRefusedBeforeAnythingIsSent) {
+  start({{"*", "", stored("$RD")}});
+  using Call = std::function<int(std::int16_t* buffer)>;
+  struct Case {
+    const char* what;
+    Call call;
+  };
+  const std::int16_t dt = plclink::kDeviceDT;
+  const std::int16_t sv = plclink::kDeviceSV;
+  const std::int16_t ev = plclink::kDeviceEV;
+  const std::int16_t fl = plclink::kDeviceFL;
+  const std::int16_t r = plclink::kDeviceR;
+  const std::int16_t none = kNoBank;
+  auto* open = &record_;
+  const Case cases[] = {
+      {"station 100", [&](std::int16_t* b) { return QorWrdRead(open, 100, dt, 0, none, 1, b); }},
+      {"station -1", [&](std::int16_t* b) { return QorWrdRead(open, -1, dt, 0, none, 1, b); }},
+      {"a read from every station",
+       [&](std::int16_t* b) { return QorWrdRead(open, 255, dt, 0, none, 1, b); }},
+      {"station 256", [&](std::int16_t* b) { return QorWrdWrite(open, 256, dt, 0, none, 1, b); }},
+      {"a negative address",
+       [&](std::int16_t* b) { return QorWrdRead(open, 1, dt, -5, none, 3, b); }},
+      {"a set value above 9999",
+       [&](std::int16_t* b) { return QorWrdRead(open, 1, sv, 9998, none, 5, b); }},
+      {"an elapsed value above 9999",
+       [&](std::int16_t* b) { return QorWrdWrite(open, 1, ev, 10000, none, 1, b); }},
+      {"bank 100", [&](std::int16_t* b) { return QorWrdRead(open, 1, fl, 0, 100, 1, b); }},
+      {"bank -2", [&](std::int16_t* b) { return QorWrdRead(open, 1, fl, 0, -2, 1, b); }},
+      {"a contact word above 9999",
+       [&](std::int16_t* b) { return QorRCCw(open, 1, r, 9999, 2, b); }},
+      {"a negative contact word", [&](std::int16_t* b) { return QorWCC(open, 1, r, -1, 1, b); }},
+      {"single contacts of station 100",
+       [&](std::int16_t* b) { return QorRCP(open, 100, r, 0, 1, b, 0); }},
+      {"single contacts of station -1",
+       [&](std::int16_t* b) { return QorWCP(open, -1, r, 0, 1, b, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::int16_t> buffer(8, 0x5A5A);
+    EXPECT_EQ(c.call(buffer.data()), plclink::kErrBadArgument);
+    EXPECT_EQ(buffer, std::vector<std::int16_t>(8, 0x5A5A)) << "the buffer is not touched";
+  }
+  EXPECT_TRUE(frame_texts().empty()) << "nothing was sent";
+  // The edges that frames do carry still go out.
+  std::vector<std::int16_t> words(5, 0);
+  EXPECT_EQ(QorWrdWrite(open, 255, dt, 0, none, 1, words.data()), 0);
+  EXPECT_EQ(QorWrdWrite(open, 99, sv, 9995, none, 5, words.data()), 0);
+  EXPECT_EQ(frame_texts(), (std::vector<std::string>{"%FF#WDD00000000000000",
+                                                     "%99#WS99959999" "00000000000000000000"}));
+}
+
 TEST_F(PlccmdTest, OneFrameTakesNoLockAndOpensNoDialog) {
   const auto values = ramp(24, 0x1100);
   start({{"10", "#RDD0010000123", stored("$RD" + word_text(values))}});

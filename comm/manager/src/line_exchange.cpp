@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/clock.h"
+#include "platform/sync.h"
 #include "plclink/codes.h"
 
 namespace commmanager {
@@ -42,23 +43,36 @@ int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes
   return kOk;
 }
 
-int LineExchange::collect(ReplyCollector& collector, std::uint32_t wait_ms) {
+std::uint32_t whole_read_ms(std::uint32_t wait_ms, std::size_t capacity) {
+  const std::uint64_t whole =
+      std::uint64_t{wait_ms} * kWholeReadWaits + std::uint64_t{capacity} * kSlowestByteMs;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(whole, platform::kInfinite - 1));
+}
+
+int LineExchange::collect(ReplyCollector& collector, std::uint32_t wait_ms,
+                          std::uint32_t read_start, std::uint32_t whole_ms) {
   std::array<char, kLineChunk> buffer;
   std::uint32_t last_byte = time_.now();
+  // The time-out restarts with every byte of a reply, but a line that keeps
+  // sending (noise, a device at another rate, other stations' replies)
+  // must not hold the manager for ever.
+  auto timed_out = [&] { return collector.started() ? kErrReplyCut : kErrNoReply; };
+  auto whole_over = [&] { return time_.now() - read_start >= whole_ms; };
   for (;;) {
     std::string_view chunk;
     if (!unread_.empty()) {
       chunk = unread_;
     } else {
       // What has come is read even when the wait is over.
-      const std::uint32_t waited = time_.now() - last_byte;
-      const int got = line_.receive(std::as_writable_bytes(std::span(buffer)),
-                                    waited < wait_ms ? wait_ms - waited : 0);
+      const std::uint32_t now = time_.now();
+      const std::uint32_t waited = now - last_byte;
+      const std::uint32_t whole_waited = now - read_start;
+      const std::uint32_t left = std::min(waited < wait_ms ? wait_ms - waited : 0,
+                                          whole_waited < whole_ms ? whole_ms - whole_waited : 0);
+      const int got = line_.receive(std::as_writable_bytes(std::span(buffer)), left);
       if (got < 0) return kErrReadFailed;
       if (got == 0) {
-        if (time_.now() - last_byte >= wait_ms) {
-          return collector.started() ? kErrReplyCut : kErrNoReply;
-        }
+        if (time_.now() - last_byte >= wait_ms || whole_over()) return timed_out();
         continue;
       }
       last_byte = time_.now();
@@ -72,6 +86,7 @@ int LineExchange::collect(ReplyCollector& collector, std::uint32_t wait_ms) {
     unread_ = rest;
     if (state == ReplyCollector::State::done) return kOk;
     if (state == ReplyCollector::State::too_long) return kErrReplyTooLong;
+    if (whole_over()) return timed_out();
   }
 }
 
@@ -81,9 +96,12 @@ int LineExchange::read(const ReadOptions& options, std::string& reply) {
   const bool binary = options.mode == ReadMode::binary_block;
   resends_ = 0;
   int result = kOk;
+  // Replies passed over count towards the whole read of a frame; a frame
+  // written again starts a new one.
+  std::uint32_t read_start = time_.now();
   for (;;) {
     collector.clear();
-    result = collect(collector, wait_ms);
+    result = collect(collector, wait_ms, read_start, whole_read_ms(wait_ms, options.capacity));
     if (!collector.reply().empty()) {
       log_.write(task_, binary ? kLogBinaryWhole : kLogReceived, collector.reply());
     }
@@ -102,6 +120,7 @@ int LineExchange::read(const ReadOptions& options, std::string& reply) {
     if (resend_policy_.wait_ms) wait_ms = *resend_policy_.wait_ms;
     const std::string frame = last_written_;
     if (write(frame, WriteMode::as_is) != kOk) break;
+    read_start = time_.now();
   }
   reply = collector.reply();
   return result;

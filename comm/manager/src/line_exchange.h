@@ -24,6 +24,16 @@ namespace commmanager {
 inline constexpr std::size_t kReplyLimit = 2049;
 inline constexpr std::size_t kLineChunk = 2050;
 
+// One read ends after three of its waits plus the time the longest reply
+// takes on the slowest line (1200 baud, 11 bits a character), however the
+// bytes keep coming: a reply that is coming in restarts its wait with
+// every byte, and a line that never stops sending must not hold the
+// manager for ever. A reply at the line's rate always fits.
+inline constexpr std::uint32_t kWholeReadWaits = 3;
+inline constexpr std::uint32_t kSlowestByteMs = 10;
+// The most one read of `capacity` characters takes with a wait of `wait_ms`.
+std::uint32_t whole_read_ms(std::uint32_t wait_ms, std::size_t capacity);
+
 // The clock that the waits on a line are measured with and the sleep of
 // the pauses between tries. Tests put a virtual clock in.
 struct LineTime {
@@ -66,7 +76,8 @@ class LineExchange {
   int write(std::string_view text, WriteMode mode, bool log_as_bytes = false);
   // Reads one reply into `reply` (start character to CR, as received): 0,
   // -10010 (the line failed), -10011 (too long), -10012 (nothing came in
-  // time), -10015 (cut off), -10013 (check code wrong).
+  // time, or no reply to this frame within the whole read), -10015 (cut
+  // off), -10013 (check code wrong).
   int read(const ReadOptions& options, std::string& reply);
 
   // Bytes that came after the last reply read: an exchange that reads
@@ -79,7 +90,8 @@ class LineExchange {
   int resends() const { return resends_; }
 
  private:
-  int collect(ReplyCollector& collector, std::uint32_t wait_ms);
+  int collect(ReplyCollector& collector, std::uint32_t wait_ms, std::uint32_t read_start,
+              std::uint32_t whole_ms);
 
   Line& line_;
   CommLog& log_;

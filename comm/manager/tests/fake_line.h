@@ -30,6 +30,14 @@ struct FakeLineState {
   // have run out).
   std::function<std::string(const std::string& frame)> answer;
   std::string pending;  // bytes waiting to be received
+  // Bytes that come in over the virtual clock, after `pending`: the next
+  // `drip_chunk` of them every `drip_every_ms`; from the start again once
+  // all came when `drip_repeats`.
+  std::string drip;
+  std::size_t drip_chunk = 1;
+  std::uint32_t drip_every_ms = 0;
+  bool drip_repeats = false;
+  std::size_t drip_at = 0;
   // When set, a receive that finds nothing moves this clock on by its
   // time-out instead of sleeping (the port's line clock reads it).
   std::uint32_t* virtual_clock = nullptr;
@@ -71,6 +79,19 @@ class FakeLine final : public commmanager::Line {
   }
   int receive(std::span<std::byte> buffer, std::uint32_t timeout_ms) override {
     state_->receive_timeouts.push_back(timeout_ms);
+    if (state_->pending.empty() && state_->virtual_clock != nullptr && dripping()) {
+      if (state_->drip_every_ms > timeout_ms) {
+        *state_->virtual_clock += timeout_ms;
+        return 0;
+      }
+      *state_->virtual_clock += state_->drip_every_ms;
+      if (state_->drip_at == state_->drip.size()) state_->drip_at = 0;
+      const std::size_t n = std::min({buffer.size(), state_->drip_chunk,
+                                      state_->drip.size() - state_->drip_at});
+      std::memcpy(buffer.data(), state_->drip.data() + state_->drip_at, n);
+      state_->drip_at += n;
+      return static_cast<int>(n);
+    }
     if (state_->pending.empty()) {
       if (state_->virtual_clock != nullptr) {
         *state_->virtual_clock += timeout_ms;
@@ -91,6 +112,10 @@ class FakeLine final : public commmanager::Line {
   }
 
  private:
+  bool dripping() const {
+    return !state_->drip.empty() &&
+           (state_->drip_repeats || state_->drip_at < state_->drip.size());
+  }
   std::shared_ptr<FakeLineState> state_;
 };
 

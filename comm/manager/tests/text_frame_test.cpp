@@ -94,6 +94,48 @@ TEST_F(PortTest, ReplyWaitsFollowThePortTimeoutAndTheResendSettings) {
   }
 }
 
+TEST_F(PortTest, ALineThatNeverStopsSendingEndsEachReadAfterItsWholeTime) {
+  ASSERT_EQ(open(1), 0);  // port time-out 3 s, three re-sends waiting 1 s each
+  const std::string slow_reply = "%01$RC" + std::string(1990, '1') + "**\r";
+  struct Case {
+    const char* what;
+    std::string drip;
+    std::size_t chunk;
+    std::uint32_t every_ms;
+    bool repeats;
+    bool one_try;
+    int expected;
+    std::size_t frames;
+  };
+  const Case cases[] = {
+      {"noise that never starts a reply", "\xFF", 1, 100, true, false, kErrNoReply, 4},
+      {"other stations' replies", "%02$RC1**\r", 10, 100, true, false, kErrNoReply, 4},
+      {"a reply that never ends", "%01$RC" + std::string(5000, '1'), 1, 100, false, true,
+       kErrReplyCut, 1},
+      {"a long reply at the slowest rate", slow_reply, 1, commmanager::kSlowestByteMs, false,
+       true, 0, 1},
+  };
+  const std::uint32_t longest = commmanager::whole_read_ms(3000, commmanager::kReplyLimit) +
+                                3 * commmanager::whole_read_ms(1000, commmanager::kReplyLimit);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    line_->sent.clear();
+    line_->pending.clear();
+    line_->drip = c.drip;
+    line_->drip_chunk = c.chunk;
+    line_->drip_every_ms = c.every_ms;
+    line_->drip_repeats = c.repeats;
+    line_->drip_at = 0;
+    const std::uint32_t start = now_;
+    RequestRecord request = text_request(1, kRead);
+    if (c.one_try) request.flags = kRequestOneTry;
+    EXPECT_EQ(this->request(REQ_TEXT, request), c.expected);
+    EXPECT_EQ(line_->sent.size(), c.frames);
+    EXPECT_LE(now_ - start, longest) << "on the line clock";
+  }
+  line_->drip.clear();
+}
+
 TEST_F(PortTest, OneTryTakesAnyStationsReply) {
   ASSERT_EQ(open(1), 0);
   RequestRecord once = text_request(1, kRead);

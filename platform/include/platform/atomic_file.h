@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/export.h"
 #include "platform/result.h"
 
 namespace platform::atomic_file {
@@ -19,25 +20,25 @@ using Path = std::filesystem::path;
 
 // The whole file; nullopt when it (or its folder) does not exist. A file
 // that exists but cannot be read is an error, never an empty one.
-Result<std::optional<std::string>> read(const Path& file);
+PLATFORM_API Result<std::optional<std::string>> read(const Path& file);
 
 // Writes `bytes` to a new file beside `file`, syncs it and renames it over
 // `file`. A rewritten file keeps its permissions and owner. Creates no
 // folder: a missing folder is an error.
-Status replace(const Path& file, std::string_view bytes);
+PLATFORM_API Status replace(const Path& file, std::string_view bytes);
 
 // Reads the file, lets `change` compute the new contents (nullopt: leave
 // the file as it is) and replaces it, all under the cross-process lock of
 // that file (a lock file beside it, in the folder where it really lies).
 using Change = std::function<Result<std::optional<std::string>>(const std::optional<std::string>&)>;
-Status update(const Path& file, const Change& change);
+PLATFORM_API Status update(const Path& file, const Change& change);
 
 // A new file written under a temporary name in its folder and given its
 // real name only when complete, never in place of a file that exists: a
 // reader that looks for the real names never sees half a file, and two
 // writers never take one name. The temporary file is owner-only, named
 // "<stem>.<process id>.<n>.tmp", and removed unless it was published.
-class PendingFile {
+class PLATFORM_API PendingFile {
  public:
   static Result<PendingFile> create(const Path& dir, std::string_view stem);
 

@@ -3,11 +3,13 @@
 
 #include <cstdint>
 
+#include "platform/export.h"
+
 namespace platform {
 
 // Milliseconds since an arbitrary start, wrapping at 2^32 like the tick
 // count the suite's timers compare with unsigned subtraction.
-std::uint32_t tick_count();
+PLATFORM_API std::uint32_t tick_count();
 
 // Milliseconds elapsed from `since` to now, correct across the wrap.
 inline std::uint32_t ticks_since(std::uint32_t since) { return tick_count() - since; }
@@ -23,8 +25,8 @@ struct LocalTime {
   int day_of_week = 0;  // 0 = Sunday
 };
 
-LocalTime local_time();
+PLATFORM_API LocalTime local_time();
 
-void sleep_ms(std::uint32_t ms);
+PLATFORM_API void sleep_ms(std::uint32_t ms);
 
 }  // namespace platform

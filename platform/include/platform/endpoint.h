@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include "platform/event_loop.h"
+#include "platform/export.h"
 #include "platform/result.h"
 #include "platform/sync.h"
 
@@ -59,7 +60,7 @@ struct IncomingMessage {
 };
 // `data` is valid only during the handler call.
 
-class Endpoint {
+class PLATFORM_API Endpoint {
  public:
   // Returns the 32-bit answer of a sent message (ignored for posted ones).
   using Handler = std::function<std::int32_t(const IncomingMessage&)>;
@@ -88,7 +89,7 @@ class Endpoint {
 // A 32-bit id that says "this process is alive" without serving messages,
 // for a record that stores the window of a program that has none. It dies
 // with the object or the process; sending to it fails.
-class LivenessToken {
+class PLATFORM_API LivenessToken {
  public:
   static Result<std::unique_ptr<LivenessToken>> create();
   ~LivenessToken();
@@ -102,33 +103,35 @@ class LivenessToken {
 
 // Finds a live endpoint by name (and class, when not empty; both compared
 // without regard to ASCII case, two-byte characters exactly); 0 when none.
-EndpointId find_endpoint(std::string_view name, std::string_view class_name = {});
+PLATFORM_API EndpointId find_endpoint(std::string_view name, std::string_view class_name = {});
 
 // True while the endpoint or token `id` exists (its process is alive).
-bool endpoint_alive(EndpointId id);
+PLATFORM_API bool endpoint_alive(EndpointId id);
 
 // Sends and waits for the answer. A dead or vanished endpoint, or one that
 // dies before answering, gives an error; so does the time-out.
-Result<std::int32_t> send_message(EndpointId to, std::uint32_t message, std::uint32_t wparam,
-                                  std::uint32_t lparam, std::uint32_t timeout_ms = kInfinite);
+PLATFORM_API Result<std::int32_t> send_message(EndpointId to, std::uint32_t message,
+                                               std::uint32_t wparam, std::uint32_t lparam,
+                                               std::uint32_t timeout_ms = kInfinite);
 
 // WM_COPYDATA: `sender` travels as wparam; `data_kind` and a copy of `data`
 // reach the handler.
-Result<std::int32_t> send_copy_data(EndpointId to, EndpointId sender, std::uint32_t data_kind,
-                                    std::span<const std::byte> data,
-                                    std::uint32_t timeout_ms = kInfinite);
+PLATFORM_API Result<std::int32_t> send_copy_data(EndpointId to, EndpointId sender,
+                                                 std::uint32_t data_kind,
+                                                 std::span<const std::byte> data,
+                                                 std::uint32_t timeout_ms = kInfinite);
 
 // Queues the message without waiting for it to be served; only an endpoint
 // that has taken nothing in for 5 s makes it fail. Allowed from the serving
 // thread itself.
-Status post_message(EndpointId to, std::uint32_t message, std::uint32_t wparam,
-                    std::uint32_t lparam);
+PLATFORM_API Status post_message(EndpointId to, std::uint32_t message, std::uint32_t wparam,
+                                 std::uint32_t lparam);
 
 // A copied data block that is posted, not sent: the handler gets it as
 // send_copy_data delivers it (posted set), and no one waits for it. For
 // notices to peers that must not hold the sender up, such as fresh data for
 // a subscriber; fails as post_message does.
-Status post_copy_data(EndpointId to, EndpointId sender, std::uint32_t data_kind,
-                      std::span<const std::byte> data);
+PLATFORM_API Status post_copy_data(EndpointId to, EndpointId sender, std::uint32_t data_kind,
+                                   std::span<const std::byte> data);
 
 }  // namespace platform

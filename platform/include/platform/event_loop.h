@@ -12,11 +12,12 @@
 #include <functional>
 #include <memory>
 
+#include "platform/export.h"
 #include "platform/result.h"
 
 namespace platform {
 
-class EventLoop {
+class PLATFORM_API EventLoop {
  public:
   using Callback = std::function<void()>;
   using WatchId = std::uint32_t;

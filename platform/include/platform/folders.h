@@ -16,48 +16,49 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/export.h"
 #include "platform/result.h"
 
 namespace platform {
 
 namespace fs = std::filesystem;
 
-fs::path install_dir();
-fs::path windows_dir();
-fs::path common_appdata_dir();
-fs::path user_appdata_dir();
-fs::path config_dir();
-fs::path temp_dir();
+PLATFORM_API fs::path install_dir();
+PLATFORM_API fs::path windows_dir();
+PLATFORM_API fs::path common_appdata_dir();
+PLATFORM_API fs::path user_appdata_dir();
+PLATFORM_API fs::path config_dir();
+PLATFORM_API fs::path temp_dir();
 
 // Path of the running executable.
-fs::path executable_path();
+PLATFORM_API fs::path executable_path();
 
 // Creates the folder and its parents when missing (mode 0700 for new ones).
 // Refuses (EACCES) a folder that another user owns (root aside).
-Status ensure_dir(const fs::path& dir);
+PLATFORM_API Status ensure_dir(const fs::path& dir);
 
 // For the folders whose files steer the suite (registry file, COM port map,
 // Windows folder, application data): ensure_dir, and refuses (EACCES) a
 // folder that others can write to, where anyone could plant settings. A
 // group may write only when it is the user's own group.
-Status ensure_config_dir(const fs::path& dir);
+PLATFORM_API Status ensure_config_dir(const fs::path& dir);
 // The same check for readers: a missing folder passes (nothing to read).
-Status check_config_dir(const fs::path& dir);
+PLATFORM_API Status check_config_dir(const fs::path& dir);
 
 // Creates `file` empty, readable and writable by the owner only, when it
 // does not exist yet (an existing file is left as it is; a link is not
 // followed). For files that hold what other users must not read.
-Status create_private_file(const fs::path& file);
+PLATFORM_API Status create_private_file(const fs::path& file);
 
 // Finds `name` in `dir` ignoring ASCII case; nullopt when absent.
-std::optional<fs::path> find_file_ci(const fs::path& dir, std::string_view name);
+PLATFORM_API std::optional<fs::path> find_file_ci(const fs::path& dir, std::string_view name);
 
 // The path to use for `name` in `dir`: an existing file of any case, else
 // dir / name spelled as given (so new files get the caller's spelling).
-fs::path resolve_file_ci(const fs::path& dir, std::string_view name);
+PLATFORM_API fs::path resolve_file_ci(const fs::path& dir, std::string_view name);
 
 // True when a file can be created in `dir` (the folder choice of the
 // settings file needs this).
-bool dir_writable(const fs::path& dir);
+PLATFORM_API bool dir_writable(const fs::path& dir);
 
 }  // namespace platform

@@ -21,6 +21,7 @@
 
 #include "platform/endpoint.h"
 #include "platform/event_loop.h"
+#include "platform/export.h"
 #include "platform/result.h"
 
 namespace platform {
@@ -44,7 +45,7 @@ struct LinkCallbacks {
       request;
 };
 
-class LinkServer {
+class PLATFORM_API LinkServer {
  public:
   // Names `service` (one server per name and user; a second one is refused
   // with EEXIST) and serves it from `loop`, whose thread runs the callbacks.
@@ -70,7 +71,7 @@ class LinkServer {
   std::unique_ptr<Impl> impl_;
 };
 
-class LinkClient {
+class PLATFORM_API LinkClient {
  public:
   // Fresh data of an advised item.
   using DataHandler =

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export.h"
 #include "platform/result.h"
 
 namespace platform {
@@ -19,12 +20,12 @@ namespace platform {
 // user owns or that others can enter. Opening it removes the files that
 // dead processes left there (objects nobody holds any more, endpoints of
 // ended processes); after an error the next call tries again.
-Result<std::filesystem::path> namespace_dir();
+PLATFORM_API Result<std::filesystem::path> namespace_dir();
 
 // File name under namespace_dir() for an object of a kind ("shm", "mtx",
 // "evt", "sem", "ep") and name: the prefix is applied, the name keeps its
 // bytes (names are case-sensitive, and so are the bytes of two-byte
 // characters), and bytes that cannot stand in a file name are escaped.
-std::string object_file_name(std::string_view kind, std::string_view name);
+PLATFORM_API std::string object_file_name(std::string_view kind, std::string_view name);
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/result.h"
 #include "platform/sync.h"
 
@@ -22,12 +23,16 @@ struct StartOptions {
   // The child outlives this object and is reaped without the host program
   // doing anything (no SIGCHLD handler is installed); wait() still works.
   bool detached = false;
+  // Standard input, output and error on the null device, in a session of
+  // its own: it keeps no pipe of the starter open (`starter | cat` ends
+  // with the starter) and no signal of the starter's terminal reaches it.
+  bool background = false;
   // When set, the child's standard output goes to this file (created, or
   // emptied when it exists; owner-only).
   std::filesystem::path output_file;
 };
 
-class Process {
+class PLATFORM_API Process {
  public:
   // Starts `program` (a path) with `args` (argv[1..]).
   static Result<Process> start(const std::filesystem::path& program,
@@ -64,13 +69,13 @@ class Process {
 };
 
 // True while the process exists and has not ended (a zombie has ended).
-bool process_alive(int pid);
-int current_pid();
+PLATFORM_API bool process_alive(int pid);
+PLATFORM_API int current_pid();
 
 // Splits a Windows-style command line ("-69 -0 -3") into arguments:
 // blanks (spaces and tabs) separate, double quotes group and are removed
 // ("a b" is one argument, "" an empty one); backslashes are plain
 // characters.
-std::vector<std::string> split_command_line(std::string_view line);
+PLATFORM_API std::vector<std::string> split_command_line(std::string_view line);
 
 }  // namespace platform

@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/result.h"
 
 namespace platform::profile {
@@ -38,29 +39,34 @@ namespace platform::profile {
 using Path = std::filesystem::path;
 
 // Value of section/key; nullopt when the file, section or key is missing.
-Result<std::optional<std::string>> read_value(const Path& file, std::string_view section,
-                                              std::string_view key);
+PLATFORM_API Result<std::optional<std::string>> read_value(const Path& file,
+                                                           std::string_view section,
+                                                           std::string_view key);
 
 // GetPrivateProfileString: the value, else `fallback`; at most `max_chars`
 // bytes (the caller's buffer size - 1) when not 0, never ending in half of
 // a two-byte character.
-std::string get_string(const Path& file, std::string_view section, std::string_view key,
-                       std::string_view fallback, std::size_t max_chars = 0);
+PLATFORM_API std::string get_string(const Path& file, std::string_view section,
+                                    std::string_view key, std::string_view fallback,
+                                    std::size_t max_chars = 0);
 
 // GetPrivateProfileInt: optional blanks, sign and leading decimal digits;
 // `fallback` when the key is missing, 0 when the value has no digits.
-int get_int(const Path& file, std::string_view section, std::string_view key, int fallback);
+PLATFORM_API int get_int(const Path& file, std::string_view section, std::string_view key,
+                         int fallback);
 
 // A file read once, for readers that take several keys and must not see a
 // save that happened between two of them. A missing or unreadable file
 // gives an empty snapshot (every key missing), and so does a default one.
-class Snapshot {
+class PLATFORM_API Snapshot {
  public:
   static Snapshot load(const Path& file);
+  // The settings held in the bytes of a file.
+  static Snapshot parse(std::string_view bytes);
   // The same rules as the functions of the same names below.
   std::optional<std::string> read_value(std::string_view section, std::string_view key) const;
-  std::string get_string(std::string_view section, std::string_view key,
-                         std::string_view fallback, std::size_t max_chars = 0) const;
+  std::string get_string(std::string_view section, std::string_view key, std::string_view fallback,
+                         std::size_t max_chars = 0) const;
   int get_int(std::string_view section, std::string_view key, int fallback) const;
 
  private:
@@ -69,22 +75,24 @@ class Snapshot {
 };
 
 // "key=value" lines of a section as stored (comments dropped), in order.
-Result<std::vector<std::string>> read_section(const Path& file, std::string_view section);
+PLATFORM_API Result<std::vector<std::string>> read_section(const Path& file,
+                                                           std::string_view section);
 // Key names of a section, in order.
-Result<std::vector<std::string>> read_keys(const Path& file, std::string_view section);
+PLATFORM_API Result<std::vector<std::string>> read_keys(const Path& file, std::string_view section);
 // Section names, in order.
-Result<std::vector<std::string>> read_section_names(const Path& file);
-bool has_section(const Path& file, std::string_view section);
+PLATFORM_API Result<std::vector<std::string>> read_section_names(const Path& file);
+PLATFORM_API bool has_section(const Path& file, std::string_view section);
 
 // WritePrivateProfileString forms. Creating the file creates no folder (a
 // missing folder is an error, code ENOENT). Deleting from a missing file
 // succeeds and creates nothing. delete_key removes every line of that key
 // in the section, so no duplicate comes to light afterwards.
-Status write_string(const Path& file, std::string_view section, std::string_view key,
-                    std::string_view value);
-Status write_int(const Path& file, std::string_view section, std::string_view key, int value);
-Status delete_key(const Path& file, std::string_view section, std::string_view key);
-Status delete_section(const Path& file, std::string_view section);
+PLATFORM_API Status write_string(const Path& file, std::string_view section, std::string_view key,
+                                 std::string_view value);
+PLATFORM_API Status write_int(const Path& file, std::string_view section, std::string_view key,
+                              int value);
+PLATFORM_API Status delete_key(const Path& file, std::string_view section, std::string_view key);
+PLATFORM_API Status delete_section(const Path& file, std::string_view section);
 // Several keys in one replacement of the file: a reader sees all of them
 // or none. Nothing is written when one name or value is refused.
 struct Value {
@@ -92,9 +100,9 @@ struct Value {
   std::string key;
   std::string value;
 };
-Status write_values(const Path& file, const std::vector<Value>& values);
+PLATFORM_API Status write_values(const Path& file, const std::vector<Value>& values);
 // Replaces a whole section with "key=value" lines.
-Status write_section(const Path& file, std::string_view section,
-                     const std::vector<std::string>& lines);
+PLATFORM_API Status write_section(const Path& file, std::string_view section,
+                                  const std::vector<std::string>& lines);
 
 }  // namespace platform::profile

@@ -14,19 +14,20 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/result.h"
 
 namespace platform::registry {
 
-std::optional<std::string> get_string(std::string_view key, std::string_view name);
-std::optional<std::uint32_t> get_dword(std::string_view key, std::string_view name);
-bool key_exists(std::string_view key);
-std::vector<std::string> value_names(std::string_view key);
-std::vector<std::string> subkey_names(std::string_view key);
+PLATFORM_API std::optional<std::string> get_string(std::string_view key, std::string_view name);
+PLATFORM_API std::optional<std::uint32_t> get_dword(std::string_view key, std::string_view name);
+PLATFORM_API bool key_exists(std::string_view key);
+PLATFORM_API std::vector<std::string> value_names(std::string_view key);
+PLATFORM_API std::vector<std::string> subkey_names(std::string_view key);
 
-Status set_string(std::string_view key, std::string_view name, std::string_view value);
-Status set_dword(std::string_view key, std::string_view name, std::uint32_t value);
-Status delete_value(std::string_view key, std::string_view name);
-Status delete_key(std::string_view key);  // with its subkeys
+PLATFORM_API Status set_string(std::string_view key, std::string_view name, std::string_view value);
+PLATFORM_API Status set_dword(std::string_view key, std::string_view name, std::uint32_t value);
+PLATFORM_API Status delete_value(std::string_view key, std::string_view name);
+PLATFORM_API Status delete_key(std::string_view key);  // with its subkeys
 
 }  // namespace platform::registry

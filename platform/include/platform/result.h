@@ -8,6 +8,8 @@
 #include <utility>
 #include <variant>
 
+#include "platform/export.h"
+
 namespace platform {
 
 struct Error {
@@ -15,9 +17,9 @@ struct Error {
   std::string message;   // one line, for the user or a log
 };
 
-Error make_error(std::string message, int code = 0);
+PLATFORM_API Error make_error(std::string message, int code = 0);
 // errno-based error: "<what>: <strerror(code)>".
-Error system_error(std::string what, int code);
+PLATFORM_API Error system_error(std::string what, int code);
 
 template <typename T>
 class [[nodiscard]] Result {

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "platform/export.h"
 #include "platform/result.h"
 
 namespace platform {
@@ -37,13 +38,13 @@ struct IoResult {
   bool closed = false;     // the other side hung up
 };
 
-Result<std::filesystem::path> com_port_path(int com_number);
+PLATFORM_API Result<std::filesystem::path> com_port_path(int com_number);
 // A PLC's USB port shows up as a serial device file, found as the COM
 // ports are: PLCSUITE_USB, key USB of [Ports] of "comports.ini", else
 // /dev/ttyACM0.
-Result<std::filesystem::path> usb_port_path();
+PLATFORM_API Result<std::filesystem::path> usb_port_path();
 
-class SerialPort {
+class PLATFORM_API SerialPort {
  public:
   // A missing port (error code ENOENT) and a busy port held by another
   // process (EBUSY) are reported as distinct, clear errors. The port starts
@@ -93,7 +94,7 @@ class SerialPort {
 
 // A pseudo-terminal pair: the master side plays the device (the simulator),
 // the slave path is what a program opens as its serial port.
-class PseudoTerminal {
+class PLATFORM_API PseudoTerminal {
  public:
   static Result<PseudoTerminal> open();
 

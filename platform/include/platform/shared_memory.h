@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export.h"
 #include "platform/result.h"
 
 namespace platform {
@@ -19,7 +20,7 @@ class NamedSegment;
 }
 
 // An empty name makes a mapping private to the process (always new).
-class SharedMemory {
+class PLATFORM_API SharedMemory {
  public:
   // Opens the mapping `name`, creating it with `size` zero bytes when no
   // process holds it. An existing mapping smaller than `size` is an error;

@@ -8,12 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export.h"
 #include "platform/result.h"
 #include "platform/serial.h"  // IoResult
 
 namespace platform {
 
-class TcpSocket {
+class PLATFORM_API TcpSocket {
  public:
   // `local_port` 0 lets the system choose the computer's own port.
   static Result<TcpSocket> connect(std::string_view host, std::uint16_t port,
@@ -59,7 +60,7 @@ class TcpSocket {
   bool connecting_ = false;
 };
 
-class TcpListener {
+class PLATFORM_API TcpListener {
  public:
   // `port` 0 picks a free port; see port().
   static Result<TcpListener> listen(std::string_view host, std::uint16_t port, int backlog = 8);
@@ -83,10 +84,10 @@ class TcpListener {
 };
 
 // This computer's host name; an error when the system cannot give it.
-Result<std::string> host_name();
+PLATFORM_API Result<std::string> host_name();
 
 // The first IPv4 address that `host` resolves to, written "a.b.c.d";
 // nullopt when the name has no IPv4 address.
-std::optional<std::string> first_ipv4_address(std::string_view host);
+PLATFORM_API std::optional<std::string> first_ipv4_address(std::string_view host);
 
 }  // namespace platform

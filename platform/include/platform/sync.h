@@ -18,6 +18,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/export.h"
 #include "platform/result.h"
 
 namespace platform {
@@ -31,7 +32,7 @@ enum class WaitResult {
   failed,
 };
 
-class NamedMutex {
+class PLATFORM_API NamedMutex {
  public:
   static Result<NamedMutex> open_or_create(std::string_view name, bool initially_owned = false);
   static Result<NamedMutex> open_existing(std::string_view name);
@@ -57,7 +58,7 @@ class NamedMutex {
   std::unique_ptr<State> state_;
 };
 
-class NamedEvent {
+class PLATFORM_API NamedEvent {
  public:
   static Result<NamedEvent> open_or_create(std::string_view name, bool manual_reset,
                                            bool initially_set);
@@ -85,7 +86,7 @@ class NamedEvent {
   std::unique_ptr<State> state_;
 };
 
-class NamedSemaphore {
+class PLATFORM_API NamedSemaphore {
  public:
   // Refuses counts outside 0 <= initial <= maximum, maximum > 0.
   static Result<NamedSemaphore> open_or_create(std::string_view name, std::int32_t initial,

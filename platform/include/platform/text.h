@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export.h"
 #include "platform/result.h"
 
 namespace platform {
 
-Result<std::string> cp932_to_utf8(std::string_view text);
-Result<std::string> utf8_to_cp932(std::string_view text);
-Result<std::string> iso2022jp_to_utf8(std::string_view text);
+PLATFORM_API Result<std::string> cp932_to_utf8(std::string_view text);
+PLATFORM_API Result<std::string> utf8_to_cp932(std::string_view text);
+PLATFORM_API Result<std::string> iso2022jp_to_utf8(std::string_view text);
 
 // CP932 text as mail sends it in ISO-2022-JP: each run of two-byte
 // characters goes out as their JIS codes between ESC $ B and ESC ( B; the
@@ -21,27 +22,27 @@ Result<std::string> iso2022jp_to_utf8(std::string_view text);
 // Single-byte characters, half-width katakana included, are copied as they
 // are. Fails on bytes that are not CP932, on user-defined characters (they
 // have no JIS code) and on ESC, SO and SI, which would shift the reader.
-Result<std::string> cp932_to_iso2022jp(std::string_view text);
+PLATFORM_API Result<std::string> cp932_to_iso2022jp(std::string_view text);
 // The same for UTF-8 text: every character that CP932 holds.
-Result<std::string> utf8_to_iso2022jp(std::string_view text);
+PLATFORM_API Result<std::string> utf8_to_iso2022jp(std::string_view text);
 
 // Lenient forms for display: undecodable bytes become U+FFFD / '?'.
-std::string cp932_to_utf8_lossy(std::string_view text);
-std::string utf8_to_cp932_lossy(std::string_view text);
+PLATFORM_API std::string cp932_to_utf8_lossy(std::string_view text);
+PLATFORM_API std::string utf8_to_cp932_lossy(std::string_view text);
 
 // True for a CP932 lead byte (the first byte of a two-byte character).
-bool is_cp932_lead_byte(unsigned char c);
+PLATFORM_API bool is_cp932_lead_byte(unsigned char c);
 // The longest start of `text` of at most `max_bytes` bytes that ends on a
 // character boundary (a lead byte is never kept without its second byte).
-std::string_view cut_cp932(std::string_view text, std::size_t max_bytes);
+PLATFORM_API std::string_view cut_cp932(std::string_view text, std::size_t max_bytes);
 
-bool iequals(std::string_view a, std::string_view b);  // ASCII case only
-std::string to_upper_ascii(std::string_view text);
-std::string to_lower_ascii(std::string_view text);
+PLATFORM_API bool iequals(std::string_view a, std::string_view b);  // ASCII case only
+PLATFORM_API std::string to_upper_ascii(std::string_view text);
+PLATFORM_API std::string to_lower_ascii(std::string_view text);
 // The same for CP932 text: two-byte characters are kept as they are (their
 // second byte may fall in the range of the ASCII letters).
-bool iequals_cp932(std::string_view a, std::string_view b);
-std::string to_lower_ascii_cp932(std::string_view text);
-std::string_view trim(std::string_view text);          // spaces and tabs
+PLATFORM_API bool iequals_cp932(std::string_view a, std::string_view b);
+PLATFORM_API std::string to_lower_ascii_cp932(std::string_view text);
+PLATFORM_API std::string_view trim(std::string_view text);  // spaces and tabs
 
 }  // namespace platform

@@ -11,7 +11,7 @@ namespace commonlib {
 
 class COMMONLIB_CXX_API ListControl {
  public:
-  virtual ~ListControl() = default;
+  virtual ~ListControl();
   virtual void clear() = 0;
   virtual void add_item(std::string_view text) = 0;
 };

@@ -23,7 +23,7 @@ struct NoticeState {
 
 class COMMONLIB_CXX_API UserInterface {
  public:
-  virtual ~UserInterface() = default;
+  virtual ~UserInterface();
 
   // A question box with the question icon and sound, owned by `owner` (an
   // endpoint id or 0).

@@ -34,7 +34,7 @@ struct ProgressFields {
 // One window of dialog 130.
 class PLCCMD_CXX_API ProgressView {
  public:
-  virtual ~ProgressView() = default;
+  virtual ~ProgressView();
   // Shows the fields and repaints at once.
   virtual void show(const ProgressFields& fields) = 0;
   // Serves the window's pending input, at most what the user did since the
@@ -45,7 +45,7 @@ class PLCCMD_CXX_API ProgressView {
 
 class PLCCMD_CXX_API ProgressUi {
  public:
-  virtual ~ProgressUi() = default;
+  virtual ~ProgressUi();
   // The window a command's progress dialog goes over: `requested` when it
   // is a live window, else the application's active window, else 0.
   virtual WindowId dialog_parent(WindowId requested) = 0;

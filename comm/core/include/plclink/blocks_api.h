@@ -61,8 +61,9 @@ PLCLINK_API std::int32_t QorTaskUseReset(std::int32_t manager);
 // Copies the name with its NUL into the TaskBlock: its length + 1; 0 for a
 // record that is not open; -10028 for a name of 80 characters or more.
 PLCLINK_API std::int32_t QorSetTaskName(OpenRecord* record, const char* name);
-// At most 80 characters into the TaskBlock (when open) and into the
-// record; returns the number of characters stored.
+// At most 79 characters and a NUL into the TaskBlock (when open) and into
+// the record (a longer name is cut before a whole character); returns the
+// number of characters stored.
 PLCLINK_API std::int32_t QorSetTaskNameV2(OpenRecord* record, const char* name);
 PLCLINK_API std::int32_t QorSetTaskUnitNo(OpenRecord* record, std::int32_t unit);
 

@@ -74,7 +74,14 @@ PLCLINK_API std::int32_t QorExRT(OpenRecord* open, std::int16_t station, PlcStat
 // "#EX00RTnn" (nn = sub & 0xFF): 4 bytes into out for sub 20, else 5.
 PLCLINK_API std::int32_t QorExRT_2021(OpenRecord* open, std::int16_t station, std::int32_t sub,
                                       unsigned char* out);
-// As QorExRT_2021, then the rest of the reply's data as text (with a NUL).
+// Room that `out` of QorExRT_2021H and `text` of QorExRT10 must have: the
+// PLC's reply decides how much they receive, and the longest reply a
+// manager hands over (2049 characters) gives at most this many bytes,
+// the NUL included.
+inline constexpr std::size_t kExRtTextRoom = 2041;
+
+// As QorExRT_2021, then the rest of the reply's data as text (with a NUL):
+// at most kExRtTextRoom bytes in all.
 PLCLINK_API std::int32_t QorExRT_2021H(OpenRecord* open, std::int16_t station, std::int32_t sub,
                                        char* out);
 // "#EX00RT22": a four-digit hexadecimal value and a two-digit decimal one.
@@ -83,5 +90,7 @@ PLCLINK_API std::int32_t QorExRT_22(OpenRecord* open, std::int16_t station, std:
 // "#EX00RT01": a count (1 to 9) and that many bytes.
 PLCLINK_API std::int32_t QorExRT01(OpenRecord* open, std::int16_t station, std::int16_t* count,
                                    unsigned char* out);
-// "#EX00RT10": the reply's data as text (stations 0 "EE", 170 "AA", 255 "FF").
+// "#EX00RT10": the reply's data as text (stations 0 "EE", 170 "AA", 255 "FF"),
+// at most kExRtTextRoom bytes with the NUL. The text is cleared first over
+// its current length (up to kExRtTextRoom).
 PLCLINK_API std::int32_t QorExRT10(OpenRecord* open, std::int16_t station, char* text);

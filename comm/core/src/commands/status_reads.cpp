@@ -45,6 +45,8 @@ constexpr std::uint16_t kRtNoReply = kOpenFlagCopy4;
 
 // Characters of the extended reads before their data ("$EX00RTnn").
 constexpr std::size_t kExtendedDataAt = 9;
+static_assert(kExRtTextRoom == kReplyReadSize - kExtendedDataAt,
+              "the longest data of a reply, and its NUL");
 constexpr int kSubLongBlock = 20;
 constexpr int kBytesOfSub20 = 4;
 constexpr int kBytesOfOtherSubs = 5;
@@ -287,7 +289,8 @@ int read_status_bytes(OpenRecord& open, int station, int sub, unsigned char* out
         }
         if (with_text) {
           const std::string_view rest =
-              part_data(reply, kExtendedDataAt + 2 * static_cast<std::size_t>(count));
+              part_data(reply, kExtendedDataAt + 2 * static_cast<std::size_t>(count))
+                  .substr(0, kExRtTextRoom - 1 - static_cast<std::size_t>(count));
           char* text = reinterpret_cast<char*>(out) + count;
           std::memcpy(text, rest.data(), rest.size());
           text[rest.size()] = '\0';
@@ -338,8 +341,8 @@ int read_status_10(OpenRecord& open, int station, char* text) {
       },
       [&](TaskCommand& command) {
         if (command.classify_reply() != kOk || text == nullptr) return command.result();
-        std::memset(text, 0, std::strlen(text));
-        const std::string_view data = field(command.data(), kExtendedDataAt, kReplyReadSize);
+        std::fill(text, std::find(text, text + kExRtTextRoom, '\0'), '\0');
+        const std::string_view data = field(command.data(), kExtendedDataAt, kExRtTextRoom - 1);
         // Only the text before the check code is handed out: the caller's
         // buffer is sized for that, not for the whole reply.
         const std::size_t cr = data.find('\r');

@@ -14,6 +14,7 @@
 #include "records/shared_blocks.h"
 #include "records/shared_word.h"
 #include "records/task_table.h"
+#include "tasks/settings_source.h"
 
 using namespace plclink;
 
@@ -140,7 +141,9 @@ PLCLINK_API std::int32_t QorSetTaskName(OpenRecord* record, const char* name) {
 
 PLCLINK_API std::int32_t QorSetTaskNameV2(OpenRecord* record, const char* name) {
   if (record == nullptr || name == nullptr) return kErrBadArgument;
-  const std::string_view text = c_text(name, kTaskNameSize);
+  // Whoever reads the name takes it for a C string: it keeps its NUL, and
+  // a long one is cut before a whole character.
+  const std::string_view text = cut_text(c_text(name, kTaskNameSize), kTaskNameSize - 1);
   if (record->task_number != 0) {
     if (TaskBlock* block = task_block(record->task_number)) {
       std::memset(block->task_name, 0, kTaskNameSize);

@@ -1,5 +1,6 @@
 #include "records/plc_info_table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -20,27 +21,26 @@ constexpr std::array<std::string_view, 22> kDeviceKeys = {
 
 }  // namespace
 
-int plc_table_entry_count(const std::filesystem::path& file) {
-  if (file.empty()) return 1;
-  const int count = platform::profile::get_int(file, kPlcSection, "ENTRYPLC", 1);
+namespace {
+
+std::vector<PlcInfoEntry> table_of(const platform::profile::Snapshot* contents) {
+  const int declared =
+      contents == nullptr ? 1 : contents->get_int(kPlcSection, "ENTRYPLC", 1);
   // A table of no entries cannot be mapped; such a file still gets one
   // entry of defaults rather than failing every program that loads us.
-  return count < 1 ? 1 : count;
-}
-
-void read_plc_table(const std::filesystem::path& file, std::span<PlcInfoEntry> entries) {
-  namespace profile = platform::profile;
+  const int count = std::clamp(declared, 1, kPlcTableMaxEntries);
+  std::vector<PlcInfoEntry> entries(static_cast<std::size_t>(count));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     PlcInfoEntry entry{};
     std::string section;
-    if (!file.empty()) {
-      char key[16];
+    if (contents != nullptr) {
+      char key[32];
       std::snprintf(key, sizeof key, "PLC%02zu", i + 1);
-      section = profile::get_string(file, kPlcSection, key, "", kSectionNameChars);
+      section = contents->get_string(kPlcSection, key, "", kSectionNameChars);
     }
     auto read = [&](std::string_view key, int fallback) {
-      if (file.empty() || section.empty()) return fallback;
-      return profile::get_int(file, section, key, fallback);
+      if (section.empty()) return fallback;
+      return contents->get_int(section, key, fallback);
     };
     entry.code = static_cast<std::uint8_t>(read("CODE", kDefaultModelCode));
     entry.ext_cmd = static_cast<std::uint8_t>(read("EXTCMD", 0));
@@ -53,6 +53,20 @@ void read_plc_table(const std::filesystem::path& file, std::span<PlcInfoEntry> e
     entry.wsr = read("WSR", kNoArea);
     entries[i] = entry;
   }
+  return entries;
+}
+
+}  // namespace
+
+std::vector<PlcInfoEntry> parse_plc_table(std::string_view text) {
+  const auto contents = platform::profile::Snapshot::parse(text);
+  return table_of(&contents);
+}
+
+std::vector<PlcInfoEntry> read_plc_table(const std::filesystem::path& file) {
+  if (file.empty()) return table_of(nullptr);
+  const auto contents = platform::profile::Snapshot::load(file);
+  return table_of(&contents);
 }
 
 }  // namespace plclink

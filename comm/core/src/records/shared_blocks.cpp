@@ -1,7 +1,9 @@
 #include "records/shared_blocks.h"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
+#include <vector>
 
 #include "tasks/install_paths.h"
 #include "records/plc_info_table.h"
@@ -75,13 +77,13 @@ class Library {
     const std::filesystem::path folder = install_folder();
     const std::filesystem::path table_file =
         folder.empty() ? std::filesystem::path() : platform::resolve_file_ci(folder, kPlcTableFileName);
-    const std::size_t count = static_cast<std::size_t>(plc_table_entry_count(table_file));
-    auto info = open_plc_info(count);
+    const std::vector<PlcInfoEntry> entries = read_plc_table(table_file);
+    auto info = open_plc_info(entries.size());
     if (!info) return;
-    // Only the first process reads the file; later ones share its table.
+    // The first process's table is the one every later process shares.
     if (info->created_new()) {
-      read_plc_table(table_file,
-                     {info->as<PlcInfoEntry>(), info->size() / sizeof(PlcInfoEntry)});
+      const std::size_t room = info->size() / sizeof(PlcInfoEntry);
+      std::copy_n(entries.begin(), std::min(room, entries.size()), info->as<PlcInfoEntry>());
     }
     plc_info_ = std::move(info.value());
     global_ = std::move(global.value());

@@ -71,6 +71,9 @@ int start_manager_process(int manager, int language, int tool_code) {
   const std::filesystem::path program = folder / std::string(kManagerProgramName);
   platform::StartOptions options;
   options.detached = true;  // it outlives the caller and is never waited for
+  // It serves other programs too: nothing of this caller's terminal or
+  // pipes is its own.
+  options.background = true;
 
   for (int attempt = 1; attempt <= kManagerStartTries; ++attempt) {
     if (attempt > 1) {

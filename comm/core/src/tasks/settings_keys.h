@@ -76,7 +76,7 @@ inline constexpr int own_port_in_range(int value) {
   return value > kOwnPortReservedLast && value <= 65535 ? value : 0;
 }
 inline constexpr IntKey kOwnStation{"COMP_STATION", 64, 1, 64, 64};
-inline constexpr IntKey kUnitPort{"PLC_PORT", 1025, 1, 32767, 1025};
+inline constexpr IntKey kUnitPort{"PLC_PORT", 1025, 1, 32767, 1025, true};
 inline constexpr IntKey kUnitStation{"PLC_STATION", 1, 1, 64, 1};
 inline constexpr IntKey kHeader{"HEADER", 1, 1, 2, 1};
 inline constexpr IntKey kUseQornet{"USE_QORNET", 0, 0, 1, 0};

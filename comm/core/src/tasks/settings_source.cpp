@@ -54,7 +54,8 @@ std::optional<std::string> SettingsSource::value(std::string_view section, std::
 int SettingsSource::number(std::string_view section, const IntKey& key) {
   const std::optional<std::string> text = value(section, key.name);
   if (!text) return key.missing;
-  const std::optional<int> read = leading_number(*text);
+  std::optional<int> read = leading_number(*text);
+  if (read && key.as_word) read = static_cast<std::int16_t>(static_cast<std::uint16_t>(*read));
   if (!read || *read < key.low || *read > key.high) return key.otherwise;
   return *read;
 }

@@ -23,6 +23,8 @@ struct IntKey {
   int low = std::numeric_limits<int>::min();
   int high = std::numeric_limits<int>::max();
   int otherwise = missing;
+  // Taken as a signed 16-bit value (the low 16 bits) before the range check.
+  bool as_word = false;
 };
 
 // An integer key that takes any value a 16-bit word can hold.

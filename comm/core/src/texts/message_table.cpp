@@ -1,6 +1,7 @@
 #include "texts/message_table.h"
 
 #include <array>
+#include <cstdint>
 
 namespace plclink {
 namespace {
@@ -87,9 +88,11 @@ constexpr std::array<MessageRun, 63> kRuns{{
 
 std::optional<int> message_line_for_code(int code) {
   for (const auto& run : kRuns) {
-    const int step = run.first_code > 0 ? 1 : -1;
-    const int offset = (code - run.first_code) * step;
-    if (offset >= 0 && offset < run.count) return run.first_line + offset;
+    // In 64 bits: any int code may be asked for, and the distance from a
+    // run of the other sign does not fit in an int.
+    const std::int64_t step = run.first_code > 0 ? 1 : -1;
+    const std::int64_t offset = (std::int64_t{code} - run.first_code) * step;
+    if (offset >= 0 && offset < run.count) return run.first_line + static_cast<int>(offset);
   }
   return std::nullopt;
 }

@@ -22,23 +22,28 @@ namespace {
 constexpr std::string_view kReplayNotFound = "!42**\r";
 constexpr std::size_t kReplyHeadChars = 3;  // start character and station
 
-// Holds the manager's send mutex for one message.
+constexpr std::uint32_t kDefaultTimeoutS = 5;
+
+// Holds the manager's send mutex for one message (at most `wait_ms` is
+// waited for it).
 class SendMutexLock {
  public:
-  explicit SendMutexLock(int manager) : mutex_(manager_send_mutex(manager)) {
+  SendMutexLock(int manager, std::uint32_t wait_ms) : mutex_(manager_send_mutex(manager)) {
     if (!mutex_) return;  // the manager still serves one message at a time
-    const platform::WaitResult got = mutex_->wait();
-    held_ = got == platform::WaitResult::signalled || got == platform::WaitResult::abandoned;
+    const platform::WaitResult got = mutex_->wait(wait_ms);
+    owned_ = got == platform::WaitResult::signalled || got == platform::WaitResult::abandoned;
   }
+  // False when the mutex stayed taken.
+  bool may_send() const { return mutex_ == nullptr || owned_; }
   ~SendMutexLock() {
-    if (held_) mutex_->release();
+    if (owned_) mutex_->release();
   }
   SendMutexLock(const SendMutexLock&) = delete;
   SendMutexLock& operator=(const SendMutexLock&) = delete;
 
  private:
   std::shared_ptr<platform::NamedMutex> mutex_;
-  bool held_ = false;
+  bool owned_ = false;
 };
 
 // Answers a touch-panel request from the replay table in place of the
@@ -58,6 +63,24 @@ int answer_from_replay(const OpenRecord& record, RequestRecord& request, std::si
 
 }  // namespace
 
+RequestLimits& request_limits() {
+  static RequestLimits limits;
+  return limits;
+}
+
+std::uint32_t answer_wait_ms(const OpenRecord& record, std::int32_t timeout_override) {
+  std::uint64_t timeout_s = timeout_override > 0 ? static_cast<std::uint64_t>(timeout_override)
+                                                 : std::uint64_t{record.timeout};
+  if (timeout_s == 0) timeout_s = kDefaultTimeoutS;
+  if (record.port_kind == kPortModem || record.port_kind == kPortModemNoDial) {
+    timeout_s = std::max<std::uint64_t>(timeout_s, record.modem_timeout);
+  }
+  const RequestLimits& limits = request_limits();
+  const std::uint64_t wait =
+      timeout_s * 1000 * limits.waits_per_timeout + std::uint64_t{limits.margin_ms};
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(wait, platform::kInfinite - 1));
+}
+
 void stamp_request(const OpenRecord& record, RequestRecord& request) {
   request.link_mode = record.link_mode;
   request.timeout_override = record.timeout_override;
@@ -72,6 +95,40 @@ void forget_manager_line_state(int manager) {
   QorClrRDArea(manager);
   QorClrLCArea(manager);
 }
+
+namespace {
+
+// One message through the send mutex: the manager's answer, or 0 when it
+// gave none in time; -10006 with `way_blocked` set when the send mutex
+// stayed taken.
+int send_through_mutex(const OpenRecord& record, std::uint32_t manager_window,
+                       std::uint32_t sender_window, std::uint32_t kind,
+                       CopyDataRecord& descriptor, std::int16_t replay_mode, bool& way_blocked) {
+  auto* request = request_carries_open_record(kind)
+                      ? nullptr
+                      : static_cast<RequestRecord*>(descriptor.data);
+  const std::uint32_t answer_wait =
+      answer_wait_ms(record, request != nullptr ? request->timeout_override : 0);
+  // Its holder waits at most as long for its own answer: a sender that
+  // waits twice as long has found a holder that stopped.
+  SendMutexLock send_lock(record.manager_index,
+                          static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                              std::uint64_t{answer_wait} * 2, platform::kInfinite - 1)));
+  way_blocked = !send_lock.may_send();
+  if (way_blocked) return kErrManagerGone;
+  if (replay_mode == kReplayWithoutManager && kind == REQ_PANEL) {
+    const std::size_t data_size =
+        std::min<std::size_t>(descriptor.size - kRequestHeaderSize, kRequestDataSize);
+    return data_size == 0 ? kErrBadArgument : answer_from_replay(record, *request, data_size);
+  }
+  // No answer in time counts as no answer at all.
+  const auto answer = platform::send_copy_data(
+      manager_window, sender_window, kind,
+      {static_cast<const std::byte*>(descriptor.data), descriptor.size}, answer_wait);
+  return answer ? answer.value() : 0;
+}
+
+}  // namespace
 
 int send_request(OpenRecord& record, std::uint32_t manager_window, std::uint32_t message,
                  std::uint32_t sender_window, CopyDataRecord& descriptor) {
@@ -88,25 +145,17 @@ int send_request(OpenRecord& record, std::uint32_t manager_window, std::uint32_t
 
   int result = kErrManagerGone;
   if (manager_window != 0 || replay_mode == kReplayWithoutManager) {
-    auto* request = carries_open_record ? nullptr : static_cast<RequestRecord*>(descriptor.data);
-    if (request != nullptr) stamp_request(record, *request);
+    if (!carries_open_record) stamp_request(record, *static_cast<RequestRecord*>(descriptor.data));
 
     result = wait_transaction_lock_free(record);
     if (result != kOk) return result;
-    {
-      SendMutexLock send_lock(manager);
-      if (replay_mode == kReplayWithoutManager && kind == REQ_PANEL) {
-        const std::size_t data_size =
-            std::min<std::size_t>(descriptor.size - kRequestHeaderSize, kRequestDataSize);
-        result = data_size == 0 ? kErrBadArgument : answer_from_replay(record, *request, data_size);
-      } else {
-        const auto answer = platform::send_copy_data(
-            manager_window, sender_window, kind,
-            {static_cast<const std::byte*>(descriptor.data), descriptor.size});
-        result = answer ? answer.value() : 0;
-      }
-    }
-    if (result == 0 || result == kErrManagerGone) {
+    bool way_blocked = false;
+    result = send_through_mutex(record, manager_window, sender_window, kind, descriptor,
+                                replay_mode, way_blocked);
+    if (way_blocked) {
+      // Another sender stopped while it held the way to the manager: the
+      // manager itself may be fine, so what it has set up is kept.
+    } else if (result == 0 || result == kErrManagerGone) {
       result = kErrManagerGone;
       forget_manager_line_state(manager);
     } else if (result == MGR_SUCCESS) {

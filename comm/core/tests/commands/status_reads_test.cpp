@@ -422,6 +422,24 @@ TEST_F(StatusReadTest, Rt10NamesTheUnitAndAllStationsAndHandsOutTheText) {
                                                      "%FF#EX00RT10", "%07#EX00RT10"}));
 }
 
+TEST_F(StatusReadTest, TextsOfTheLongestRepliesStayWithinTheRoomTheHeaderGives) {
+  // Replies longer than any manager hands over: only the read part counts.
+  const std::string long_text(3000, 'N');
+  start({{"10", "#EX00RT10", stored("$EX00RT10" + long_text)},
+         {"10", "#EX00RT21", stored("$EX00RT21FF0010203C" + long_text)}});
+  constexpr std::size_t kGuard = 16;
+  std::vector<char> text(kExRtTextRoom + kGuard, 'x');
+  text[kExRtTextRoom - 1] = '\0';
+  EXPECT_EQ(QorExRT10(&record_, 1, text.data()), 0);
+  EXPECT_LT(std::strlen(text.data()), kExRtTextRoom);
+  EXPECT_EQ(std::string(text.end() - kGuard, text.end()), std::string(kGuard, 'x'));
+
+  std::vector<char> out(kExRtTextRoom + kGuard, 'x');
+  EXPECT_EQ(QorExRT_2021H(&record_, 1, 21, out.data()), 0);
+  EXPECT_LT(5 + std::strlen(out.data() + 5), kExRtTextRoom);
+  EXPECT_EQ(std::string(out.end() - kGuard, out.end()), std::string(kGuard, 'x'));
+}
+
 TEST_F(StatusReadTest, EveryStatusReadRefusesATaskThatIsNotOpen) {
   OpenRecord closed{};
   char out[64] = {};

@@ -59,10 +59,23 @@ TEST_F(PlcLinkTest, TaskNamesAreBoundedByTheirArea) {
   EXPECT_EQ(+block->reply[0], 0x5A) << "nothing spills into the reply area";
   EXPECT_EQ(QorSetTaskName(&record, std::string(79, 'N').c_str()), 80);
 
-  const std::string long_name(100, 'V');
-  EXPECT_EQ(QorSetTaskNameV2(&record, long_name.c_str()), 80);
-  EXPECT_EQ(std::string(block->task_name, 80), std::string(80, 'V'));
-  EXPECT_EQ(std::string(record.task_name, 80), std::string(80, 'V'));
+  // A long name is cut so that it keeps its NUL, never in half of a
+  // two-byte character.
+  struct Case {
+    std::string name;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {std::string(100, 'V'), std::string(79, 'V')},
+      {std::string(79, 'W'), std::string(79, 'W')},
+      {std::string(78, 'K') + "\x82\xA0", std::string(78, 'K')},
+      {std::string(77, 'J') + "\x82\xA0", std::string(77, 'J') + "\x82\xA0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(QorSetTaskNameV2(&record, c.name.c_str()), static_cast<int>(c.stored.size()));
+    EXPECT_EQ(std::string(block->task_name, 80), c.stored + std::string(80 - c.stored.size(), '\0'));
+    EXPECT_EQ(std::string(record.task_name, 80), c.stored + std::string(80 - c.stored.size(), '\0'));
+  }
   EXPECT_EQ(+block->reply[0], 0x5A);
 
   OpenRecord closed{};

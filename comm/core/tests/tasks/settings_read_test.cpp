@@ -131,6 +131,11 @@ TEST_F(SettingsTest, BoardEthernetAndUsbSettingsTakeDefaultsAndRanges) {
        15, 1,
        "ip_auto=1|text1=10.0.0.1|w2=0|port=64|unit_word=1025|w3=1|w4=1|use_qornet=0|"
        "timeout=15|contime=60"},
+      // The unit port is the low 16 bits of the number, taken as signed.
+      {"unit port wrapping to a port", "[IPUNIT_TAVRO]\nPLC_IP=x\nPLC_PORT=65537\n", 15, 1,
+       "unit_word=1"},
+      {"unit port wrapping below 0", "[IPUNIT_TAVRO]\nPLC_IP=x\nPLC_PORT=98304\n", 15, 1,
+       "unit_word=1025"},
       {"computer port beyond the port range", "[IPUNIT_TAVRO]\nPLC_IP=x\nCOMP_PORT=70000\n", 15,
        1, "w2=0"},
       {"program without its own section uses [IPUNIT]",

@@ -4,6 +4,7 @@
 #include "platform/folders.h"
 #include "platform/registry.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -98,7 +99,9 @@ TEST_F(ResultTextsTest, CodesReadTheirOwnLines) {
 
 TEST_F(ResultTextsTest, UnlistedCodesUseTheGeneralLine) {
   write("English/commresEng.msg", message_file(405, {{kGeneralLine, "General %d."}}));
-  for (int code : {-12345, 0, 12, -20, -11021, -10030, -10900, 10001}) {
+  // The ends of the range must not overflow on their way through the table.
+  for (int code : {-12345, 0, 12, -20, -11021, -10030, -10900, 10001, INT_MIN, INT_MIN + 1,
+                   INT_MAX, INT_MAX - 1}) {
     EXPECT_EQ(text(kEnglish, 1, code), "General " + std::to_string(code) + ".") << code;
   }
 }

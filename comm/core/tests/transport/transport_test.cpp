@@ -9,6 +9,9 @@
 #include "plclink/plclink.h"
 #include "plclink_fixture.h"
 #include "platform/endpoint.h"
+#include "platform/event_loop.h"
+#include "platform/process.h"
+#include "transport/manager_objects.h"
 #include "transport/request_transport.h"
 #include "records/shared_blocks.h"
 #include "testsupport/child.h"
@@ -126,6 +129,87 @@ TEST_F(TransportTest, DeadManagerAnswersManagerGoneAndItsLineStateIsForgotten) {
   EXPECT_EQ(+block->link_station, 0);
 }
 
+TEST_F(TransportTest, StoppedManagerOrSenderHoldsNoCallerForEver) {
+  constexpr int kStopped = 77;
+  struct Case {
+    const char* what;
+    bool holds_send_mutex;  // else: takes the message and never answers
+    bool line_state_forgotten;
+  };
+  const Case cases[] = {
+      {"a manager that never answers", false, true},
+      {"a sender that stopped holding the send mutex", true, false},
+  };
+  const RequestLimits kept = request_limits();
+  request_limits() = RequestLimits{0, 300};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pipe ready;
+    Child stopped([&] {
+      if (c.holds_send_mutex) {
+        auto mutex = manager_send_mutex(kStopped);
+        if (!mutex || mutex->wait(10000) != platform::WaitResult::signalled) return 2;
+        QorSetHandle(platform::current_pid(), kStopped);  // any window but 0
+        ready.send();
+        for (;;) platform::sleep_ms(1000);
+      }
+      platform::EventLoop loop;
+      auto endpoint = platform::Endpoint::publish(
+          "stopped", "", loop, [](const platform::IncomingMessage&) -> std::int32_t {
+            for (;;) platform::sleep_ms(1000);
+          });
+      if (!endpoint) return 3;
+      QorSetHandle(endpoint.value()->id(), kStopped);
+      ready.send();
+      loop.run();
+      return 0;
+    });
+    ASSERT_TRUE(ready.receive(10000));
+    std::uint8_t link[1440] = {};
+    ASSERT_EQ(QorSetRDManager(0, kStopped, 0, link, 3), 0);
+
+    OpenRecord record{};
+    record.manager_index = kStopped;
+    record.port_kind = kPortSerial;
+    record.timeout = 1;
+    RequestRecord request = plclink_test::text_request(record, "%01#RCSR0000");
+    CopyDataRecord descriptor{REQ_TEXT, sizeof request, &request};
+    EXPECT_EQ(QorSendMessage(&record, 0, manager_window(kStopped), platform::kMsgCopyData, 0,
+                             &descriptor),
+              kErrManagerGone);
+    EXPECT_EQ(QorMgrGetDataHandle(kStopped)->link_data[0] == 0xFF, c.line_state_forgotten);
+    stopped.kill();
+    stopped.wait();
+    QorSetHandle(0, kStopped);
+  }
+  request_limits() = kept;
+}
+
+TEST(Transport, AnswerWaitFollowsTheRequestsTimeOut) {
+  struct Case {
+    std::int16_t port_kind;
+    std::uint32_t timeout_s;
+    std::int32_t override_s;
+    std::uint32_t modem_timeout_s;
+    std::uint32_t expected_ms;
+  };
+  const Case cases[] = {
+      {kPortSerial, 5, 0, 0, 5 * 12000 + 60000},
+      {kPortSerial, 5, 20, 0, 20 * 12000 + 60000},  // the request's own
+      {kPortSerial, 5, -1, 0, 5 * 12000 + 60000},
+      {kPortSerial, 0, 0, 0, 5 * 12000 + 60000},    // none: the default
+      {kPortModem, 5, 0, 90, 90 * 12000 + 60000},   // a modem's wait
+      {kPortSerial, 0xFFFFFFFFu, 0, 0, platform::kInfinite - 1},
+  };
+  for (const Case& c : cases) {
+    OpenRecord record{};
+    record.port_kind = c.port_kind;
+    record.timeout = c.timeout_s;
+    record.modem_timeout = c.modem_timeout_s;
+    EXPECT_EQ(answer_wait_ms(record, c.override_s), c.expected_ms) << c.timeout_s;
+  }
+}
+
 TEST_F(TransportTest, OnlyRequestRecordsAreStampedWithTheTaskSettings) {
   auto manager = start(79);
   ASSERT_TRUE(manager);
@@ -187,12 +271,14 @@ TEST_F(TransportTest, KilledClientIsForgottenItsLockFreedAndItsNumberReused) {
   });
   const auto dead_task = ready.receive(10000);
   ASSERT_TRUE(dead_task);
-  client.kill();
-  client.wait();
-
+  // The waiter takes its number while the client still lives: once the
+  // client is gone, the manager may forget it at any moment.
   OpenRecord waiter{};
   ASSERT_EQ(plclink_test::open_task(waiter, 80, 0), 0);
   EXPECT_NE(+waiter.task_number, *dead_task);
+  client.kill();
+  client.wait();
+
   EXPECT_EQ(QorInterSetEvent(&waiter), 0) << "freed by the manager's client check";
   EXPECT_EQ(QorInterEventSignal(&waiter), 1);
   ASSERT_TRUE(plclink_test::eventually([&] { return manager_of_task(*dead_task) == 0; }));
