@@ -8,8 +8,10 @@
 #include <functional>
 #include <string_view>
 #include <memory>
+#include <string>
 
 #include "platform/result.h"
+#include "platform/socket.h"
 #include "plcsim/channel.h"
 #include "plcsim/fault_script.h"
 #include "plcsim/frame_log.h"
@@ -60,7 +62,11 @@ platform::Result<std::unique_ptr<FrontEnd>> open_tcp_client(const FrontEndContex
                                                             const TcpAddress& address);
 
 class ImageDevice;
-// The image device listening on `address` (port 0: a free one, into `port`).
+// Listens on a free port that a PC's unit port setting can name (1 to
+// 32767; the system's own choice of a free port lies above it).
+platform::Result<platform::TcpListener> listen_on_a_unit_port(const std::string& host);
+
+// The image device listening on `address` (port 0: a free one that a unit port setting can name, into `port`).
 platform::Result<std::unique_ptr<FrontEnd>> open_image_device(ImageDevice& device,
                                                               const TcpAddress& address,
                                                               std::uint16_t& port);

@@ -83,7 +83,8 @@ class ImageFrontEnd : public FrontEnd {
 platform::Result<std::unique_ptr<FrontEnd>> open_image_device(ImageDevice& device,
                                                               const TcpAddress& address,
                                                               std::uint16_t& port) {
-  auto listener = platform::TcpListener::listen(address.host, address.port);
+  auto listener = address.port != 0 ? platform::TcpListener::listen(address.host, address.port)
+                                     : listen_on_a_unit_port(address.host);
   if (!listener) return listener.error();
   port = listener->port();
   return std::unique_ptr<FrontEnd>(new ImageFrontEnd(device, std::move(*listener)));

@@ -21,27 +21,6 @@ namespace {
 constexpr std::uint32_t kSendTimeoutMs = 5000;
 constexpr std::uint32_t kConnectTimeoutMs = 1000;
 constexpr std::uint32_t kReconnectPauseMs = 200;
-// A unit's port is a setting of 1..32767 on the PC's side; a free one is
-// looked for among these, above the usual services.
-constexpr std::uint16_t kFirstFreeUnitPort = 10000;
-constexpr std::uint16_t kLastUnitPort = 32767;
-constexpr int kPortTries = 500;
-
-// Listens on a free port that a PC's unit port setting can name (the
-// system's own choice lies above it).
-platform::Result<platform::TcpListener> listen_on_a_unit_port(const std::string& host) {
-  constexpr int span = kLastUnitPort - kFirstFreeUnitPort + 1;
-  std::random_device random;
-  const int start = static_cast<int>(random() % span);
-  platform::Error last = platform::make_error("no free port below 32768");
-  for (int i = 0; i < kPortTries; ++i) {
-    const auto port = static_cast<std::uint16_t>(kFirstFreeUnitPort + (start + i * 7919) % span);
-    auto listener = platform::TcpListener::listen(host, port);
-    if (listener) return listener;
-    last = listener.error();
-  }
-  return last;
-}
 
 // Serves one connection until the peer closes it, a fault closes it or
 // `stopping` comes up.
@@ -195,6 +174,26 @@ bool send_outcome(const Outcome& outcome, const std::function<bool(std::string_v
     if (!send(wire.substr(at, piece))) return false;
   }
   return true;
+}
+
+// A unit's port is a setting of 1..32767 on the PC's side; a free one is
+// looked for among these, above the usual services.
+constexpr std::uint16_t kFirstFreeUnitPort = 10000;
+constexpr std::uint16_t kLastUnitPort = 32767;
+constexpr int kPortTries = 500;
+
+platform::Result<platform::TcpListener> listen_on_a_unit_port(const std::string& host) {
+  constexpr int span = kLastUnitPort - kFirstFreeUnitPort + 1;
+  std::random_device random;
+  const int start = static_cast<int>(random() % span);
+  platform::Error last = platform::make_error("no free port below 32768");
+  for (int i = 0; i < kPortTries; ++i) {
+    const auto port = static_cast<std::uint16_t>(kFirstFreeUnitPort + (start + i * 7919) % span);
+    auto listener = platform::TcpListener::listen(host, port);
+    if (listener) return listener;
+    last = listener.error();
+  }
+  return last;
 }
 
 platform::Result<std::unique_ptr<FrontEnd>> open_tcp_server(const FrontEndContext& context,
