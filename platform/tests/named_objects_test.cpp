@@ -18,6 +18,7 @@
 #include "platform/shared_memory.h"
 #include "platform/sync.h"
 #include "testsupport/child.h"
+#include "testsupport/environment.h"
 
 using namespace platform;
 using testsupport::Child;
@@ -134,6 +135,16 @@ TEST(NamedObjectsTest, CloseLeavesNoFileEvenAfterItsFilesWereRemoved) {
 // liveness token) is removed when the namespace is opened; what a live
 // process holds is not touched.
 TEST(NamedObjectsTest, OpeningTheNamespaceSweepsWhatKilledProcessesLeft) {
+  // Every process sweeps the namespace folder when it first opens it, so in
+  // the shared folder a test process starting beside this one could remove
+  // the killed child's files before this test looks: use a folder of its own.
+  const auto own_dir = testsupport::test_root() / "runtime";
+  setenv("PLCSUITE_RUNTIME_DIR", own_dir.c_str(), 1);
+  {
+    auto dir = namespace_dir();
+    ASSERT_TRUE(dir);
+    if (*dir != own_dir) GTEST_SKIP() << "the namespace folder was chosen by an earlier test of this process";
+  }
   testsupport::Pipe ready;
   Child killed([&] {
     auto memory = SharedMemory::open_or_create("Left", 64);
