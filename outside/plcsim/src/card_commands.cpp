@@ -15,6 +15,7 @@
 #include "plcsim/protocol_codes.h"
 #include "station_commands.h"
 #include "text_fields.h"
+#include "command_results.h"
 
 namespace plcsim {
 namespace {
@@ -23,12 +24,6 @@ constexpr std::size_t kCodeChars = 4;
 constexpr std::size_t kNameChars = 24;
 constexpr std::size_t kInfoChars = 2 * std::tuple_size_v<CardInfoBlock>;
 constexpr std::size_t kStatusAndMode = 3;
-
-CommandResult failure(std::string_view code) {
-  CommandResult r;
-  r.code = std::string(code);
-  return r;
-}
 
 CommandResult answer(std::string_view command, int status, std::string data = {}) {
   CommandResult r;

@@ -11,6 +11,7 @@
 #include "memory_commands.h"
 #include "text_fields.h"
 #include "unit_commands.h"
+#include "command_results.h"
 
 namespace plcsim {
 
@@ -19,18 +20,7 @@ namespace {
 using Words = std::vector<std::uint16_t>;
 
 CommandResult success(std::string_view command, std::string data = {}, std::size_t unit = 1) {
-  CommandResult r;
-  r.ok = true;
-  r.echo = echo_of(command);
-  r.data = std::move(data);
-  r.unit = unit;
-  return r;
-}
-
-CommandResult failure(std::string_view code) {
-  CommandResult r;
-  r.code = std::string(code);
-  return r;
+  return answer(echo_of(command), std::move(data), unit);
 }
 
 // Words as the PC sends them: four characters each, low byte first.
@@ -267,10 +257,6 @@ CommandResult extended_command(PlcModel& model, int station, std::string_view co
     return run_write(model, station, command, banked_word_fields(command.substr(8)));
   }
   return failure(error_code::kUnsupported);
-}
-
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "plcsim/protocol_codes.h"
 #include "station_commands.h"
 #include "text_fields.h"
+#include "command_results.h"
 
 namespace plcsim {
 namespace {
@@ -22,18 +23,7 @@ constexpr std::size_t kCountChars = 6;
 constexpr std::string_view kClosing = "FFFFFFFFFFFF";
 
 CommandResult success(std::string_view command, std::string data = {}) {
-  CommandResult r;
-  r.ok = true;
-  r.echo = echo_of(command);
-  r.data = std::move(data);
-  r.unit = 2;
-  return r;
-}
-
-CommandResult failure(std::string_view code) {
-  CommandResult r;
-  r.code = std::string(code);
-  return r;
+  return answer(echo_of(command), std::move(data), 2);
 }
 
 std::string fixed_hex(unsigned value, int width) {

@@ -12,6 +12,7 @@
 
 #include "plcsim/command_engine.h"
 #include "plcsim/plc_model.h"
+#include "command_results.h"
 
 namespace plcsim {
 
@@ -29,27 +30,11 @@ std::optional<CommandResult> execute_configuration_command(PlcModel& model, int 
 
 namespace memory_fields {
 
-inline bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // `echo` is the part of the command the answer repeats; `lead` data
 // characters (a header) stay in the first part of a long answer.
 inline CommandResult success(std::string_view echo, std::string data = {}, std::size_t unit = 1,
                              std::size_t lead = 0) {
-  CommandResult r;
-  r.ok = true;
-  r.echo = std::string(echo);
-  r.data = std::move(data);
-  r.unit = unit;
-  r.lead = lead;
-  return r;
-}
-
-inline CommandResult failure(std::string_view code) {
-  CommandResult r;
-  r.code = std::string(code);
-  return r;
+  return answer(std::string(echo), std::move(data), unit, lead);
 }
 
 // A word as the PC sends it: four hexadecimal characters, low byte first.

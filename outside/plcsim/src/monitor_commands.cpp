@@ -13,6 +13,7 @@
 #include "plcsim/protocol_codes.h"
 #include "station_commands.h"
 #include "text_fields.h"
+#include "command_results.h"
 
 namespace plcsim {
 namespace {
@@ -26,21 +27,7 @@ constexpr std::string_view kRead = "MG";
 constexpr std::string_view kReadStatus = "0";
 
 CommandResult success(std::string_view command, std::string data = {}) {
-  CommandResult r;
-  r.ok = true;
-  r.echo = echo_of(command);
-  r.data = std::move(data);
-  return r;
-}
-
-CommandResult failure(std::string_view code) {
-  CommandResult r;
-  r.code = std::string(code);
-  return r;
-}
-
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
+  return answer(echo_of(command), std::move(data));
 }
 
 // Checks that the device is there, so that a registration the PLC takes

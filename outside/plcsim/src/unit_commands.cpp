@@ -4,29 +4,14 @@
 
 #include "plcsim/protocol_codes.h"
 #include "text_fields.h"
+#include "command_results.h"
 
 namespace plcsim {
 namespace {
 
 CommandResult success(std::string_view command, std::string data = {}, std::size_t unit = 1,
                       std::size_t lead = 0) {
-  CommandResult r;
-  r.ok = true;
-  r.echo = echo_of(command);
-  r.data = std::move(data);
-  r.unit = unit;
-  r.lead = lead;
-  return r;
-}
-
-CommandResult failure(std::string_view code) {
-  CommandResult r;
-  r.code = std::string(code);
-  return r;
-}
-
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
+  return answer(echo_of(command), std::move(data), unit, lead);
 }
 
 bool all_digits(std::string_view text) {
