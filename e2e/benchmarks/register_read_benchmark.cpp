@@ -3,16 +3,20 @@
 // against the same N
 // exchanges written straight to the simulator's pseudo-terminal. Both talk
 // to one simulator running as a program of its own; the last line shows
-// the ratio of the two.
+// the ratio of the two. Each also shows the processor time per read of the
+// calling process (caller_cpu_us) and, through the layer, of the manager
+// process (manager_cpu_us).
 //
 //   register_read_benchmark [benchmark options]
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/endpoint.h"
@@ -24,6 +28,7 @@
 #include "plcsim/simulator_process.h"
 #include "private_install.h"
 #include "private_world.h"
+#include "process_cpu.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -43,6 +48,12 @@ constexpr const char* kDirectName = "DirectOnThePseudoTerminal";
 
 std::filesystem::path g_line;
 
+// Processor time per read, in microseconds, from a total over the run.
+void report_cpu(benchmark::State& state, const char* name, std::chrono::nanoseconds total) {
+  const double reads = static_cast<double>(state.iterations() * state.range(0));
+  if (reads > 0) state.counters[name] = std::chrono::duration<double, std::micro>(total).count() / reads;
+}
+
 void ThroughPlclinkAndManager(benchmark::State& state) {
   auto window = platform::LivenessToken::create();
   plclink::OpenRecord record{};
@@ -52,6 +63,16 @@ void ThroughPlclinkAndManager(benchmark::State& state) {
     return;
   }
   std::int16_t word = 0;
+  // A first read opens the port and starts the manager's work on the line.
+  const std::optional<int> manager =
+      e2e::find_child("commmanager", "-" + std::to_string(record.manager_index));
+  if (!manager || QorWrdRead(&record, kStation, plclink::kDeviceDT, kRegister, kNoBank, 1, &word) != 0) {
+    state.SkipWithError(manager ? "the first read failed" : "no manager process");
+    QorClose(&record);
+    return;
+  }
+  const std::chrono::nanoseconds caller_before = e2e::own_cpu_time();
+  const std::optional<std::chrono::nanoseconds> manager_before = e2e::cpu_time_of(*manager);
   for (auto _ : state) {
     for (std::int64_t i = 0; i < state.range(0); ++i) {
       if (QorWrdRead(&record, kStation, plclink::kDeviceDT, kRegister, kNoBank, 1, &word) != 0) {
@@ -60,6 +81,9 @@ void ThroughPlclinkAndManager(benchmark::State& state) {
       }
     }
   }
+  const std::optional<std::chrono::nanoseconds> manager_after = e2e::cpu_time_of(*manager);
+  report_cpu(state, "caller_cpu_us", e2e::own_cpu_time() - caller_before);
+  if (manager_before && manager_after) report_cpu(state, "manager_cpu_us", *manager_after - *manager_before);
   benchmark::DoNotOptimize(word);
   state.SetItemsProcessed(state.iterations() * state.range(0));
   QorClose(&record);
@@ -72,6 +96,7 @@ void DirectOnThePseudoTerminal(benchmark::State& state) {
     return;
   }
   std::array<std::byte, 256> buffer;
+  const std::chrono::nanoseconds caller_before = e2e::own_cpu_time();
   for (auto _ : state) {
     for (std::int64_t i = 0; i < state.range(0); ++i) {
       (void)port->flush_input();
@@ -93,6 +118,7 @@ void DirectOnThePseudoTerminal(benchmark::State& state) {
       if (!done) break;
     }
   }
+  report_cpu(state, "caller_cpu_us", e2e::own_cpu_time() - caller_before);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

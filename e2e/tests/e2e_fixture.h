@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/endpoint.h"
@@ -32,6 +33,7 @@ plcsim::SimulatorOptions pty_only();
 
 class EndToEndTest : public ::testing::Test {
  protected:
+  explicit EndToEndTest(plcsim::SimulatorOptions options = pty_only()) : sim_(std::move(options)) {}
   void SetUp() override;
   void TearDown() override;
 
@@ -43,7 +45,7 @@ class EndToEndTest : public ::testing::Test {
   // code and CR.
   std::vector<std::string> requests();
 
-  plcsim::Simulator sim_{pty_only()};
+  plcsim::Simulator sim_;
   std::unique_ptr<platform::LivenessToken> window_;
   plclink::OpenRecord record_{};
 };

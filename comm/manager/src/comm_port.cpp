@@ -20,12 +20,6 @@ namespace {
 
 using namespace plclink;
 
-// Request kinds that this program does not serve yet; they are refused
-// rather than answered with a success that did nothing.
-bool handler_missing(std::uint32_t kind) {
-  return kind >= REQ_PHS && kind <= REQ_PHS_LAST;
-}
-
 // Uses a request's time-out override for the request's duration. (The
 // record is packed: its time-out is read and written by value.)
 class TimeoutOverride {
@@ -146,7 +140,6 @@ int CCommPort::ServeRequest(std::uint32_t kind, const RequestRecord& request) {
   if (FindClient(task) != 0) return kErrTaskNotOpen;
   TimeoutOverride timeout(port_, request.timeout_override);
 
-  if (handler_missing(kind)) return kErrLineNotBuilt;
   // On an Ethernet port every request goes to its task's destination,
   // connected first when it has no socket.
   if (is_ethernet_port(port_.port_kind) && kind != REQ_SERVER_CHECK && kind != REQ_CLOSE) {
@@ -186,6 +179,12 @@ int CCommPort::ServeRequest(std::uint32_t kind, const RequestRecord& request) {
       return ServeReceivedData(request);
     case REQ_PCLINK:
       return ServePcLink(request);
+    case REQ_PHS:
+    case REQ_PHS + 1:
+    case REQ_PHS + 2:
+    case REQ_PHS + 3:
+    case REQ_PHS_LAST:
+      return ServePhs(kind, request);
     case REQ_BOARD_TIMER:
     case REQ_BOARD_CMD:
     case REQ_RANDOM:

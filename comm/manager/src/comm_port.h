@@ -22,6 +22,7 @@
 #include "phone_connect_dlg.h"
 #include "plclink/records.h"
 #include "plcresources/dlg_font.h"
+#include "requests/phs_answer.h"
 #include "timing.h"
 
 namespace commmanager {
@@ -139,6 +140,10 @@ class CCommPort {
   int ServeMonitor(const plclink::RequestRecord& request);
   int ServeReceivedData(const plclink::RequestRecord& request);
   int ServePcLink(const plclink::RequestRecord& request);
+  int ServePhs(std::uint32_t kind, const plclink::RequestRecord& request);
+  int ExecPhs(std::uint32_t kind, const plclink::RequestRecord& request);
+  int ReadPhsAnswer(const PhsAnswerRules& rules, std::uint32_t wait_ms, bool checked,
+                    bool matched, const std::string& frame, bool text, std::string& answer);
   void StationPause(const plclink::RequestRecord& request);
   int ModemCheck() const;
   int SendPendingRoute(const plclink::RequestRecord& request);

@@ -117,9 +117,7 @@ TEST_F(PortTest, UnlistedKindsSucceedWithoutSending) {
 
 TEST_F(PortTest, KindsWhoseHandlersAreMissingAreRefused) {
   ASSERT_EQ(open(1), 0);
-  for (std::uint32_t kind : {REQ_SERVER_CHECK, 51u, 52u, 53u, 54u, 55u}) {
-    EXPECT_EQ(request(kind, text_request(1, "%01#RCSR0000")), kErrLineNotBuilt) << kind;
-  }
+  EXPECT_EQ(request(REQ_SERVER_CHECK, text_request(1, "%01#RCSR0000")), kErrLineNotBuilt);
   const OpenRecord connect = open_record(1, kPortEthernetServer);
   EXPECT_EQ(port_->Dispatch(REQ_SERVER_CONNECT, bytes_of(connect)), kErrLineNotBuilt);
   EXPECT_TRUE(line_->sent.empty());

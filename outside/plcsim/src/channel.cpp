@@ -101,17 +101,31 @@ std::vector<std::string> split_answer(std::string_view echo, std::string_view da
 Channel::Channel(PlcModel& model, FaultScript& faults, FrameLog& log, std::uint32_t id)
     : model_(model), faults_(faults), log_(log), id_(id) {}
 
-void Channel::log_received(std::string_view header, std::string_view frame, std::string note) {
-  log_.add({0, id_, Direction::received, std::string(header), std::string(frame), std::move(note)});
+namespace {
+
+LogEntry entry_at(const LineSpan* span, LogEntry entry) {
+  if (span != nullptr) {
+    entry.start_us = log_time_us(span->start);
+    entry.end_us = log_time_us(span->end);
+  }
+  return entry;
 }
 
-void Channel::note_noise(std::string_view bytes) {
-  log_.add({0, id_, Direction::noise, {}, std::string(bytes), {}});
+}  // namespace
+
+void Channel::log_received(std::string_view header, std::string_view frame, std::string note,
+                           const LineSpan* span) {
+  log_.add(entry_at(span, {0, id_, Direction::received, std::string(header), std::string(frame),
+                           std::move(note)}));
+}
+
+void Channel::note_noise(std::string_view bytes, const LineSpan* span) {
+  log_.add(entry_at(span, {0, id_, Direction::noise, {}, std::string(bytes), {}}));
 }
 
 void Channel::note_unanswered(std::string_view frame, std::string_view why,
-                              std::string_view request_header) {
-  log_received(request_header, frame, std::string(why));
+                              std::string_view request_header, const LineSpan* span) {
+  log_received(request_header, frame, std::string(why), span);
 }
 
 Channel::Reply Channel::run(int station, char start, std::string_view command,
@@ -187,10 +201,12 @@ Channel::Reply Channel::respond(const ReceivedFrame& frame, int station, const s
   return {true, error_content(error_code::kSequence), false, "nothing to continue"};
 }
 
-Outcome Channel::handle(std::string_view frame_text, std::string_view request_header) {
+Outcome Channel::handle(std::string_view frame_text, std::string_view request_header,
+                        const LinePace* pace) {
+  const LineSpan* received = pace != nullptr ? &pace->received : nullptr;
   auto frame = parse_frame(frame_text);
   if (!frame) {
-    log_received(request_header, frame_text, "unreadable frame: not answered");
+    log_received(request_header, frame_text, "unreadable frame: not answered", received);
     return {};
   }
   const std::string& key = frame->station;
@@ -201,12 +217,12 @@ Outcome Channel::handle(std::string_view frame_text, std::string_view request_he
                       ? std::optional<int>(model_.line_station())
                       : station_number(key);
     if (!number || !model_.station_present(*number)) {
-      log_received(request_header, frame_text, "no such station: not answered");
+      log_received(request_header, frame_text, "no such station: not answered", received);
       return {};
     }
     station = *number;
     if (frame->start == kStartLong && !model_.status(station).extended_commands) {
-      log_received(request_header, frame_text, "long frame not understood: not answered");
+      log_received(request_header, frame_text, "long frame not understood: not answered", received);
       return {};
     }
   }
@@ -224,7 +240,7 @@ Outcome Channel::handle(std::string_view frame_text, std::string_view request_he
   if (!broadcast) fault = faults_.take(station, command);
   std::string fault_note = fault ? std::string("fault: ") + fault_kind_name(fault->kind) : "";
   if (fault && (fault->kind == FaultKind::no_answer || fault->kind == FaultKind::close_connection)) {
-    log_received(request_header, frame_text, fault_note);
+    log_received(request_header, frame_text, fault_note, received);
     return {{}, 0, fault->kind == FaultKind::close_connection};
   }
 
@@ -238,12 +254,12 @@ Outcome Channel::handle(std::string_view frame_text, std::string_view request_he
   }
   if (broadcast || !reply.send) {
     log_received(request_header, frame_text,
-                 broadcast ? "to every station: not answered" : reply.note);
+                 broadcast ? "to every station: not answered" : reply.note, received);
     return {};
   }
   std::string note = fault_note;
   if (!reply.note.empty()) note += (note.empty() ? "" : "; ") + reply.note;
-  log_received(request_header, frame_text, note);
+  log_received(request_header, frame_text, note, received);
 
   std::string station_out = key;
   if (fault && fault->kind == FaultKind::other_station) {
@@ -263,8 +279,16 @@ Outcome Channel::handle(std::string_view frame_text, std::string_view request_he
   const bool bare = fault && fault->kind == FaultKind::bare_reply;
   if (!request_header.empty() && !bare) header = ether_reply_header(request_header, out.size());
   std::string sent_text = noise + out.substr(0, keep);
-  log_.add({0, id_, Direction::sent, header, sent_text, fault_note});
   outcome.wire = header.empty() ? sent_text : noise + header + out.substr(0, keep);
+  LogEntry sent{0, id_, Direction::sent, header, sent_text, fault_note};
+  if (pace != nullptr) {
+    outcome.line_start = pace->received.end + pace->turnaround +
+                         std::chrono::milliseconds(outcome.delay_ms);
+    const LineSpan span{outcome.line_start,
+                        outcome.line_start + pace->byte_time * static_cast<std::int64_t>(outcome.wire.size())};
+    sent = entry_at(&span, std::move(sent));
+  }
+  log_.add(std::move(sent));
   return outcome;
 }
 

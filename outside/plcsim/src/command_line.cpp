@@ -126,6 +126,9 @@ platform::Result<CommandLine> parse_command_line(const std::vector<std::string>&
   LinkOptions link;
   bool have_link = false;
   bool have_slot = false;
+  bool line_time = false;
+  std::optional<LineFormat> line_format;
+  std::optional<std::uint32_t> turnaround_ms;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto value = [&](const char* option) -> platform::Result<std::string> {
@@ -157,6 +160,8 @@ platform::Result<CommandLine> parse_command_line(const std::vector<std::string>&
       cl.simulator.pty = true;
     } else if (arg == "--modem") {
       cl.simulator.modem = true;
+    } else if (arg == "--usb") {
+      cl.simulator.usb = true;
     } else if (arg == "--dial") {
       auto v = value("--dial");
       if (!v) return v.error();
@@ -168,6 +173,22 @@ platform::Result<CommandLine> parse_command_line(const std::vector<std::string>&
       auto n = integer(*v);
       if (!n || *n <= 0 || *n > 4000000) return bad("--baud needs a baud rate, got \"" + *v + "\"");
       cl.simulator.baud = static_cast<std::uint32_t>(*n);
+    } else if (arg == "--line-time") {
+      line_time = true;
+    } else if (arg == "--line") {
+      auto v = value("--line");
+      if (!v) return v.error();
+      auto format = parse_line_format(*v);
+      if (!format) return format.error();
+      line_format = *format;
+    } else if (arg == "--turnaround") {
+      auto v = value("--turnaround");
+      if (!v) return v.error();
+      auto n = integer(*v);
+      if (!n || *n < 0 || *n > kMaxTurnaroundMs) {
+        return bad("--turnaround needs milliseconds 0.." + std::to_string(kMaxTurnaroundMs) + ", got \"" + *v + "\"");
+      }
+      turnaround_ms = static_cast<std::uint32_t>(*n);
     } else if (arg == "--tcp" || arg == "--connect") {
       auto v = value(arg.c_str());
       if (!v) return v.error();
@@ -232,6 +253,14 @@ platform::Result<CommandLine> parse_command_line(const std::vector<std::string>&
     cl.link = link;
   }
   if (cl.simulator.modem && !cl.simulator.pty) return bad("--modem needs --pty");
+  if (line_time && !cl.simulator.pty) return bad("--line-time needs --pty");
+  if ((line_format || turnaround_ms) && !line_time) return bad("--line and --turnaround need --line-time");
+  if (line_time) {
+    LineTime timing;
+    if (line_format) timing.format = *line_format;
+    if (turnaround_ms) timing.turnaround_ms = *turnaround_ms;
+    cl.simulator.line_time = timing;
+  }
   if (!cl.dial_answers.empty() && !cl.simulator.modem) return bad("--dial needs --modem");
   if (!cl.simulator.pty && !cl.simulator.tcp_server && !cl.simulator.tcp_client && !cl.link &&
       !cl.simulator.image_device) {
@@ -279,6 +308,8 @@ Front ends (one or more):
                         an image device listening on HOST:PORT (port 0: a free one)
   --modem               with --pty: an AT-command modem in front of the line;
                         the PLC is reached once a call is up (dialled or answered)
+  --usb                 with --pty: the line stands for a PLC's USB port, which
+                        has no baud rate (frames are answered at any rate)
 
 Options:
   --dial "RESULT[=CODE] [number=N] [rings=N] [delay=MS]"
@@ -288,6 +319,15 @@ Options:
                         code in digits (1, 5, 10, 11, 12)
   --baud N              the serial line's baud rate (default 9600); frames sent
                         at another rate are not answered
+  --line-time           with --pty: the line keeps its pace at the baud rate: a
+                        frame counts as received once its last byte would have
+                        arrived, and each reply byte goes out no earlier than
+                        the line would carry it; the frame log's times say when
+  --line FORMAT         with --line-time: data bits, parity (N, O, E, M, S) and
+                        stop bits of a byte on the line (default 8N1: ten bit
+                        times a byte)
+  --turnaround MS       with --line-time: the PLC's answer delay from a frame's
+                        last byte to the reply's first (default 0)
   --line-station N      the station that answers to "EE" (default 1)
   --absent N[,N...]     stations that are not on the line
   --status "[station=N] FIELD=VALUE ..."
@@ -304,7 +344,10 @@ Options:
                         lower-check, cut[=N], noise[=TEXT], other-station[=N],
                         error=CODE, close, split[=N], bare
   --faults FILE         more faults, one per line
-  --log FILE            writes every frame received and sent to FILE, one line each
+  --log FILE            writes every frame received and sent to FILE, one line
+                        each: sequence, line, direction, header, frame, note,
+                        and when its first byte began and its last ended (in
+                        microseconds of the monotonic clock), tab-separated
   --ready-file FILE     writes the address line to FILE once ready (instead of
                         standard output)
   -h, --help            this text

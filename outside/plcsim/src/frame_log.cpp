@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "plcsim/byte_escapes.h"
+#include "plcsim/line_time.h"
 
 namespace plcsim {
 
@@ -12,6 +13,9 @@ void FrameLog::add(LogEntry entry) {
   {
     std::lock_guard lock(mutex_);
     entry.sequence = next_sequence_++;
+    if (entry.start_us == 0 && entry.end_us == 0) {
+      entry.start_us = entry.end_us = log_time_us(LineClock::now());
+    }
     // Under the lock, so that a listener sees the entries in sequence order.
     if (listener_) listener_(entry);
     entries_.push_back(std::move(entry));
@@ -69,7 +73,8 @@ const char* direction_name(Direction direction) {
 std::string format_log_line(const LogEntry& e) {
   return std::to_string(e.sequence) + '\t' + std::to_string(e.channel) + '\t' +
          direction_name(e.direction) + '\t' + escape_bytes(e.header) + '\t' +
-         escape_bytes(e.text) + '\t' + escape_bytes(e.note) + '\n';
+         escape_bytes(e.text) + '\t' + escape_bytes(e.note) + '\t' + std::to_string(e.start_us) + '\t' +
+         std::to_string(e.end_us) + '\n';
 }
 
 platform::Result<std::vector<LogEntry>> FrameLog::parse(std::string_view text) {
@@ -92,11 +97,16 @@ platform::Result<std::vector<LogEntry>> FrameLog::parse(std::string_view text) {
     auto fail = [&] {
       return platform::make_error("frame log line " + std::to_string(line_number) + " is malformed");
     };
-    if (fields.size() != 6) return fail();
+    if (fields.size() != 8) return fail();
     LogEntry e;
-    auto seq = std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), e.sequence);
-    auto ch = std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), e.channel);
-    if (seq.ec != std::errc() || ch.ec != std::errc()) return fail();
+    auto number = [](std::string_view field, auto& value) {
+      auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+      return ec == std::errc() && end == field.data() + field.size();
+    };
+    if (!number(fields[0], e.sequence) || !number(fields[1], e.channel) ||
+        !number(fields[6], e.start_us) || !number(fields[7], e.end_us)) {
+      return fail();
+    }
     if (fields[2] == "received") {
       e.direction = Direction::received;
     } else if (fields[2] == "sent") {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string_view>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/result.h"
@@ -15,6 +16,7 @@
 #include "plcsim/channel.h"
 #include "plcsim/fault_script.h"
 #include "plcsim/frame_log.h"
+#include "plcsim/line_time.h"
 #include "plcsim/modem.h"
 #include "plcsim/plc_model.h"
 #include "plcsim/simulator.h"
@@ -29,6 +31,7 @@ struct FrontEndContext {
   std::atomic<std::uint32_t>& baud;
   std::atomic<bool>& close_requested;
   Modem* modem = nullptr;  // the modem in front of the pseudo-terminal, if any
+  std::optional<LineTime> line_time;  // the pseudo-terminal keeps a serial line's pace
 };
 
 class FrontEnd {

@@ -1,5 +1,8 @@
 // The serial line: a pseudo-terminal whose slave side the PC program opens
-// as its COM port.
+// as its COM port. A pseudo-terminal moves bytes at once; with line time it
+// keeps the pace of a serial line instead (line_time.h).
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -8,10 +11,21 @@
 #include "platform/serial.h"
 #include "plcsim/channel.h"
 #include "plcsim/frame_collector.h"
+#include "plcsim/line_time.h"
 
 namespace plcsim {
 
 namespace {
+
+// Sleeps until `instant` in short steps; false when `stopping` came up meanwhile.
+bool sleep_until_unless(const std::atomic<bool>& stopping, LineInstant instant) {
+  for (;;) {
+    if (stopping) return false;
+    const LineInstant now = LineClock::now();
+    if (now >= instant) return true;
+    std::this_thread::sleep_for(std::min<LineClock::duration>(instant - now, std::chrono::milliseconds(kPollMs)));
+  }
+}
 
 class PtyFrontEnd : public FrontEnd {
  public:
@@ -35,6 +49,7 @@ class PtyFrontEnd : public FrontEnd {
     std::string buffer(4096, '\0');
     while (!stopping_) {
       auto read = pty_.read(std::as_writable_bytes(std::span(buffer)), kPollMs);
+      const LineInstant read_at = LineClock::now();
       if (!read) {
         // The master side only fails when the pseudo-terminal is gone.
         sleep_unless(stopping_, 100);
@@ -47,14 +62,43 @@ class PtyFrontEnd : public FrontEnd {
         bytes = to_plc;
       }
       if (bytes.empty()) continue;
+      if (context_.line_time) {
+        take_paced(bytes, read_at);
+        continue;
+      }
       for (auto& piece : collector_.feed(bytes)) {
         if (!piece.frame) {
           channel_.note_noise(piece.bytes);
           continue;
         }
-        answer(piece.bytes);
+        answer(piece.bytes, nullptr);
       }
     }
+  }
+
+  std::chrono::nanoseconds byte_time() const {
+    return std::max(line_time(1, context_.baud.load(), context_.line_time->format),
+                    std::chrono::nanoseconds(1));
+  }
+
+  // Each piece of the stream counts as there once its last byte would have
+  // arrived.
+  void take_paced(std::string_view bytes, LineInstant read_at) {
+    arrivals_.add(bytes.size(), read_at, byte_time());
+    for (auto& piece : collector_.feed(bytes)) {
+      // The pieces follow each other in the stream; what the collector
+      // still holds is the start of the next one.
+      const std::uint64_t first = consumed_;
+      consumed_ += piece.bytes.size();
+      const LineSpan span = arrivals_.bytes(first, consumed_ - 1);
+      if (!sleep_until_unless(stopping_, span.end)) return;
+      if (!piece.frame) {
+        channel_.note_noise(piece.bytes, &span);
+        continue;
+      }
+      answer(piece.bytes, &span);
+    }
+    arrivals_.forget_before(consumed_);
   }
 
   // The modem takes what the line brings (also nothing, as time passes)
@@ -69,26 +113,38 @@ class PtyFrontEnd : public FrontEnd {
     if (modem.call_number() != call_) {
       call_ = modem.call_number();
       collector_ = FrameCollector{};
+      consumed_ = arrivals_.count();  // the half-collected bytes are gone
     }
     return to_plc;
   }
 
-  void answer(const std::string& frame) {
+  // `received`: when the frame was on a line with line time.
+  void answer(const std::string& frame, const LineSpan* received) {
     // A frame sent at another baud rate would reach a real PLC garbled; it
     // goes unanswered, which is what a connection search must find out. A
-    // modem takes any rate.
+    // modem takes any rate, and so does a USB port.
     std::uint32_t own = context_.baud.load();
     if (auto settings = pty_.slave_settings();
-        context_.modem == nullptr && settings && settings->baud != own) {
+        context_.modem == nullptr && own != kAnyBaud && settings && settings->baud != own) {
       channel_.note_unanswered(frame, "line at " + std::to_string(settings->baud) +
                                           " baud, the PLC at " + std::to_string(own) +
-                                          ": not answered");
+                                          ": not answered", {}, received);
       return;
     }
-    Outcome outcome = channel_.handle(frame);
+    std::optional<LinePace> pace;
+    if (received != nullptr) {
+      pace = LinePace{*received, byte_time(), std::chrono::milliseconds(context_.line_time->turnaround_ms)};
+    }
+    Outcome outcome = channel_.handle(frame, {}, pace ? &*pace : nullptr);
     // A closed connection has no meaning on a serial line: the frame simply
     // goes unanswered.
     if (outcome.wire.empty()) return;
+    // On a paced line the bytes leave one byte time apart anyway, so a
+    // split into pieces changes nothing there.
+    if (pace) {
+      send_paced(outcome.wire, outcome.line_start, pace->byte_time);
+      return;
+    }
     // A call that has ended carries nothing back.
     const auto send = [&](std::string_view bytes) {
       if (context_.modem != nullptr && !context_.modem->passing_data()) return false;
@@ -98,10 +154,32 @@ class PtyFrontEnd : public FrontEnd {
     send_outcome(outcome, send, stopping_);
   }
 
+  // Each byte goes out once the line would have carried it: from `start`,
+  // one byte time each.
+  void send_paced(std::string_view wire, LineInstant start, std::chrono::nanoseconds byte_time) {
+    std::size_t written = 0;
+    while (written < wire.size()) {
+      const LineInstant now = LineClock::now();
+      const std::size_t due =
+          now < start ? 0 : std::min<std::size_t>(wire.size(), static_cast<std::size_t>((now - start) / byte_time));
+      if (due > written) {
+        // A call that has ended carries nothing more.
+        if (context_.modem != nullptr && !context_.modem->passing_data()) return;
+        if (!pty_.write(wire.substr(written, due - written))) return;
+        written = due;
+        continue;
+      }
+      const LineInstant next = start + byte_time * static_cast<std::int64_t>(written + 1);
+      if (!sleep_until_unless(stopping_, next)) return;
+    }
+  }
+
   FrontEndContext context_;
   platform::PseudoTerminal pty_;
   Channel channel_;
   FrameCollector collector_;
+  LineArrivals arrivals_;      // with line time: when the bytes read crossed the line
+  std::uint64_t consumed_ = 0;  // bytes of the stream handed on as pieces
   std::uint32_t call_ = 0;
   std::atomic<bool> stopping_{false};
   std::thread thread_;

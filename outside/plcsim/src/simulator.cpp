@@ -5,13 +5,14 @@
 namespace plcsim {
 
 Simulator::Simulator(SimulatorOptions options)
-    : options_(std::move(options)), baud_(options_.baud) {}
+    : options_(std::move(options)), baud_(options_.usb ? kAnyBaud : options_.baud) {}
 
 Simulator::~Simulator() { stop(); }
 
 platform::Status Simulator::start() {
   if (running()) return {};
-  FrontEndContext context{model_, faults_, log_, next_channel_, baud_, close_requested_};
+  FrontEndContext context{model_,           faults_, log_, next_channel_, baud_, close_requested_,
+                          /*modem=*/nullptr, options_.line_time};
   if (options_.modem) {
     if (!options_.pty) return platform::make_error("the modem needs the pseudo-terminal");
     context.modem = &modem_;

@@ -77,6 +77,35 @@ TEST(CommandLine, ReadsTheModemAndItsDialAnswers) {
   EXPECT_NE(usage().find("--modem"), std::string::npos);
 }
 
+TEST(CommandLine, ReadsTheLineTime) {
+  auto plain = parse_command_line({"--pty"});
+  ASSERT_TRUE(plain.ok());
+  EXPECT_FALSE(plain->simulator.line_time) << "bytes cross at once unless asked";
+
+  auto defaults = parse_command_line({"--pty", "--line-time"});
+  ASSERT_TRUE(defaults.ok()) << defaults.error().message;
+  ASSERT_TRUE(defaults->simulator.line_time);
+  EXPECT_EQ(bits_per_byte(defaults->simulator.line_time->format), 10);
+  EXPECT_EQ(defaults->simulator.line_time->turnaround_ms, 0u);
+
+  auto cl = parse_command_line({"--pty", "--baud", "19200", "--line", "7E2", "--turnaround", "15",
+                                "--line-time"});
+  ASSERT_TRUE(cl.ok()) << cl.error().message;
+  ASSERT_TRUE(cl->simulator.line_time);
+  EXPECT_EQ(cl->simulator.line_time->format.data_bits, 7);
+  EXPECT_EQ(cl->simulator.line_time->format.parity, platform::Parity::even);
+  EXPECT_EQ(cl->simulator.line_time->format.stop_bits, 2);
+  EXPECT_EQ(cl->simulator.line_time->turnaround_ms, 15u);
+  EXPECT_NE(usage().find("--line-time"), std::string::npos);
+}
+
+TEST(CommandLine, ReadsTheUsbPort) {
+  auto cl = parse_command_line({"--pty", "--usb"});
+  ASSERT_TRUE(cl.ok()) << cl.error().message;
+  EXPECT_TRUE(cl->simulator.usb);
+  EXPECT_NE(usage().find("--usb"), std::string::npos);
+}
+
 TEST(CommandLine, RefusesBadArgumentsWithAMessage) {
   const std::vector<std::vector<std::string>> bad = {
       {},
@@ -109,6 +138,14 @@ TEST(CommandLine, RefusesBadArgumentsWithAMessage) {
       {"--pty", "--dial", "busy"},
       {"--pty", "--modem", "--dial", "ring"},
       {"--pty", "--modem", "--dial"},
+      {"--tcp", "127.0.0.1:0", "--line-time"},
+      {"--pty", "--line", "8N1"},
+      {"--pty", "--turnaround", "5"},
+      {"--pty", "--line-time", "--line", "9N1"},
+      {"--pty", "--line-time", "--line"},
+      {"--pty", "--line-time", "--turnaround", "-1"},
+      {"--pty", "--line-time", "--turnaround", "60001"},
+      {"--pty", "--line-time", "--turnaround", "soon"},
   };
   for (const auto& args : bad) {
     auto cl = parse_command_line(args);

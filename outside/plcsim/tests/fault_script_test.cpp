@@ -76,7 +76,8 @@ TEST(FrameLog, LinesReadBackByteForByte) {
   FrameLog log;
   std::vector<std::string> seen;
   log.set_listener([&](const LogEntry& e) { seen.push_back(format_log_line(e)); });
-  log.add({0, 2, Direction::received, std::string("\x10\x00\x0D", 3), "%01#RT01\r", "a\tnote"});
+  log.add({0, 2, Direction::received, std::string("\x10\x00\x0D", 3), "%01#RT01\r", "a\tnote",
+           1'700'000'000'123'456, 1'700'000'000'140'123});
   log.add({0, 2, Direction::sent, {}, "%01$RT\\\xFF\n", {}});
   log.add({0, 3, Direction::noise, {}, std::string("\0\x7F", 2), {}});
   std::string file;
@@ -93,10 +94,19 @@ TEST(FrameLog, LinesReadBackByteForByte) {
     EXPECT_EQ((*parsed)[i].header, original[i].header);
     EXPECT_EQ((*parsed)[i].text, original[i].text);
     EXPECT_EQ((*parsed)[i].note, original[i].note);
+    EXPECT_EQ((*parsed)[i].start_us, original[i].start_us);
+    EXPECT_EQ((*parsed)[i].end_us, original[i].end_us);
   }
-  EXPECT_FALSE(FrameLog::parse("1\t2\tsent\n").ok());
-  EXPECT_FALSE(FrameLog::parse("x\t2\tsent\t\t\t\n").ok());
-  EXPECT_FALSE(FrameLog::parse("1\t2\tshouted\t\t\t\n").ok());
+  EXPECT_EQ(original[0].start_us, 1'700'000'000'123'456) << "times given are kept";
+  EXPECT_EQ(original[0].end_us, 1'700'000'000'140'123);
+  EXPECT_GT(original[1].start_us, 0) << "an entry without times gets the moment it was logged";
+  EXPECT_EQ(original[1].end_us, original[1].start_us);
+  EXPECT_TRUE(FrameLog::parse("1\t2\tsent\t\t\t\t5\t6\n").ok());
+  for (const char* bad : {"1\t2\tsent\n", "1\t2\tsent\t\t\t\n", "x\t2\tsent\t\t\t\t5\t6\n",
+                          "1\t2\tshouted\t\t\t\t5\t6\n", "1\t2\tsent\t\t\t\tsoon\t6\n",
+                          "1\t2\tsent\t\t\t\t5\t6x\n"}) {
+    EXPECT_FALSE(FrameLog::parse(bad).ok()) << bad;
+  }
 }
 
 TEST(FrameLog, WaitsForEntries) {

@@ -7,6 +7,7 @@
 #include "line_client.h"
 #include "plcsim/command_engine.h"
 #include "plcsim/ether_framing.h"
+#include "plcsim/line_time.h"
 #include "plcsim/simulator.h"
 
 namespace plcsim {
@@ -63,6 +64,69 @@ TEST(SimulatorPty, AnswersOnlyAtItsOwnBaudRate) {
   settings.baud = 19200;
   ASSERT_TRUE(client.line().configure(settings).ok());
   EXPECT_TRUE(client.ask("%01#RT"));
+}
+
+// With line time the bytes keep the pace of a serial line: the frame log
+// shows each frame taking its bytes' time on the line and the answer
+// beginning after the turnaround, and the last byte of the answer is not
+// there before the log says it ended.
+TEST(SimulatorPty, KeepsTheLinesPaceWithLineTime) {
+  struct Case {
+    std::uint32_t baud;
+    const char* format;
+    std::uint32_t turnaround_ms;
+    const char* noise;  // written just before the frame, in the same write
+    const char* request;
+  };
+  const Case cases[] = {
+      {9600, "8N1", 0, "", "%01#RDD0010000100"},
+      {9600, "8N1", 0, "", "%01#RDD0010000123"},
+      {19200, "7E2", 15, "xy", "%01#RDD0010000103"},
+      {115200, "8O1", 0, "", "%01#RDD0010000123"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.baud) + " " + c.format + " " + c.request);
+    SimulatorOptions options;
+    options.pty = true;
+    options.baud = c.baud;
+    auto format = parse_line_format(c.format);
+    ASSERT_TRUE(format.ok());
+    options.line_time = LineTime{*format, c.turnaround_ms};
+    Simulator sim(options);
+    ASSERT_TRUE(sim.start().ok());
+    LineClient client(open_serial(sim.pty_path(), c.baud));
+
+    const std::string frame = pc_frame(c.request);
+    const std::int64_t written_us = log_time_us(LineClock::now());
+    client.send_raw(std::string(c.noise) + frame);
+    auto reply = client.reply(5000);
+    const std::int64_t done_us = log_time_us(LineClock::now());
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(pc_accepts_check_code(*reply)) << *reply;
+
+    auto us = [&](std::size_t bytes) {
+      return std::chrono::duration_cast<std::chrono::microseconds>(line_time(bytes, c.baud, *format)).count();
+    };
+    const auto received = sim.frame_log().entries(Direction::received);
+    const auto sent = sim.frame_log().entries(Direction::sent);
+    ASSERT_EQ(received.size(), 1u);
+    ASSERT_EQ(sent.size(), 1u);
+    const LogEntry& in = received[0];
+    const LogEntry& out = sent[0];
+    const std::size_t noise = std::string_view(c.noise).size();
+    EXPECT_GE(in.start_us, written_us + us(noise) - 1);
+    EXPECT_NEAR(in.end_us - in.start_us, us(frame.size()), 1);
+    EXPECT_NEAR(out.start_us - in.end_us, c.turnaround_ms * 1000, 1);
+    EXPECT_NEAR(out.end_us - out.start_us, us(reply->size()), 1);
+    EXPECT_GE(done_us, out.end_us) << "the answer's last byte came before the line could carry it";
+    EXPECT_GE(done_us - written_us, us(noise + frame.size() + reply->size()) + c.turnaround_ms * 1000 - 3);
+    if (noise > 0) {
+      const auto noises = sim.frame_log().entries(Direction::noise);
+      ASSERT_EQ(noises.size(), 1u);
+      EXPECT_NEAR(noises[0].end_us - noises[0].start_us, us(noise), 1);
+      EXPECT_NEAR(noises[0].end_us, in.start_us, 1);
+    }
+  }
 }
 
 TEST(SimulatorPty, AThousandRequestsInARowComeBackWhole) {

@@ -1,6 +1,7 @@
-// Settings files that are only ever replaced whole: a reader sees the old
-// file or the new one, never half of it, and writers of all processes take
-// turns on a lock that belongs to the file.
+// Files that are only ever replaced whole (settings files, the modem
+// destination book): a reader sees the old file or the new one, never half
+// of it, a failed write leaves the old one as it was, and writers of all
+// processes take turns on a lock that belongs to the file.
 #pragma once
 
 #include <filesystem>

@@ -347,6 +347,10 @@ inline constexpr std::uint16_t kRequestRawStationMinus1 = 0x0020;
 inline constexpr std::uint16_t kRequestImage = 0x0040;
 inline constexpr std::uint16_t kRequestReceiveOnly = 0x0100;
 inline constexpr std::uint16_t kRequestNonBlockingRead = 0x1000;  // as 0x0008, reply read non-blocking
+// The answers of the PHS requests (kinds 51 to 55).
+inline constexpr std::uint16_t kRequestPhsEnq = 0x0200;      // the single byte ENQ
+inline constexpr std::uint16_t kRequestPhsDleEot = 0x0400;   // ends with DLE EOT
+inline constexpr std::uint16_t kRequestPhsPercent = 0x0800;  // complete after n "%" in a row
 // The flags of a received-data request (kind 27): binary data, one try.
 inline constexpr std::uint16_t kRequestReceivedData = kRequestOneTry | kRequestRawStationMinus1;
 

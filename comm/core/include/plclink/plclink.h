@@ -22,6 +22,7 @@
 #include "plclink/numbered.h"
 #include "plclink/object_names.h"
 #include "plclink/panel.h"
+#include "plclink/phs.h"
 #include "plclink/raw.h"
 #include "plclink/record_fields.h"
 #include "plclink/records.h"

@@ -27,6 +27,7 @@
 #include "plcsim/fault_script.h"
 #include "plcsim/frame.h"
 #include "plcsim/frame_log.h"
+#include "plcsim/line_time.h"
 #include "plcsim/plc_model.h"
 
 namespace plcsim {
@@ -38,6 +39,9 @@ struct Outcome {
   std::string wire;            // bytes to send (header, noise, frame); empty: nothing
   std::uint32_t delay_ms = 0;  // wait this long before sending
   bool close = false;          // close the connection instead of answering
+  // With line time: when the first byte goes on the line (the turnaround
+  // and the delay are in it). Each byte after it takes the pace's byte time.
+  LineInstant line_start{};
   std::size_t piece = 0;       // send in pieces of this many bytes (0: at once)
 };
 
@@ -47,14 +51,16 @@ class Channel {
 
   // One frame, start character to CR. `request_header` is the Ethernet
   // header it came with (empty for a bare frame); the answer gets one too.
-  Outcome handle(std::string_view frame, std::string_view request_header = {});
+  // `pace`: a line with line time, whose times go into the frame log.
+  Outcome handle(std::string_view frame, std::string_view request_header = {},
+                 const LinePace* pace = nullptr);
 
-  // Bytes that arrived outside any frame.
-  void note_noise(std::string_view bytes);
+  // Bytes that arrived outside any frame (`span`: when, on a line with line time).
+  void note_noise(std::string_view bytes, const LineSpan* span = nullptr);
   // A frame that is not answered for a reason outside the protocol (such as
   // line settings that do not match the PLC's).
   void note_unanswered(std::string_view frame, std::string_view why,
-                       std::string_view request_header = {});
+                       std::string_view request_header = {}, const LineSpan* span = nullptr);
 
   std::uint32_t id() const { return id_; }
 
@@ -76,7 +82,8 @@ class Channel {
   // Runs a complete command; station 0 runs it on every station.
   Reply run(int station, char start, std::string_view command, const std::string& key);
   Reply respond(const ReceivedFrame& frame, int station, const std::string& key);
-  void log_received(std::string_view header, std::string_view frame, std::string note);
+  void log_received(std::string_view header, std::string_view frame, std::string note,
+                    const LineSpan* span);
 
   PlcModel& model_;
   FaultScript& faults_;

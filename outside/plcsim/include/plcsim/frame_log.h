@@ -28,10 +28,17 @@ struct LogEntry {
   std::string header;          // binary Ethernet header, when the frame had one
   std::string text;            // the frame text (start character to CR)
   std::string note;            // why a frame went unanswered, which fault was applied
+  // When the bytes were on the line: the first began, the last ended, in
+  // microseconds of the clock every process shares (plcsim::LineClock). A
+  // line without line time carries bytes at once: both are the moment the
+  // entry was logged.
+  std::int64_t start_us = 0;
+  std::int64_t end_us = 0;
 };
 
 class FrameLog {
  public:
+  // Entries without times get the moment they are added.
   void add(LogEntry entry);
   std::vector<LogEntry> entries() const;
   std::vector<LogEntry> entries(Direction direction) const;
@@ -55,8 +62,8 @@ class FrameLog {
 
 const char* direction_name(Direction direction);  // "received", "sent", "noise"
 
-// "<sequence>\t<channel>\t<direction>\t<header>\t<text>\t<note>\n" with the
-// byte fields escaped (byte_escapes.h).
+// "<sequence>\t<channel>\t<direction>\t<header>\t<text>\t<note>\t<start_us>\t<end_us>\n"
+// with the byte fields escaped (byte_escapes.h).
 std::string format_log_line(const LogEntry& entry);
 
 }  // namespace plcsim

@@ -24,6 +24,7 @@
 #include "plcsim/fault_script.h"
 #include "plcsim/frame_log.h"
 #include "plcsim/image_device.h"
+#include "plcsim/line_time.h"
 #include "plcsim/modem.h"
 #include "plcsim/plc_model.h"
 
@@ -41,11 +42,19 @@ struct TcpAddress {
 // the pseudo-terminal has set another rate goes unanswered, as on a real
 // line, where it would arrive garbled.
 inline constexpr std::uint32_t kDefaultBaud = 9600;
+// The rate of a line that has none (a USB port): no rate is checked.
+inline constexpr std::uint32_t kAnyBaud = 0;
 
 struct SimulatorOptions {
   bool pty = false;                        // a pseudo-terminal playing the serial line
   bool modem = false;                      // with an AT-command modem in front of it
+  // The pseudo-terminal stands for a PLC's USB port, which has no baud
+  // rate: frames are answered whatever rate the line is set to.
+  bool usb = false;
   std::uint32_t baud = kDefaultBaud;
+  // The pseudo-terminal keeps a serial line's pace at `baud` (line_time.h);
+  // without it, bytes cross at once.
+  std::optional<LineTime> line_time;
   std::optional<TcpAddress> tcp_server;    // an Ethernet unit that PCs connect to
   std::optional<TcpAddress> tcp_client;    // an Ethernet unit that connects to a PC in server mode
   // The core library's simulator link (simulator_link.h): registers in this

@@ -1,0 +1,62 @@
+#include "qt/destination_table.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QHeaderView>
+
+#include "qt/display_text.h"
+
+namespace modem_qt {
+
+DestinationTable::DestinationTable(const std::array<QString, 3>& headings,
+                                   const modem::ColumnWidths& widths, QWidget* parent)
+    : QTableWidget(0, 3, parent) {
+  setHorizontalHeaderLabels({headings[0], headings[1], headings[2]});
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  verticalHeader()->hide();
+  horizontalHeader()->setSectionsMovable(true);
+  horizontalHeader()->setSectionsClickable(true);
+  for (int c = 0; c < 3; ++c) setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    if (!sort_) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    sort_(static_cast<modem::ListColumn>(column));
+    QApplication::restoreOverrideCursor();
+  });
+  connect(this, &QTableWidget::itemSelectionChanged, this, [this] {
+    if (filling_ || !chosen_) return;
+    if (auto row = chosen_row()) chosen_(*row);
+  });
+}
+
+void DestinationTable::show_list(const modem::DestinationList& list, std::optional<int> top) {
+  filling_ = true;
+  setRowCount(list.count());
+  for (int i = 0; i < list.count(); ++i) {
+    const modem::DestinationRow& row = list.row(i);
+    const std::array<std::string, 3> texts = {row.title, row.number, row.properties};
+    for (int c = 0; c < 3; ++c) {
+      auto* item = new QTableWidgetItem(to_qt(texts[static_cast<std::size_t>(c)]));
+      if (c == 2) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      setItem(i, c, item);
+    }
+  }
+  clearSelection();
+  if (const auto selected = list.selected()) selectRow(*selected);
+  if (top && *top < rowCount()) scrollToItem(item(*top, 0), QAbstractItemView::PositionAtTop);
+  filling_ = false;
+}
+
+modem::ColumnWidths DestinationTable::widths() const {
+  return {columnWidth(0), columnWidth(1), columnWidth(2)};
+}
+
+std::optional<int> DestinationTable::chosen_row() const {
+  const auto rows = selectionModel()->selectedRows();
+  if (rows.isEmpty()) return std::nullopt;
+  return rows.front().row();
+}
+
+}  // namespace modem_qt
