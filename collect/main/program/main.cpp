@@ -10,6 +10,7 @@
 // is missing), 2 for a bad command line.
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "app/core_seam.h"
@@ -30,16 +31,14 @@ namespace {
 constexpr int kExitStartFailed = 1;
 constexpr int kExitUsage = 2;
 
-int run(tavro::Environment& env, tavro::FrameView& view, platform::EventLoop& loop,
-        tavro::CTavroApp& app, const std::function<int()>& run_loop) {
-  static_cast<void>(env);
-  static_cast<void>(view);
+int run(platform::EventLoop& loop, tavro::CTavroApp& app, const std::function<int()>& run_loop) {
+  // A request to end that comes during the start is served once the loop runs.
+  auto watch = platform::TerminationWatch::start(loop, [&app] { app.OnClose(); });
+  if (!watch) std::fprintf(stderr, "tavro: %s\n", watch.error().message.c_str());
   if (!app.InitInstance()) {
     app.ExitInstance();
     return kExitStartFailed;
   }
-  auto watch = platform::TerminationWatch::start(loop, [&app] { app.OnClose(); });
-  if (!watch) std::fprintf(stderr, "tavro: %s\n", watch.error().message.c_str());
   run_loop();
   return app.ExitInstance();
 }
@@ -50,7 +49,7 @@ int run_headless() {
   tavro::FrameView view;
   tavro::CoreCalls core;
   tavro::CTavroApp app(loop, env, view, core);
-  return run(env, view, loop, app, [&loop] { return loop.run(); });
+  return run(loop, app, [&loop] { return loop.run(); });
 }
 
 #ifdef TAVRO_WITH_QT
@@ -68,7 +67,7 @@ int run_windowed(int argc, char** argv) {
   QObject::connect(&notifier, &QSocketNotifier::activated, [&loop] {
     if (!loop.dispatch(0)) QApplication::quit();
   });
-  return run(env, frame, loop, *app, [&loop] {
+  return run(loop, *app, [&loop] {
     // Work that came in while the program started.
     if (!loop.dispatch(0)) return 0;
     return QApplication::exec();

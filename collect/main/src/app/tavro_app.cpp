@@ -436,7 +436,8 @@ void CTavroApp::OnClose() {
 }
 
 int CTavroApp::ExitInstance() {
-  if (marker_ != -1) {
+  const bool held_marker = marker_ != -1;
+  if (held_marker) {
     // 1. A start that failed before its end never overwrites the file.
     if (started_ != 0) SaveEventStates();
     // 2.
@@ -473,8 +474,9 @@ int CTavroApp::ExitInstance() {
     }
     worker_.reset();
   }
-  // 8.
-  SheetSetComPort(sheetlink::kComPortNone);
+  // 8. Only the program that ran: a second start that ends must not take
+  // the port away from the one that runs.
+  if (held_marker) SheetSetComPort(sheetlink::kComPortNone);
   frame_.reset();
   return 0;
 }

@@ -10,12 +10,14 @@
 
 namespace {
 
+// Made once and never destroyed: the devices Qt makes for the events must
+// not outlive their application at the end of the process.
 QApplication& app() {
   static int argc = 1;
   static char name[] = "tavro_qt_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication application(argc, argv);
-  return application;
+  static QApplication* application = new QApplication(argc, argv);
+  return *application;
 }
 
 TEST(MainFrame, ShowsItsPictureUnderItsCaptionAndAClickMinimisesIt) {
