@@ -428,7 +428,11 @@ std::string export_data_loggers(const sf::DataLoggerGeneralRecord* general,
     for (const sf::DataLoggerEvent& event : g.events) {
       flagged_event_cell(csv, texts, event.flag, event.number);
     }
-    for (std::int16_t setting : g.settings) csv.number(setting);
+    // Indexed: a range over a packed array would bind references to
+    // words that need not be aligned.
+    for (std::size_t i = 0; i < sizeof g.settings / sizeof g.settings[0]; ++i) {
+      csv.number(g.settings[i]);
+    }
     csv.number(g.list_count);
     const int count = std::clamp<int>(g.list_count, 0, sf::kDataLoggerListMax);
     std::vector<int> values;
@@ -445,7 +449,9 @@ std::string export_data_loggers(const sf::DataLoggerGeneralRecord* general,
     csv.text(field_text(r.name));
     flagged_event_cell(csv, texts, r.first_flag, r.first_event);
     flagged_event_cell(csv, texts, r.second_flag, r.second_event);
-    for (std::int16_t setting : r.settings) csv.number(setting);
+    for (std::size_t i = 0; i < sizeof r.settings / sizeof r.settings[0]; ++i) {
+      csv.number(r.settings[i]);
+    }
     csv.number(r.setting59);
     if (r.contact_flag == kFlagOn) {
       contact_cell(csv, texts, kFlagOn, r.contact_kind, r.contact_number);
