@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -608,20 +609,32 @@ int python_reads(const fs::path& csv, const fs::path& expected) {
   return child.wait(60000).value_or(-1);
 }
 
-TEST(GoldenCsvFiles, EveryKindMatchesItsGoldenFileAndReadsBackToItsCells) {
-  const bool update = std::getenv("PLCSUITE_UPDATE_GOLDEN") != nullptr;
-  for (const GoldenKind& k : golden_kinds()) {
-    SCOPED_TRACE(k.golden);
-    ExportWorld world;
-    ASSERT_EQ(k.run(world, k.golden), kCsvFileOutDone);
-    const std::string csv = testsupport::read_file(world.out / k.golden);
-    if (update) testsupport::write_file(kGolden / k.golden, csv);
-    EXPECT_EQ(csv, testsupport::read_file(kGolden / k.golden));
+// One test per golden file: each makes a work folder of its own.
+class GoldenCsvFiles : public ::testing::TestWithParam<std::size_t> {};
 
-    const fs::path expected = world.out / "expected.json";
-    testsupport::write_file(expected, expected_json(k));
-    EXPECT_EQ(python_reads(kGolden / k.golden, expected), 0);
-  }
+TEST_P(GoldenCsvFiles, MatchesItsGoldenFileAndReadsBackToItsCells) {
+  const bool update = std::getenv("PLCSUITE_UPDATE_GOLDEN") != nullptr;
+  const GoldenKind k = golden_kinds().at(GetParam());
+  SCOPED_TRACE(k.golden);
+  ExportWorld world;
+  ASSERT_EQ(k.run(world, k.golden), kCsvFileOutDone);
+  const std::string csv = testsupport::read_file(world.out / k.golden);
+  if (update) testsupport::write_file(kGolden / k.golden, csv);
+  EXPECT_EQ(csv, testsupport::read_file(kGolden / k.golden));
+
+  const fs::path expected = world.out / "expected.json";
+  testsupport::write_file(expected, expected_json(k));
+  EXPECT_EQ(python_reads(kGolden / k.golden, expected), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, GoldenCsvFiles,
+                         ::testing::Range<std::size_t>(0, golden_kinds().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           std::string name = golden_kinds().at(info.param).golden;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
