@@ -74,6 +74,41 @@ TEST(ReplayTable, FileLinesBecomeRequestAndReplyLines) {
   EXPECT_EQ(long_line[1], "next") << "a long line stays one line";
 }
 
+// The count on the first line sizes the shared table: a count far beyond
+// what the file holds must not ask for gigabytes.
+TEST(ReplayTable, PairCountIsBoundByTheLinesTheFileHolds) {
+  const struct {
+    std::string_view content;
+    std::size_t pairs;
+    std::size_t lines;
+  } cases[] = {
+      {"2
+Q1
+A1
+Q2
+A2
+Q3
+", 2, 4},
+      {"999999999
+Q1
+A1
+", 1, 2},
+      {"999999999
+Q1
+A1
+Q2", 2, 3},  // the last request without its reply
+      {"999999999", 0, 0},
+      {"3
+;only a comment
+", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const ReplayFile file = parse_replay_file(c.content);
+    EXPECT_EQ(file.pair_count, c.pairs) << c.content;
+    EXPECT_EQ(file.lines.size(), c.lines) << c.content;
+  }
+}
+
 TEST_F(ReplayTest, TableAnswersTouchPanelRequestsWithoutAManager) {
   write_settings(1);
   testsupport::write_file(install_dir_ / "KELM_SORVANEL.DAT", kReplayFile);
