@@ -58,18 +58,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)classify_data_reply(reply);
       (void)part_data(reply, arg);
       break;
-    case 1:
+    case 1: {
       (void)decode_rt_status(reply);
       (void)decode_extended_status(reply);
+      std::vector<unsigned char> out(kExRtTextRoom);
+      (void)decode_status_bytes(reply, arg % 32, out.data(), arg & 0x80);
+      std::int16_t a = 0;
+      std::int16_t b = 0;
+      (void)decode_status_22(reply, a, b);
+      (void)decode_status_01(reply, a, out.data());
+      std::vector<char> text(kExRtTextRoom);
+      decode_status_10(reply, text.data());
       break;
+    }
     case 2: {
-      std::vector<std::uint16_t> words(arg % 64);
-      int filled = arg / 64;
+      // The contact-block read: the first part, then further parts.
+      const int start = arg * 7;
+      const int count = 1 + arg % 64 * 5;
+      ContactSpan span;
+      if (!contact_span(start, count, span)) break;
+      ContactAnswer answer(span);
+      bool first = true;
       for (std::string_view part : parts_of(reply)) {
-        if (!take_contact_words(part, words, filled)) break;
+        if ((first ? answer.take_first(part) : answer.take_further(part)) != 0) break;
+        first = false;
       }
-      std::vector<std::int16_t> bits(words.size() * 16);
-      expand_contacts(words, arg % 16, static_cast<int>(bits.size()) - arg % 16, bits.data());
+      if (answer.complete()) {
+        std::vector<std::int16_t> bits(static_cast<std::size_t>(count));
+        answer.contacts(start, count, bits.data());
+      }
       break;
     }
     case 3: {
