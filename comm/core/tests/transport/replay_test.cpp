@@ -82,25 +82,11 @@ TEST(ReplayTable, PairCountIsBoundByTheLinesTheFileHolds) {
     std::size_t pairs;
     std::size_t lines;
   } cases[] = {
-      {"2
-Q1
-A1
-Q2
-A2
-Q3
-", 2, 4},
-      {"999999999
-Q1
-A1
-", 1, 2},
-      {"999999999
-Q1
-A1
-Q2", 2, 3},  // the last request without its reply
+      {"2\r\nQ1\r\nA1\r\nQ2\r\nA2\r\nQ3\r\n", 2, 4},
+      {"999999999\r\nQ1\r\nA1\r\n", 1, 2},
+      {"999999999\nQ1\nA1\nQ2", 2, 3},  // the last request without its reply
       {"999999999", 0, 0},
-      {"3
-;only a comment
-", 0, 0},
+      {"3\n;only a comment\n", 0, 0},
   };
   for (const auto& c : cases) {
     const ReplayFile file = parse_replay_file(c.content);
