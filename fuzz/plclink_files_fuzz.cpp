@@ -1,11 +1,13 @@
 // Files that plclink reads from the installation and the user's folders:
 // the result-text message files, the touch-panel replay table, the
-// Ethernet destination lists and the PLC capability table.
+// Ethernet destination lists, the PLC capability table and the list of
+// models the simulator plays.
 #include <sstream>
 
 #include "ethernet/destination_list.h"
 #include "fuzz_input.h"
 #include "records/plc_info_table.h"
+#include "simulator_link/simulator_tables.h"
 #include "texts/message_file.h"
 #include "transport/replay_table.h"
 
@@ -16,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t choice = in.byte();
   const int number = in.byte();
   const std::string_view file = in.rest();
-  switch (choice % 4) {
+  switch (choice % 5) {
     case 0: {
       std::istringstream stream{std::string(file)};
       if (const auto line = read_stream_line(stream, number)) {
@@ -40,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 3:
       (void)parse_plc_table(file);
+      break;
+    case 4:
+      (void)parse_models_file(file);
       break;
   }
   return 0;

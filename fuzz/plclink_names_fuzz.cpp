@@ -3,6 +3,7 @@
 // of link configuration frames.
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "devices/device_names.h"
 #include "fuzz_input.h"
@@ -15,11 +16,13 @@ namespace {
 PlcInfoEntry entry_of(fuzz::Input& in) {
   PlcInfoEntry entry{};
   entry.code = in.byte();
-  if (in.flag()) {
-    for (std::int32_t& max : entry.device_max) max = in.take<std::int32_t>();
-  } else {
-    // A model that has every area, with the bounds small models use.
-    for (std::int32_t& max : entry.device_max) max = 9999;
+  // The record is packed: its fields are set one by one, never through a
+  // reference.
+  const bool any_bounds = in.flag();
+  for (std::size_t i = 0; i < std::size(entry.device_max); ++i) {
+    // Either any bounds, or a model that has every area with the bounds
+    // small models use.
+    entry.device_max[i] = any_bounds ? in.take<std::int32_t>() : 9999;
   }
   return entry;
 }

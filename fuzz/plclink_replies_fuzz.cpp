@@ -102,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)decode_config_record(reply);
       (void)decode_config_fields(reply);
       (void)decode_range_count(reply);
-      auto slots = value_list(arg % 32);
+      // Its callers refuse a list of fewer than 11 slots.
+      auto slots = value_list(9 + arg % 32);
       (void)decode_config_record_slots(reply, slots.data());
       break;
     }
