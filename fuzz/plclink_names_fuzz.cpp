@@ -3,7 +3,6 @@
 // of link configuration frames.
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 #include "devices/device_names.h"
 #include "fuzz_input.h"
@@ -19,7 +18,7 @@ PlcInfoEntry entry_of(fuzz::Input& in) {
   // The record is packed: its fields are set one by one, never through a
   // reference.
   const bool any_bounds = in.flag();
-  for (std::size_t i = 0; i < std::size(entry.device_max); ++i) {
+  for (int i = 0; i < kBoundCount; ++i) {
     // Either any bounds, or a model that has every area with the bounds
     // small models use.
     entry.device_max[i] = any_bounds ? in.take<std::int32_t>() : 9999;

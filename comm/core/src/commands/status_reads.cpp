@@ -207,7 +207,9 @@ int decode_status_bytes(std::string_view reply, int sub, unsigned char* out, boo
         part_data(reply, kExtendedDataAt + 2 * static_cast<std::size_t>(count))
             .substr(0, kExRtTextRoom - 1 - static_cast<std::size_t>(count));
     char* text = reinterpret_cast<char*>(out) + count;
-    std::memcpy(text, rest.data(), rest.size());
+    // A reply whose data end with the bytes has an empty text, which may
+    // point nowhere: copy() takes that, memcpy must not be given it.
+    rest.copy(text, rest.size());
     text[rest.size()] = '\0';
   }
   return kOk;
