@@ -12,12 +12,12 @@ using namespace plclink;
 
 namespace {
 
-PlcInfoEntry entry_of(fuzz::Input& in) {
+PlcInfoEntry entry_of(fuzz::Input& in, bool& any_bounds) {
   PlcInfoEntry entry{};
   entry.code = in.byte();
   // The record is packed: its fields are set one by one, never through a
   // reference.
-  const bool any_bounds = in.flag();
+  any_bounds = in.flag();
   for (int i = 0; i < kBoundCount; ++i) {
     // Either any bounds, or a model that has every area with the bounds
     // small models use.
@@ -27,7 +27,12 @@ PlcInfoEntry entry_of(fuzz::Input& in) {
 }
 
 void device_names(fuzz::Input& in) {
-  const PlcInfoEntry entry = entry_of(in);
+  bool any_bounds = false;
+  const PlcInfoEntry entry = entry_of(in, any_bounds);
+  // A table of any bounds may contradict itself (an area's top below the
+  // top of its special part); only a sound table promises that a name that
+  // parses also formats.
+  const bool round_trip = !any_bounds;
   const std::string_view name = in.text_until('\0');
   (void)parse_decimal_number(name);
   (void)parse_contact_number(name);
@@ -37,14 +42,14 @@ void device_names(fuzz::Input& in) {
   if (parse_bit_device(entry, name, kind, number) == 0) {
     // A name the model has is one it can also write.
     DeviceText text;
-    if (format_bit_device(entry, kind, number, text) != 0) std::abort();
+    if (format_bit_device(entry, kind, number, text) != 0 && round_trip) std::abort();
   }
   std::string word(name);  // NUL-terminated and writable, as callers pass it
   std::int16_t word_kind = 0;
   std::int32_t word_number = 0;
   if (parse_word_device(entry, word.data(), word_kind, word_number) == 0) {
     DeviceText text;
-    if (format_word_device(entry, word_kind, word_number, text) != 0) std::abort();
+    if (format_word_device(entry, word_kind, word_number, text) != 0 && round_trip) std::abort();
   }
   DeviceText text;
   const int any_kind = in.take<std::int16_t>();
