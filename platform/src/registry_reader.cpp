@@ -15,8 +15,16 @@
 namespace platform::registry {
 namespace {
 
+bool trail_byte(unsigned char c) {
+  return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+}
+
+// A two-byte character starts at text[i]. A lead byte without a trail
+// byte after it is a byte of its own: taking the next byte along would
+// write a control character, '%' or a line break unescaped.
 bool lead_byte(std::string_view text, std::size_t i) {
-  return is_cp932_lead_byte(static_cast<unsigned char>(text[i])) && i + 1 < text.size();
+  return is_cp932_lead_byte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
+         trail_byte(static_cast<unsigned char>(text[i + 1]));
 }
 
 }  // namespace
