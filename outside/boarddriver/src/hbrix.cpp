@@ -103,29 +103,32 @@ int Hbrix::hbxCmWrite(int handle, int, std::span<const std::byte> block,
   return write(BoardOp::memory_write, handle, block, header, data);
 }
 
+namespace {
+
+// The request of a communication or command-memory read: the board and
+// length from the block, the headers and station from the read header.
+BoardRequest read_request(std::span<const std::byte> block, std::span<const std::byte> header) {
+  BoardRequest request;
+  request.board = byte_at(block, hbx::kBoard);
+  request.read_length = word_at(block, hbx::kReadLength);
+  request.header1 = byte_at(header, hbx::kReadHeader1);
+  request.header2 = byte_at(header, hbx::kReadHeader2);
+  request.station = byte_at(header, hbx::kReadStation);
+  return request;
+}
+
+}  // namespace
+
 int Hbrix::hbxComRead(int handle, int, std::span<const std::byte> block,
                       std::span<std::byte> header, std::span<std::byte> buffer) {
   if (!fits(block, kHbxBlockSize) || header.size() < kHbxReadHeaderSize) return kCodeBadRequest;
-  BoardRequest request;
-  request.board = byte_at(block, hbx::kBoard);
-  request.read_length = word_at(block, hbx::kReadLength);
-  request.header1 = byte_at(header, hbx::kReadHeader1);
-  request.header2 = byte_at(header, hbx::kReadHeader2);
-  request.station = byte_at(header, hbx::kReadStation);
-  return read(BoardOp::comm_read, handle, request, header, buffer);
+  return read(BoardOp::comm_read, handle, read_request(block, header), header, buffer);
 }
 
-int Hbrix::hbxCmRead(int handle, int mode, std::span<const std::byte> block,
+int Hbrix::hbxCmRead(int handle, int /*mode*/, std::span<const std::byte> block,
                      std::span<std::byte> header, std::span<std::byte> buffer) {
   if (!fits(block, kHbxBlockSize) || header.size() < kHbxReadHeaderSize) return kCodeBadRequest;
-  BoardRequest request;
-  request.board = byte_at(block, hbx::kBoard);
-  request.read_length = word_at(block, hbx::kReadLength);
-  request.header1 = byte_at(header, hbx::kReadHeader1);
-  request.header2 = byte_at(header, hbx::kReadHeader2);
-  request.station = byte_at(header, hbx::kReadStation);
-  (void)mode;
-  return read(BoardOp::memory_read, handle, request, header, buffer);
+  return read(BoardOp::memory_read, handle, read_request(block, header), header, buffer);
 }
 
 int Hbrix::hbxDataRead(int handle, int, std::span<const std::byte> block,
