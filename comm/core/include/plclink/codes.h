@@ -23,6 +23,9 @@ inline constexpr int kOk = 0;
 // answers such a range with its code 60, and the library refuses it with
 // the same code before sending.
 inline constexpr int kErrReversedRange = -60;
+// The caller's buffer filled up before a program upload's text ended (the
+// same number, by the command library's own choice).
+inline constexpr int kErrProgramBufferFull = -60;
 
 inline constexpr int kErrBoardAttach = -10000;       // board driver could not be attached
 inline constexpr int kErrBoardOpen = -10001;         // board (or line) open failed
