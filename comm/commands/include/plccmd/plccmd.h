@@ -4,4 +4,6 @@
 #include "plccmd/program_commands.h"
 #include "plccmd/progress.h"
 #include "plccmd/progress_ui.h"
+#include "plccmd/route_texts.h"
+#include "plccmd/unit_data.h"
 #include "plccmd/word_commands.h"
