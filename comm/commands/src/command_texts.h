@@ -28,6 +28,7 @@ enum CommandString : int {
   kStrBitReadMessage = 14,
   kStrBitWriteTitle = 15,
   kStrBitWriteMessage = 16,
+  kStrTasksChanged = 29,
   // Route texts.
   kStrNotInUse = 25,
   kStrHierarchy = 26,

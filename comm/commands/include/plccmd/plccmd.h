@@ -6,4 +6,5 @@
 #include "plccmd/progress_ui.h"
 #include "plccmd/route_texts.h"
 #include "plccmd/unit_data.h"
+#include "plccmd/dialogs.h"
 #include "plccmd/word_commands.h"
