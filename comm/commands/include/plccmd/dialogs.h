@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,55 @@ class PLCCMD_CXX_API OverwriteDialog {
   std::string message_;
 };
 
+// Dialog 129: the connection search's walk over its table of serial
+// settings, one probe a step, in front of the user.
+class PLCCMD_CXX_API ConnectionSearchDialog {
+ public:
+  enum Step : int { kFound, kGoOn, kEnded };
+  struct Entry {
+    std::int16_t baud;  // index: 0..8 = 1200 .. 230400 baud
+    std::int16_t data_bits;
+    std::int16_t parity;  // 0 none, 1 odd, 2 even, 3 space
+  };
+  // Probes the record copy's settings at the station: 0 when the PLC answers.
+  using Probe = std::function<int(OpenRecord& copy, int station)>;
+
+  ConnectionSearchDialog(const OpenRecord& record, int station, bool phs, Probe probe);
+  // The table the dialog walks (72 serial entries, 48 for the PHS unit).
+  static std::vector<Entry> table(bool phs);
+
+  std::string title() const;
+  std::string message() const { return message_; }
+  // Controls 1000 to 1006 of the entry on show.
+  std::string task_name() const;
+  std::string type_text() const;
+  std::string port_text() const;
+  std::string baud_text() const;
+  std::string data_text() const;
+  std::string parity_text() const;
+  std::string stop_text() const;
+  int range() const { return range_; }
+  int position() const { return steps_; }
+  int index() const { return index_; }
+  // One timer step: the probe of the entry on show, then the next entry.
+  Step step();
+  // The record copy with the settings found.
+  const OpenRecord& found() const { return copy_; }
+
+ private:
+  void show_entry();
+
+  OpenRecord copy_;
+  int station_;
+  bool phs_;
+  Probe probe_;
+  std::vector<Entry> table_;
+  int index_ = 0;
+  int steps_ = 0;
+  int range_ = 0;
+  std::string message_;
+};
+
 class PLCCMD_CXX_API DialogUi {
  public:
   virtual ~DialogUi();
@@ -110,6 +160,9 @@ class PLCCMD_CXX_API DialogUi {
   virtual int run_ether_tasks(EtherTaskDialog& dialog) = 0;
   // 0 to 3 (OverwriteDialog::Answer).
   virtual int run_overwrite(WindowId parent, OverwriteDialog& dialog) = 0;
+  // 1 when the search found settings, 2 when the user cancelled, -1 when
+  // the table ended (or no window could be made).
+  virtual int run_search(ConnectionSearchDialog& dialog);
 };
 
 PLCCMD_CXX_API DialogUi& dialog_ui();
@@ -136,3 +189,10 @@ PLCCMD_API std::int32_t QorGetTaskLCdata(OpenRecord* open, std::int16_t* unit,
 // 1 after OK with the chosen row's entry image in `result` (94 bytes),
 // else 0.
 PLCCMD_API std::int32_t QorGetTcpIpData(OpenRecord* open, plclink::IpunitEntry* result);
+// Finds the serial settings at which the PLC (or the PHS data unit) on the
+// record's port answers, within what the record's automatic-setting flags
+// leave free: the present settings, a quick list of 24, then dialog 129.
+// 0 with the settings in the record and the manager (and the status read's
+// record, when given), or -10007, -10066 (a modem line), -10053 (not found
+// or cancelled: the manager keeps its settings), or the lock's code.
+PLCCMD_API std::int32_t QorComAutoSet(OpenRecord* open, std::int16_t station, void* status);

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -194,6 +195,72 @@ int QtDialogUi::run_overwrite(WindowId, OverwriteDialog& state) {
   layout->addWidget(question);
   layout->addLayout(buttons);
   return dialog.exec() == QDialog::Accepted ? chosen : OverwriteDialog::kCancel;
+}
+
+int QtDialogUi::run_search(ConnectionSearchDialog& state) {
+  constexpr int kStepMs = 100;
+  constexpr int kShownFoundMs = 2000;
+  constexpr int kEnded = -1;
+  constexpr int kCancelled = 2;
+  QDialog dialog;
+  dialog.setObjectName("129");
+  if (!state.title().empty()) dialog.setWindowTitle(display(state.title()));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto label = [&](int id) {
+    auto* l = new QLabel(&dialog);
+    l->setObjectName(QString::number(id));
+    layout->addWidget(l);
+    return l;
+  };
+  QLabel* task = label(1000);
+  QLabel* type = label(1001);
+  QLabel* port = label(1002);
+  QLabel* baud = label(1003);
+  QLabel* data = label(1004);
+  QLabel* parity = label(1005);
+  QLabel* stop = label(1006);
+  auto* bar = new QProgressBar(&dialog);
+  bar->setObjectName("1009");
+  bar->setRange(0, state.range());
+  layout->addWidget(bar);
+  QLabel* message = label(1018);
+  auto* cancel = button(&dialog, 2, "ｷｬﾝｾﾙ");
+  layout->addWidget(cancel);
+  int result = kCancelled;
+  QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+  auto show = [&] {
+    task->setText(display(state.task_name()));
+    type->setText(display(state.type_text()));
+    port->setText(display(state.port_text()));
+    baud->setText(display(state.baud_text()));
+    data->setText(display(state.data_text()));
+    parity->setText(display(state.parity_text()));
+    stop->setText(display(state.stop_text()));
+    message->setText(display(state.message()));
+    bar->setValue(state.position());
+  };
+  show();
+  QTimer timer;
+  timer.setInterval(kStepMs);
+  QObject::connect(&timer, &QTimer::timeout, &dialog, [&] {
+    // No step starts while one runs.
+    timer.stop();
+    const auto step = state.step();
+    show();
+    if (step == ConnectionSearchDialog::kFound) {
+      result = 1;
+      QTimer::singleShot(kShownFoundMs, &dialog, &QDialog::accept);
+    } else if (step == ConnectionSearchDialog::kEnded) {
+      result = kEnded;
+      dialog.done(QDialog::Accepted);
+    } else {
+      timer.start();
+    }
+  });
+  timer.start();
+  const int code = dialog.exec();
+  timer.stop();
+  return code == QDialog::Accepted ? result : kCancelled;
 }
 
 DialogUi* qt_dialog_ui() {

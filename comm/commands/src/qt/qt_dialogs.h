@@ -15,6 +15,7 @@ class PLCCMD_CXX_API QtDialogUi : public DialogUi {
   int run_task_selection(TaskSelectionDialog& dialog) override;
   int run_ether_tasks(EtherTaskDialog& dialog) override;
   int run_overwrite(WindowId parent, OverwriteDialog& dialog) override;
+  int run_search(ConnectionSearchDialog& dialog) override;
 };
 
 }  // namespace plccmd

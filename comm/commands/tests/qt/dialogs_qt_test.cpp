@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -127,6 +129,31 @@ TEST_F(TaskTreeQt, TreeFollowsTheTasksAndOkReturnsTheChoice) {
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0], plccmd::command_string(29));
   EXPECT_EQ(state.chosen_unit(), 4);
+}
+
+TEST_F(TaskTreeQt, CancelInTheSearchDialogKeepsTheManagersSettings) {
+  start({{"10", "#RT", "", plclink::kErrNoReply}});
+  record_.port_kind = plclink::kPortSerial;
+  record_.port_number = 3;
+  record_.auto_entry = 11;
+  record_.line_word1 = 1;
+  record_.line_word2 = 7;
+  record_.line_word3 = 2;
+  QorSetOpenData(kManager, &record_.port_kind);
+  plclink::OpenRecord before{};
+  QorGetOpenData(kManager, &before.port_kind);
+  AnsweredQtUi ui;
+  set_dialog_ui(&ui);
+  when_modal([](QWidget* dialog) {
+    EXPECT_EQ(dialog->objectName(), "129");
+    EXPECT_NE(dialog->findChild<QLabel*>("1003"), nullptr);
+    dialog->findChild<QPushButton*>("2")->click();
+  });
+  EXPECT_EQ(QorComAutoSet(&record_, 1, nullptr), -10053);
+  set_dialog_ui(nullptr);
+  plclink::OpenRecord after{};
+  QorGetOpenData(kManager, &after.port_kind);
+  EXPECT_EQ(std::memcmp(&before.port_kind, &after.port_kind, 200), 0);
 }
 
 }  // namespace
