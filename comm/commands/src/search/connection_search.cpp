@@ -282,7 +282,7 @@ int search_connection(OpenRecord& open, int station, plclink::PlcStatus* status_
         std::memcpy(&open.port_kind, &dialog.found().port_kind, kOpenDataSize);
         result = plclink::kOk;
       } else {
-        result = plclink::kErrNoEtherConnection;  // -10053: not found or cancelled
+        result = plclink::kErrSearchFailed;
       }
     }
     if (result != plclink::kOk) {
