@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,13 @@ class EndToEndTest : public ::testing::Test {
   // Every frame that reached the simulator, in order, without its check
   // code and CR.
   std::vector<std::string> requests();
+
+  // Sends one request of `kind` for the task as the core library does
+  // (for kinds no export sends on this line); the manager's result.
+  int send_request(std::uint32_t kind, plclink::RequestRecord& request);
+  // A request of the task to `station` carrying `data`.
+  std::unique_ptr<plclink::RequestRecord> request_of(std::string_view data, std::uint16_t flags = 0,
+                                                     int station = 1);
 
   plcsim::Simulator sim_;
   std::unique_ptr<platform::LivenessToken> window_;
