@@ -20,10 +20,12 @@ const char* const kSettings =
     "[SLEEP0FF]\r\nSLPTIME=50\r\n";
 
 const char* const kPlcTable =
-    "[PLC]\r\nENTRYPLC=3\r\nPLC01=STANDARD\r\nPLC02=EXTENDED\r\nPLC03=EXTSTATUS\r\n"
+    "[PLC]\r\nENTRYPLC=4\r\nPLC01=STANDARD\r\nPLC02=EXTENDED\r\nPLC03=EXTSTATUS\r\n"
+    "PLC04=REPEATS\r\n"
     "[STANDARD]\r\nCODE=64\r\n"
     "[EXTENDED]\r\nCODE=82\r\nEXTCMD=1\r\n"
-    "[EXTSTATUS]\r\nCODE=112\r\nEXTCMD=1\r\n";
+    "[EXTSTATUS]\r\nCODE=112\r\nEXTCMD=1\r\n"
+    "[REPEATS]\r\nCODE=96\r\nEXTRETRY=1\r\n";
 
 plcsim::SimulatorOptions pty_only() {
   plcsim::SimulatorOptions options;

@@ -23,12 +23,13 @@ namespace e2e_test {
 extern const char* const kSettings;
 
 // The PLC table of the installation: the standard model, which takes no
-// extended commands, and two models that do, one of them with the extended
-// status read.
+// extended commands, two models that do, one of them with the extended
+// status read, and a model that takes the repeat request ("#RQ").
 extern const char* const kPlcTable;
 inline constexpr std::uint8_t kModelStandard = 0x40;
 inline constexpr std::uint8_t kModelWithExtendedCommands = 0x52;
 inline constexpr std::uint8_t kModelWithExtendedStatus = 0x70;
+inline constexpr std::uint8_t kModelWithRepeatRequest = 0x60;
 
 plcsim::SimulatorOptions pty_only();
 

@@ -44,12 +44,10 @@ void field_type_cell(CsvText& csv, const Texts& texts, int type) {
   }
 }
 
-CsvResult export_bit_texts(const std::filesystem::path& work, const Texts& texts) {
-  const WorkFileName names[] = {{sf::names::kBitTexts, "W_BITCHR.$P$"}};
-  auto files = read_work_files(work, names);
-  if (!files) return std::nullopt;
+CsvResult bit_texts_csv(std::span<const std::string> files, const Texts& texts) {
+  if (files.size() < 1) return std::nullopt;
   sf::BitTextFile file;
-  if (!record_at((*files)[0], 0, file)) return std::nullopt;
+  if (!record_at(files[0], 0, file)) return std::nullopt;
 
   CsvText csv;
   csv.header(texts.get(text::kBitTextsHeader));
@@ -76,11 +74,16 @@ CsvResult export_bit_texts(const std::filesystem::path& work, const Texts& texts
   return csv.take();
 }
 
-CsvResult export_word_messages(const std::filesystem::path& work, const Texts& texts) {
-  const WorkFileName names[] = {{sf::names::kWordMessages, "W_WRDMSG.$P$"}};
+CsvResult export_bit_texts(const std::filesystem::path& work, const Texts& texts) {
+  const WorkFileName names[] = {{sf::names::kBitTexts, "W_BITCHR.$P$"}};
   auto files = read_work_files(work, names);
   if (!files) return std::nullopt;
-  const std::string& bytes = (*files)[0];
+  return bit_texts_csv(*files, texts);
+}
+
+CsvResult word_messages_csv(std::span<const std::string> files, const Texts& texts) {
+  if (files.size() < 1) return std::nullopt;
+  const std::string& bytes = files[0];
   sf::WordMessageHead head;
   if (!record_at(bytes, 0, head)) return std::nullopt;
   const int count = std::clamp<int>(head.count, 0, sf::kMessageNumbers);
@@ -122,19 +125,23 @@ CsvResult export_word_messages(const std::filesystem::path& work, const Texts& t
   return csv.take();
 }
 
-CsvResult export_formulas(const std::filesystem::path& work, const Texts& texts) {
-  const WorkFileName names[] = {{sf::names::kFormulas, "W_WRDCAL.$P$"},
-                                {sf::names::kFormulaComments, "W_WRDCAL.$C$"}};
+CsvResult export_word_messages(const std::filesystem::path& work, const Texts& texts) {
+  const WorkFileName names[] = {{sf::names::kWordMessages, "W_WRDMSG.$P$"}};
   auto files = read_work_files(work, names);
   if (!files) return std::nullopt;
+  return word_messages_csv(*files, texts);
+}
+
+CsvResult formulas_csv(std::span<const std::string> files, const Texts& texts) {
+  if (files.size() < 2) return std::nullopt;
 
   CsvText csv;
   csv.header(texts.get(text::kFormulasHeader));
   for (int n = 1; n <= sf::kFormulaCount; ++n) {
     sf::FormulaRecord record;
     sf::FormulaComment comment;
-    if (!record_at((*files)[0], sf::kFormulaRecordsOffset + (n - 1) * sizeof record, record) ||
-        !record_at((*files)[1], (n - 1) * sizeof comment, comment)) {
+    if (!record_at(files[0], sf::kFormulaRecordsOffset + (n - 1) * sizeof record, record) ||
+        !record_at(files[1], (n - 1) * sizeof comment, comment)) {
       return std::nullopt;
     }
     const std::string comment_text = field_text(comment.text);
@@ -150,19 +157,24 @@ CsvResult export_formulas(const std::filesystem::path& work, const Texts& texts)
   return csv.take();
 }
 
-CsvResult export_user_files(const std::filesystem::path& work, const Texts& texts) {
-  const WorkFileName names[] = {{sf::names::kUserFiles, "W_USRFFL.$P$"},
-                                {sf::names::kUserFileComments, "W_USRFFL.$C$"}};
+CsvResult export_formulas(const std::filesystem::path& work, const Texts& texts) {
+  const WorkFileName names[] = {{sf::names::kFormulas, "W_WRDCAL.$P$"},
+                                {sf::names::kFormulaComments, "W_WRDCAL.$C$"}};
   auto files = read_work_files(work, names);
   if (!files) return std::nullopt;
+  return formulas_csv(*files, texts);
+}
+
+CsvResult user_files_csv(std::span<const std::string> files, const Texts& texts) {
+  if (files.size() < 2) return std::nullopt;
 
   CsvText csv;
   csv.header(texts.get(text::kUserFilesHeader));
   auto definition = std::make_unique<sf::UserFileDefinition>();
   for (int n = 1; n <= sf::kUserFileCount; ++n) {
     sf::UserFileComment comment;
-    if (!record_at((*files)[0], sf::user_file_offset(n), *definition) ||
-        !record_at((*files)[1], (n - 1) * sizeof comment, comment)) {
+    if (!record_at(files[0], sf::user_file_offset(n), *definition) ||
+        !record_at(files[1], (n - 1) * sizeof comment, comment)) {
       return std::nullopt;
     }
     csv.number(n);
@@ -202,6 +214,14 @@ CsvResult export_user_files(const std::filesystem::path& work, const Texts& text
     if (fields == 0) csv.end_row();
   }
   return csv.take();
+}
+
+CsvResult export_user_files(const std::filesystem::path& work, const Texts& texts) {
+  const WorkFileName names[] = {{sf::names::kUserFiles, "W_USRFFL.$P$"},
+                                {sf::names::kUserFileComments, "W_USRFFL.$C$"}};
+  auto files = read_work_files(work, names);
+  if (!files) return std::nullopt;
+  return user_files_csv(*files, texts);
 }
 
 namespace {
@@ -255,14 +275,10 @@ void process_item_line(CsvText& csv, const Texts& texts, int i, const sf::Proces
 
 }  // namespace
 
-CsvResult export_file_processes(const std::filesystem::path& work, const Texts& texts) {
-  const WorkFileName names[] = {{sf::names::kFileProcesses, "W_FSRKFL.$P$"},
-                                {sf::names::kFileTriggers, "W_FLTRIG.$P$"},
-                                {"W_FSRKFL.CMT", "W_FSRKFL.$C$"}};
-  auto files = read_work_files(work, names);
-  if (!files) return std::nullopt;
-  // The user-file definitions are read when a process names one.
-  std::optional<std::string> user_files;
+CsvResult file_processes_csv(std::span<const std::string> files, const UserFilesSource& user_files,
+                             const Texts& texts) {
+  if (files.size() < 3) return std::nullopt;
+  const std::string* definitions = nullptr;
 
   CsvText csv;
   csv.header(texts.get(text::kFileProcessesHeader));
@@ -271,9 +287,9 @@ CsvResult export_file_processes(const std::filesystem::path& work, const Texts& 
   for (int n = 1; n <= sf::kFileProcessCount; ++n) {
     sf::FileTriggerRecord trigger;
     sf::UserFileComment comment;
-    if (!record_at((*files)[0], sizeof(sf::PlcFileHeader) + (n - 1) * sizeof *process, *process) ||
-        !record_at((*files)[1], sizeof(sf::PlcFileHeader) + (n - 1) * sizeof trigger, trigger) ||
-        !record_at((*files)[2], (n - 1) * sizeof comment, comment)) {
+    if (!record_at(files[0], sizeof(sf::PlcFileHeader) + (n - 1) * sizeof *process, *process) ||
+        !record_at(files[1], sizeof(sf::PlcFileHeader) + (n - 1) * sizeof trigger, trigger) ||
+        !record_at(files[2], (n - 1) * sizeof comment, comment)) {
       return std::nullopt;
     }
     csv.number(n);
@@ -310,13 +326,11 @@ CsvResult export_file_processes(const std::filesystem::path& work, const Texts& 
       csv.end_row();
       continue;
     }
-    if (!user_files) {
-      const WorkFileName definitions[] = {{sf::names::kUserFiles, nullptr}};
-      auto read = read_work_files(work, definitions);
-      if (!read) return std::nullopt;
-      user_files = std::move((*read)[0]);
+    if (definitions == nullptr) {
+      definitions = user_files();
+      if (definitions == nullptr) return std::nullopt;
     }
-    if (!record_at(*user_files, sf::user_file_offset(user_file), *definition)) {
+    if (!record_at(*definitions, sf::user_file_offset(user_file), *definition)) {
       return std::nullopt;
     }
     const int items = std::clamp<int>(process->item_count, 0, sf::kProcessItems);
@@ -329,20 +343,37 @@ CsvResult export_file_processes(const std::filesystem::path& work, const Texts& 
   return csv.take();
 }
 
-CsvResult export_relays(const std::filesystem::path& work, const Texts& texts) {
-  const WorkFileName names[] = {{sf::names::kRelays, "W_RELAY.$P$"},
-                                {sf::names::kRelayComments, "W_RELAY.$C$"}};
+CsvResult export_file_processes(const std::filesystem::path& work, const Texts& texts) {
+  const WorkFileName names[] = {{sf::names::kFileProcesses, "W_FSRKFL.$P$"},
+                                {sf::names::kFileTriggers, "W_FLTRIG.$P$"},
+                                {sf::names::kFileProcessComments, "W_FSRKFL.$C$"}};
   auto files = read_work_files(work, names);
   if (!files) return std::nullopt;
+  // The user-file definitions are read when a process names one.
+  std::optional<std::string> definitions;
+  const UserFilesSource user_files = [&]() -> const std::string* {
+    if (!definitions) {
+      const WorkFileName name[] = {{sf::names::kUserFiles, nullptr}};
+      auto read = read_work_files(work, name);
+      if (!read) return nullptr;
+      definitions = std::move(read->front());
+    }
+    return &*definitions;
+  };
+  return file_processes_csv(*files, user_files, texts);
+}
+
+CsvResult relays_csv(std::span<const std::string> files, const Texts& texts) {
+  if (files.size() < 2) return std::nullopt;
 
   CsvText csv;
   csv.header(texts.get(text::kRelaysHeader));
   for (int s = 0; s < sf::kRelaySets; ++s) {
     sf::RelaySetComment comment;
-    if (!record_at((*files)[1], s * sizeof comment, comment)) return std::nullopt;
+    if (!record_at(files[1], s * sizeof comment, comment)) return std::nullopt;
     for (int j = 0; j < sf::kRelayEntries; ++j) {
       sf::RelayEntry entry;
-      if (!record_at((*files)[0], sf::relay_set_offset(s) + j * sizeof entry, entry)) {
+      if (!record_at(files[0], sf::relay_set_offset(s) + j * sizeof entry, entry)) {
         return std::nullopt;
       }
       if (entry.execute == 0) continue;
@@ -367,6 +398,14 @@ CsvResult export_relays(const std::filesystem::path& work, const Texts& texts) {
     }
   }
   return csv.take();
+}
+
+CsvResult export_relays(const std::filesystem::path& work, const Texts& texts) {
+  const WorkFileName names[] = {{sf::names::kRelays, "W_RELAY.$P$"},
+                                {sf::names::kRelayComments, "W_RELAY.$C$"}};
+  auto files = read_work_files(work, names);
+  if (!files) return std::nullopt;
+  return relays_csv(*files, texts);
 }
 
 }  // namespace csvexport

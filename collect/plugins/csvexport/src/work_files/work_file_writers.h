@@ -5,7 +5,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "export/texts.h"
@@ -20,6 +22,20 @@ CsvResult export_formulas(const std::filesystem::path& work, const Texts& texts)
 CsvResult export_user_files(const std::filesystem::path& work, const Texts& texts);
 CsvResult export_file_processes(const std::filesystem::path& work, const Texts& texts);
 CsvResult export_relays(const std::filesystem::path& work, const Texts& texts);
+
+// The same from the contents of the files, in the order each kind reads
+// them (the settings file, then its comments; for kind 4 the processes,
+// the file triggers and the comments). Pure: bytes in, text or nullopt out.
+CsvResult bit_texts_csv(std::span<const std::string> files, const Texts& texts);
+CsvResult word_messages_csv(std::span<const std::string> files, const Texts& texts);
+CsvResult formulas_csv(std::span<const std::string> files, const Texts& texts);
+CsvResult user_files_csv(std::span<const std::string> files, const Texts& texts);
+CsvResult relays_csv(std::span<const std::string> files, const Texts& texts);
+// W_USRFFL.PLC, asked for when a process first names a user file; nullptr
+// when it cannot be read.
+using UserFilesSource = std::function<const std::string*()>;
+CsvResult file_processes_csv(std::span<const std::string> files, const UserFilesSource& user_files,
+                             const Texts& texts);
 
 // The cell of colour 0-7; an empty cell for another value.
 void colour_cell(class CsvText& csv, const Texts& texts, int colour);
