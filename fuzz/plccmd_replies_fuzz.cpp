@@ -1,15 +1,55 @@
 // The replies plccmd's commands read their data from: words from any
-// position of a reply, into any room the caller has.
+// position of a reply, into any room the caller has; program upload parts
+// (words and characters, a word split over parts, the header's count);
+// contact values; download results; Ethernet unit answers and the link
+// unit's answer parts.
+#include <string>
 #include <vector>
 
 #include "command_frame.h"
 #include "fuzz_input.h"
+#include "program/program_download.h"
+#include "program/program_upload.h"
+#include "single_contacts.h"
+#include "unit_data/unit_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
   const std::size_t at = in.byte();
-  std::vector<std::int16_t> words(in.byte());
+  const std::size_t room = in.byte();
+  const int limit = static_cast<int>(in.byte()) - 16;
   const std::string_view reply = in.rest();
+
+  std::vector<std::int16_t> words(room);
   (void)plccmd::decode_words(reply, at, words);
+  (void)plccmd::decode_contact_values(reply, words);
+
+  // The reply cut into parts at every CR, as an upload takes them.
+  std::vector<std::string_view> parts;
+  for (std::size_t from = 0; from < reply.size();) {
+    const std::size_t cr = reply.find('\r', from);
+    const std::size_t end = cr == std::string_view::npos ? reply.size() : cr + 1;
+    parts.push_back(reply.substr(from, end - from));
+    from = end;
+  }
+  // Without a limit the caller's buffer holds what the header announces:
+  // at most three values of 0xFFFF words.
+  std::vector<std::int16_t> program(limit > 0 ? static_cast<std::size_t>(limit) : 3 * 65536);
+  auto word_decoder = plccmd::ProgramUploadDecoder::for_words(program.data(), limit);
+  std::vector<char> text(room + 1);
+  auto text_decoder =
+      plccmd::ProgramUploadDecoder::for_characters(text.data(), static_cast<int>(room + 1), limit);
+  for (const std::string_view part : parts) {
+    if (word_decoder.take(part) != -10100) break;
+  }
+  for (const std::string_view part : parts) {
+    if (text_decoder.take(part) != -10100) break;
+  }
+
+  (void)plccmd::parse_download_result(reply);
+  (void)plccmd::parse_text_download_result(reply, (at & 1) != 0);
+  (void)plccmd::parse_unit_answer(reply);
+  std::string collected(room * 8, 'x');
+  (void)plccmd::collect_link_answer(collected, reply, (at & 1) != 0);
   return 0;
 }
