@@ -52,7 +52,6 @@ void ParamDialog::open() {
 
 void ParamDialog::close(std::optional<WindowPlace> place) {
   run_.box->detach(fill_, box_index_, place);
-  dialog_font().Release();
 }
 
 void ParamDialog::choose_kind(int entry_index) {

@@ -44,8 +44,9 @@ class ParamDialog {
 
   // Each showing: the base part (box, title, Help), then the dialog's own.
   void open();
-  // The destruction step: the kind chosen in the box becomes current, the
-  // place is kept for the next dialog, the run's font is released.
+  // When the dialog closes: the kind chosen in the box becomes current and
+  // the place is kept for the next dialog. The run's font stays for the
+  // next dialog of the run; the run releases it at its end.
   void close(std::optional<WindowPlace> place);
 
   const std::string& title() const { return title_; }

@@ -260,7 +260,9 @@ int run_param_export(plclink::OpenRecord* record, RunArguments arguments) {
     QorFileOpen(&own, arguments.program_key != nullptr ? arguments.program_key : "");
     arguments.record = &own;
   }
-  return run_param_dialogs(arguments);
+  const int result = run_param_dialogs(arguments);
+  dialog_font().Release();
+  return result;
 }
 
 }  // namespace commsetup

@@ -221,17 +221,23 @@ TEST_F(SettingsViews, EnglishDialogsTakeTheDialogFontButNotInTheirLists) {
   record_.language = plclink::kLanguageEnglish;
   QString label_face;
   QString list_face;
-  QString ok_text;
+  QString next_label_face;
+  QString cancel_text;
   when_shown("130", [&](QWidget* dialog) {
     label_face = control<QLabel>(dialog, commsetup::kIdPortLabel)->font().family();
     list_face = control<QComboBox>(dialog, commsetup::kIdPortList)->font().family();
-    ok_text = control<QPushButton>(dialog, commsetup::kIdCancel)->text();
-    click(dialog, commsetup::kIdCancel);
+    cancel_text = control<QPushButton>(dialog, commsetup::kIdCancel)->text();
+    arrow(dialog, commsetup::kIdNetworkType, Qt::Key_Down);
+    when_shown("130", [&](QWidget* next) {
+      next_label_face = control<QLabel>(next, commsetup::kIdPortLabel)->font().family();
+      click(next, commsetup::kIdCancel);
+    });
   });
-  EXPECT_EQ(param_set({1}), kCommSetupCancel);
+  EXPECT_EQ(param_set({1, 0, 0, 0, 0, 0, 1}), kCommSetupCancel);
   EXPECT_EQ(label_face, "MS Sans Serif");
   EXPECT_NE(list_face, "MS Sans Serif");
-  EXPECT_EQ(ok_text, "Cancel") << "the English resources";
+  EXPECT_EQ(next_label_face, "MS Sans Serif") << "the font lasts the whole run";
+  EXPECT_EQ(cancel_text, "Cancel") << "the English resources";
 }
 
 }  // namespace
