@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -298,7 +299,18 @@ bool process_alive(int pid) {
   const std::size_t close = text.rfind(')');
   if (close == std::string::npos || close + 2 >= text.size()) return true;
   const char state = text[close + 2];
-  return state != 'Z' && state != 'X';
+  if (state != 'Z' && state != 'X') return true;
+  // A zombie leader may still have threads that are ending (a killed
+  // process's threads end one by one): until the last one has, the
+  // process keeps its files and locks, so it counts as alive. The thread
+  // count is the 18th field after the name.
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  for (int i = 0; i < 18; ++i) {
+    if (!(fields >> field)) return false;
+  }
+  long threads = 0;
+  return (std::istringstream(field) >> threads) && threads > 1;
 }
 
 int current_pid() { return static_cast<int>(::getpid()); }

@@ -1,7 +1,11 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -263,6 +267,41 @@ TEST(Process, AliveChecksOfPids) {
   EXPECT_TRUE(testsupport::eventually([&] { return is_zombie_or_gone(p->pid()); }, 10000));
   EXPECT_FALSE(process_alive(p->pid()));
   EXPECT_EQ(p->wait(10000), 0);
+}
+
+// A process whose first thread has ended while another one still runs
+// shows as a zombie, yet it keeps its files and locks: it is alive until
+// its last thread ends (a killed process's threads end one by one).
+TEST(Process, AZombieLeaderWithARunningThreadIsAlive) {
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(gate[1]);
+    pthread_t waiter;
+    const auto wait_for_gate = +[](void* fd) -> void* {
+      char byte;
+      (void)::read(*static_cast<int*>(fd), &byte, 1);  // ends when the test closes the pipe
+      ::_exit(0);
+    };
+    if (::pthread_create(&waiter, nullptr, wait_for_gate, &gate[0]) != 0) ::_exit(1);
+    ::syscall(SYS_exit, 0);  // ends this thread only, with no unwinding through the test
+  }
+  ::close(gate[0]);
+  const auto reap = [&] {
+    ::close(gate[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  };
+  if (!testsupport::eventually([&] { return is_zombie_or_gone(pid); }, 10000)) {
+    ::kill(pid, SIGKILL);
+    reap();
+    FAIL() << "the first thread never ended";
+  }
+  EXPECT_TRUE(process_alive(pid)) << "its other thread still runs";
+  reap();
+  EXPECT_FALSE(process_alive(pid));
 }
 
 TEST(SplitCommandLine, BlanksSeparateAndQuotesGroup) {

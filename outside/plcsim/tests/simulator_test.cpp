@@ -313,9 +313,13 @@ TEST(SimulatorTcp, ClientModeConnectsToThePcAndComesBackAfterAClose) {
 TEST(Simulator, StartFailsCleanlyAndStopsEverything) {
   Simulator none;
   EXPECT_FALSE(none.start().ok());
+  // A port someone else listens on already: the TCP front end cannot start
+  // after the pseudo-terminal has.
+  auto holder = platform::TcpListener::listen("127.0.0.1", 0);
+  ASSERT_TRUE(holder.ok());
   SimulatorOptions taken;
   taken.pty = true;
-  taken.tcp_server = TcpAddress{"256.1.2.3", 0};
+  taken.tcp_server = TcpAddress{"127.0.0.1", holder->port()};
   Simulator bad(taken);
   EXPECT_FALSE(bad.start().ok());
   EXPECT_FALSE(bad.running());

@@ -258,24 +258,29 @@ TEST_F(TransportTest, KilledClientIsForgottenItsLockFreedAndItsNumberReused) {
   auto manager = start(80);
   ASSERT_TRUE(manager);
   ASSERT_NE(QorMgrGetDataHandle(80), nullptr);
-  Pipe ready;
+  Pipe opened, go, locked, hold;
   Child client([&] {
     auto token = platform::LivenessToken::create();
     if (!token) return 2;
     OpenRecord record{};
     if (plclink_test::open_task(record, 80, token.value()->id()) != 0) return 3;
+    opened.send(static_cast<char>(record.task_number));
+    if (!go.receive(30000)) return 5;
     if (QorInterSetEvent(&record) != 0) return 4;
-    ready.send(static_cast<char>(record.task_number));
-    platform::sleep_ms(60000);
+    locked.send();
+    hold.receive(60000);  // holds the lock until it is killed
     return 0;
   });
-  const auto dead_task = ready.receive(10000);
+  const auto dead_task = opened.receive(10000);
   ASSERT_TRUE(dead_task);
-  // The waiter takes its number while the client still lives: once the
-  // client is gone, the manager may forget it at any moment.
+  // The waiter takes its number while the client still lives, before the
+  // client takes the lock: once the client is gone, the manager may forget
+  // it at any moment.
   OpenRecord waiter{};
   ASSERT_EQ(plclink_test::open_task(waiter, 80, 0), 0);
   EXPECT_NE(+waiter.task_number, *dead_task);
+  go.send();
+  ASSERT_TRUE(locked.receive(10000));
   client.kill();
   client.wait();
 
