@@ -7,6 +7,7 @@
 
 #include "commsetup/commsetup.h"
 #include "dialogs/serial_dialog.h"
+#include "frame/library_state.h"
 #include "frame/texts.h"
 #include "plclink/codes.h"
 #include "plclink/task_lifecycle.h"
@@ -160,6 +161,33 @@ TEST_F(RunnerTest, SwitchingAwayAndBackDropsTheEditsAndTheKindIsUnchanged) {
   EXPECT_EQ(ui_.shown_kinds, (std::vector<int>{0, 6, 0}));
   EXPECT_EQ(status_, 0);
   EXPECT_EQ(station_, 5) << "no reset without a change of kind";
+}
+
+TEST_F(RunnerTest, TheNextDialogOpensWhereTheLastOneClosed) {
+  std::optional<WindowPlace> first;
+  std::optional<WindowPlace> second;
+  ui_.acts.push_back([&](ParamDialog& d) {
+    first = d.place_to_open_at();
+    choose(d, kKindRs232c);
+  });
+  ui_.acts.push_back([&](ParamDialog& d) { second = d.place_to_open_at(); });
+  EXPECT_EQ(param_set({1, 0, 0, 0, 0, 0, 1}), kCommSetupCancel);
+  EXPECT_FALSE(first);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->x, 10);  // where the test's window closed
+  EXPECT_EQ(second->y, 20);
+}
+
+TEST_F(RunnerTest, OnlyEnglishRecordsGetTheDialogFont) {
+  for (const std::int16_t language : {plclink::kLanguageJapanese, plclink::kLanguageEnglish,
+                                      plclink::kLanguageGerman}) {
+    record_.language = language;
+    bool has_font = false;
+    ui_.acts.push_back([&](ParamDialog&) { has_font = dialog_font().font().has_value(); });
+    EXPECT_EQ(param_set({1}), kCommSetupCancel);
+    EXPECT_EQ(has_font, language == plclink::kLanguageEnglish) << "language " << language;
+    EXPECT_FALSE(dialog_font().font()) << "released when the run ends";
+  }
 }
 
 TEST_F(RunnerTest, OkInAnotherKindResetsTheStationAndReportsTheChange) {
