@@ -99,8 +99,8 @@ TEST_F(SettingsAt19200, RaisedTo19200TheTaskIsOpenedAgainAndAnswered) {
   EXPECT_EQ(platform::profile::get_string(std::string(std::getenv("PLCSUITE_INSTALL_DIR")) + "/KELM_QORCOMM.INI",
                                           "COM1", "RATE", "<none>"),
             "4");
-  ASSERT_GT(record_.task_number, 0) << "the trial connection left the task open";
-  EXPECT_EQ(record_.line_word1, 4);
+  ASSERT_GT(+record_.task_number, 0) << "the trial connection left the task open";
+  EXPECT_EQ(+record_.line_word1, 4);
   EXPECT_EQ(status_ & 1, 1);
   EXPECT_EQ(QorRT(&record_, 0, reply), 0);
   EXPECT_EQ(std::string(reply).substr(0, 3), "$RT");
@@ -142,8 +142,8 @@ TEST_F(SettingsOnTwoPorts, APortGoneBeforeOkShowsTheManagersCodeAndKeepsTheOldTa
   ASSERT_TRUE(*shown);
   EXPECT_TRUE(stayed_open);
   EXPECT_EQ(warning, warning_of(record_, plclink::kErrPortKind));
-  ASSERT_GT(record_.task_number, 0) << "the old task is open again";
-  EXPECT_EQ(record_.port_number, 1);
+  ASSERT_GT(+record_.task_number, 0) << "the old task is open again";
+  EXPECT_EQ(+record_.port_number, 1);
   char reply[40] = {};
   EXPECT_EQ(QorRT(&record_, 0, reply), 0);
 }
@@ -219,9 +219,9 @@ TEST_F(SettingsModemKind, ConnectedGives10AndDisconnectedGives20) {
     ASSERT_TRUE(*shown);
     EXPECT_EQ(sim_.modem().call_up(), r.call_up);
     EXPECT_EQ(status_, r.status_bits);
-    EXPECT_EQ(record_.port_kind, plclink::kPortModem);
+    EXPECT_EQ(+record_.port_kind, plclink::kPortModem);
   }
-  EXPECT_EQ(record_.task_number, 0);
+  EXPECT_EQ(+record_.task_number, 0);
 }
 
 }  // namespace

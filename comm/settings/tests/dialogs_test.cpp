@@ -58,13 +58,13 @@ TEST_F(DialogTest, ATimeOutBelow1IsRefusedAndTheDialogStays) {
     EXPECT_FALSE(d.end_code()) << "'" << text << "'";
     ASSERT_EQ(ui_.warnings.size(), 1u) << "'" << text << "'";
     EXPECT_EQ(ui_.warnings[0], "DLG|" + message_of(-11020));
-    EXPECT_EQ(record_.timeout, 5u);
+    EXPECT_EQ(+record_.timeout, 5u);
   }
   SerialDialog& d = serial(kKindVolka, 0x41);
   d.type_timeout(" 12 ");
   d.press_ok();
   EXPECT_EQ(d.end_code(), kCommSetupOk);
-  EXPECT_EQ(record_.timeout, 12u);
+  EXPECT_EQ(+record_.timeout, 12u);
 }
 
 TEST_F(DialogTest, SerialValuesAsTheRecordHoldsThem) {
@@ -120,8 +120,8 @@ TEST_F(DialogTest, TheModemFormAndItsDialCommand) {
   ASSERT_EQ(d.end_code(), kCommSetupOk);
   EXPECT_STREQ(record_.dial_prefix, "ATDP");
   EXPECT_EQ(std::strlen(record_.text1), kInitCommandChars);
-  EXPECT_EQ(record_.auto_entry, 3) << "the modem form leaves the automatic checks";
-  EXPECT_EQ(record_.port_kind, plclink::kPortModem);
+  EXPECT_EQ(+record_.auto_entry, 3) << "the modem form leaves the automatic checks";
+  EXPECT_EQ(+record_.port_kind, plclink::kPortModem);
 }
 
 TEST_F(DialogTest, FixedFrameToolStoresEightBitsAndOneStopBitWithoutTransfer) {
@@ -140,9 +140,9 @@ TEST_F(DialogTest, FixedFrameToolStoresEightBitsAndOneStopBitWithoutTransfer) {
   EXPECT_FALSE(d.visible(kIdHelp));
   d.press_ok();
   ASSERT_EQ(d.end_code(), kCommSetupOk);
-  EXPECT_EQ(record_.line_word2, 8);
-  EXPECT_EQ(record_.line_word4, 1);
-  EXPECT_EQ(record_.route_kind, 0);
+  EXPECT_EQ(+record_.line_word2, 8);
+  EXPECT_EQ(+record_.line_word4, 1);
+  EXPECT_EQ(+record_.route_kind, 0);
 }
 
 TEST_F(DialogTest, TransferSwitchAndItsDialog) {
@@ -153,7 +153,7 @@ TEST_F(DialogTest, TransferSwitchAndItsDialog) {
   SerialDialog& d = serial(kKindVolkaTransfer, kind_bit(kKindVolkaTransfer));
   EXPECT_FALSE(d.enabled(kIdTransferButton));
   d.toggle_transfer();
-  EXPECT_EQ(record_.route_kind, 0x8000) << "the tool port";
+  EXPECT_EQ(+record_.route_kind, 0x8000) << "the tool port";
   EXPECT_TRUE(d.enabled(kIdTransferButton));
   ui_.on_transfer = [](TransferDialog& t) {
     EXPECT_FALSE(t.enabled(kIdViaRoute));
@@ -166,11 +166,11 @@ TEST_F(DialogTest, TransferSwitchAndItsDialog) {
     t.press_ok();
   };
   d.press_transfer_settings();
-  EXPECT_EQ(record_.route_kind, 0x8001);
-  EXPECT_EQ(record_.routing_route, 3);
-  EXPECT_EQ(record_.routing_unit, 10);
-  EXPECT_EQ(record_.dest_route, 1);
-  EXPECT_EQ(record_.dest_unit, 1);
+  EXPECT_EQ(+record_.route_kind, 0x8001);
+  EXPECT_EQ(+record_.routing_route, 3);
+  EXPECT_EQ(+record_.routing_unit, 10);
+  EXPECT_EQ(+record_.dest_route, 1);
+  EXPECT_EQ(+record_.dest_unit, 1);
 }
 
 TEST_F(DialogTest, TransferDialogForAUnitOnlyChoosesTheDestinationRoute) {
@@ -185,16 +185,16 @@ TEST_F(DialogTest, TransferDialogForAUnitOnlyChoosesTheDestinationRoute) {
   EXPECT_EQ(t.dest_route_selection(), 0);
   t.choose_dest_route(2);
   t.press_ok();
-  EXPECT_EQ(record_.route_kind, 0x8000);
-  EXPECT_EQ(record_.routing_route, 0);
-  EXPECT_EQ(record_.dest_route, 3);
-  EXPECT_EQ(record_.dest_unit, 33) << "the station fields stay";
+  EXPECT_EQ(+record_.route_kind, 0x8000);
+  EXPECT_EQ(+record_.routing_route, 0);
+  EXPECT_EQ(+record_.dest_route, 3);
+  EXPECT_EQ(+record_.dest_unit, 33) << "the station fields stay";
 
   TransferDialog cancelled(record_, 0);
   cancelled.open();
   cancelled.toggle_other_plc();
   cancelled.press_cancel();
-  EXPECT_EQ(record_.dest_route, 3);
+  EXPECT_EQ(+record_.dest_route, 3);
 }
 
 TEST_F(DialogTest, NoComPortListsOnlyCom1) {
@@ -203,7 +203,7 @@ TEST_F(DialogTest, NoComPortListsOnlyCom1) {
   SerialDialog& d = serial(kKindVolka, 0x41);
   EXPECT_EQ(d.port_entries(), std::vector<int>{0});
   EXPECT_FALSE(d.enabled(kIdPortList));
-  EXPECT_EQ(record_.port_number, 1);
+  EXPECT_EQ(+record_.port_number, 1);
 }
 
 TEST_F(DialogTest, AMissingSavedPortShowsTheHighestPresentOne) {
@@ -215,7 +215,7 @@ TEST_F(DialogTest, AMissingSavedPortShowsTheHighestPresentOne) {
   SerialDialog& d = serial(kKindVolka, 0x41);
   EXPECT_EQ(d.port_entries(), (std::vector<int>{1, 2}));
   EXPECT_EQ(d.port_selection(), 1);
-  EXPECT_EQ(record_.port_number, 3);
+  EXPECT_EQ(+record_.port_number, 3);
   EXPECT_EQ(d.baud_index(), 4);
   EXPECT_EQ(d.timeout_text(), "20");
 }
@@ -231,11 +231,11 @@ TEST_F(DialogTest, FixedSerialOnCom7SelectsNoPort) {
   d.choose_speed(false);
   d.press_ok();
   ASSERT_EQ(d.end_code(), kCommSetupOk);
-  EXPECT_EQ(record_.line_word1, 3);
-  EXPECT_EQ(record_.line_word2, 8);
-  EXPECT_EQ(record_.line_word3, 1);
-  EXPECT_EQ(record_.line_word4, 1);
-  EXPECT_EQ(record_.auto_entry, 0);
+  EXPECT_EQ(+record_.line_word1, 3);
+  EXPECT_EQ(+record_.line_word2, 8);
+  EXPECT_EQ(+record_.line_word3, 1);
+  EXPECT_EQ(+record_.line_word4, 1);
+  EXPECT_EQ(+record_.auto_entry, 0);
 }
 
 TEST_F(DialogTest, BoardDialogForNoConnectionAfterAKindChange) {
@@ -247,7 +247,7 @@ TEST_F(DialogTest, BoardDialogForNoConnectionAfterAKindChange) {
   EXPECT_TRUE(d.visible(kIdNetworkType));
   d.press_ok();
   ASSERT_EQ(d.end_code(), kCommSetupOk);
-  EXPECT_EQ(record_.port_kind, plclink::kPortNone);
+  EXPECT_EQ(+record_.port_kind, plclink::kPortNone);
   EXPECT_EQ(d.status(), kStatusValuesChanged);
   EXPECT_NE(d.flags() & kParamRouteReset, 0u);
 }
@@ -279,7 +279,7 @@ TEST_F(DialogTest, UsbLongVariantStartsAt5AndCancelRestoresTheRecord) {
   EXPECT_EQ(d.timeout_entries().front(), 5);
   record_.timeout = 33;  // a change while it is shown
   d.press_cancel();
-  EXPECT_EQ(record_.timeout, 9u);
+  EXPECT_EQ(+record_.timeout, 9u);
 }
 
 TEST_F(DialogTest, UsbTimeOutThatIsNoNumberIsRefused) {
@@ -294,8 +294,8 @@ TEST_F(DialogTest, UsbTimeOutThatIsNoNumberIsRefused) {
   d.choose_timeout(13);  // "30"
   d.press_ok();
   ASSERT_EQ(d.end_code(), kCommSetupOk);
-  EXPECT_EQ(record_.timeout, 30u);
-  EXPECT_EQ(record_.port_number, 84);
+  EXPECT_EQ(+record_.timeout, 30u);
+  EXPECT_EQ(+record_.port_number, 84);
   EXPECT_EQ(d.status(), 0) << "the kind did not change";
 }
 

@@ -52,24 +52,24 @@ TEST(EthernetDefaults, ClearTheOpenDataAndKeepTheTask) {
   std::strcpy(record.dial_prefix, "ATDT");
   EXPECT_NE(QorIPDEthernetInitial(&record), 0);
 
-  EXPECT_EQ(record.task_number, 7);
+  EXPECT_EQ(+record.task_number, 7);
   EXPECT_STREQ(record.task_name, "Line 3");
-  EXPECT_EQ(record.language, 1);
-  EXPECT_EQ(record.tool_code, 2);
-  EXPECT_EQ(record.port_kind, plclink::kPortEthernet);
+  EXPECT_EQ(+record.language, 1);
+  EXPECT_EQ(+record.tool_code, 2);
+  EXPECT_EQ(+record.port_kind, plclink::kPortEthernet);
   EXPECT_STREQ(record.text2, "Default");
   EXPECT_STREQ(record.unit_name, "192.168.0.2");
-  EXPECT_EQ(record.unit_word, 8600);
-  EXPECT_EQ(record.line_word3, 1);   // PLC_STATION
-  EXPECT_EQ(record.port_number, 64); // COMP_STATION
-  EXPECT_EQ(record.line_word1, 0);
-  EXPECT_EQ(record.line_word2, 0);   // COMP_PORT automatic
-  EXPECT_EQ(record.line_word4, 0);   // HEADER
-  EXPECT_EQ(record.timeout, 15u);
-  EXPECT_EQ(record.connect_time, 60);
-  EXPECT_EQ(record.ip_auto, 1);
-  EXPECT_EQ(record.use_qornet, 0);
-  EXPECT_EQ(record.route_kind, 0);
+  EXPECT_EQ(+record.unit_word, 8600);
+  EXPECT_EQ(+record.line_word3, 1);   // PLC_STATION
+  EXPECT_EQ(+record.port_number, 64); // COMP_STATION
+  EXPECT_EQ(+record.line_word1, 0);
+  EXPECT_EQ(+record.line_word2, 0);   // COMP_PORT automatic
+  EXPECT_EQ(+record.line_word4, 0);   // HEADER
+  EXPECT_EQ(+record.timeout, 15u);
+  EXPECT_EQ(+record.connect_time, 60);
+  EXPECT_EQ(+record.ip_auto, 1);
+  EXPECT_EQ(+record.use_qornet, 0);
+  EXPECT_EQ(+record.route_kind, 0);
   EXPECT_EQ(record.dial_prefix[0], '\0');
 }
 

@@ -82,7 +82,7 @@ TEST(NetworkKinds, KindFromPortAndTheBoxNormalisation) {
     SCOPED_TRACE(testing::Message() << "port " << r.port_kind << " tool " << r.tool << " mask " << std::hex << r.mask);
     EXPECT_EQ(box.start_kind(), r.start);
     EXPECT_EQ(box.current_kind(), r.current);
-    EXPECT_EQ(record.port_kind, r.port_after);
+    EXPECT_EQ(+record.port_kind, r.port_after);
   }
 }
 

@@ -144,7 +144,7 @@ TEST_F(RunnerTest, TheModemKindOpensDialog130ForSomeToolsAndModemlinkForOthers) 
   record_.port_kind = plclink::kPortModemNoDial;
   EXPECT_EQ(param_set({0, 1}), kCommSetupCancel);
   EXPECT_EQ(ui_.shown_dialogs.size(), 1u) << "no dialog of this library";
-  EXPECT_EQ(record_.port_kind, plclink::kPortModem);
+  EXPECT_EQ(+record_.port_kind, plclink::kPortModem);
 }
 
 TEST_F(RunnerTest, SwitchingAwayAndBackDropsTheEditsAndTheKindIsUnchanged) {
@@ -199,7 +199,7 @@ TEST_F(RunnerTest, OkInAnotherKindResetsTheStationAndReportsTheChange) {
   EXPECT_EQ(station_, 0);
   EXPECT_EQ(std::string(route_), "");
   EXPECT_EQ(route_[5], '\0');
-  EXPECT_EQ(record_.link_mode, 1);
+  EXPECT_EQ(+record_.link_mode, 1);
 }
 
 TEST_F(RunnerTest, WhatIsWrittenDependsOnTheWriteFlagAndTheExport) {
@@ -234,7 +234,7 @@ TEST_F(RunnerTest, AFailedStoreIsTheResultAndChangesNothing) {
     d.press_ok();
   });
   EXPECT_EQ(param_set({1}), plclink::kErrSettingsFile);
-  EXPECT_EQ(record_.result, plclink::kErrSettingsFile);
+  EXPECT_EQ(+record_.result, plclink::kErrSettingsFile);
   ASSERT_EQ(ui_.warnings.size(), 1u);
   EXPECT_EQ(ui_.warnings[0], "RUN|" + message_of(plclink::kErrSettingsFile));
 }

@@ -54,7 +54,7 @@ TEST(CommSetupApi, EthernetDefaultsAndHelpCallbacks) {
   EXPECT_EQ(QorIPDEthernetInitial(nullptr), 0);
   OpenRecord record{};
   EXPECT_NE(QorIPDEthernetInitial(&record), 0);
-  EXPECT_EQ(record.port_kind, plclink::kPortEthernet);
+  EXPECT_EQ(+record.port_kind, plclink::kPortEthernet);
   EXPECT_EQ(SetCommDlgCallHelp([](std::int32_t) {}), 0);
   EXPECT_EQ(SetCommDlgCallHelp(nullptr), 0);
   EXPECT_EQ(SetRouteDlgCallHelp(nullptr), 0);
