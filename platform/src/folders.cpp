@@ -1,5 +1,7 @@
 #include "platform/folders.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -74,6 +76,21 @@ fs::path executable_path() {
   std::error_code ec;
   fs::path p = fs::read_symlink("/proc/self/exe", ec);
   return ec ? fs::path() : p;
+}
+
+fs::path module_path(const void* address) {
+  Dl_info info{};
+  link_map* module = nullptr;
+  if (address == nullptr ||
+      ::dladdr1(address, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) == 0 ||
+      module == nullptr || module->l_name == nullptr) {
+    return {};
+  }
+  // The program itself has no name in the loader's list.
+  if (*module->l_name == '\0') return executable_path();
+  std::error_code ec;
+  fs::path file = fs::absolute(module->l_name, ec);
+  return ec ? fs::path(module->l_name) : file.lexically_normal();
 }
 
 fs::path install_dir() {

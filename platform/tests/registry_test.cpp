@@ -72,6 +72,10 @@ TEST(Registry, AwkwardTextRoundTrips) {
       {"line breaks", "one\r\n[two]\nthree"},
       {"quotes", "\"quoted\""},
       {"8-bit", "\x83\x5c\x83\x74\x83\x67"},
+      // A lead byte that no trail byte follows must not carry the next
+      // byte into the file unescaped.
+      {"lone lead byte\x83%41", "\x83\r\nInjected=sz:1\x83%41"},
+      {"\x83\n[HKEY_CURRENT_USER]", "\x83"},
   };
   const std::string key = "HKEY_CURRENT_USER\\SOFTWARE\\Awkward\\odd key [1]";
   for (const auto& [name, value] : values)

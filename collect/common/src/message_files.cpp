@@ -31,19 +31,28 @@ std::string message_file_name(int kind, int language) {
   return names[row][column];
 }
 
-std::string read_message_line(const std::filesystem::path& file, int line) {
+std::string message_from_line(std::string_view raw_line) {
+  std::string_view text = raw_line.substr(0, raw_line.find_first_of("\r\n"));
+  if (text.size() > kLineChars) text = text.substr(0, kLineChars);
+  // A line too short for its prefix holds no text.
+  if (text.size() <= kLinePrefix) return {};
+  return std::string(text.substr(kLinePrefix));
+}
+
+std::string read_message_line(std::istream& in, int line) {
   if (line < 1) return {};
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
   std::string text;
   for (int n = 1; n <= line; ++n) {
     if (!std::getline(in, text)) return {};  // the file has fewer lines
   }
-  text = text.substr(0, text.find_first_of("\r\n"));
-  if (text.size() > kLineChars) text.resize(kLineChars);
-  // A line too short for its prefix holds no text.
-  if (text.size() <= kLinePrefix) return {};
-  return text.substr(kLinePrefix);
+  return message_from_line(text);
+}
+
+std::string read_message_line(const std::filesystem::path& file, int line) {
+  if (line < 1) return {};
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  return read_message_line(in, line);
 }
 
 std::string message_text(int kind, int line, int language) {

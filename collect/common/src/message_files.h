@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <istream>
 #include <string>
+#include <string_view>
 
 namespace commonlib {
 
@@ -19,6 +21,10 @@ std::string message_file_name(int kind, int language);
 // characters, up to its CR or LF, at most 95 characters. Empty when the
 // file, the line or the text is missing.
 std::string read_message_line(const std::filesystem::path& file, int line);
+// The same for what `in` reads.
+std::string read_message_line(std::istream& in, int line);
+// The message one raw line of a file carries.
+std::string message_from_line(std::string_view raw_line);
 
 // The message from the file of the program folder (EXESTART); without a
 // program folder, from the current folder.

@@ -204,6 +204,14 @@ Bytes file_process_file() {
   return bytes;
 }
 
+Bytes file_process_comments() {
+  Bytes bytes(kProcessCommentsSize, 0);
+  auto comment = zeroed<ProcessComment>();
+  set_text(comment.text, "Demo row of DT0 and DT1");
+  put(bytes, 0, comment);
+  return bytes;
+}
+
 Bytes file_trigger_file() {
   Bytes bytes = headed_records<FileTriggerRecord>(kFileTriggerCount);
   auto trigger = zeroed<FileTriggerRecord>();

@@ -20,6 +20,7 @@ Bytes user_file_comments();
 Bytes relay_file();
 Bytes relay_comments();
 Bytes file_process_file();
+Bytes file_process_comments();
 Bytes file_trigger_file();
 Bytes macro_file();
 Bytes sound_file();

@@ -100,6 +100,7 @@ std::vector<WorkFile> work_files() {
       {names::kRelays, relay_file},
       {names::kRelayComments, relay_comments},
       {names::kFileProcesses, file_process_file},
+      {names::kFileProcessComments, file_process_comments},
       {names::kFileTriggers, file_trigger_file},
       {names::kMacros, macro_file},
       {names::kSounds, sound_file},

@@ -186,9 +186,11 @@ int CCommPort::ServeRequest(std::uint32_t kind, const RequestRecord& request) {
     case REQ_PHS_LAST:
       return ServePhs(kind, request);
     case REQ_BOARD_TIMER:
+      return ServeBoardTimer(request);
     case REQ_BOARD_CMD:
+      return ExecBoardCommand(request);
     case REQ_RANDOM:
-      return kOk;  // only a board has a timer, commands and random access
+      return ExecRandom(request);
     default:
       return kOk;  // a kind no caller sends: nothing to do
   }

@@ -36,6 +36,9 @@ inline constexpr bool is_board_port(int kind) {
   return kind == plclink::kPortBoardH || kind == plclink::kPortBoardP;
 }
 
+class BoardLine;
+struct BoardWrite;
+
 class CCommPort {
  public:
   CCommPort(int manager, const ManagerTiming& timing, const LineCatalog& lines);
@@ -170,6 +173,20 @@ class CCommPort {
   int ExecEtherText(const plclink::RequestRecord& request);
   int ServeServerCheck(const plclink::RequestRecord& request);
   void RemoveEtherTask(int task);
+  // The network board's side of the requests (board/board_requests.cpp).
+  BoardLine* board_line() const;
+  void LogBoardCode(int task, std::uint16_t flags, int code);
+  int BoardSend(const BoardWrite& send, int task, bool binary);
+  int BoardReceive(std::uint16_t operation, std::uint16_t station, std::size_t length, int task,
+                   bool binary);
+  int BoardReceiveCurrent(std::uint16_t operation, std::uint16_t station, std::size_t length,
+                          int task, bool binary);
+  int ExecBoardText(const plclink::RequestRecord& request, bool raw);
+  int ExecRandom(const plclink::RequestRecord& request);
+  int ExecBoardCommand(const plclink::RequestRecord& request);
+  int ServeBoardTimer(const plclink::RequestRecord& request);
+  int ExecBoardPcLink(const plclink::RequestRecord& request);
+  int ReadBoardReceivedData(const plclink::RequestRecord& request);
 
   int manager_;
   ManagerSettings settings_;

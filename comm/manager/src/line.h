@@ -21,6 +21,7 @@
 
 namespace commmanager {
 
+class BoardLine;
 class EtherConnections;
 
 // The answer to a request that needs a line (or a request kind) this
@@ -56,6 +57,9 @@ class Line {
   // The connections of an Ethernet line (its tasks' destinations, listening
   // and accepting); nullptr for every other line.
   virtual EtherConnections* ethernet() { return nullptr; }
+  // A network board's line, which takes board requests rather than bytes;
+  // nullptr for every other line.
+  virtual BoardLine* board() { return nullptr; }
 };
 
 class LineCatalog {

@@ -90,6 +90,18 @@ int LineExchange::collect(ReplyCollector& collector, std::uint32_t wait_ms,
   }
 }
 
+ReplyVerdict judge_reply(std::string_view reply, bool has_nul, std::string_view written,
+                         const ReadOptions& options) {
+  ReplyVerdict verdict;
+  if (!options.check_code) return verdict;
+  verdict.result = test_check_code(reply, has_nul);
+  // An answer to an earlier frame, or another station's, does not end the
+  // exchange: wait on for this frame's reply.
+  verdict.passed_over = verdict.result == kOk && options.compare &&
+                        !reply_answers(reply, written, options.extended_echo);
+  return verdict;
+}
+
 int LineExchange::read(const ReadOptions& options, std::string& reply) {
   std::uint32_t wait_ms = options.non_blocking ? kNonBlockingWaitMs : options.timeout_ms;
   ReplyCollector collector(options.mode, options.capacity, options.answer_mode);
@@ -106,12 +118,10 @@ int LineExchange::read(const ReadOptions& options, std::string& reply) {
       log_.write(task_, binary ? kLogBinaryWhole : kLogReceived, collector.reply());
     }
     if (result == kOk && options.check_code) {
-      result = test_check_code(collector.reply(), collector.has_nul());
-      // An answer to an earlier frame, or another station's, does not end
-      // the exchange: wait on for this frame's reply.
-      if (result == kOk && options.compare && !reply_answers(collector.reply(), last_written_, options.extended_echo)) {
-        continue;
-      }
+      const ReplyVerdict verdict =
+          judge_reply(collector.reply(), collector.has_nul(), last_written_, options);
+      result = verdict.result;
+      if (verdict.passed_over) continue;
     }
     const bool resend = options.check_code && options.compare && result != kOk &&
                         result != kErrReadFailed && resends_ < resend_policy_.count;

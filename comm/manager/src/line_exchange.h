@@ -58,6 +58,17 @@ struct ReadOptions {
   std::size_t capacity = kReplyLimit;
 };
 
+// What a read makes of one reply collected for the frame `written` (as it
+// went out): its result (0, or -10013 when the check code is wrong, when
+// the read tests it) and whether it is passed over as the answer to
+// another frame.
+struct ReplyVerdict {
+  int result = 0;
+  bool passed_over = false;
+};
+ReplyVerdict judge_reply(std::string_view reply, bool has_nul, std::string_view written,
+                         const ReadOptions& options);
+
 // The re-sends of a read: how many, and how long each waits for its reply
 // (none: as long as the read itself).
 struct ResendPolicy {

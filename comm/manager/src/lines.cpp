@@ -1,5 +1,6 @@
 // The lines of the manager program, by port kind. Port kind 4 needs none
 // (nothing is ever sent on it); every other kind comes with its line.
+#include "board/board_line.h"
 #include "ethernet/ethernet_line.h"
 #include "line.h"
 #include "platform/clock.h"
@@ -24,6 +25,15 @@ LineCatalog built_lines() {
     return std::make_unique<UsbLine>(usbdriver::device_file_driver(), platform::tick_count,
                                      platform::sleep_ms);
   });
+  // The network boards: each board named by the environment is served on
+  // its socket; the network-H boards through the board library, the P
+  // board through the driver's request block.
+  for (const int kind : {plclink::kPortBoardH, plclink::kPortBoardP}) {
+    catalog.add(kind, [] {
+      return std::make_unique<BoardLine>(boarddriver::system_board, boarddriver::any_board_named(),
+                                         BoardRoad::library);
+    });
+  }
   return catalog;
 }
 

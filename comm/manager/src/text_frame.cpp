@@ -87,6 +87,7 @@ int CCommPort::ExecText(const RequestRecord& request) {
   }
   if (asks_reopen(request) && port_.port_kind == kPortSerial) return ExecReopened(request);
   if (ether() != nullptr) return ExecEtherText(request);
+  if (board_line() != nullptr) return ExecBoardText(request, false);
   if (port_.port_kind == kPortUsb) return ExecUsbText(request);
 
   const int task = request.task_number;

@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
   if (options.image_device) {
     add(options.image_device->host + ":" + std::to_string(simulator.image_device_port()));
   }
+  if (options.board) add(options.board->string());
   // A parent that asked for a ready file reads the line there; standard
   // output is then its own and stays quiet.
   if (command_line->ready_file) {

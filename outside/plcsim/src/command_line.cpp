@@ -202,6 +202,11 @@ platform::Result<CommandLine> parse_command_line(const std::vector<std::string>&
       auto a = address(arg, *v);
       if (!a) return a.error();
       cl.simulator.image_device = *a;
+    } else if (arg == "--board") {
+      auto v = value("--board");
+      if (!v) return v.error();
+      if (v->empty()) return bad("--board needs the socket's path");
+      cl.simulator.board = std::filesystem::path(*v);
     } else if (arg == "--fault") {
       auto v = value("--fault");
       if (!v) return v.error();
@@ -263,8 +268,8 @@ platform::Result<CommandLine> parse_command_line(const std::vector<std::string>&
   }
   if (!cl.dial_answers.empty() && !cl.simulator.modem) return bad("--dial needs --modem");
   if (!cl.simulator.pty && !cl.simulator.tcp_server && !cl.simulator.tcp_client && !cl.link &&
-      !cl.simulator.image_device) {
-    return bad("choose a front end: --pty, --tcp, --connect, -N<slot> or --image-device");
+      !cl.simulator.image_device && !cl.simulator.board) {
+    return bad("choose a front end: --pty, --tcp, --connect, -N<slot>, --image-device or --board");
   }
   return cl;
 }
@@ -306,6 +311,9 @@ Front ends (one or more):
                         -C is the model code, -S the version, -L not 0 = run mode
   --image-device HOST:PORT
                         an image device listening on HOST:PORT (port 0: a free one)
+  --board PATH          a network board served on the Unix socket PATH: frames
+                        come as board requests (sequence numbers, PC-link
+                        reads, control writes recorded in the log)
   --modem               with --pty: an AT-command modem in front of the line;
                         the PLC is reached once a call is up (dialled or answered)
   --usb                 with --pty: the line stands for a PLC's USB port, which
@@ -342,7 +350,9 @@ Options:
   --fault "KIND[=VALUE] [station=N] [command=TEXT] [skip=N] [times=N|all]"
                         spoils replies; KIND: no-answer, delay=MS, wrong-check,
                         lower-check, cut[=N], noise[=TEXT], other-station[=N],
-                        error=CODE, close, split[=N], bare
+                        error=CODE, close, split[=N], bare; on the board:
+                        board-code=HEX, stale-sequence (command: the text
+                        command, PCLINK, CONTROL, RANDOM or COMMAND)
   --faults FILE         more faults, one per line
   --log FILE            writes every frame received and sent to FILE, one line
                         each: sequence, line, direction, header, frame, note,
@@ -354,8 +364,8 @@ Options:
 
 Once ready, plcsim prints one line on standard output (or into the ready
 file): the pseudo-terminal's path, HOST:PORT of the TCP server, HOST:PORT it
-connects to, "slot-N" for the link and HOST:PORT of the image device,
-separated by blanks, in this order. It runs until it is killed (the
+connects to, "slot-N" for the link, HOST:PORT of the image device and the
+board's socket path, separated by blanks, in this order. It runs until it is killed (the
 link also ends on the close message).
 )";
 }

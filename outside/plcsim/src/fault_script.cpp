@@ -25,6 +25,8 @@ constexpr KindName kKindNames[] = {
     {FaultKind::close_connection, "close"},
     {FaultKind::split_reply, "split"},
     {FaultKind::bare_reply, "bare"},
+    {FaultKind::board_code, "board-code"},
+    {FaultKind::stale_sequence, "stale-sequence"},
 };
 
 bool finished(const Fault& f, int seen) { return f.times >= 0 && seen >= f.skip + f.times; }
@@ -100,6 +102,18 @@ platform::Result<Fault> parse_one(std::string_view line) {
             fault.noise = *bytes;
           }
           break;
+        case FaultKind::board_code: {
+          std::string_view digits = value;
+          if (digits.starts_with("0x") || digits.starts_with("0X")) digits.remove_prefix(2);
+          int code = 0;
+          auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code, 16);
+          if (!has_value || digits.empty() || ec != std::errc() ||
+              end != digits.data() + digits.size() || code <= 0 || code > 0xFFFF) {
+            return bad(line, "board-code needs a code in hexadecimal, 1..FFFF");
+          }
+          fault.board_code = code;
+          break;
+        }
         case FaultKind::other_station:
           if (has_value) {
             auto st = number(value);
@@ -191,11 +205,20 @@ std::size_t FaultScript::pending() const {
 }
 
 std::optional<Fault> FaultScript::take(int station, std::string_view command) {
+  return take_where(station, command, false);
+}
+
+std::optional<Fault> FaultScript::take_board(int station, std::string_view command) {
+  return take_where(station, command, true);
+}
+
+std::optional<Fault> FaultScript::take_where(int station, std::string_view command, bool board) {
   std::lock_guard lock(mutex_);
   std::optional<Fault> chosen;
   for (auto& e : entries_) {
     const Fault& f = e.fault;
     if (finished(f, e.seen)) continue;
+    if (is_board_fault(f.kind) != board) continue;
     if (f.station >= 0 && f.station != station) continue;
     if (!f.command.empty() && command.substr(0, f.command.size()) != f.command) continue;
     // Every live fault that matches counts the reply, so that "skip" means

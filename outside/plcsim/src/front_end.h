@@ -64,6 +64,10 @@ platform::Result<std::unique_ptr<FrontEnd>> open_link_front_end(const FrontEndCo
 platform::Result<std::unique_ptr<FrontEnd>> open_tcp_client(const FrontEndContext& context,
                                                             const TcpAddress& address);
 
+// The network board serving on the Unix socket `path`.
+platform::Result<std::unique_ptr<FrontEnd>> open_board_front_end(
+    const FrontEndContext& context, const std::filesystem::path& path);
+
 class ImageDevice;
 // Listens on a free port that a PC's unit port setting can name (1 to
 // 32767; the system's own choice of a free port lies above it).

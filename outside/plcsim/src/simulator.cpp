@@ -47,6 +47,11 @@ platform::Status Simulator::start() {
     if (!device) return fail(device.error());
     front_ends_.push_back(std::move(*device));
   }
+  if (options_.board) {
+    auto board = open_board_front_end(context, *options_.board);
+    if (!board) return fail(board.error());
+    front_ends_.push_back(std::move(*board));
+  }
   if (front_ends_.empty()) return platform::make_error("no front end chosen");
   return {};
 }

@@ -32,6 +32,10 @@ PLATFORM_API fs::path temp_dir();
 
 // Path of the running executable.
 PLATFORM_API fs::path executable_path();
+// Path of the shared library (or the executable) whose code or data holds
+// `address`; empty when no loaded file holds it. A library finds the files
+// shipped beside it through this.
+PLATFORM_API fs::path module_path(const void* address);
 
 // Creates the folder and its parents when missing (mode 0700 for new ones).
 // Refuses (EACCES) a folder that another user owns (root aside).

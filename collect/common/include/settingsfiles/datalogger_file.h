@@ -30,7 +30,72 @@ struct DataLoggerUnit {
   std::uint8_t rest[96];
 };
 
+// The general record and a unit record with their fields, as the data-logger
+// settings editor (outside the suite) hands them to the CSV export.
+inline constexpr int kDataLoggerUnits = 254;
+inline constexpr int kDataLoggerListMax = 255;
+inline constexpr int kDataLoggerNameChars = 40;
+
+struct DataLoggerEvent {
+  std::int16_t number;
+  std::uint8_t flag;  // 1: on
+};
+
+struct DataLoggerGeneralRecord {
+  DataLoggerEvent events[3];
+  std::int16_t settings[3];
+  std::int16_t unused15[2];
+  std::int16_t list_count;
+  std::uint8_t same_value;  // not 0: the first list word stands for every entry
+  std::int16_t list[kDataLoggerListMax];
+  std::uint8_t flag;
+  std::uint8_t unused[17];
+};
+
+struct DataLoggerUnitRecord {
+  std::int16_t unit;
+  std::int16_t used;  // 1: in use
+  char name[kDataLoggerNameChars];  // not always NUL-terminated
+  std::uint8_t first_flag;
+  std::int16_t first_event;
+  std::uint8_t second_flag;
+  std::int16_t second_event;
+  std::uint8_t unused50;
+  std::int16_t settings[3];
+  std::int16_t unused57;
+  std::int16_t setting59;
+  std::uint8_t contact_flag;
+  std::int16_t contact_kind;  // 0 L, 1 R, 2 Y
+  std::int16_t contact_number;
+  std::uint8_t third_flag;
+  std::int16_t third_event;
+  std::uint8_t unused69[3];
+  std::int16_t event;
+  std::int16_t setting74;
+  std::uint8_t flag76;
+  std::uint8_t unused[23];
+};
+
 #pragma pack(pop)
+
+static_assert(sizeof(DataLoggerEvent) == 3);
+static_assert(sizeof(DataLoggerGeneralRecord) == sizeof(DataLoggerGeneral));
+static_assert(offsetof(DataLoggerGeneralRecord, settings) == 9);
+static_assert(offsetof(DataLoggerGeneralRecord, list_count) == 19);
+static_assert(offsetof(DataLoggerGeneralRecord, same_value) == 21);
+static_assert(offsetof(DataLoggerGeneralRecord, list) == 22);
+static_assert(offsetof(DataLoggerGeneralRecord, flag) == 532);
+static_assert(sizeof(DataLoggerUnitRecord) == sizeof(DataLoggerUnit));
+static_assert(offsetof(DataLoggerUnitRecord, first_flag) == 44);
+static_assert(offsetof(DataLoggerUnitRecord, second_event) == 48);
+static_assert(offsetof(DataLoggerUnitRecord, settings) == 51);
+static_assert(offsetof(DataLoggerUnitRecord, setting59) == 59);
+static_assert(offsetof(DataLoggerUnitRecord, contact_flag) == 61);
+static_assert(offsetof(DataLoggerUnitRecord, contact_number) == 64);
+static_assert(offsetof(DataLoggerUnitRecord, third_event) == 67);
+static_assert(offsetof(DataLoggerUnitRecord, event) == 72);
+static_assert(offsetof(DataLoggerUnitRecord, setting74) == 74);
+static_assert(offsetof(DataLoggerUnitRecord, flag76) == 76);
 
 static_assert(sizeof(DataLoggerHead) == 20);
 static_assert(offsetof(DataLoggerHead, limit) == 8);

@@ -27,6 +27,7 @@ inline constexpr const char* kModemSites = "W_Zeror.plc";
 
 // Written outside the editors.
 inline constexpr const char* kFileProcesses = "W_FSRKFL.PLC";
+inline constexpr const char* kFileProcessComments = "W_FSRKFL.CMT";
 inline constexpr const char* kStationSelection = "W_PCUNIT.PLC";
 inline constexpr const char* kDataLoggers = "W_DLUDATA.PLC";
 inline constexpr const char* kEventStates = "W_EVENT.PLC";

@@ -1,6 +1,7 @@
 // W_FSRKFL.PLC: the 2000 file processes. Process n runs when file trigger n
 // fires: an action on the rotation files of a user file, and the items
-// whose values fill the columns of a value row.
+// whose values fill the columns of a value row. W_FSRKFL.CMT: one comment
+// per process.
 #pragma once
 
 #include <cstddef>
@@ -47,8 +48,15 @@ struct ProcessRecord {
   ProcessItem items[kProcessItems];
 };
 
+// W_FSRKFL.CMT: one comment per process.
+inline constexpr int kProcessCommentChars = 32;
+struct ProcessComment {
+  char text[kProcessCommentChars + 1];
+};
+
 #pragma pack(pop)
 
+static_assert(sizeof(ProcessComment) == 33);
 static_assert(sizeof(ProcessItem) == 40);
 static_assert(offsetof(ProcessItem, device_name_number) == 8);
 static_assert(offsetof(ProcessItem, device_number) == 10);
@@ -59,5 +67,6 @@ static_assert(offsetof(ProcessRecord, items) == 16);
 
 inline constexpr std::size_t kFileProcessSize =
     sizeof(PlcFileHeader) + sizeof(ProcessRecord) * kFileProcessCount;
+inline constexpr std::size_t kProcessCommentsSize = sizeof(ProcessComment) * kFileProcessCount;
 
 }  // namespace settingsfiles

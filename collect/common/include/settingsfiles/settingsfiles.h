@@ -10,6 +10,7 @@
 #include "settingsfiles/file_names.h"
 #include "settingsfiles/file_process_file.h"
 #include "settingsfiles/formula_file.h"
+#include "settingsfiles/ftp_download_file.h"
 #include "settingsfiles/modem_file.h"
 #include "settingsfiles/plc_file_header.h"
 #include "settingsfiles/relay_file.h"

@@ -55,6 +55,18 @@ void expand_contacts(std::span<const std::uint16_t> words, int start, int count,
   }
 }
 
+int ContactAnswer::take(std::string_view reply, std::size_t offset) {
+  return take_contact_words(part_data(reply, offset), words_, filled_) ? kOk : kErrBadReply;
+}
+
+int ContactAnswer::take_first(std::string_view reply) {
+  return take(reply, kFirstPartDataOffset);
+}
+
+int ContactAnswer::take_further(std::string_view part) {
+  return take(part, kFurtherPartDataOffset);
+}
+
 int read_contacts(OpenRecord& open, int station, int kind, int start, int count,
                   std::int16_t* bits) {
   ContactSpan span;
@@ -74,15 +86,9 @@ int read_contacts(OpenRecord& open, int station, int kind, int start, int count,
   }
   if (command.send() != kOk) return command.result();
 
-  std::uint16_t buffer[kContactReadMaxWords] = {};
-  const std::span<std::uint16_t> words(buffer, static_cast<std::size_t>(span.words()));
-  int filled = 0;
-  auto take = [&](std::string_view reply, std::size_t offset) {
-    return take_contact_words(part_data(reply, offset), words, filled) ? kOk : kErrBadReply;
-  };
-  if (command.decode_reply([&](std::string_view reply) {
-        return take(reply, kFirstPartDataOffset);
-      }) != kOk) {
+  ContactAnswer answer(span);
+  if (command.decode_reply([&](std::string_view reply) { return answer.take_first(reply); }) !=
+      kOk) {
     return command.result();
   }
   if (announces_more_parts(command.data())) {
@@ -91,13 +97,12 @@ int read_contacts(OpenRecord& open, int station, int kind, int start, int count,
     }
     command.set_result(kMoreFrames);
     fetch_further_parts(
-        command, station, [&](std::string_view part) { return take(part, kFurtherPartDataOffset); },
-        [] {});
+        command, station, [&](std::string_view part) { return answer.take_further(part); }, [] {});
     if (command.result() != kOk) return command.result();
   }
   // Every word asked for must have come; a short answer fills no contacts.
-  if (filled != span.words()) return command.set_result(kErrBadReply);
-  expand_contacts(words, start, count, bits);
+  if (!answer.complete()) return command.set_result(kErrBadReply);
+  answer.contacts(start, count, bits);
   return command.result();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "plclink/records.h"
 
@@ -42,6 +43,29 @@ bool take_contact_words(std::string_view data, std::span<std::uint16_t> words, i
 // start .. start + count - 1 to bits.
 void expand_contacts(std::span<const std::uint16_t> words, int start, int count,
                      std::int16_t* bits);
+
+// The words of a contact-block answer as its parts come: the first part
+// after "$RC", further parts from their first character. Each take gives
+// kOk or -10099 (bad reply); the answer is whole when every word asked for
+// has come.
+class ContactAnswer {
+ public:
+  explicit ContactAnswer(const ContactSpan& span)
+      : words_(static_cast<std::size_t>(span.words())) {}
+  int take_first(std::string_view reply);
+  int take_further(std::string_view part);
+  bool complete() const { return filled_ == static_cast<int>(words_.size()); }
+  // Contacts start .. start + count - 1 of a whole answer into bits.
+  void contacts(int start, int count, std::int16_t* bits) const {
+    expand_contacts(words_, start, count, bits);
+  }
+
+ private:
+  int take(std::string_view reply, std::size_t offset);
+
+  std::vector<std::uint16_t> words_;
+  int filled_ = 0;
+};
 
 // The read itself (the body of QorRCCb).
 int read_contacts(OpenRecord& open, int station, int kind, int start, int count,

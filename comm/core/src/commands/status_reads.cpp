@@ -199,6 +199,49 @@ void store_unit_info(int task, int unit, const UnitInfo& info) {
   block->capability_flags[unit] = info.capabilities;
 }
 
+int decode_status_bytes(std::string_view reply, int sub, unsigned char* out, bool with_text) {
+  const int count = sub == kSubLongBlock ? kBytesOfSub20 : kBytesOfOtherSubs;
+  if (!decode_pairs(reply, kExtendedDataAt, count, out)) return kErrBadReply;
+  if (with_text) {
+    const std::string_view rest =
+        part_data(reply, kExtendedDataAt + 2 * static_cast<std::size_t>(count))
+            .substr(0, kExRtTextRoom - 1 - static_cast<std::size_t>(count));
+    char* text = reinterpret_cast<char*>(out) + count;
+    // A reply whose data end with the bytes has an empty text, which may
+    // point nowhere: copy() takes that, memcpy must not be given it.
+    rest.copy(text, rest.size());
+    text[rest.size()] = '\0';
+  }
+  return kOk;
+}
+
+int decode_status_22(std::string_view reply, std::int16_t& a, std::int16_t& b) {
+  const std::string_view data = part_data(reply, 0);
+  if (data.size() < kExtendedDataAt + 6) return kErrBadReply;
+  a = static_cast<std::int16_t>(high_first_word(data.substr(kExtendedDataAt, 4)));
+  b = static_cast<std::int16_t>(decimal(data.substr(kExtendedDataAt + 4, 2)));
+  return kOk;
+}
+
+int decode_status_01(std::string_view reply, std::int16_t& count, unsigned char* out) {
+  const std::string_view digit = field(reply, kExtendedDataAt, 1);
+  const int n = digit.empty() ? 0 : hex_digit(digit[0]).value_or(0);
+  count = static_cast<std::int16_t>(n);
+  if (n < 1 || n > kMaxRt01Bytes) return kErrBadReply;
+  return decode_pairs(reply, kExtendedDataAt + 1, n, out) ? kOk : kErrBadReply;
+}
+
+void decode_status_10(std::string_view reply, char* text) {
+  const std::string_view data = field(reply, kExtendedDataAt, kExRtTextRoom - 1);
+  // Only the text before the check code is handed out: the caller's
+  // buffer is sized for that, not for the whole reply.
+  const std::size_t cr = data.find('\r');
+  if (cr != std::string_view::npos && cr > 2) {
+    std::memcpy(text, data.data(), cr - 2);
+    text[cr - 2] = '\0';
+  }
+}
+
 int read_status(OpenRecord& open, int station, char* out) {
   if (const int set = QorSetTaskUnitNo(&open, station); set != kOk) return set;
   TaskCommand command(open);
@@ -282,18 +325,9 @@ int read_status_bytes(OpenRecord& open, int station, int sub, unsigned char* out
       },
       [&](TaskCommand& command) {
         if (command.classify_reply() != kOk) return command.result();
-        const int count = code == kSubLongBlock ? kBytesOfSub20 : kBytesOfOtherSubs;
-        const std::string_view reply = command.data();
-        if (!decode_pairs(reply, kExtendedDataAt, count, out)) {
-          return command.set_result(kErrBadReply);
-        }
-        if (with_text) {
-          const std::string_view rest =
-              part_data(reply, kExtendedDataAt + 2 * static_cast<std::size_t>(count))
-                  .substr(0, kExRtTextRoom - 1 - static_cast<std::size_t>(count));
-          char* text = reinterpret_cast<char*>(out) + count;
-          std::memcpy(text, rest.data(), rest.size());
-          text[rest.size()] = '\0';
+        if (const int decoded = decode_status_bytes(command.data(), code, out, with_text);
+            decoded != kOk) {
+          return command.set_result(decoded);
         }
         return command.result();
       });
@@ -307,10 +341,9 @@ int read_status_22(OpenRecord& open, int station, std::int16_t& a, std::int16_t&
       },
       [&](TaskCommand& command) {
         if (command.classify_reply() != kOk) return command.result();
-        const std::string_view data = part_data(command.data(), 0);
-        if (data.size() < kExtendedDataAt + 6) return command.set_result(kErrBadReply);
-        a = static_cast<std::int16_t>(high_first_word(data.substr(kExtendedDataAt, 4)));
-        b = static_cast<std::int16_t>(decimal(data.substr(kExtendedDataAt + 4, 2)));
+        if (const int decoded = decode_status_22(command.data(), a, b); decoded != kOk) {
+          return command.set_result(decoded);
+        }
         return command.result();
       });
 }
@@ -322,13 +355,8 @@ int read_status_01(OpenRecord& open, int station, std::int16_t& count, unsigned 
         return command.format_frame("%%%s#EX00RT01", station_text(station).c_str());
       },
       [&](TaskCommand& command) {
-        return command.decode_reply([&](std::string_view reply) {
-          const std::string_view digit = field(reply, kExtendedDataAt, 1);
-          const int n = digit.empty() ? 0 : hex_digit(digit[0]).value_or(0);
-          count = static_cast<std::int16_t>(n);
-          if (n < 1 || n > kMaxRt01Bytes) return kErrBadReply;
-          return decode_pairs(reply, kExtendedDataAt + 1, n, out) ? kOk : kErrBadReply;
-        });
+        return command.decode_reply(
+            [&](std::string_view reply) { return decode_status_01(reply, count, out); });
       });
 }
 
@@ -342,14 +370,7 @@ int read_status_10(OpenRecord& open, int station, char* text) {
       [&](TaskCommand& command) {
         if (command.classify_reply() != kOk || text == nullptr) return command.result();
         std::fill(text, std::find(text, text + kExRtTextRoom, '\0'), '\0');
-        const std::string_view data = field(command.data(), kExtendedDataAt, kExRtTextRoom - 1);
-        // Only the text before the check code is handed out: the caller's
-        // buffer is sized for that, not for the whole reply.
-        const std::size_t cr = data.find('\r');
-        if (cr != std::string_view::npos && cr > 2) {
-          std::memcpy(text, data.data(), cr - 2);
-          text[cr - 2] = '\0';
-        }
+        decode_status_10(command.data(), text);
         return command.result();
       });
 }

@@ -23,6 +23,19 @@ PlcStatus decode_rt_status(std::string_view reply);
 // The decoded "#EX00RT00" reply, as far as its length byte says.
 PlcStatus decode_extended_status(std::string_view reply);
 
+// The data of the other "#EX00RTnn" replies (from "$" on), for the reads
+// below: kOk, or -10099 when the data are short or garbled.
+// Sub-read nn: 4 bytes (nn 20) or 5, then with `with_text` the text after
+// them; `out` has room for kExRtTextRoom bytes.
+int decode_status_bytes(std::string_view reply, int sub, unsigned char* out, bool with_text);
+// "#EX00RT22": a word (high byte first) and a two-digit decimal number.
+int decode_status_22(std::string_view reply, std::int16_t& a, std::int16_t& b);
+// "#EX00RT01": a count digit (1 to 9) and that many bytes.
+int decode_status_01(std::string_view reply, std::int16_t& count, unsigned char* out);
+// "#EX00RT10": the text before the check code into `text` (kExRtTextRoom
+// bytes); `text` is left as it is when the reply has no check code.
+void decode_status_10(std::string_view reply, char* text);
+
 // The entry of exactly this model in the capability table (no default).
 const PlcInfoEntry* exact_plc_entry(std::span<const PlcInfoEntry> table, std::uint8_t model);
 

@@ -117,6 +117,10 @@ bool is_end_of_list(const DestinationEntry& entry) {
 std::optional<DestinationEntry> find_destination(const std::filesystem::path& file, int station) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
+  return find_destination(in, station);
+}
+
+std::optional<DestinationEntry> find_destination(std::istream& in, int station) {
   std::string raw;
   while (std::getline(in, raw)) {
     const std::optional<std::int64_t> line_station = leading_station(raw);
@@ -128,8 +132,13 @@ std::optional<DestinationEntry> find_destination(const std::filesystem::path& fi
 
 std::vector<DestinationEntry> read_destinations(const std::filesystem::path& file,
                                                 std::size_t limit) {
-  std::vector<DestinationEntry> entries;
   std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  return read_destinations(in, limit);
+}
+
+std::vector<DestinationEntry> read_destinations(std::istream& in, std::size_t limit) {
+  std::vector<DestinationEntry> entries;
   std::string raw;
   while (entries.size() < limit && in && std::getline(in, raw)) {
     entries.push_back(parse_destination(kept_characters(raw, kept_in_list)));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <istream>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,11 +34,13 @@ bool is_end_of_list(const DestinationEntry& entry);
 // The line of `station` in a file; nullopt when the file has none or cannot
 // be read.
 std::optional<DestinationEntry> find_destination(const std::filesystem::path& file, int station);
+std::optional<DestinationEntry> find_destination(std::istream& in, int station);
 
 // Every line of a file as an entry (an empty line gives an all-zero entry
 // with unit flag 2), at most `limit` of them.
 std::vector<DestinationEntry> read_destinations(const std::filesystem::path& file,
                                                 std::size_t limit);
+std::vector<DestinationEntry> read_destinations(std::istream& in, std::size_t limit);
 
 struct DestinationFiles {
   std::filesystem::path first;

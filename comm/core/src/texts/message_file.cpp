@@ -21,7 +21,9 @@ std::optional<std::ifstream> open_first(const std::filesystem::path& folder, int
   return std::nullopt;
 }
 
-std::optional<std::string> read_line(std::istream& in, int line) {
+}  // namespace
+
+std::optional<std::string> read_stream_line(std::istream& in, int line) {
   if (line < 1) return std::nullopt;
   std::string text;
   for (int n = 1; n <= line; ++n) {
@@ -29,8 +31,6 @@ std::optional<std::string> read_line(std::istream& in, int line) {
   }
   return text;
 }
-
-}  // namespace
 
 std::string message_from_line(std::string_view raw_line) {
   if (raw_line.size() <= kLinePrefix) return {};
@@ -45,7 +45,7 @@ std::string message_from_line(std::string_view raw_line) {
 std::optional<std::string> read_file_line(const std::filesystem::path& file, int line) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
-  return read_line(in, line);
+  return read_stream_line(in, line);
 }
 
 std::string format_general_message(std::string_view format, int code) {
@@ -76,7 +76,7 @@ std::string result_text(int code, const std::filesystem::path& language_folder, 
   const std::optional<int> own_line = message_line_for_code(code);
   std::string text;
   if (auto in = open_first(language_folder, language, tool)) {
-    if (auto raw = read_line(*in, own_line.value_or(kGeneralMessageLine))) {
+    if (auto raw = read_stream_line(*in, own_line.value_or(kGeneralMessageLine))) {
       text = message_from_line(*raw);
     }
   }

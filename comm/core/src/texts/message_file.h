@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ inline constexpr std::size_t kResultTextMax = 159;
 // turned into CR LF.
 std::string message_from_line(std::string_view raw_line);
 
+// Raw text of line `line` (counted from 1) of what `in` reads; nullopt when
+// it ends before that line.
+std::optional<std::string> read_stream_line(std::istream& in, int line);
 // Raw text of line `line` (counted from 1) of `file`; nullopt when the file
 // cannot be read or ends before that line.
 std::optional<std::string> read_file_line(const std::filesystem::path& file, int line);

@@ -82,6 +82,21 @@ std::vector<std::string> replay_lines(std::string_view rest, std::size_t max_lin
   return lines;
 }
 
+ReplayFile parse_replay_file(std::string_view content) {
+  const std::size_t first_end = content.find('\n');
+  const std::size_t count = replay_pair_count(content.substr(0, first_end));
+  const std::string_view rest =
+      first_end == std::string_view::npos ? std::string_view() : content.substr(first_end + 1);
+  // A line holds at least its line break, so the rest of the file bounds
+  // how many lines can come: a count beyond what the file holds must not
+  // size the table.
+  const std::size_t max_lines = std::min(2 * count, rest.size() + 1);
+  ReplayFile file;
+  file.lines = replay_lines(rest, max_lines);
+  file.pair_count = std::min(count, (file.lines.size() + 1) / 2);
+  return file;
+}
+
 int load_panel_replay(const OpenRecord& record) {
   if (!is_panel_tool(record)) return 0;
   ReplayState& replay = state();
@@ -104,9 +119,8 @@ int load_panel_replay(const OpenRecord& record) {
     replay.mode = kReplayOff;
     return 0;
   }
-  const std::string_view text = *content;
-  const std::size_t first_end = text.find('\n');
-  const std::size_t count = replay_pair_count(text.substr(0, first_end));
+  const ReplayFile file = parse_replay_file(*content);
+  const std::size_t count = file.pair_count;
   if (count == 0) return 0;
 
   auto table = platform::SharedMemory::open_or_create(kReplayTableName, count * kPairSize);
@@ -118,9 +132,7 @@ int load_panel_replay(const OpenRecord& record) {
   replay.count = count;
   replay.loaded = true;
 
-  const std::string_view rest =
-      first_end == std::string_view::npos ? std::string_view() : text.substr(first_end + 1);
-  const std::vector<std::string> lines = replay_lines(rest, 2 * count);
+  const std::vector<std::string>& lines = file.lines;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     char* slot = i % 2 == 0 ? replay.request(i / 2) : replay.reply(i / 2);
     std::memset(slot, 0, kReplayLineSize);

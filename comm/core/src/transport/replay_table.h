@@ -27,6 +27,13 @@ std::size_t replay_pair_count(std::string_view first_line);
 // 2049 characters; at most `max_lines` lines (request, reply, request, ...).
 std::vector<std::string> replay_lines(std::string_view rest, std::size_t max_lines);
 
+// A replay file: the pairs its first line counts, but no more than its
+// lines hold (the last request may lack its reply), and the stored lines.
+struct ReplayFile {
+  std::size_t pair_count = 0;
+  std::vector<std::string> lines;
+};
+ReplayFile parse_replay_file(std::string_view content);
 // Loads the table for the touch-panel tools (tool kinds 11 and 12) unless
 // replay is off or loaded already; the file lies beside the settings file.
 // Returns the number of pairs stored by this call.

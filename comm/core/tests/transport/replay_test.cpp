@@ -74,6 +74,27 @@ TEST(ReplayTable, FileLinesBecomeRequestAndReplyLines) {
   EXPECT_EQ(long_line[1], "next") << "a long line stays one line";
 }
 
+// The count on the first line sizes the shared table: a count far beyond
+// what the file holds must not ask for gigabytes.
+TEST(ReplayTable, PairCountIsBoundByTheLinesTheFileHolds) {
+  const struct {
+    std::string_view content;
+    std::size_t pairs;
+    std::size_t lines;
+  } cases[] = {
+      {"2\r\nQ1\r\nA1\r\nQ2\r\nA2\r\nQ3\r\n", 2, 4},
+      {"999999999\r\nQ1\r\nA1\r\n", 1, 2},
+      {"999999999\nQ1\nA1\nQ2", 2, 3},  // the last request without its reply
+      {"999999999", 0, 0},
+      {"3\n;only a comment\n", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const ReplayFile file = parse_replay_file(c.content);
+    EXPECT_EQ(file.pair_count, c.pairs) << c.content;
+    EXPECT_EQ(file.lines.size(), c.lines) << c.content;
+  }
+}
+
 TEST_F(ReplayTest, TableAnswersTouchPanelRequestsWithoutAManager) {
   write_settings(1);
   testsupport::write_file(install_dir_ / "KELM_SORVANEL.DAT", kReplayFile);

@@ -67,6 +67,10 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
   if (line_ == nullptr) {
     if (const int opened = OpenPort(false); opened != kOk) return opened;
   }
+  if (board_line() != nullptr) {
+    // A board carries texts only: the raw kinds' texts go as text frames.
+    return kind == REQ_RAW_DATA || kind == REQ_ROUTED_RAW ? kOk : ExecBoardText(request, true);
+  }
   const bool ethernet = ether() != nullptr;
   const auto code = [ethernet](int result) { return ethernet ? ether_code(result) : result; };
   const int task = request.task_number;
@@ -124,6 +128,7 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
 
 int CCommPort::ServeReceivedData(const RequestRecord& request) {
   if (port_.port_kind == kPortUnused || line_ == nullptr) return kOk;
+  if (board_line() != nullptr) return ReadBoardReceivedData(request);
   const int task = request.task_number;
   const bool ethernet = ether() != nullptr;
   // Nothing was written: there is no frame the data could answer, and
@@ -146,6 +151,7 @@ int CCommPort::ServeReceivedData(const RequestRecord& request) {
 // request's part back and an empty board part.
 int CCommPort::ServePcLink(const RequestRecord& request) {
   if (const int modem = ModemCheck(); modem != kOk) return modem;
+  if (board_line() != nullptr) return ExecBoardPcLink(request);
   const int task = request.task_number;
   log_.write(task, kLogSent, std::string_view("PcLink load"));
   std::array<char, kPcLinkLoadSize> load{};

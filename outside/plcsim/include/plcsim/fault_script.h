@@ -20,6 +20,14 @@
 //                        a pause after each; over TCP its header is cut too
 //   bare                 a reply over TCP goes out without its header, whatever the
 //                        request came with
+// kinds of the network board (--board), which the text faults above leave alone:
+//   board-code=<hex>     the board call answers this code (0x40, 0x29, 0x1A3, ...);
+//                        a frame is not sent on to the PLC
+//   stale-sequence       reads of the written frame's answer keep an old sequence
+//                        number
+//   A board fault's command is the text command, or PCLINK (PC-link reads),
+//   CONTROL (control writes such as the timer), RANDOM (random access) and
+//   COMMAND (board commands).
 // station: 1..64 (a frame to "EE" counts as the station on the line);
 // command: the start of the command text after "#" ("RD", "EX00RT"), also
 // matched by the further frames of that command's exchange.
@@ -48,7 +56,14 @@ enum class FaultKind {
   close_connection,
   split_reply,
   bare_reply,
+  board_code,
+  stale_sequence,
 };
+
+// Faults of the board calls rather than of a reply's bytes.
+inline bool is_board_fault(FaultKind kind) {
+  return kind == FaultKind::board_code || kind == FaultKind::stale_sequence;
+}
 
 inline constexpr int kDefaultSplitPiece = 5;
 
@@ -64,6 +79,7 @@ struct Fault {
   std::string noise;       // noise: empty for a default
   int keep = -1;           // cut_short: characters kept, -1 for half
   int piece = kDefaultSplitPiece;  // split_reply: bytes per piece
+  int board_code = 0;              // board_code: the code answered
 };
 
 // Thread-safe: a test adds faults while the front ends take them.
@@ -80,10 +96,14 @@ class FaultScript {
   // The fault for a reply to `station` for `command`, counting it; nullopt
   // when no fault picks the reply.
   std::optional<Fault> take(int station, std::string_view command);
+  // The same for the board calls: only board faults pick them, and only
+  // them.
+  std::optional<Fault> take_board(int station, std::string_view command);
 
   static platform::Result<std::vector<Fault>> parse(std::string_view text);
 
  private:
+  std::optional<Fault> take_where(int station, std::string_view command, bool board);
   struct Entry {
     Fault fault;
     int seen = 0;   // matching replies so far

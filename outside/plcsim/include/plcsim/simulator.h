@@ -64,6 +64,8 @@ struct SimulatorOptions {
   int link_second_key = 0;
   // An image device (image_device.h) listening for PCs.
   std::optional<TcpAddress> image_device;
+  // A network board (board_service.h) served on this Unix socket.
+  std::optional<std::filesystem::path> board;
 };
 
 class FrontEnd;

@@ -1,0 +1,321 @@
+// CCommPort's requests on a network board: text frames and raw texts as
+// board sends and receives, random access (20), board commands (12), the
+// board timer (11), PC-link reads (25) and received data (27). Each board
+// code is logged and turned into the request's result.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "board/board_codes.h"
+#include "board/board_line.h"
+#include "comm_port.h"
+#include "frame_check.h"
+#include "plclink/blocks_api.h"
+#include "plclink/codes.h"
+#include "plclink/transport.h"
+#include "requests/request_text.h"
+
+namespace commmanager {
+namespace {
+
+using namespace plclink;
+using requests::frame_text;
+
+constexpr std::size_t kFrameHead = 3;            // start character and station
+constexpr std::size_t kPBoardReplySize = 118;    // what a P-board answer holds
+constexpr std::size_t kTextReplySize = 2048;     // a network-H board's text answer
+constexpr std::size_t kStoredReplySize = 2047;   // what a task's reply area receives
+constexpr std::size_t kRandomStoredSize = 2050;
+constexpr std::uint8_t kRandomCommand = 0x55;
+constexpr std::uint8_t kBoardCommandCode = 0x51;
+constexpr std::uint16_t kBinaryArgument = 2;
+// A board command's data: characters two to five go to the board; the
+// answer's word count is the word at offset 3.
+constexpr std::size_t kCommandDataFrom = 1;
+constexpr std::size_t kCommandDataSize = 4;
+constexpr std::size_t kCommandWordsAt = 3;
+constexpr std::size_t kNetworkHCommandLength = 2;
+// Random access: the answer's length, fixed or from the data ('T' reads).
+constexpr std::size_t kRandomReplySize = 3;
+constexpr std::size_t kRandomHeadSize = 4;
+// The board timer's two control writes.
+constexpr std::uint16_t kTimerFirstArgument = 132;
+constexpr std::uint16_t kTimerSecondArgument = 332;
+constexpr std::uint16_t kTimerArgument2 = 1;
+// PC-link reads: the request's part and what the task receives.
+constexpr int kPcLinkAttempts = 3;
+constexpr int kPcLinkRetryResult = -29;
+constexpr std::size_t kPcLinkLoadSize = 2048 + 2;
+constexpr std::size_t kPcLinkFirstSize = 512;
+constexpr std::size_t kPcLinkSecondSize = 8192;
+
+std::span<const std::byte> bytes_of(std::string_view text) {
+  return std::as_bytes(std::span(text.data(), text.size()));
+}
+
+std::string_view raw_data(const RequestRecord& request) {
+  const auto length = static_cast<std::size_t>(
+      std::clamp<int>(request.data_length, 0, static_cast<int>(sizeof request.data)));
+  return std::string_view(request.data, length);
+}
+
+// The station a frame names ("01".."99", "FF" for all), else the request's.
+std::uint16_t frame_station(const RequestRecord& request, std::string_view frame) {
+  if (frame.size() >= kFrameHead) {
+    const char high = frame[1];
+    const char low = frame[2];
+    if (high >= '0' && high <= '9' && low >= '0' && low <= '9') {
+      return static_cast<std::uint16_t>((high - '0') * 10 + (low - '0'));
+    }
+    if (high == 'F' && low == 'F') return 0xFF;
+  }
+  return static_cast<std::uint16_t>(std::max<int>(request.station, 0));
+}
+
+std::string text_until_nul(std::span<const std::byte> bytes, std::size_t limit) {
+  const auto* chars = reinterpret_cast<const char*>(bytes.data());
+  const std::size_t room = std::min(limit, bytes.size());
+  return std::string(chars, ::strnlen(chars, room));
+}
+
+// Stores `room` bytes for the task: `data`, then zeros.
+void store(int task, std::span<const std::byte> data, std::size_t room) {
+  std::string stored(room, '\0');
+  std::memcpy(stored.data(), data.data(), std::min(room, data.size()));
+  QorInterSetData(task, static_cast<std::int32_t>(room), stored.data());
+}
+
+std::uint16_t word_of(std::string_view data, std::size_t at) {
+  if (data.size() < at + 2) return 0;
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(data[at]) |
+                                    (static_cast<unsigned char>(data[at + 1]) << 8));
+}
+
+}  // namespace
+
+BoardLine* CCommPort::board_line() const { return line_ != nullptr ? line_->board() : nullptr; }
+
+void CCommPort::LogBoardCode(int task, std::uint16_t flags, int code) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%s [code:0x%X]", "Error", static_cast<unsigned>(code));
+  log_.write(task, flags, std::string_view(text));
+}
+
+int CCommPort::BoardSend(const BoardWrite& send, int task, bool binary) {
+  log_.write(task, kLogSent | (binary ? kLogBinary : 0), send.data);
+  const int code = board_line()->Send(send);
+  if (code != kOk) LogBoardCode(task, kLogSent, code);
+  return code;
+}
+
+int CCommPort::BoardReceive(std::uint16_t operation, std::uint16_t station, std::size_t length,
+                            int task, bool binary) {
+  BoardLine& board = *board_line();
+  const int code = board.Receive(operation, station, length);
+  if (code != kOk) {
+    LogBoardCode(task, kLogReceived, code);
+    return code;
+  }
+  const auto answer = board.read_buffer();
+  if (binary) {
+    log_.write(task, kLogBinary, answer.first(std::min(length, answer.size())));
+  } else {
+    log_.write(task, kLogReceived, std::string_view(text_until_nul(answer, length)));
+  }
+  return kOk;
+}
+
+// The answer that belongs to the last send: received again while the board
+// names an older send's sequence or says the answer is not there yet, a
+// bounded number of times, so that a board stuck on an old answer cannot
+// hold the manager.
+int CCommPort::BoardReceiveCurrent(std::uint16_t operation, std::uint16_t station,
+                                   std::size_t length, int task, bool binary) {
+  for (int call = 0; call < kBoardReadCalls; ++call) {
+    const int code = BoardReceive(operation, station, length, task, binary);
+    if ((code == kOk || code == boarddriver::kCodeNotAnswered) && board_line()->answer_is_current()) {
+      return code;
+    }
+    if (code != kOk && code != boarddriver::kCodeNotAnswered) return code;
+  }
+  return boarddriver::kCodeStaleSequence;
+}
+
+int CCommPort::ExecBoardText(const RequestRecord& request, bool raw) {
+  BoardLine& board = *board_line();
+  const int task = request.task_number;
+  const std::string_view frame = frame_text(request);
+  const std::string_view text = frame.size() > kFrameHead ? frame.substr(kFrameHead) : "";
+  const std::uint16_t station = frame_station(request, frame);
+  const bool reply =
+      (request.flags & kRequestNoReply) == 0 && (raw || !addressed_to_all(frame));
+  BoardWrite send;
+  send.operation = board_op::kSendText;
+  send.station = station;
+  send.data = bytes_of(text);
+  if (const int code = BoardSend(send, task, false); code != kOk) {
+    return board_request_result(code);
+  }
+  if (!reply) return kOk;
+  if (board.p_board()) {
+    const int code = BoardReceive(board_op::kReceiveText, station, kPBoardReplySize, task, false);
+    if (code != kOk) return board_request_result(code);
+    store(task, board.read_buffer().first(kPBoardReplySize), kPBoardReplySize);
+    return kOk;
+  }
+  const int code = BoardReceiveCurrent(board_op::kReceiveText, station, kTextReplySize, task, false);
+  if (code != kOk) return board_request_result(code);
+  const std::string answer = text_until_nul(board.read_buffer(), kTextReplySize);
+  store(task, bytes_of(answer), kStoredReplySize);
+  return kOk;
+}
+
+int CCommPort::ExecRandom(const RequestRecord& request) {
+  BoardLine* board = board_line();
+  if (board == nullptr) return kOk;  // only a board has random access
+  const int task = request.task_number;
+  const std::string_view data = raw_data(request);
+  std::size_t expected = kRandomReplySize;
+  if (data.size() > 1 && data[1] == 'T' && data.size() >= kRandomHeadSize) {
+    expected = (data.size() - kRandomHeadSize) / 3 * 2 + kRandomReplySize;
+  }
+  const auto station = static_cast<std::uint16_t>(std::max<int>(request.station, 0));
+  BoardWrite send;
+  send.operation = board_op::kSendRandom;
+  send.station = station;
+  send.command = kRandomCommand;
+  send.argument = kBinaryArgument;
+  // The data buffer holds 2048 bytes: a longer request is cut there.
+  send.data = bytes_of(data.substr(0, kBoardWriteBufferSize));
+  if (const int code = BoardSend(send, task, true); code != kOk) return board_request_result(code);
+  if (board->p_board()) {
+    const int code = BoardReceive(board_op::kReceiveRandom, station, kPBoardReplySize, task, true);
+    if (code != kOk) return board_request_result(code);
+    store(task, board->read_buffer().first(kPBoardReplySize), kPBoardReplySize);
+    return kOk;
+  }
+  const int code = BoardReceiveCurrent(board_op::kReceiveRandom, station, expected, task, true);
+  if (code != kOk) return board_request_result(code);
+  store(task, board->read_buffer().first(kRandomStoredSize), kRandomStoredSize);
+  return kOk;
+}
+
+int CCommPort::ExecBoardCommand(const RequestRecord& request) {
+  BoardLine* board = board_line();
+  if (board == nullptr) return kOk;  // only a board takes board commands
+  const int task = request.task_number;
+  const std::string_view data = raw_data(request);
+  std::array<char, kCommandDataSize> head{};
+  if (data.size() > kCommandDataFrom) {
+    data.substr(kCommandDataFrom, kCommandDataSize).copy(head.data(), kCommandDataSize);
+  }
+  const std::size_t expected = 2u * word_of(data, kCommandWordsAt) + 3u;
+  const auto station = static_cast<std::uint16_t>(std::max<int>(request.station, 0));
+  BoardWrite send;
+  send.operation = board_op::kSendCommand;
+  send.station = station;
+  send.command = kBoardCommandCode;
+  send.sub_code = data.empty() ? 0 : static_cast<std::uint8_t>(data[0]);
+  send.argument = kBinaryArgument;
+  const std::string_view sent(head.data(), board->p_board() ? kCommandDataSize : kNetworkHCommandLength);
+  send.data = bytes_of(sent);
+  log_.write(task, kLogSent | kLogBinary, bytes_of(data));
+  if (const int code = board->Send(send); code != kOk) {
+    LogBoardCode(task, kLogSent, code);
+    return board_request_result(code);
+  }
+  if (board->p_board()) {
+    const int code = BoardReceive(board_op::kReceiveCommand, station, kPBoardReplySize, task, true);
+    if (code != kOk) return board_request_result(code);
+    store(task, board->read_buffer().first(kPBoardReplySize), kPBoardReplySize);
+    return kOk;
+  }
+  // The answer's length comes from the caller: never past the data buffer.
+  const std::size_t length = std::min(expected, kBoardWriteBufferSize);
+  const int code = BoardReceiveCurrent(board_op::kReceiveCommand, station, length, task, true);
+  if (code != kOk) return board_request_result(code);
+  store(task, board->read_buffer().first(length), length);
+  return kOk;
+}
+
+int CCommPort::ServeBoardTimer(const RequestRecord& request) {
+  BoardLine* board = board_line();
+  if (board == nullptr) return kOk;  // only a board has a timer
+  const int task = request.task_number;
+  const std::uint16_t value = word_of(std::string_view(request.data, 2), 0);
+  char text[64];
+  const auto run = [&](const char* part, std::uint16_t argument) {
+    std::snprintf(text, sizeof text, "%s %s [data:%d]", "Set timer", part, value);
+    log_.write(task, kLogSent, std::string_view(text));
+    const int code = board->ControlWrite(argument, kTimerArgument2, value);
+    if (code != kOk) {
+      LogBoardCode(task, kLogReceived, code);
+      return code;
+    }
+    log_.write(task, kLogReceived, std::string_view("Normal end"));
+    return kOk;
+  };
+  if (const int code = run("COM", kTimerFirstArgument); code != kOk) {
+    return board_request_result(code);
+  }
+  return board_request_result(run("DAT", kTimerSecondArgument));
+}
+
+int CCommPort::ExecBoardPcLink(const RequestRecord& request) {
+  BoardLine& board = *board_line();
+  const int task = request.task_number;
+  int result = kOk;
+  for (int attempt = 1; attempt <= kPcLinkAttempts; ++attempt) {
+    // The request's part (2048 bytes and the word behind them) into the
+    // 2048-byte write buffer: the word does not fit and stays out.
+    const auto load = board.write_buffer();
+    std::memcpy(load.data(), request.data, std::min(load.size(), kPcLinkLoadSize));
+    log_.write(task, kLogSent, std::string_view("PcLink load"));
+    const int code = board.PcLinkRead();
+    if (code == kOk) {
+      log_.write(task, kLogReceived, std::string_view("Normal end"));
+      std::array<char, kPcLinkFirstSize> first{};
+      std::array<char, kPcLinkSecondSize> second{};
+      const auto written = board.write_buffer();
+      const auto read = board.read_buffer();
+      std::memcpy(first.data(), written.data(), std::min(first.size(), written.size()));
+      std::memcpy(second.data(), read.data(), std::min(second.size(), read.size()));
+      QorInterSetPcLink(task, static_cast<std::int32_t>(first.size()), first.data(),
+                        static_cast<std::int32_t>(second.size()), second.data());
+      return kOk;
+    }
+    LogBoardCode(task, kLogReceived, code);
+    result = board_request_result(code);
+    if (result != kPcLinkRetryResult) return result;
+  }
+  return result;
+}
+
+int CCommPort::ReadBoardReceivedData(const RequestRecord& request) {
+  BoardLine& board = *board_line();
+  const int task = request.task_number;
+  if (board.p_board()) {
+    const int code = BoardReceive(board_op::kReceiveText, 0, kPBoardReplySize, task, false);
+    if (code != kOk) return board_request_result(code);
+    store(task, board.read_buffer().first(kPBoardReplySize), kPBoardReplySize);
+    return kOk;
+  }
+  const std::string_view frame = frame_text(request);
+  const auto load = board.write_buffer();
+  std::fill(load.begin(), load.end(), std::byte{0});
+  if (frame.size() > kFrameHead) {
+    const std::string_view text = frame.substr(kFrameHead, load.size());
+    std::memcpy(load.data(), text.data(), text.size());
+  }
+  const std::uint16_t station = frame_station(request, frame);
+  const int code = BoardReceive(board_op::kReceiveText, station, kTextReplySize, task, false);
+  if (code != kOk) return board_request_result(code);
+  const std::string answer = text_until_nul(board.read_buffer(), kTextReplySize);
+  store(task, bytes_of(answer), kStoredReplySize);
+  return kOk;
+}
+
+}  // namespace commmanager

@@ -1,0 +1,317 @@
+// The network-board line and the board requests, in-process on the
+// scriptable board: both roads to a network-H board and the P board's, the
+// sequence rules, board codes, the bounds on answers and repeats, the
+// timer, PC-link reads, random access, board commands and received data.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/board_codes.h"
+#include "board/board_line.h"
+#include "boarddriver/fake_board.h"
+#include "manager_fixture.h"
+#include "plclink/transport.h"
+
+namespace {
+
+using namespace plclink;
+using namespace commmanager_test;
+using boarddriver::BoardOp;
+using boarddriver::BoardRequest;
+using commmanager::BoardRoad;
+
+constexpr const char* kRead = "%01#RDD0010000101";
+constexpr const char* kAnswer = "$RD34120000**\r";
+
+struct Road {
+  const char* what;
+  int port_kind;
+  BoardRoad road;
+};
+constexpr Road kRoads[] = {
+    {"network-H board, library", kPortBoardH, BoardRoad::library},
+    {"network-H board, request block", kPortBoardH, BoardRoad::request_block},
+    {"P board", kPortBoardP, BoardRoad::library},
+};
+
+RequestRecord data_request(std::string_view data, int station = 1) {
+  RequestRecord request = text_request(1, "", station);
+  std::memcpy(request.data, data.data(), std::min(data.size(), sizeof request.data));
+  request.data_length = static_cast<std::int16_t>(data.size());
+  return request;
+}
+
+std::string stored(std::size_t length) {
+  std::string area(length, '\0');
+  QorInterGetData(1, static_cast<std::int32_t>(length), area.data());
+  return area;
+}
+
+class BoardTest : public PortTest {
+ protected:
+  void SetUp() override {
+    PortTest::SetUp();
+    for (const int kind : {kPortBoardH, kPortBoardP}) {
+      lines_.add(kind, [this] {
+        return std::make_unique<commmanager::BoardLine>(boarddriver::fake_boards(board_),
+                                                        installed_, road_);
+      });
+    }
+  }
+  int open_board(const Road& road) {
+    road_ = road.road;
+    return open(1, road.port_kind);
+  }
+  std::vector<BoardRequest> requests(BoardOp op) const {
+    std::vector<BoardRequest> found;
+    for (const auto& r : board_->requests) {
+      if (r.op == op) found.push_back(r);
+    }
+    return found;
+  }
+  // A fresh port and board for the next case of a table.
+  void renew() {
+    port_ = std::make_unique<commmanager::CCommPort>(kCom1, timing_, lines_);
+    use_virtual_time(*port_);
+    board_ = std::make_shared<boarddriver::FakeBoardState>();
+    installed_ = true;
+  }
+
+  std::shared_ptr<boarddriver::FakeBoardState> board_ =
+      std::make_shared<boarddriver::FakeBoardState>();
+  bool installed_ = true;
+  BoardRoad road_ = BoardRoad::library;
+};
+
+TEST_F(BoardTest, TextFramesGoAsBoardRequestsAndTheAnswerIsStored) {
+  for (const Road& road : kRoads) {
+    SCOPED_TRACE(road.what);
+    renew();
+    ASSERT_EQ(open_board(road), 0);
+    board_->replies.push_back(kAnswer);
+    ASSERT_EQ(text(1, kRead), 0);
+    const auto writes = requests(BoardOp::comm_write);
+    ASSERT_EQ(writes.size(), 1u);
+    // The command goes without start character and station; the station
+    // goes into the request.
+    EXPECT_EQ(writes[0].data, "#RDD0010000101");
+    EXPECT_EQ(writes[0].station, 1);
+    EXPECT_EQ(requests(BoardOp::comm_read).size(), 1u);
+    EXPECT_EQ(reply_text(1), kAnswer);
+    // A frame to every station is only sent.
+    ASSERT_EQ(text(1, "%FF#WCSR00001"), 0);
+    EXPECT_EQ(requests(BoardOp::comm_read).size(), 1u);
+  }
+}
+
+TEST_F(BoardTest, SequenceNumbersRunByRoad) {
+  struct Case {
+    Road road;
+    int sends;
+    std::vector<std::uint16_t> last;  // the sequences of the last sends
+  };
+  const Case cases[] = {
+      {kRoads[0], 5, {1, 2, 3, 0, 1}},
+      {kRoads[1], 102, {99, 100, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.road.what);
+    renew();
+    ASSERT_EQ(open_board(c.road), 0);
+    for (int i = 0; i < c.sends; ++i) {
+      board_->replies.push_back(kAnswer);
+      ASSERT_EQ(text(1, kRead), 0) << i;
+    }
+    const auto writes = requests(BoardOp::comm_write);
+    ASSERT_EQ(writes.size(), static_cast<std::size_t>(c.sends));
+    for (std::size_t i = 0; i < c.last.size(); ++i) {
+      EXPECT_EQ(writes[writes.size() - c.last.size() + i].sequence, c.last[i]) << i;
+    }
+  }
+}
+
+TEST_F(BoardTest, BoardCodesAndStaleAnswersEndTheRequest) {
+  struct Case {
+    const char* what;
+    Road road;
+    BoardOp op;
+    std::vector<int> codes;
+    int stale_reads;
+    int result;
+    std::size_t reads;  // read calls made
+  };
+  const int not_yet = boarddriver::kCodeNotAnswered;
+  const Case cases[] = {
+      {"PLC code 0x40 on a P-board send", kRoads[2], BoardOp::comm_write, {0x40}, 0, -40, 0},
+      {"board code 0x1A3", kRoads[0], BoardOp::comm_read, {0x1A3}, 0, -419, 1},
+      {"PLC code without decimal digits", kRoads[0], BoardOp::comm_write, {0xA5}, 0, -0xA5, 0},
+      {"an old answer twice, then the right one", kRoads[0], BoardOp::comm_read, {}, 2, 0, 3},
+      {"an old answer for ever (library)", kRoads[0], BoardOp::comm_read, {}, 100, -305, 5},
+      {"an old answer for ever (request block)", kRoads[1], BoardOp::comm_read, {}, 100, -305, 5},
+      {"not answered yet, then answered", kRoads[1], BoardOp::comm_read, {not_yet, not_yet}, 0, 0, 3},
+      {"never answered", kRoads[0], BoardOp::comm_read,
+       std::vector<int>(20, not_yet), 0, -305, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    renew();
+    ASSERT_EQ(open_board(c.road), 0);
+    board_->codes[c.op] = {c.codes.begin(), c.codes.end()};
+    board_->stale_reads = c.stale_reads;
+    board_->replies.push_back(kAnswer);
+    EXPECT_EQ(text(1, kRead), c.result);
+    EXPECT_EQ(requests(BoardOp::comm_read).size(), c.reads);
+  }
+}
+
+TEST_F(BoardTest, BoardCodesReadAsTheirDigits) {
+  struct Case {
+    int code;
+    int result;
+  };
+  const Case cases[] = {{0, 0},       {0x40, -40},    {0x29, -29},  {0x09, -9},
+                        {0x100, -100}, {0x101, -257}, {0x1A3, -419}, {0x1A, -0x1A}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(commmanager::board_request_result(c.code), c.result) << c.code;
+  }
+}
+
+TEST_F(BoardTest, WithoutABoardTheOpenFails) {
+  struct Case {
+    const char* what;
+    Road road;
+    bool installed;
+    bool present;
+    int result;
+  };
+  const Case cases[] = {
+      {"library: no board", kRoads[0], true, false, kErrPortKind},
+      {"request block: no board", kRoads[1], true, false, kErrBoardOpen},
+      {"request block: no driver", kRoads[1], false, true, kErrBoardAttach},
+      // The P board takes the request block on this system too.
+      {"P board: no driver", kRoads[2], false, true, kErrBoardAttach},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    renew();
+    installed_ = c.installed;
+    board_->present = c.present;
+    EXPECT_EQ(open_board(c.road), c.result);
+    EXPECT_TRUE(port_->clients().empty());
+  }
+}
+
+TEST_F(BoardTest, TheBoardIsClosedWithTheLastClientAndOpenedAgain) {
+  ASSERT_EQ(open_board(kRoads[0]), 0);
+  EXPECT_EQ(close(1), kMgrLastClientClosed);
+  EXPECT_EQ(requests(BoardOp::close).size(), 1u);
+  ASSERT_EQ(open_board(kRoads[0]), 0);
+  EXPECT_EQ(requests(BoardOp::open).size(), 2u);
+}
+
+TEST_F(BoardTest, TheTimerIsTwoControlWrites) {
+  struct Case {
+    const char* what;
+    std::vector<int> codes;
+    int result;
+    std::vector<std::uint16_t> arguments;
+  };
+  const Case cases[] = {
+      {"both taken", {}, 0, {132, 332}},
+      {"the first refused", {0x40}, -40, {132}},
+      {"the second refused", {0, 0x1A3}, -419, {132, 332}},
+  };
+  for (const Road& road : kRoads) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(road.what) + ": " + c.what);
+      renew();
+      ASSERT_EQ(open_board(road), 0);
+      board_->codes[BoardOp::control_write] = {c.codes.begin(), c.codes.end()};
+      EXPECT_EQ(request(REQ_BOARD_TIMER, data_request(std::string("\x0A\x00", 2))), c.result);
+      const auto writes = requests(BoardOp::control_write);
+      ASSERT_EQ(writes.size(), c.arguments.size());
+      for (std::size_t i = 0; i < writes.size(); ++i) {
+        EXPECT_EQ(writes[i].arg1, c.arguments[i]);
+        EXPECT_EQ(writes[i].arg2, 1);
+        EXPECT_EQ(writes[i].data.substr(0, 2), std::string("\x0A\x00", 2));
+      }
+    }
+  }
+}
+
+TEST_F(BoardTest, PcLinkReadsRetryCode29AndStoreBothAreas) {
+  struct Case {
+    const char* what;
+    std::vector<int> codes;
+    int result;
+    std::size_t calls;
+  };
+  const Case cases[] = {
+      {"29 every time", {0x29, 0x29, 0x29, 0x29}, -29, 3},
+      {"0x1A3 at once", {0x1A3}, -419, 1},
+      {"29, then read", {0x29}, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    renew();
+    ASSERT_EQ(open_board(kRoads[0]), 0);
+    board_->codes[BoardOp::pclink_read] = {c.codes.begin(), c.codes.end()};
+    board_->pclink = std::string(512, 'r') + std::string(8192, 'g');
+    EXPECT_EQ(request(REQ_PCLINK, data_request("")), c.result);
+    EXPECT_EQ(requests(BoardOp::pclink_read).size(), c.calls);
+    if (c.result != 0) continue;
+    std::string first(512, '\0');
+    std::string second(8192, '\0');
+    QorInterGetPcLink(1, 512, first.data(), 8192, second.data());
+    EXPECT_EQ(first, std::string(512, 'r'));
+    EXPECT_EQ(second, std::string(8192, 'g'));
+  }
+}
+
+TEST_F(BoardTest, RandomAccessAndBoardCommandsStayInsideTheBuffers) {
+  for (const Road& road : {kRoads[0], kRoads[1]}) {
+    SCOPED_TRACE(road.what);
+    renew();
+    ASSERT_EQ(open_board(road), 0);
+    // A 'T' read asks for (length - 4) / 3 * 2 + 3 bytes.
+    board_->replies.push_back("");
+    ASSERT_EQ(request(REQ_RANDOM, data_request("0T00123456")), 0);
+    auto writes = requests(BoardOp::memory_write);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].data, "0T00123456");
+    EXPECT_EQ(requests(BoardOp::memory_read).back().read_length, 7);
+
+    // 2050 bytes of data: the write buffer holds 2048 of them.
+    board_->replies.push_back("");
+    ASSERT_EQ(request(REQ_RANDOM, data_request(std::string(2050, 'd'))), 0);
+    EXPECT_EQ(requests(BoardOp::memory_write).back().data.size(), 2048u);
+
+    // A board command whose answer would be 2 * 0xFFFF + 3 bytes long: the
+    // read is bounded by the data buffer.
+    board_->replies.push_back("");
+    ASSERT_EQ(request(REQ_BOARD_CMD, data_request(std::string("A12\xFF\xFF", 5))), 0);
+    const auto command = requests(BoardOp::data_write).back();
+    EXPECT_EQ(command.arg1, 0x51);
+    EXPECT_EQ(command.arg2, 'A');
+    EXPECT_EQ(command.data, "12");
+    EXPECT_EQ(requests(BoardOp::data_read).back().read_length, 2048);
+  }
+}
+
+TEST_F(BoardTest, ReceivedDataIsReadFromTheBoard) {
+  for (const Road& road : kRoads) {
+    SCOPED_TRACE(road.what);
+    renew();
+    ASSERT_EQ(open_board(road), 0);
+    board_->pending = "%01$RC1**\r";
+    ASSERT_EQ(request(REQ_RECDATA, text_request(1, "%01#RCS")), 0);
+    EXPECT_TRUE(requests(BoardOp::comm_write).empty());
+    EXPECT_EQ(stored(11), std::string("%01$RC1**\r") + '\0');
+    board_->codes[BoardOp::comm_read] = {0x40};
+    EXPECT_EQ(request(REQ_RECDATA, text_request(1, "%01#RCS")), -40);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// What the manager reads from a line: the byte stream is cut into replies
+// (text frames, plain and ESC-protected texts, modem answers, binary
+// blocks), each reply judged against the frame written as the text
+// exchange does, Ethernet replies taken out of their headers, and modem
+// and PHS answers read.
+#include <cstdlib>
+
+#include "ethernet/ether_frame.h"
+#include "frame_check.h"
+#include "fuzz_input.h"
+#include "line_exchange.h"
+#include "modem_replies.h"
+#include "reply_collector.h"
+#include "requests/phs_answer.h"
+
+using namespace commmanager;
+
+namespace {
+
+constexpr ReadMode kModes[] = {ReadMode::text,     ReadMode::plain,        ReadMode::modem_command,
+                               ReadMode::modem_dial, ReadMode::esc_text, ReadMode::binary_block};
+
+// The stream in reads of `chunk` bytes, as the exchange reads a line: a
+// reply done, the rest of its read is the start of the next one.
+void exchange(fuzz::Input& in) {
+  const std::uint8_t flags = in.byte();
+  ReadOptions options;
+  options.mode = kModes[flags % 6];
+  options.check_code = flags & 0x08;
+  options.compare = flags & 0x10;
+  options.answer_mode = flags & 0x20;
+  options.extended_echo = flags & 0x40 ? kEthernetExtendedEcho : kSerialExtendedEcho;
+  options.capacity = 1 + in.take<std::uint16_t>() % kReplyLimit;
+  const std::size_t chunk = 1 + in.byte();
+  const std::string written = framed_text(in.text(), WriteMode::frame);
+  std::string_view stream = in.rest();
+
+  ReplyCollector collector(options.mode, options.capacity, options.answer_mode);
+  std::string unread;
+  std::string noise;
+  while (!stream.empty() || !unread.empty()) {
+    std::string piece;
+    if (!unread.empty()) {
+      piece = std::exchange(unread, {});
+    } else {
+      piece = std::string(stream.substr(0, chunk));
+      stream.remove_prefix(piece.size());
+    }
+    std::size_t used = 0;
+    const ReplyCollector::State state = collector.feed(piece, noise, used);
+    if (used > piece.size()) std::abort();
+    if (state == ReplyCollector::State::collecting) continue;
+    if (collector.reply().size() > options.capacity + 4) std::abort();
+    if (state == ReplyCollector::State::done) {
+      (void)judge_reply(collector.reply(), collector.has_nul(), written, options);
+      (void)plc_error_code(collector.reply());
+      (void)addressed_to_all(collector.reply());
+    }
+    unread = piece.substr(used);
+    collector.clear();
+  }
+}
+
+void ethernet(fuzz::Input& in) {
+  const std::size_t chunk = 1 + in.byte();
+  std::string_view stream = in.rest();
+  EtherDeframer deframer;
+  std::string payload;
+  while (!stream.empty()) {
+    const std::string_view piece = stream.substr(0, chunk);
+    stream.remove_prefix(piece.size());
+    if (!deframer.feed(piece, payload)) deframer.reset();
+  }
+}
+
+void modem_and_phs(fuzz::Input& in) {
+  const bool words = in.flag();
+  const std::string_view reply = in.rest();
+  (void)holds_failure_word(reply);
+  (void)leading_result_code(reply);
+  (void)modem_said(reply, words, {0, 1, 3, 4});
+  (void)read_dial_answer(reply, words);
+  (void)read_status_text(reply, words);
+  (void)caller_number(reply);
+  (void)escape_character(reply);
+  (void)dial_text_acceptable(reply);
+  (void)test_phs_check_code(reply);
+  (void)test_check_code(reply, false);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Input in(data, size);
+  switch (in.byte() % 3) {
+    case 0:
+      exchange(in);
+      break;
+    case 1:
+      ethernet(in);
+      break;
+    case 2:
+      modem_and_phs(in);
+      break;
+  }
+  return 0;
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs a fuzz target with libFuzzer for a while:
+#   scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
+#   scripts/fuzz.sh --list
+# TARGET is the name in fuzz/CMakeLists.txt (ini_reader, plcsim_requests, ...).
+# The targets are built with clang, the sanitizers and coverage in
+# build-fuzz (FUZZ_BUILD_DIR=... to change it). The run starts from the seed
+# corpus fuzz/corpus/TARGET and keeps what it finds in
+# build-fuzz/corpus/TARGET; a crashing input is written to
+# build-fuzz/crashes/TARGET/ and the script fails. Copy such an input into
+# fuzz/corpus/TARGET/ once the fault is mended, so that the replay test
+# keeps it fixed.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${FUZZ_BUILD_DIR:-$top/build-fuzz}
+targets() { sed -n 's/^ *plcsuite_fuzz(\([a-z0-9_]*\).*/\1/p' "$top/fuzz/CMakeLists.txt"; }
+if [ "${1:-}" = --list ]; then targets; exit 0; fi
+[ $# -ge 2 ] || { echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...] | --list"; exit 2; }
+target=$1 seconds=$2
+shift 2
+targets | grep -qx "$target" || { echo "fuzz.sh: no target $target (scripts/fuzz.sh --list)"; exit 2; }
+[ -d "$top/fuzz/corpus/$target" ] || { echo "fuzz.sh: no seed corpus fuzz/corpus/$target"; exit 2; }
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+# The lock keeps several runs started at once from configuring one folder
+# together.
+mkdir -p "$build"
+(
+  flock 9
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    CC=${FUZZ_CC:-clang} CXX=${FUZZ_CXX:-clang++} cmake -S "$top" -B "$build" "${generator[@]}" \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLCSUITE_FUZZ=ON -DPLCSUITE_WITH_QT=OFF \
+      -DPLCSUITE_BENCHMARKS=OFF >/dev/null
+  fi
+  cmake --build "$build" --target "fuzz_$target"
+) 9>"$build/.configure.lock"
+work=$build/corpus/$target
+crashes=$build/crashes/$target
+mkdir -p "$work" "$crashes"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# New inputs go into the first folder; the seeds in the repository stay as
+# they are.
+exec "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  -artifact_prefix="$crashes/" -print_final_stats=1 "$@" "$work" "$top/fuzz/corpus/$target"
