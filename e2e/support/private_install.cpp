@@ -13,7 +13,8 @@ void install_privately(const std::filesystem::path& dir, std::string_view settin
   namespace fs = std::filesystem;
   const fs::path built = platform::executable_path().parent_path();
   fs::create_directories(dir);
-  for (const char* name : {"commmanager", "plcsim", "plcsim_models.txt", "English", "Japanese"}) {
+  for (const char* name : {"commmanager", "plcsim", "plcsim_models.txt", "English", "Japanese", "P_EANOTH.MSG",
+                           "P_JANOTH.MSG", "P_EQNET.MSG", "P_JQNET.MSG"}) {
     fs::create_symlink(built / name, dir / name);
   }
   std::ofstream(dir / "KELM_QORCOMM.INI", std::ios::binary) << settings;

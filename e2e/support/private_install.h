@@ -10,7 +10,8 @@ namespace e2e {
 
 // A fresh install folder `dir` with links to the built manager program,
 // the simulator program (with its models file) and their language
-// folders, `settings` as its KELM_QORCOMM.INI and, when given, `plc_table`
+// folders and the message files of the data-collection programs,
+// `settings` as its KELM_QORCOMM.INI and, when given, `plc_table`
 // as its PLC table
 // KELM_QorPlc.dat; PLCSUITE_INSTALL_DIR names it from now on (the programs
 // started later inherit it).

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
+#include "plclink/blocks_api.h"
 #include "plclink/codes.h"
+#include "plclink/transport.h"
 #include "plclink/task_lifecycle.h"
 #include "private_install.h"
 #include "testsupport/environment.h"
@@ -17,10 +20,12 @@ const char* const kSettings =
     "[SLEEP0FF]\r\nSLPTIME=50\r\n";
 
 const char* const kPlcTable =
-    "[PLC]\r\nENTRYPLC=3\r\nPLC01=STANDARD\r\nPLC02=EXTENDED\r\nPLC03=EXTSTATUS\r\n"
+    "[PLC]\r\nENTRYPLC=4\r\nPLC01=STANDARD\r\nPLC02=EXTENDED\r\nPLC03=EXTSTATUS\r\n"
+    "PLC04=REPEATS\r\n"
     "[STANDARD]\r\nCODE=64\r\n"
     "[EXTENDED]\r\nCODE=82\r\nEXTCMD=1\r\n"
-    "[EXTSTATUS]\r\nCODE=112\r\nEXTCMD=1\r\n";
+    "[EXTSTATUS]\r\nCODE=112\r\nEXTCMD=1\r\n"
+    "[REPEATS]\r\nCODE=96\r\nEXTRETRY=1\r\n";
 
 plcsim::SimulatorOptions pty_only() {
   plcsim::SimulatorOptions options;
@@ -74,6 +79,25 @@ std::vector<std::string> EndToEndTest::requests() {
     texts.push_back(std::string(text) + (next_part ? "&" : ""));
   }
   return texts;
+}
+
+int EndToEndTest::send_request(std::uint32_t kind, plclink::RequestRecord& request) {
+  plclink::CopyDataRecord descriptor{kind, sizeof request, &request};
+  const std::uint32_t manager =
+      QorGetDataHandle(nullptr)->manager_windows[record_.manager_index - 1];
+  return QorSendMessage(&record_, 0, manager, platform::kMsgCopyData, 0, &descriptor);
+}
+
+std::unique_ptr<plclink::RequestRecord> EndToEndTest::request_of(std::string_view data,
+                                                                 std::uint16_t flags, int station) {
+  auto request = std::make_unique<plclink::RequestRecord>();
+  request->task_number = record_.task_number;
+  request->station = static_cast<std::int16_t>(station);
+  request->flags = flags;
+  const std::size_t n = std::min(data.size(), sizeof request->data);
+  std::memcpy(request->data, data.data(), n);
+  request->data_length = static_cast<std::int16_t>(n);
+  return request;
 }
 
 std::size_t EndToEndTest::answers_sent() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,12 +23,13 @@ namespace e2e_test {
 extern const char* const kSettings;
 
 // The PLC table of the installation: the standard model, which takes no
-// extended commands, and two models that do, one of them with the extended
-// status read.
+// extended commands, two models that do, one of them with the extended
+// status read, and a model that takes the repeat request ("#RQ").
 extern const char* const kPlcTable;
 inline constexpr std::uint8_t kModelStandard = 0x40;
 inline constexpr std::uint8_t kModelWithExtendedCommands = 0x52;
 inline constexpr std::uint8_t kModelWithExtendedStatus = 0x70;
+inline constexpr std::uint8_t kModelWithRepeatRequest = 0x60;
 
 plcsim::SimulatorOptions pty_only();
 
@@ -44,6 +46,13 @@ class EndToEndTest : public ::testing::Test {
   // Every frame that reached the simulator, in order, without its check
   // code and CR.
   std::vector<std::string> requests();
+
+  // Sends one request of `kind` for the task as the core library does
+  // (for kinds no export sends on this line); the manager's result.
+  int send_request(std::uint32_t kind, plclink::RequestRecord& request);
+  // A request of the task to `station` carrying `data`.
+  std::unique_ptr<plclink::RequestRecord> request_of(std::string_view data, std::uint16_t flags = 0,
+                                                     int station = 1);
 
   plcsim::Simulator sim_;
   std::unique_ptr<platform::LivenessToken> window_;

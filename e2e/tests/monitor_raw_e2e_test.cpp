@@ -90,6 +90,73 @@ TEST_F(EndToEndTest, MonitorReadOfAPlcThatNeverKeepsItsRegistrationGivesUp) {
   EXPECT_EQ(reads, 4u) << "three repeats, then the read gives up";
 }
 
+// The frames a monitor request costs, as the station's line carries them:
+// each step of the table follows the one before it, whose lists the
+// manager remembers.
+TEST_F(EndToEndTest, MonitorRequestsRegisterOnlyWhatChanged) {
+  constexpr std::size_t kSlot = 120;
+  constexpr std::size_t kContactList = 720;
+  struct Step {
+    const char* what;
+    int station;
+    std::vector<std::string> words;
+    std::vector<std::string> contacts;
+    std::vector<std::string> frames;
+  };
+  const Step steps[] = {
+      // A manager's first task forgets what was registered: the PLC may
+      // still hold an earlier program's lists.
+      {"both lists empty, what is registered unknown: both cancels",
+       1,
+       {},
+       {},
+       {"%01#MDFFFFFF", "%01#MCFFFFF"}},
+      {"both lists empty, nothing remembered: no frame", 1, {}, {}, {}},
+      {"two word slots: cancel, two registrations, a long read",
+       1,
+       {"%01#MDD00001", "%01#MDD00002"},
+       {},
+       {"%01#MDFFFFFF", "%01#MDD00001", "%01#MDD00002", "<01#MG"}},
+      {"the same lists: the read alone",
+       1,
+       {"%01#MDD00001", "%01#MDD00002"},
+       {},
+       {"<01#MG"}},
+      {"contacts added: only they are registered",
+       1,
+       {"%01#MDD00001", "%01#MDD00002"},
+       {"%01#MCR0001"},
+       {"%01#MCFFFFF", "%01#MCR0001", "<01#MG"}},
+      {"the word list emptied: its cancel, then the read",
+       1,
+       {},
+       {"%01#MCR0001"},
+       {"%01#MDFFFFFF", "%01#MG"}},
+      {"station 0: the line's station in every frame",
+       0,
+       {"%EE#MDD00003"},
+       {"%01#MCR0001"},
+       {"%EE#MDFFFFFF", "%EE#MDD00003", "%EE#MG"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    auto request = request_of("", 0, step.station);
+    for (std::size_t i = 0; i < step.words.size(); ++i) {
+      std::memcpy(request->data + i * kSlot, step.words[i].data(), step.words[i].size());
+    }
+    for (std::size_t i = 0; i < step.contacts.size(); ++i) {
+      std::memcpy(request->data + kContactList + i * kSlot, step.contacts[i].data(),
+                  step.contacts[i].size());
+    }
+    request->data_length = 0;
+    const std::size_t before = requests().size();
+    EXPECT_EQ(send_request(REQ_MONITOR, *request), 0);
+    const auto all = requests();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+              step.frames);
+  }
+}
+
 TEST_F(EndToEndTest, RawTextsAreAnsweredByTheStation) {
   sim_.model().set_word(kSimStation, Area::DT, 0, 0x1234);
   std::vector<char> out(2050, 'x');

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "commands/command_template.h"
+#include "frame_loop.h"
 #include "plclink/codes.h"
 #include "commands/reply_parsing.h"
 
@@ -112,38 +113,26 @@ int transfer(OpenRecord& open, BlockKind kind, const BlockRequest& request) {
   }
 
   const bool no_reply = family.to_every_station && request.station == kStationAll;
-  int result = plclink::kOk;
-  for (int frame = 0; frame < frame_count && result == plclink::kOk; ++frame) {
+  const FrameLoopOptions options{request.station, family.advance_before_cancel, false};
+  return run_frame_loop(command, progress ? &*progress : nullptr, options, [&](int frame) {
     const auto at = static_cast<std::size_t>(frame);
-    command.new_request(request.station);
-    if (!command.format_frame("%s", frames->texts[at].c_str())) {
-      result = plclink::kErrBadArgument;
-      break;
+    if (const int sent = send_frame(command, request.station, frames->texts[at]);
+        sent != plclink::kOk) {
+      return sent;
     }
-    if ((result = command.send()) != plclink::kOk) break;
-    if (!no_reply) {
-      const std::string_view reply = command.read_reply();
-      if ((result = plclink::classify_data_reply(reply)) != plclink::kOk) break;
-      if (family.direction == Direction::read) {
-        const std::span<std::int16_t> words(request.words + frames->word_offsets[at],
-                                            static_cast<std::size_t>(frames->word_counts[at]));
-        // A reply without every word asked for must not pass for zeros.
-        if (!decode_words(reply, frames->reply_data_at, words)) {
-          result = plclink::kErrBadReply;
-          break;
-        }
-      }
+    if (no_reply) return next_or_done(frame, frame_count);
+    const std::string_view reply = command.read_reply();
+    if (const int classified = plclink::classify_data_reply(reply); classified != plclink::kOk) {
+      return classified;
     }
-    if (progress) {
-      if (family.advance_before_cancel) progress->advance(frame + 1);
-      if (progress->cancel_asked()) {
-        result = plclink::kErrCancelled;
-        break;
-      }
-      if (!family.advance_before_cancel) progress->advance(frame + 1);
+    if (family.direction == Direction::read) {
+      const std::span<std::int16_t> words(request.words + frames->word_offsets[at],
+                                          static_cast<std::size_t>(frames->word_counts[at]));
+      // A reply without every word asked for must not pass for zeros.
+      if (!decode_words(reply, frames->reply_data_at, words)) return plclink::kErrBadReply;
     }
-  }
-  return command.set_result(result);
+    return next_or_done(frame, frame_count);
+  });
 }
 
 }  // namespace

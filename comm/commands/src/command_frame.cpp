@@ -1,4 +1,5 @@
 #include "command_frame.h"
+#include "frame_loop.h"
 
 #include <cstdio>
 
@@ -39,6 +40,15 @@ void append_words(std::string& text, std::span<const std::int16_t> words) {
   }
 }
 
+int send_frame(plclink::TaskCommand& command, int station, std::string_view text,
+               std::uint16_t flags) {
+  command.new_request(station, flags);
+  if (!command.format_frame("%.*s", static_cast<int>(text.size()), text.data())) {
+    return command.set_result(plclink::kErrBadArgument);
+  }
+  return command.send();
+}
+
 CommandProgress::CommandProgress(const plclink::OpenRecord& open, CommandResources& resources,
                                  Texts texts, std::int32_t range, bool cancel_button)
     : ui_(progress_ui()), parent_(ui_.dialog_parent(open.parent_window)), dialog_(parent_, ui_) {
@@ -66,6 +76,13 @@ bool CommandProgress::cancel_asked() {
   dialog_.PumpMessage();
   return dialog_.cancel_flag() == 1;
 }
+
+void CommandProgress::hide_bar() {
+  dialog_.HideProgressBar();
+  dialog_.RedrawWindow();
+}
+
+void CommandProgress::set_range(std::int32_t range) { dialog_.SetRange(0, range); }
 
 void CommandProgress::advance(std::int32_t position) {
   dialog_.SetPos(position);

@@ -26,6 +26,10 @@ inline constexpr int kStationAll = 255;   // "FF": every station, nobody answers
 // Stations whose capability flags the writes look up (the numbered ones).
 inline constexpr int kHighestNumberedStation = 99;
 
+// First characters of a reply: success, the PLC's refusal.
+inline constexpr char kSuccessMark = '$';
+inline constexpr char kErrorMark = '!';
+
 // Characters of a data word in a frame.
 inline constexpr std::size_t kWordChars = 4;
 
@@ -75,6 +79,9 @@ class CommandProgress {
   // After a frame: serves the window once; true when the user asked to
   // stop.
   bool cancel_asked();
+  void hide_bar();
+  // A range known only after the first answer.
+  void set_range(std::int32_t range);
   // Moves the bar to `position` and shows it.
   void advance(std::int32_t position);
 

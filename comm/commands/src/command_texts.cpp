@@ -15,6 +15,40 @@ namespace {
 // The library's own texts, the model of every language's resources.
 const std::map<int, std::string_view>& own_strings() {
   static const std::map<int, std::string_view> strings = {
+      {kStrUploadTitle, "ﾌﾟﾛｸﾞﾗﾑｱｯﾌﾟﾛｰﾄﾞ"},
+      {kStrUploadMessage, "PLCのﾌﾟﾛｸﾞﾗﾑを読み出しています。"},
+      {kStrDownloadTitle, "ﾌﾟﾛｸﾞﾗﾑﾀﾞｳﾝﾛｰﾄﾞ"},
+      {kStrDownloadMessage, "PLCにﾌﾟﾛｸﾞﾗﾑを書き込んでいます。"},
+      {kStrNotInUse, "未使用:"},
+      {kStrHierarchy, "階層:"},
+      {kStrRoute, "ﾙｰﾄ:"},
+      {kStrStationTail, " 局番:"},
+      {kStrOwnStation, "自局"},
+      {kStrLinkUnit, "ﾘﾝｸﾕﾆｯﾄ"},
+      {kStrAllStations, "全局"},
+      {kStrNetworkStation, "VOLKA 局番："},
+      {kStrEthernetStation, "Ethernet局番: "},
+      {kStrLinkTitle, "QORNET設定"},
+      {kStrLinkReadMessage, "ﾊﾟﾗﾒｰﾀの読み出し中です。"},
+      {kStrLinkWriteMessage, "ﾊﾟﾗﾒｰﾀを書き込み中です。"},
+      {kStrUnitWriteTitle, "IPUNITﾕﾆｯﾄ ﾃﾞｰﾀ書き込み"},
+      {kStrUnitReadTitle, "IPUNITﾕﾆｯﾄ ﾃﾞｰﾀ読み出し"},
+      {kStrUnitReadMessage, "ｱｯﾌﾟﾛｰﾄﾞ中です..."},
+      {kStrUnitWriteMessage, "ﾀﾞｳﾝﾛｰﾄﾞ中です..."},
+      {29, "ﾀｽｸが変更されました。再表示します。\n再設定して下さい。"},
+      {44, "ﾌｧｲﾙの上書きの確認"},
+      {57, "自ﾎﾟｰﾄNo"},
+      {58, "自局番"},
+      {59, "先IPｱﾄﾞﾚｽ"},
+      {60, "先ﾎﾟｰﾄNo"},
+      {61, "先局番"},
+      {63, "ﾀｽｸ名"},
+      {64, "ﾀｲﾑｱｳﾄ(s)"},
+      {65, "Qortocolﾍｯﾀﾞ"},
+      {66, "有"},
+      {67, "無"},
+      {68, "実行中のﾀｽｸが存在しません。"},
+      {72, "自IPｱﾄﾞﾚｽ"},
       {kStrWordReadTitle, "PLCﾃﾞｰﾀ読み込み ＜ﾜｰﾄﾞ＞"},
       {kStrWordReadMessage, "PLCのﾜｰﾄﾞﾃﾞｰﾀを読み込んでいます。"},
       {kStrWordWriteTitle, "PLCﾃﾞｰﾀ書込み ＜ﾜｰﾄﾞ＞"},
@@ -62,6 +96,8 @@ void CommandResources::load(const plclink::OpenRecord& record) {
 std::string command_string(int id) {
   return plcresources::load_string(id, own_text(own_strings(), id));
 }
+
+std::string own_command_string(int id) { return own_text(own_strings(), id); }
 
 std::string progress_control_text(int control) {
   // Negative ids are how resource files name the unnumbered static text.

@@ -16,6 +16,10 @@ inline constexpr const char* kResourceBaseName = "KELM_QorRt";
 
 // String ids of the progress dialogs.
 enum CommandString : int {
+  kStrUploadTitle = 1,
+  kStrUploadMessage = 2,
+  kStrDownloadTitle = 3,
+  kStrDownloadMessage = 4,
   kStrWordReadTitle = 9,
   kStrWordReadMessage = 10,
   kStrWordWriteTitle = 11,
@@ -24,11 +28,32 @@ enum CommandString : int {
   kStrBitReadMessage = 14,
   kStrBitWriteTitle = 15,
   kStrBitWriteMessage = 16,
+  kStrTasksChanged = 29,
+  // Route texts.
+  kStrNotInUse = 25,
+  kStrHierarchy = 26,
+  kStrRoute = 27,
+  kStrStationTail = 28,
+  kStrOwnStation = 49,
+  kStrLinkUnit = 50,
+  kStrAllStations = 51,
+  kStrNetworkStation = 52,
+  kStrEthernetStation = 62,
+  // Link unit parameters and Ethernet unit data.
+  kStrLinkTitle = 69,
+  kStrLinkReadMessage = 70,
+  kStrLinkWriteMessage = 71,
+  kStrUnitWriteTitle = 77,
+  kStrUnitReadTitle = 78,
+  kStrUnitReadMessage = 79,
+  kStrUnitWriteMessage = 80,
 };
 
 // String `id` of the loaded resources, else the library's own text (empty
 // for an id it does not have). 8-bit text in the resource code page.
 std::string command_string(int id);
+// The library's own text of string `id`, whatever is loaded.
+std::string own_command_string(int id);
 // The text of a control of dialog 130 (the fixed text, the Cancel button).
 std::string progress_control_text(int control);
 

@@ -7,6 +7,7 @@
 
 #include "command_frame.h"
 #include "commands/command_template.h"
+#include "frame_loop.h"
 #include "plclink/codes.h"
 #include "plclink/device_names.h"
 #include "commands/reply_parsing.h"
@@ -55,6 +56,14 @@ std::optional<std::vector<std::string>> contact_frames(const ContactList& contac
   return frames;
 }
 
+int decode_contact_values(std::string_view reply, std::span<std::int16_t> values) {
+  if (plclink::classify_data_reply(reply) != plclink::kOk) return plclink::kErrBadReply;
+  const std::string_view data = plclink::part_data(reply, kContactValuesAt);
+  if (data.size() < values.size()) return plclink::kErrBadReply;
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = data[i] == '0' ? 0 : 1;
+  return plclink::kOk;
+}
+
 namespace {
 
 int transfer(OpenRecord& open, const ContactList& contacts, Direction direction) {
@@ -88,39 +97,27 @@ int transfer(OpenRecord& open, const ContactList& contacts, Direction direction)
   }
 
   const bool no_reply = !read && contacts.station == kStationAll;
-  int result = plclink::kOk;
-  for (int frame = 0; frame < frames && result == plclink::kOk; ++frame) {
+  return run_frame_loop(command, progress ? &*progress : nullptr,
+                        FrameLoopOptions{contacts.station, false, false}, [&](int frame) {
     const int at = frame * kContactsPerFrame;
     const int n = std::min(kContactsPerFrame, contacts.count - at);
-    command.new_request(contacts.station);
-    if (!command.format_frame("%s", (*texts)[static_cast<std::size_t>(frame)].c_str())) {
-      result = plclink::kErrBadArgument;
-      break;
+    if (const int sent = send_frame(command, contacts.station,
+                                    (*texts)[static_cast<std::size_t>(frame)]);
+        sent != plclink::kOk) {
+      return sent;
     }
-    if ((result = command.send()) != plclink::kOk) break;
-    if (!no_reply) {
-      const std::string_view reply = command.read_reply();
-      if ((result = plclink::classify_data_reply(reply)) != plclink::kOk) break;
-      if (read) {
-        const std::string_view data = plclink::part_data(reply, kContactValuesAt);
-        if (data.size() < static_cast<std::size_t>(n)) {
-          result = plclink::kErrBadReply;
-          break;
-        }
-        for (int i = 0; i < n; ++i) {
-          contacts.values[at + i] = data[static_cast<std::size_t>(i)] == '0' ? 0 : 1;
-        }
-      }
+    if (no_reply) return next_or_done(frame, frames);
+    const std::string_view reply = command.read_reply();
+    if (const int classified = plclink::classify_data_reply(reply); classified != plclink::kOk) {
+      return classified;
     }
-    if (progress) {
-      if (progress->cancel_asked()) {
-        result = plclink::kErrCancelled;
-        break;
-      }
-      progress->advance(frame + 1);
+    if (read) {
+      const int decoded = decode_contact_values(
+          reply, std::span<std::int16_t>(contacts.values + at, static_cast<std::size_t>(n)));
+      if (decoded != plclink::kOk) return decoded;
     }
-  }
-  return command.set_result(result);
+    return next_or_done(frame, frames);
+  });
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,10 @@ inline constexpr std::size_t kContactValuesAt = 3;
 // sent then).
 std::optional<std::vector<std::string>> contact_frames(const ContactList& contacts,
                                                        Direction direction);
+
+// The values of a read's reply ("$RC" and one character a contact, "0"
+// for off); -10099 when the reply is no success or holds fewer values.
+int decode_contact_values(std::string_view reply, std::span<std::int16_t> values);
 
 int read_single_contacts(plclink::OpenRecord& open, const ContactList& contacts);
 int write_single_contacts(plclink::OpenRecord& open, const ContactList& contacts);

@@ -115,7 +115,10 @@ int LineExchange::read(const ReadOptions& options, std::string& reply) {
     collector.clear();
     result = collect(collector, wait_ms, read_start, whole_read_ms(wait_ms, options.capacity));
     if (!collector.reply().empty()) {
-      log_.write(task_, binary ? kLogBinaryWhole : kLogReceived, collector.reply());
+      const std::uint16_t flags = binary                                   ? kLogBinaryWhole
+                                  : options.mode == ReadMode::image_frame ? kLogDump
+                                                                          : kLogReceived;
+      log_.write(task_, flags, collector.reply());
     }
     if (result == kOk && options.check_code) {
       const ReplyVerdict verdict =

@@ -30,16 +30,18 @@ void ReplyCollector::clear() {
   started_ = false;
   has_nul_ = false;
   waiting_for_id_ = false;
+  escaped_ = false;
   block_length_ = 0;
 }
 
 ReplyCollector::State ReplyCollector::feed(std::string_view chunk, std::string& noise,
                                            std::size_t& used) {
   std::size_t at = 0;
-  if (!started_ && (mode_ == ReadMode::text || mode_ == ReadMode::binary_block)) {
+  const bool starts_with_mark = mode_ == ReadMode::text || mode_ == ReadMode::image_frame;
+  if (!started_ && (starts_with_mark || mode_ == ReadMode::binary_block)) {
     // Noise goes up to the start character; a chunk without one is all noise.
     const std::size_t start =
-        mode_ == ReadMode::text ? chunk.find_first_of("%<") : chunk.find(kBlockStart);
+        starts_with_mark ? chunk.find_first_of("%<") : chunk.find(kBlockStart);
     if (start == std::string_view::npos) {
       noise.append(chunk);
       used = chunk.size();
@@ -61,6 +63,7 @@ ReplyCollector::State ReplyCollector::feed(std::string_view chunk, std::string& 
 
 ReplyCollector::State ReplyCollector::take(char c) {
   if (mode_ == ReadMode::binary_block) return take_binary(c);
+  if (mode_ == ReadMode::image_frame) return take_image(c);
   const bool texts_end_at_cr =
       mode_ == ReadMode::plain || mode_ == ReadMode::esc_text || mode_ == ReadMode::text;
   if (!started_ && c == kFrameEnd && mode_ != ReadMode::text && texts_end_at_cr) {
@@ -103,10 +106,26 @@ ReplyCollector::State ReplyCollector::take(char c) {
         return has_id_line(reply_, reply_.find(kWordRing)) ? State::done : State::collecting;
       }
       return State::collecting;
+    case ReadMode::image_frame:
     case ReadMode::binary_block:
       break;
   }
   return State::collecting;
+}
+
+ReplyCollector::State ReplyCollector::take_image(char c) {
+  if (reply_.size() >= capacity_) return State::too_long;
+  started_ = true;
+  reply_ += c;
+  if (escaped_) {
+    escaped_ = false;
+    return State::collecting;
+  }
+  if (c == kEsc) {
+    escaped_ = true;
+    return State::collecting;
+  }
+  return c == kFrameEnd ? State::done : State::collecting;
 }
 
 ReplyCollector::State ReplyCollector::take_binary(char c) {

@@ -13,6 +13,9 @@
 //                 the "ID" line
 //   esc_text      up to a CR that does not follow ESC (a CR as the first
 //                 byte is dropped)
+//   image_frame   an image device's frame: from the first '%' or '<' to the
+//                 first CR that is not the second byte of an ESC pair; its
+//                 bytes (NULs among them) are kept as they came
 //   binary_block  from '~': a 4-byte head whose third and fourth bytes give
 //                 the length (high byte first), then until more than that
 //                 many bytes have followed the head; the reply is a 16-bit
@@ -28,7 +31,7 @@
 
 namespace commmanager {
 
-enum class ReadMode { text, plain, modem_command, modem_dial, esc_text, binary_block };
+enum class ReadMode { text, plain, modem_command, modem_dial, esc_text, image_frame, binary_block };
 
 class ReplyCollector {
  public:
@@ -51,6 +54,7 @@ class ReplyCollector {
  private:
   State take(char c);
   State take_binary(char c);
+  State take_image(char c);
   bool text_has(std::string_view what) const { return reply_.find(what) != std::string::npos; }
 
   ReadMode mode_;
@@ -60,6 +64,7 @@ class ReplyCollector {
   bool started_ = false;
   bool has_nul_ = false;
   bool waiting_for_id_ = false;
+  bool escaped_ = false;  // the last byte of an image frame was an ESC
   std::size_t block_length_ = 0;
 };
 

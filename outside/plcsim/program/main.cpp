@@ -62,6 +62,11 @@ int main(int argc, char** argv) {
       return fail(ok.error().message, false);
     }
   }
+  for (const auto& text : command_line->responses) {
+    if (auto ok = simulator.responder().add_answer(text); !ok) return fail(ok.error().message, false);
+  }
+  simulator.responder().set_echo(command_line->echo);
+  if (!command_line->responses.empty()) simulator.responder().set_on(true);
   if (command_line->faults_file) {
     std::ifstream in(*command_line->faults_file, std::ios::binary);
     if (!in) return fail("cannot read " + command_line->faults_file->string(), false);

@@ -14,6 +14,7 @@ namespace plcsim {
 namespace {
 
 constexpr std::string_view kDefaultNoise = "\xFF~?";
+constexpr std::string_view kRepeatRequest = "#RQ";
 
 std::size_t frame_limit(char start) {
   return start == kStartLong ? kLongFrameLimit : kNormalFrameLimit;
@@ -163,6 +164,15 @@ Channel::Reply Channel::respond(const ReceivedFrame& frame, int station, const s
   }
 
   const std::string& body = frame.body;
+  if (body == kRepeatRequest) {
+    const auto last = last_sent_.find(key);
+    if (last == last_sent_.end()) {
+      return {true, error_content(error_code::kSequence), false, "nothing to repeat"};
+    }
+    Reply again = last->second;
+    again.note = "repeated";
+    return again;
+  }
   if (!body.empty() && body[0] == kCommandMark) {
     if (it != exchanges_.end()) exchanges_.erase(it);  // a new command ends any open exchange
     std::string command = body.substr(1);
@@ -257,6 +267,7 @@ Outcome Channel::handle(std::string_view frame_text, std::string_view request_he
                  broadcast ? "to every station: not answered" : reply.note, received);
     return {};
   }
+  last_sent_[key] = reply;
   std::string note = fault_note;
   if (!reply.note.empty()) note += (note.empty() ? "" : "; ") + reply.note;
   log_received(request_header, frame_text, note, received);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "plcsim/byte_escapes.h"
 #include "plcsim/protocol_codes.h"
 
 namespace plcsim {
@@ -202,6 +203,13 @@ platform::Result<CommandLine> parse_command_line(const std::vector<std::string>&
       auto a = address(arg, *v);
       if (!a) return a.error();
       cl.simulator.image_device = *a;
+    } else if (arg == "--respond") {
+      auto v = value("--respond");
+      if (!v) return v.error();
+      if (!unescape_bytes(*v)) return bad("--respond: bad byte escape in \"" + *v + "\"");
+      cl.responses.push_back(*v);
+    } else if (arg == "--echo") {
+      cl.echo = true;
     } else if (arg == "--board") {
       auto v = value("--board");
       if (!v) return v.error();
@@ -259,6 +267,8 @@ platform::Result<CommandLine> parse_command_line(const std::vector<std::string>&
   }
   if (cl.simulator.modem && !cl.simulator.pty) return bad("--modem needs --pty");
   if (line_time && !cl.simulator.pty) return bad("--line-time needs --pty");
+  if (!cl.responses.empty() && !cl.simulator.pty) return bad("--respond needs --pty");
+  if (cl.echo && cl.responses.empty()) return bad("--echo needs --respond");
   if ((line_format || turnaround_ms) && !line_time) return bad("--line and --turnaround need --line-time");
   if (line_time) {
     LineTime timing;
@@ -325,6 +335,11 @@ Options:
                         default: connect); RESULT: connect, busy, no-answer,
                         no-carrier, error, no-dialtone; CODE: the CONNECT
                         code in digits (1, 5, 10, 11, 12)
+  --respond BYTES       with --pty: the line speaks no text frames; each write
+                        (its bytes until the line is quiet) is answered with the
+                        next --respond in turn (\xHH, \r, \n, \\ escapes; "":
+                        no answer); writes past the last go unanswered
+  --echo                with --respond: each write is echoed before its answer
   --baud N              the serial line's baud rate (default 9600); frames sent
                         at another rate are not answered
   --line-time           with --pty: the line keeps its pace at the baud rate: a

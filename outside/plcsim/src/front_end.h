@@ -19,6 +19,7 @@
 #include "plcsim/line_time.h"
 #include "plcsim/modem.h"
 #include "plcsim/plc_model.h"
+#include "plcsim/responder.h"
 #include "plcsim/simulator.h"
 
 namespace plcsim {
@@ -32,6 +33,7 @@ struct FrontEndContext {
   std::atomic<bool>& close_requested;
   Modem* modem = nullptr;  // the modem in front of the pseudo-terminal, if any
   std::optional<LineTime> line_time;  // the pseudo-terminal keeps a serial line's pace
+  Responder* responder = nullptr;     // the pseudo-terminal's scripted peer, when switched on
 };
 
 class FrontEnd {

@@ -19,6 +19,8 @@ int shared_element_chars(int type) { return type == 1 || type == 14 ? 2 : 4; }
 std::optional<CommandResult> execute_memory_command(PlcModel& model, int station,
                                                     std::string_view command) {
   if (auto r = execute_transfer_command(model, station, command)) return r;
+  if (auto r = execute_program_command(model, station, command)) return r;
+  if (auto r = execute_link_parameter_command(model, station, command)) return r;
   if (auto r = execute_shared_memory_command(model, station, command)) return r;
   return execute_configuration_command(model, station, command);
 }

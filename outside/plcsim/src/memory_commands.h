@@ -1,5 +1,6 @@
 // Commands on a station's memories (plcsim/station_memory.h): byte blocks
-// ("#10" to "#13"), the program area ("#RP", "#EX00RP"), system registers
+// ("#10" to "#13"), the program area ("#RP", "#EX00RP", the uploads "#01"
+// and downloads "#02"), system registers
 // ("#RR0", "#WR0"), "#3D", device registrations ("#28", "#EX0028"), unit
 // shared memory ("#37", "#38") and the unit's configuration ("#CG").
 #pragma once
@@ -23,6 +24,10 @@ std::optional<CommandResult> execute_memory_command(PlcModel& model, int station
 // The three families, each nullopt for a command not its own.
 std::optional<CommandResult> execute_transfer_command(PlcModel& model, int station,
                                                       std::string_view command);
+std::optional<CommandResult> execute_program_command(PlcModel& model, int station,
+                                                     std::string_view command);
+std::optional<CommandResult> execute_link_parameter_command(PlcModel& model, int station,
+                                                            std::string_view command);
 std::optional<CommandResult> execute_shared_memory_command(PlcModel& model, int station,
                                                            std::string_view command);
 std::optional<CommandResult> execute_configuration_command(PlcModel& model, int station,

@@ -12,6 +12,7 @@
 #include "plcsim/channel.h"
 #include "plcsim/frame_collector.h"
 #include "plcsim/line_time.h"
+#include "plcsim/responder.h"
 
 namespace plcsim {
 
@@ -61,6 +62,7 @@ class PtyFrontEnd : public FrontEnd {
         to_plc = through_modem(bytes);
         bytes = to_plc;
       }
+      if (context_.responder != nullptr && scripted(bytes)) continue;
       if (bytes.empty()) continue;
       if (context_.line_time) {
         take_paced(bytes, read_at);
@@ -74,6 +76,36 @@ class PtyFrontEnd : public FrontEnd {
         answer(piece.bytes, nullptr);
       }
     }
+  }
+
+  // The scripted peer: unasked data goes out at once; while it is on, each
+  // write of the program (its bytes until the line stays quiet) gets the
+  // next scripted answer. True when the bytes were the script's.
+  bool scripted(std::string_view bytes) {
+    Responder& responder = *context_.responder;
+    if (const std::string unasked = responder.take_unasked(channel_.id()); !unasked.empty()) {
+      write_out(unasked);
+    }
+    if (!responder.on()) {
+      scripted_write_.clear();
+      return false;
+    }
+    const std::uint32_t now = platform::tick_count();
+    if (!bytes.empty()) {
+      scripted_write_.append(bytes);
+      scripted_at_ = now;
+    } else if (!scripted_write_.empty() && now - scripted_at_ >= responder.quiet_ms()) {
+      write_out(responder.answer(scripted_write_, channel_.id()));
+      scripted_write_.clear();
+    }
+    return true;
+  }
+
+  // A call that has ended carries nothing back.
+  void write_out(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (context_.modem != nullptr && !context_.modem->passing_data()) return;
+    (void)pty_.write(bytes);
   }
 
   std::chrono::nanoseconds byte_time() const {
@@ -181,6 +213,8 @@ class PtyFrontEnd : public FrontEnd {
   LineArrivals arrivals_;      // with line time: when the bytes read crossed the line
   std::uint64_t consumed_ = 0;  // bytes of the stream handed on as pieces
   std::uint32_t call_ = 0;
+  std::string scripted_write_;    // a write to the scripted peer, until the line is quiet
+  std::uint32_t scripted_at_ = 0;  // when its last bytes came
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };

@@ -178,6 +178,18 @@ TEST_F(ChannelTest, ANewCommandAbandonsAnOpenAnswer) {
   EXPECT_NE(ask("%02&").substr(3, 1), "!");
 }
 
+TEST_F(ChannelTest, RepeatRequestSendsTheLastPartAgainAndKeepsTheAnswerOpen) {
+  EXPECT_EQ(ask("%01#RQ").substr(0, 6), "%01!43") << "nothing sent yet";
+  const std::string first = ask("%01#RDD0000000099");
+  EXPECT_EQ(ask("%01#RQ"), first);
+  const std::string second = ask("%01&");
+  ASSERT_NE(second, first);
+  // A spoilt part is asked for again, and comes unspoilt.
+  EXPECT_EQ(ask("%01#RQ"), second);
+  EXPECT_NE(ask("%01&").substr(3, 1), "!") << "the answer goes on after the repeats";
+  EXPECT_EQ(ask("%02#RQ").substr(0, 6), "%02!43") << "each station its own";
+}
+
 TEST_F(ChannelTest, ContinuedRequestsAreAcknowledgedAndRunWhenComplete) {
   std::vector<std::string> words;
   for (int i = 0; i < 60; ++i) words.push_back(word_to_text(static_cast<std::uint16_t>(0x100 + i)));

@@ -106,6 +106,14 @@ TEST(CommandLine, ReadsTheUsbPort) {
   EXPECT_NE(usage().find("--usb"), std::string::npos);
 }
 
+TEST(CommandLine, ReadsTheScriptedPeer) {
+  auto cl = parse_command_line({"--pty", "--respond", "\\x06", "--respond", "", "--echo"});
+  ASSERT_TRUE(cl.ok()) << cl.error().message;
+  EXPECT_EQ(cl->responses, (std::vector<std::string>{"\\x06", ""}));
+  EXPECT_TRUE(cl->echo);
+  EXPECT_NE(usage().find("--respond"), std::string::npos);
+}
+
 TEST(CommandLine, RefusesBadArgumentsWithAMessage) {
   const std::vector<std::vector<std::string>> bad = {
       {},
@@ -138,6 +146,9 @@ TEST(CommandLine, RefusesBadArgumentsWithAMessage) {
       {"--pty", "--dial", "busy"},
       {"--pty", "--modem", "--dial", "ring"},
       {"--pty", "--modem", "--dial"},
+      {"--pty", "--respond", "\\xZZ"},
+      {"--tcp", "127.0.0.1:0", "--respond", "A"},
+      {"--pty", "--echo"},
       {"--tcp", "127.0.0.1:0", "--line-time"},
       {"--pty", "--line", "8N1"},
       {"--pty", "--turnaround", "5"},

@@ -53,6 +53,26 @@ TEST_F(MemoryCommands, ByteBlocksProgramAndSystemRegistersReadBack) {
   EXPECT_TRUE(model.memory(2).bytes.empty()) << "stations keep their own memory";
 }
 
+TEST_F(MemoryCommands, ProgramUploadsAndDownloads) {
+  StationStatus status = model.status(1);
+  status.extended_commands = true;
+  model.set_status(1, status);
+  model.edit_memory(1, [](StationMemory& m) { m.download_answer = "123" "00456"; });
+  run({
+      {"010", "$010000"},                                 // no program yet
+      {"02R" "3412" "CDAB", "$02123" "00456"},            // the test's answer after the echo
+      {"010", "$01" "0200" "3412" "CDAB"},                // size, then the words
+      {"EX000205" "3" "0100", "$EX000205123" "00456"},
+      {"EX0001050", "$EX000105" "0100" "0000" "0000" "0100"},
+      {"EX0001000", "!41"},                               // blocks are numbered from 1
+      {"02R" "341", "!41"},                               // not whole words
+      {"010" "12", "!41"},                                // an upload carries no data
+      {"01", "!41"},                                      // no block character
+  });
+  EXPECT_EQ(model.memory(1).last_block_character, '0');
+  EXPECT_EQ(model.memory(1).program.at(1), 0xABCD);
+}
+
 TEST_F(MemoryCommands, SharedMemoryKeepsEachTypeUnitAndBank) {
   run({
       {"380" "02" "01" "03FE" "03FF" "34127856", "$38"},

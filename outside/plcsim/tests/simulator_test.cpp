@@ -9,6 +9,7 @@
 #include "plcsim/ether_framing.h"
 #include "plcsim/line_time.h"
 #include "plcsim/simulator.h"
+#include "testsupport/wait.h"
 
 namespace plcsim {
 namespace {
@@ -205,6 +206,44 @@ TEST(SimulatorPty, FaultsShowOnTheLine) {
   ASSERT_TRUE(sim.faults().add_text("cut=5").ok());
   EXPECT_EQ(client.ask("%01#RT", 300), std::nullopt);
   EXPECT_EQ(client.leftover(), normal.substr(0, 5));
+}
+
+// What is no text frame meets the scripted peer: each write gets the next
+// answer (echoed first when asked), a write past the last answer none, and
+// unasked data goes out whether the peer is on or not.
+TEST(SimulatorPty, ScriptedPeerAnswersEachWriteInTurn) {
+  using namespace std::string_literals;
+  Simulator sim(pty_and_tcp());
+  ASSERT_TRUE(sim.start().ok());
+  LineClient client(open_serial(sim.pty_path()));
+  Responder& peer = sim.responder();
+
+  ASSERT_TRUE(peer.say("%01unasked\\r").ok()) << "off: unasked data still goes out";
+  EXPECT_EQ(client.reply(), "%01unasked\r");
+
+  peer.set_on(true);
+  ASSERT_TRUE(peer.add_answer("\\x00\\x06\\r").ok());
+  ASSERT_TRUE(peer.add_answer("second\\r").ok());
+  ASSERT_FALSE(peer.add_answer("\\xZZ").ok());
+  client.send_raw("\xFF\xFF\x02"s + '\0' + "AB");
+  EXPECT_EQ(client.reply(), "\0\x06\r"s);
+  peer.set_echo(true);
+  client.send_raw("ATD\r");
+  EXPECT_EQ(client.reply(), "ATD\r") << "the echo";
+  EXPECT_EQ(client.reply(), "second\r");
+  EXPECT_EQ(peer.answers_left(), 0u);
+  peer.set_echo(false);
+  client.send_raw("last");
+  ASSERT_TRUE(testsupport::eventually([&] { return peer.writes().size() == 3; }));
+  EXPECT_EQ(peer.writes(), (std::vector<std::string>{"\xFF\xFF\x02"s + '\0' + "AB", "ATD\r", "last"}));
+  const auto received = sim.frame_log().entries(Direction::received);
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_NE(received[2].note.find("not answered"), std::string::npos);
+
+  // Switched off, the line speaks text frames again.
+  peer.set_on(false);
+  sim.model().set_word(1, Area::DT, 0, 7);
+  EXPECT_EQ(client.ask("%01#RDD0000000000"), pc_frame("%01$RD0700"));
 }
 
 TEST(SimulatorTcp, AnswersFramesWithAndWithoutHeaderOnManyConnections) {

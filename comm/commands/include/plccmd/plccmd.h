@@ -1,6 +1,10 @@
 // Everything plccmd exports, by family.
 #pragma once
 
+#include "plccmd/program_commands.h"
 #include "plccmd/progress.h"
 #include "plccmd/progress_ui.h"
+#include "plccmd/route_texts.h"
+#include "plccmd/unit_data.h"
+#include "plccmd/dialogs.h"
 #include "plccmd/word_commands.h"

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "plccmd/progress.h"
 #include "platform/text.h"
@@ -23,6 +24,45 @@ QString display_text(const std::string& text) {
 }
 
 QString control_name(int id) { return QString::number(id); }
+
+// While a command serves its window between two frames, nothing else of the
+// program may run: a timer or input elsewhere could start another command
+// of the same task in the middle of a multi-part answer. Timers of other
+// objects are held back (they fire again once the pump is over) and input
+// to other windows is dropped, as a modal dialog does; the dialog's own
+// input and every paint go through.
+class DialogOnlyFilter final : public QObject {
+ public:
+  explicit DialogOnlyFilter(QWidget* dialog) : dialog_(dialog) {}
+
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    const bool held = event->type() == QEvent::Timer || is_input(event->type());
+    return held && !belongs_to_dialog(receiver);
+  }
+
+ private:
+  static bool is_input(QEvent::Type type) {
+    switch (type) {
+      case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove: case QEvent::Wheel: case QEvent::ShortcutOverride:
+      case QEvent::TouchBegin: case QEvent::TouchUpdate: case QEvent::TouchEnd:
+        return true;
+      default:
+        return false;
+    }
+  }
+  bool belongs_to_dialog(QObject* receiver) const {
+    if (dialog_ == nullptr) return false;
+    if (receiver == dialog_->windowHandle()) return true;
+    for (QObject* o = receiver; o != nullptr; o = o->parent()) {
+      if (o == dialog_) return true;
+    }
+    return false;
+  }
+
+  QPointer<QWidget> dialog_;
+};
 
 WindowId id_of(QWidget* widget) {
   return widget != nullptr ? static_cast<WindowId>(widget->winId()) : 0;
@@ -129,7 +169,12 @@ class QtProgressView final : public ProgressView {
 
   bool pump() override {
     if (!dialog_) return false;
-    QCoreApplication::processEvents();
+    {
+      DialogOnlyFilter filter(dialog_);
+      QCoreApplication::instance()->installEventFilter(&filter);
+      QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+      QCoreApplication::instance()->removeEventFilter(&filter);
+    }
     return dialog_ && dialog_->take_cancel();
   }
 

@@ -102,15 +102,43 @@ class QtProgressTest : public plclink_test::ScriptedManagerTest {
   }
 
   // Runs `user` once the command's dialog exists (at its first frame) and
-  // notes what the caller's window looked like then.
+  // notes what the caller's window looked like then. The user's hand is an
+  // event posted to the dialog when it shows: the pump serves only the
+  // dialog's own events, so it arrives at the first pump, after the first
+  // frame.
   void when_dialog_shows(std::function<void(QWidget* dialog)> user) {
-    QTimer::singleShot(0, [this, user] {
-      QWidget* dialog = progress_window();
-      seen_dialog_ = dialog != nullptr;
+    watcher_ = std::make_unique<DialogWatcher>([this, user](QWidget* dialog) {
+      seen_dialog_ = true;
       parent_enabled_meanwhile_ = parent_.isEnabled();
-      if (dialog != nullptr) user(dialog);
+      user(dialog);
     });
+    QCoreApplication::instance()->installEventFilter(watcher_.get());
   }
+
+  class DialogWatcher final : public QObject {
+   public:
+    explicit DialogWatcher(std::function<void(QWidget*)> user) : user_(std::move(user)) {}
+    ~DialogWatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+      auto* widget = qobject_cast<QWidget*>(receiver);
+      if (widget == nullptr || widget->objectName() != "130") return false;
+      if (event->type() == QEvent::Show && !posted_) {
+        posted_ = true;
+        QCoreApplication::postEvent(widget, new QEvent(kUserHand));
+      } else if (event->type() == kUserHand && user_) {
+        auto user = std::move(user_);
+        user_ = nullptr;
+        user(widget);
+        return true;
+      }
+      return false;
+    }
+
+   private:
+    static constexpr QEvent::Type kUserHand = static_cast<QEvent::Type>(QEvent::User + 1);
+    std::function<void(QWidget*)> user_;
+    bool posted_ = false;
+  };
 
   int read_60_words() {
     std::vector<std::int16_t> words(60);
@@ -122,6 +150,7 @@ class QtProgressTest : public plclink_test::ScriptedManagerTest {
 
   Application app_;
   QWidget parent_;
+  std::unique_ptr<DialogWatcher> watcher_;
   bool seen_dialog_ = false;
   bool parent_enabled_meanwhile_ = true;
   std::int16_t read_first_ = 0;
@@ -144,6 +173,30 @@ TEST_F(QtProgressTest, EnterAndEscapeStopTheCommandAfterTheFrameInProgress) {
     EXPECT_FALSE(parent_enabled_meanwhile_);
     EXPECT_TRUE(parent_.isEnabled());
   }
+}
+
+TEST_F(QtProgressTest, AForeignTimerWaitsUntilTheCommandEnds) {
+  start_words();
+  // Were it served between two frames, this timer could start a command of
+  // the same task in the middle of the exchange.
+  int fired = 0;
+  int fired_during_command = 0;
+  bool running = false;
+  QTimer foreign;
+  QObject::connect(&foreign, &QTimer::timeout, [&] {
+    ++fired;
+    if (running) ++fired_during_command;
+  });
+  foreign.start(0);
+  int pumps_with_dialog = 0;
+  when_dialog_shows([&](QWidget*) { ++pumps_with_dialog; });
+  running = true;
+  EXPECT_EQ(read_60_words(), 0);
+  running = false;
+  EXPECT_EQ(pumps_with_dialog, 1) << "the dialog's own events were served";
+  EXPECT_EQ(fired_during_command, 0);
+  QCoreApplication::processEvents();
+  EXPECT_GT(fired, 0) << "held back, not lost";
 }
 
 TEST_F(QtProgressTest, TheCancelButtonStopsTheCommand) {

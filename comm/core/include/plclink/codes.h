@@ -23,6 +23,9 @@ inline constexpr int kOk = 0;
 // answers such a range with its code 60, and the library refuses it with
 // the same code before sending.
 inline constexpr int kErrReversedRange = -60;
+// The caller's buffer filled up before a program upload's text ended (the
+// same number, by the command library's own choice).
+inline constexpr int kErrProgramBufferFull = -60;
 
 inline constexpr int kErrBoardAttach = -10000;       // board driver could not be attached
 inline constexpr int kErrBoardOpen = -10001;         // board (or line) open failed
@@ -65,6 +68,7 @@ inline constexpr int kErrEtherNonBlocking = -10048;  // a socket cannot be made 
 inline constexpr int kErrSettingsFile = -10051;      // settings file cannot be opened
 inline constexpr int kErrCountBelowOne = -10052;     // a word, contact or character count below 1
 inline constexpr int kErrNoEtherConnection = -10053; // no Ethernet connection for tool and station
+inline constexpr int kErrSearchFailed = -10053;      // the connection search found nothing, or was cancelled
 inline constexpr int kErrCancelled = -10054;         // the user cancelled a multi-frame exchange
 inline constexpr int kErrModemDial = -10060;         // modem initialisation or dialling failed
 inline constexpr int kErrModemCommandMode = -10062;  // the modem did not return to command mode

@@ -55,8 +55,8 @@ struct OpenRecord {
   std::int32_t connect_time;      // CONTIME, seconds
   std::int16_t ether_manager_choice;
   std::uint32_t parent_window;
-  std::int16_t ip_auto;
-  std::uint8_t reserved_282[2];
+  std::int16_t ip_auto;           // 1: the unit's address is taken automatically
+  std::int16_t unit_kind;         // kind of Ethernet unit; set by the main program before an open
   std::uint16_t thread_count;     // Ethernet managers wanted
   std::uint16_t route_kind;       // kRoute*
   std::uint8_t routing_route;
@@ -135,6 +135,7 @@ static_assert(offsetof(OpenRecord, connect_time) == 270);
 static_assert(offsetof(OpenRecord, ether_manager_choice) == 274);
 static_assert(offsetof(OpenRecord, parent_window) == 276);
 static_assert(offsetof(OpenRecord, ip_auto) == 280);
+static_assert(offsetof(OpenRecord, unit_kind) == 282);
 static_assert(offsetof(OpenRecord, thread_count) == 284);
 static_assert(offsetof(OpenRecord, route_kind) == 286);
 static_assert(offsetof(OpenRecord, routing_route) == 288);

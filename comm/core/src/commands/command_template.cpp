@@ -149,12 +149,16 @@ void TaskCommand::unlock_transaction() {
   lock_held_ = false;
 }
 
-bool station_takes_long_frames(const OpenRecord& open, int station) {
+std::uint8_t station_capabilities(const OpenRecord& open, int station) {
   const int unit = QorCheckUnitNo(&open, station);
-  if (unit < 0 || unit >= kUnitCount) return false;
+  if (unit < 0 || unit >= kUnitCount) return 0;
   const TaskBlock* block = QorTaskGetDataHandle(open.task_number);
-  if (block == nullptr) return false;
-  return (block->capability_flags[unit] & kCapExtendedCommands) != 0;
+  if (block == nullptr) return 0;
+  return block->capability_flags[unit];
+}
+
+bool station_takes_long_frames(const OpenRecord& open, int station) {
+  return (station_capabilities(open, station) & kCapExtendedCommands) != 0;
 }
 
 int request_next_part(TaskCommand& command, int station, char start, std::uint16_t flags,

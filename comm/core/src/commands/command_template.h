@@ -61,6 +61,9 @@ PLCLINK_CXX_API StationText station_text(int station,
 // station's unit say that it takes extended commands, and so long ("<")
 // frames.
 PLCLINK_CXX_API bool station_takes_long_frames(const OpenRecord& open, int station);
+// The whole capability flag byte that the status read keeps for the
+// station's unit (kCap* of status_reads.h); 0 when none is kept.
+PLCLINK_CXX_API std::uint8_t station_capabilities(const OpenRecord& open, int station);
 
 // Reads a reply and classifies it as the commands without decoders do
 // (QorGetResponse): the reply replaces the request's frame text and the
@@ -69,7 +72,7 @@ PLCLINK_CXX_API int get_response(RequestRecord& request);
 
 // The task check of TaskCommand without taking the task mutex, for
 // commands that must test their arguments after it and before locking.
-bool task_is_open(const OpenRecord& open);
+PLCLINK_CXX_API bool task_is_open(const OpenRecord& open);
 
 class PLCLINK_CXX_API TaskCommand {
  public:

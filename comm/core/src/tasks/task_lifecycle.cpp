@@ -1,4 +1,5 @@
 #include "tasks/task_lifecycle.h"
+#include "tasks/close_event_hold.h"
 
 #include <cstring>
 #include <filesystem>
@@ -90,30 +91,6 @@ class StartMutexHold {
  private:
   platform::NamedMutex mutex_;
   bool held_ = false;
-};
-
-// Holds a manager's close event, which serialises the closing of its tasks
-// (and the command library's long exchanges). Its holder cannot be told
-// dead from busy, so after the limit the close goes on without it.
-class CloseEventHold {
- public:
-  explicit CloseEventHold(int manager) {
-    auto event = platform::NamedEvent::open_or_create(numbered_name(kCloseEventPrefix, manager),
-                                                      /*manual_reset=*/true,
-                                                      /*initially_set=*/true);
-    if (!event) return;
-    event_ = std::move(event.value());
-    event_.wait(lifecycle_limits().close_event_wait_ms);
-    event_.reset();
-  }
-  ~CloseEventHold() {
-    if (event_.valid()) event_.set();
-  }
-  CloseEventHold(const CloseEventHold&) = delete;
-  CloseEventHold& operator=(const CloseEventHold&) = delete;
-
- private:
-  platform::NamedEvent event_;
 };
 
 int send_open_request(OpenRecord& record, std::uint32_t window) {

@@ -1,9 +1,11 @@
 // Requests that carry raw data rather than one text frame: raw texts
 // written framed or as they are, raw bytes answered by a binary block,
-// raw frames with an ESC-protected answer, the data a PLC sends by itself,
+// raw frames with an ESC-protected answer, image-device frames on Ethernet
+// sent byte for byte with their CRC, the data a PLC sends by itself,
 // and the board-only requests on lines that have no board.
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 #include "line_exchange.h"
 #include "plclink/blocks_api.h"
 #include "plclink/codes.h"
+#include "plclink/device_names.h"
 #include "plclink/transport.h"
 #include "requests/request_text.h"
 
@@ -38,6 +41,28 @@ constexpr std::size_t kPcLinkLoadSize = 2048 + 2;
 constexpr std::size_t kPcLinkFirstSize = 512;
 constexpr std::size_t kPcLinkSecondSize = 8192;
 
+// An image-device frame on the line: the frame, its CRC-16 in four
+// upper-case hexadecimal characters, and CR.
+constexpr std::size_t kImageCrcChars = 4;
+constexpr std::size_t kImageTrailer = kImageCrcChars + 1;
+// The stored answer of an image request: its 16-bit length, then the frame.
+constexpr std::size_t kImageLengthSize = 2;
+
+std::string image_crc_text(std::string_view bytes) {
+  const auto crc = static_cast<unsigned>(
+      CalculateCRC(bytes.data(), static_cast<std::uint32_t>(bytes.size())) & 0xFFFF);
+  char text[kImageCrcChars + 1];
+  std::snprintf(text, sizeof text, "%04X", crc);
+  return std::string(text, kImageCrcChars);
+}
+
+// Whether an image answer (through its CR) ends in the CRC of what precedes it.
+bool image_crc_matches(std::string_view answer) {
+  if (answer.size() < kImageTrailer) return false;
+  const std::string_view frame = answer.substr(0, answer.size() - kImageTrailer);
+  return answer.substr(frame.size(), kImageCrcChars) == image_crc_text(frame);
+}
+
 bool asks_reopen(const RequestRecord& request) {
   return (request.flags & (kRequestNoRouting | kRequestNonBlockingRead)) != 0;
 }
@@ -58,6 +83,35 @@ void store_bytes(int task, std::string_view reply, std::size_t skip, std::size_t
     std::memcpy(stored.data(), reply.data() + skip, n);
   }
   QorInterSetData(task, static_cast<std::int32_t>(room), stored.data());
+}
+
+// An image-device request on Ethernet: its message holds NUL bytes and
+// ESC pairs, so the frame goes out byte for byte as the request carries
+// it, with its CRC and CR when the request says it is an image frame, and
+// the answer is taken to the CR that no ESC protects, its bytes as they
+// came. The CRC is tested the same way; the answer is stored behind its
+// 16-bit length, low byte first.
+int image_exchange(LineExchange& exchange, const RequestRecord& request, ReadOptions options,
+                   std::string& stored) {
+  const bool crc = (request.flags & kRequestImage) != 0;
+  const bool read_only = (request.flags & kRequestReceiveOnly) != 0;
+  if (!read_only) {
+    std::string frame(raw_data(request));
+    if (crc) frame += image_crc_text(frame) + kFrameEnd;
+    if (const int written = exchange.write(frame, WriteMode::as_is, true); written != kOk) {
+      return written;
+    }
+  }
+  if ((request.flags & kRequestNoReply) != 0) return kOk;
+  options.mode = ReadMode::image_frame;
+  options.capacity = kRawReplySize - kImageLengthSize;
+  options.non_blocking = read_only;
+  std::string answer;
+  if (const int read = exchange.read(options, answer); read != kOk) return read;
+  if (crc && !image_crc_matches(answer)) return kErrEtherCrc;
+  stored.assign({static_cast<char>(answer.size() & 0xFF), static_cast<char>(answer.size() >> 8)});
+  stored += answer;
+  return kOk;
 }
 
 }  // namespace
@@ -91,6 +145,15 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
   const bool one_try = (request.flags & kRequestOneTry) != 0;
   std::size_t skip = 0;
 
+  if (kind == REQ_IMAGE && ethernet) {
+    std::string stored;
+    if (const int exchanged = image_exchange(exchange, request, options, stored);
+        exchanged != kOk) {
+      return code(exchanged);
+    }
+    if (!stored.empty()) store_bytes(task, stored, 0, kRawReplySize);
+    return kOk;
+  }
   if (kind == REQ_RAW_DATA || kind == REQ_ROUTED_RAW) {
     const bool bytes = kind == REQ_RAW_DATA;
     const int written =

@@ -13,7 +13,10 @@
 //   start + station + check code + "&" + CR, so that the PC sees a part
 //   with more to come and sends the next one; the command runs when the
 //   last frame (without "&") has come.
-// - A new command frame abandons whatever exchange the station had open.
+// - A new command frame abandons whatever exchange the station had open,
+//   except the repeat request "#RQ": it is answered with the last part sent
+//   to that station again (the PC asks for it when that part came spoilt)
+//   and leaves the exchange where it was.
 // Each station keeps its own exchange.
 #pragma once
 
@@ -90,6 +93,7 @@ class Channel {
   FrameLog& log_;
   std::uint32_t id_;
   std::map<std::string, Exchange> exchanges_;  // by station text
+  std::map<std::string, Reply> last_sent_;      // by station text, for "#RQ"
 };
 
 // Cuts the content of a success answer ("$" + echo + data) into the parts

@@ -45,6 +45,8 @@ struct CommandLine {
   std::vector<std::string> faults;                  // --fault texts
   std::optional<std::filesystem::path> faults_file;  // --faults
   std::vector<std::string> dial_answers;            // --dial texts (the modem's dial script)
+  std::vector<std::string> responses;               // --respond texts (the pty's scripted peer)
+  bool echo = false;                                // --echo: the scripted peer echoes first
   std::optional<std::filesystem::path> log_file;     // --log
   std::optional<std::filesystem::path> ready_file;   // --ready-file
   std::optional<int> line_station;

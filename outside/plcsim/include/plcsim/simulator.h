@@ -27,6 +27,7 @@
 #include "plcsim/line_time.h"
 #include "plcsim/modem.h"
 #include "plcsim/plc_model.h"
+#include "plcsim/responder.h"
 
 namespace plcsim {
 
@@ -107,6 +108,9 @@ class Simulator {
   Modem& modem() { return modem_; }
   // The image device's values and faults (with `image_device` set).
   ImageDevice& image_device() { return image_device_; }
+  // The pseudo-terminal's scripted peer for what is no text frame
+  // (responder.h); off until switched on.
+  Responder& responder() { return responder_; }
 
  private:
   SimulatorOptions options_;
@@ -115,6 +119,7 @@ class Simulator {
   FrameLog log_;
   Modem modem_{log_};
   ImageDevice image_device_;
+  Responder responder_{log_};
   std::uint16_t image_port_ = 0;
   std::atomic<std::uint32_t> baud_;
   std::atomic<std::uint32_t> next_channel_{1};

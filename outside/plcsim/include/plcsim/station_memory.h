@@ -65,9 +65,35 @@ struct ConfigTable {
   std::vector<ConfigEntry> entries;
 };
 
+// A numbered program block ("#EX0001nn" reads it, "#EX0002nn" writes it):
+// the three values its upload answer begins with, then its words. A
+// download sets the first value to the number of words and the others to 0.
+struct ProgramBlock {
+  std::uint16_t value1 = 0;
+  std::uint16_t value2 = 0;
+  std::uint16_t value3 = 0;
+  std::vector<std::uint16_t> words;
+};
+
 struct StationMemory {
   std::map<int, std::uint8_t> bytes;                   // unset bytes read 0
   std::map<int, std::uint16_t> program;                // unset words read 0
+  // The program that "#01" uploads: the first `program_size` words of the
+  // program area; "#02" writes words from address 0 on and sets the size.
+  int program_size = 0;
+  std::map<int, ProgramBlock> program_blocks;          // by block number (1..99)
+  // Data characters of an upload answer that stay in one part: 4 keeps
+  // words whole, 2 lets a word be split over two parts.
+  std::size_t upload_unit = 4;
+  // What a download's answer carries after its echo (the results of mode
+  // 'R'), and the block character of the last upload or download.
+  std::string download_answer;
+  char last_block_character = 0;
+  // The link unit's network parameters ("#L00108"): a parameter text that
+  // holds "WDD" is kept (after the 16 header characters), any other is
+  // answered with what was kept.
+  std::string link_parameters;
+  std::string last_link_header;
   std::array<std::uint16_t, kSystemRegisterCount> system_registers{};
   std::array<std::uint16_t, 3> data_3d00{};
   std::map<int, NumberedWords> data_3d02;              // by kind (1, 2)

@@ -1,0 +1,19 @@
+#include "app/environment.h"
+
+#include <cstdio>
+
+#include "platform/text.h"
+
+namespace tavro {
+
+std::uint32_t HeadlessEnvironment::tick() { return platform::tick_count(); }
+platform::LocalTime HeadlessEnvironment::now() { return platform::local_time(); }
+void HeadlessEnvironment::sleep(std::uint32_t ms) { platform::sleep_ms(ms); }
+
+void HeadlessEnvironment::error_box(const std::string& text, const std::string& caption) {
+  std::fprintf(stderr, "%s: %s\n", platform::cp932_to_utf8_lossy(caption).c_str(),
+               platform::cp932_to_utf8_lossy(text).c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace tavro

@@ -1,0 +1,42 @@
+// What the main program takes from its surroundings, so that tests run it
+// on a fake clock and answer its boxes: the tick count, the local time, a
+// sleeper, the message boxes and the frame's window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+
+namespace tavro {
+
+class Environment {
+ public:
+  virtual ~Environment() = default;
+  virtual std::uint32_t tick() = 0;
+  virtual platform::LocalTime now() = 0;
+  virtual void sleep(std::uint32_t ms) = 0;
+  // An error box (error icon, in front) with one OK button; returns when
+  // the user has answered it.
+  virtual void error_box(const std::string& text, const std::string& caption) = 0;
+};
+
+// The real clock; boxes go to standard error and are answered OK at once.
+class HeadlessEnvironment : public Environment {
+ public:
+  std::uint32_t tick() override;
+  platform::LocalTime now() override;
+  void sleep(std::uint32_t ms) override;
+  void error_box(const std::string& text, const std::string& caption) override;
+};
+
+// The frame's window as the application drives it. Headless, nothing shows.
+class FrameView {
+ public:
+  virtual ~FrameView() = default;
+  virtual void show_normal() {}
+  virtual void minimise() {}
+  virtual void set_caption(const std::string&) {}
+};
+
+}  // namespace tavro

@@ -1,0 +1,897 @@
+#include "app/tavro_app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "app/texts.h"
+#include "commonlib/ftp_names.h"
+#include "commonlib/library.h"
+#include "commonlib/messages.h"
+#include "formularun/formularun.h"
+#include "log/event_states.h"
+#include "log/message_log.h"
+#include "messagerun/messagerun.h"
+#include "platform/atomic_file.h"
+#include "platform/folders.h"
+#include "platform/text.h"
+#include "plclink/codes.h"
+#include "plclink/record_fields.h"
+#include "plclink/result_texts.h"
+#include "plctools/plctools.h"
+#include "settingsfiles/file_names.h"
+#include "sheetlink/sheetlink.h"
+
+namespace tavro {
+
+namespace {
+
+constexpr std::size_t kErrorTextBytes = 256;
+constexpr int kProgramKeyBytes = sizeof(plclink::OpenRecord::task_name);
+constexpr std::int16_t kLinkModeWideStations = 2;
+constexpr std::int16_t kUnitKindNone = 0;
+constexpr std::int16_t kUnitKindServer = 2;
+constexpr std::int16_t kLinkTypeUnsigned = plctools::kLinkTypeUnsigned;
+constexpr int kChannelDisplay = 0;
+constexpr int kChannelFiles = 1;
+constexpr int kChannelMacros = 2;
+constexpr int kChannelMail = 3;
+
+void set_name(char (&field)[kProgramKeyBytes], const char* name) {
+  std::memset(field, 0, sizeof field);
+  std::strncpy(field, name, sizeof field - 1);
+}
+
+bool is_kind(int kind, std::initializer_list<int> kinds) {
+  for (int k : kinds) {
+    if (k == kind) return true;
+  }
+  return false;
+}
+
+// The text of a message that carries one number: its first "%d" is
+// replaced. The message files are data, so they never serve as a format.
+std::string with_number(std::string text, int number) {
+  const std::size_t at = text.find("%d");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
+  return text;
+}
+
+std::string place_text(const char* place, int number, const std::string& text) {
+  return std::string(place) + "[" + std::to_string(number) + ":" + text + "]";
+}
+
+}  // namespace
+
+CTavroApp::CTavroApp(platform::EventLoop& loop, Environment& env, FrameView& view, CoreCalls& core)
+    : loop_(loop), env_(env), view_(view), core_(core) {
+  set_name(MainTask.task_name, kMainTaskName);
+  set_name(AlarmTask.task_name, kAlarmTaskName);
+  link_table.assign(plctools::kLinkTableWords, 0);
+  const std::uint32_t now = env_.tick();
+  for (TickTimer& t : timers) {
+    t.last = now;
+    t.expired = 0;
+  }
+}
+
+CTavroApp::~CTavroApp() {
+  if (main_timer_ != 0) loop_.remove_timer(main_timer_);
+}
+
+// ---------------------------------------------------------------- start-up
+
+bool CTavroApp::InitInstance() {
+  // 1. The frame: an endpoint reachable through its id, which sheetlink
+  // and the task start are given.
+  auto frame = platform::Endpoint::publish(
+      "", kFrameClass, loop_, [this](const platform::IncomingMessage& m) { return OnFrameMessage(m); });
+  if (!frame) {
+    ErrorBox("The frame window cannot be made: " + frame.error().message);
+    return false;
+  }
+  frame_ = std::move(*frame);
+
+  // 2. Shown with its picture while the program starts; the language of the
+  // message texts is English, as the view sets it.
+  settings.language = kLanguageEnglish;
+  view_.set_caption(kFrameCaption);
+  view_.show_normal();
+
+  // 3.
+  if (!SetMessageNumbers()) return false;
+
+  // 4. One main program at a time.
+  marker_ = commonlib_K_ExecChk(0, kRunningMarker);
+  if (marker_ == -1) {
+    WriteMessageLog(place_text("App InitInstance", msg::kAlreadyRunning, Message(msg::kAlreadyRunning)),
+                    logcode::kAlreadyRunning);
+    return false;
+  }
+
+  // 5.
+  SheetSetMainWindow(0);
+  SheetAck(0);
+
+  // 6.
+  if (!LbTavroMemAlloc()) {
+    const std::string text = Message(msg::kNoMemory);
+    ErrorBox(text);
+    WriteMessageLog(place_text("App LbTavroMemAlloc", msg::kNoMemory, text), logcode::kNoMemory);
+    return false;
+  }
+  RestoreEventStates(settings.save_no);
+
+  // 7.
+  commonlib_FTPConvert();
+
+  // 8.
+  if (!ReadDeviceTable()) return false;
+
+  // 9.
+  SetSheetBusy(1);
+
+  // 10.
+  if (!StartEventObjects()) return false;
+
+  // 11.
+  if (!StartLinkService()) return false;
+
+  // 12. From now on the private messages arrive.
+  SheetSetMainWindow(frame_id());
+
+  // 13.
+  if (OpenConnections() == 0) return false;
+
+  // 14.
+  started_ = 1;
+  ArmMainTimer();
+  view_.minimise();
+
+  // 15. [Later step] Held flags of the alarm reception, StopAllThreads, the
+  // threads-paused flag, the alarm reception's own collection request and
+  // the unit-announced flags belong to the polling and Ethernet steps.
+
+  // 16. The worker, unless one thread per Ethernet connection polls.
+  if (settings.ether_thread_mode == 0) {
+    worker_ = std::make_unique<Worker>([this] { WorkerStep(); });
+    worker_->start();
+  }
+
+  // 17.
+  StationUse.fill(1);
+  return true;
+}
+
+bool CTavroApp::SetMessageNumbers() {
+  const ReadResult read = read_settings(settings, MainTask, AlarmTask, work);
+  if (!read.location_ini_found) {
+    // Without it every file would be looked for at the root of the file
+    // system: refuse, and write nothing anywhere.
+    char text[1024];
+    std::snprintf(text, sizeof text, kNoLocationIni, read.location_ini.c_str());
+    ErrorBox(text);
+    return false;
+  }
+  commonlib_W_vSetWorkFolder(settings.work_folder.c_str());
+  const std::uint32_t periods[kTickTimers] = {
+      settings.display_period, settings.link_period, settings.file_period, settings.macro_period,
+      settings.reconnect_period, timer::kFixedPeriod, timer::kFixedPeriod, settings.link_period,
+      timer::kFixedPeriod, 0, 0};
+  std::lock_guard lock(shared_mutex_);
+  for (int i = 0; i < kTickTimers; ++i) timers[static_cast<std::size_t>(i)].period = periods[i];
+  return true;
+}
+
+bool CTavroApp::LbTavroMemAlloc() {
+  int made = 0;
+  try {
+    for (; made < kDataAreas; ++made) {
+      areas[static_cast<std::size_t>(made)].assign(kDataAreaBytes[static_cast<std::size_t>(made)], 0);
+    }
+  } catch (const std::bad_alloc&) {
+    while (made > 0) {
+      --made;
+      areas[static_cast<std::size_t>(made)] = {};
+    }
+    return false;
+  }
+  return true;
+}
+
+void CTavroApp::FreeDataAreas() {
+  for (int i = kDataAreas - 1; i >= 0; --i) areas[static_cast<std::size_t>(i)] = {};
+}
+
+bool CTavroApp::ReadDeviceTable() {
+  DeviceTable table = read_device_table(settings.program_folder);
+  if (table.error != DeviceTableError::none) {
+    // A word without its code or highest number is as unusable as none.
+    ErrorBox(Message(msg::kNoDeviceTable));
+    return false;
+  }
+  DeviceNameTable = std::move(table.names);
+  return true;
+}
+
+bool CTavroApp::StartEventObjects() {
+  // [Later step] File events, macro starts, weekly and interval timers,
+  // event start-up triggers, sounds, modem calls and application starts
+  // read their settings files here, in this order.
+
+  // The converters: a library without its settings file is simply not
+  // used; any other failure stops the start.
+  const std::int16_t formulas = FormulaInit();
+  if (formulas != 0 && formulas != FORMULA_NOT_INSTALLED) {
+    ErrorBox(Message(msg::kFormulasFailed));
+    return false;
+  }
+  const std::int16_t messages = WordMsgInit();
+  if (messages != 0 && messages != WORDMSG_NOT_INSTALLED) {
+    ErrorBox(Message(msg::kWordMessagesFailed));
+    return false;
+  }
+
+  // [Later step] The e-mail definitions.
+  return true;
+}
+
+std::string CTavroApp::LinkAdviseData() {
+  // A new number each time, so that the linked cell recalculates.
+  return std::to_string(std::rand());
+}
+
+bool CTavroApp::StartLinkService() {
+  platform::LinkCallbacks callbacks;
+  callbacks.connect = [](std::string_view service, std::string_view topic) {
+    return platform::iequals(service, sheetlink::kLinkService) &&
+           platform::iequals(topic, sheetlink::kLinkTopic);
+  };
+  callbacks.advise_start = [](std::string_view topic, std::string_view item, std::uint32_t format) {
+    return platform::iequals(topic, sheetlink::kLinkTopic) && platform::iequals(item, sheetlink::kLinkItem) &&
+           format == platform::kLinkFormatText;
+  };
+  callbacks.request = [this](std::string_view topic, std::string_view,
+                             std::uint32_t format) -> std::optional<std::string> {
+    if (!platform::iequals(topic, sheetlink::kLinkTopic) || format != platform::kLinkFormatText) {
+      return std::nullopt;
+    }
+    return LinkAdviseData();
+  };
+  auto server = platform::LinkServer::start(sheetlink::kLinkService, loop_, std::move(callbacks));
+  if (!server) {
+    const std::string text = Message(msg::kLinkServiceFailed);
+    ErrorBox(text);
+    WriteMessageLog(place_text("App InitInstance", msg::kLinkServiceFailed, text), logcode::kLinkService);
+    return false;
+  }
+  link_server_ = std::move(*server);
+  return true;
+}
+
+// ------------------------------------------------------------ connections
+
+int CTavroApp::OpenConnections() {
+  const int kind = MainTask.port_kind;
+  // 1. [Later step] In the Ethernet-thread mode the mutex "TAVRO Alarm
+  // Start" holds the polling threads back while the connections open.
+
+  // 2.
+  for (auto& state : work.station_state) state = plctools::kStationSilent;
+  work.own_station = 1;
+
+  // 3.
+  if (ReadPcUnit(kind == plclink::kPortModem ? 1 : 0) != 0) return 0;
+
+  // 4.
+  if (is_kind(kind, {plclink::kPortBoardH, plclink::kPortBoardP}) && StationEnable[0] != 0) {
+    ErrorBox(Message(msg::kBoardStationZero1) + "\n" + Message(msg::kBoardStationZero2));
+    return 0;
+  }
+
+  // 5.
+  SheetShowMessage(sheetlink::kShowTextOnly, Message(msg::kConnecting).c_str());
+  QorSetLanguage(&MainTask, settings.language);
+
+  std::string error;
+  const bool ok = OpenMainConnection(error) && OpenAlarmConnection(error);
+
+  // 9.
+  SheetShowMessage(sheetlink::kShowClose, nullptr);
+  if (!ok && !error.empty()) ErrorBox(error);
+  return ok ? 1 : 0;
+}
+
+bool CTavroApp::OpenMainConnection(std::string& error) {
+  auto failed = [&](int code) {
+    error = ConnectionErrorText(code);
+    return false;
+  };
+  auto link_part = [&] {
+    CheckStations(1);
+    if (PlcReadLinkArea(&work, link_table.data(), &MainTask,
+                        static_cast<std::int16_t>(work.own_station - 1)) != 0) {
+      CheckStations(0);
+    }
+    return true;
+  };
+  const std::uint32_t window = frame_id();
+  switch (MainTask.port_kind) {
+    case plclink::kPortSerial:
+    case plclink::kPortUsb:
+    case plclink::kPortEthernet: {
+      if (ReadRelaySettings(0) != 0) return false;
+      int code = 0;
+      if (MainTask.port_kind == plclink::kPortEthernet) {
+        MainTask.unit_kind = MainTask.ip_auto == 1 ? kUnitKindNone : settings.ether_unit;
+        code = PlcOpenEther(window, &work, &MainTask, StationEnable.data());
+      } else {
+        MainTask.unit_kind = kUnitKindNone;
+        code = PlcOpen(window, &work, &MainTask);
+      }
+      if (code != 0) return failed(code);
+      main_open = 1;
+      MainTask.link_mode = kLinkModeWideStations;
+      return link_part();
+    }
+    case plclink::kPortBoardH:
+    case plclink::kPortBoardP: {
+      MainTask.unit_kind = kUnitKindNone;
+      int code = PlcOpen(window, &work, &MainTask);
+      if (code != 0) return failed(code);
+      main_open = 1;
+      code = PlcStartLink(&MainTask);
+      if (code != 0) return failed(code);
+      return link_part();
+    }
+    case plclink::kPortModem: {
+      MainTask.unit_kind = kUnitKindNone;
+      const int code = PlcOpen(window, &work, &MainTask);
+      if (code != 0) return failed(code);
+      main_open = 1;
+      if (settings.modem65 != 0) core_.watch_modem_line(&MainTask);
+      return true;
+    }
+    case plclink::kPortEthernet17:
+      MainTask.unit_kind = settings.server_mode != 0 ? kUnitKindServer : settings.ether_unit;
+      PlcEtherInit();
+      if (ReadRelaySettings(0) != 0) return false;
+      // [Later step] The data-logger list (server mode) or the Ethernet
+      // station list is read here; their reception and informing switches
+      // may turn the alarm mode on, and the data-logger list chooses the
+      // unit-kind word 3.
+      main_open = 1;
+      return true;
+    default:
+      return true;
+  }
+}
+
+bool CTavroApp::OpenAlarmConnection(std::string& error) {
+  if (settings.alarm_mode != 1) return true;
+  QorSetLanguage(&AlarmTask, settings.language);
+  switch (AlarmTask.port_kind) {
+    case plclink::kPortModem: {
+      // The alarm task's own record carries its unit-kind word.
+      AlarmTask.unit_kind = kUnitKindNone;
+      const int code = PlcOpen(frame_id(), &work, &AlarmTask);
+      if (code != 0) {
+        error = ConnectionErrorText(code);
+        return false;
+      }
+      alarm_open = 1;
+      return true;
+    }
+    case plclink::kPortEthernetServer:
+      AlarmTask.unit_kind = settings.ether_unit;
+      // [Later step] The alarm reception mode comes from the receive ports
+      // and switches of the Ethernet or data-logger list, and the alarm
+      // slots open. Without those lists the mode is 0: nothing opens.
+      alarm_reception_mode = 0;
+      return true;
+    default:
+      return true;
+  }
+}
+
+std::string CTavroApp::ConnectionErrorText(int code) const {
+  char text[kErrorTextBytes] = {};
+  QorGetErrMsg(code, text);
+  // A code without a text in the message files is still a failure to show.
+  if (text[0] == '\0') return "The PLC connection cannot be opened (" + std::to_string(code) + ").";
+  return text;
+}
+
+// ----------------------------------------------------------------- shutdown
+
+void CTavroApp::OnClose() {
+  HoldWorker();
+  if (main_open != 0) {
+    const int kind = MainTask.port_kind;
+    if (kind == plclink::kPortEthernet) {
+      PlcCloseEther(&MainTask, StationEnable.data());
+    } else if (is_kind(kind, {plclink::kPortEthernet17, plclink::kPortEthernetServer})) {
+      // [Later step] Unless in the Ethernet-thread mode, the Ethernet unit
+      // manager closes every connected unit.
+    } else {
+      PlcClose(&MainTask);
+    }
+    main_open = 0;
+  }
+  if (alarm_open != 0) {
+    if (alarm_reception_mode != 0) {
+      // [Later step] The alarm slots close.
+    } else {
+      PlcClose(&AlarmTask);
+    }
+    alarm_open = 0;
+  }
+  stop_loop = 1;
+  if (main_timer_ != 0) {
+    loop_.remove_timer(main_timer_);
+    main_timer_ = 0;
+  }
+  loop_.quit(0);
+}
+
+int CTavroApp::ExitInstance() {
+  const bool held_marker = marker_ != -1;
+  if (held_marker) {
+    // 1. A start that failed before its end never overwrites the file.
+    if (started_ != 0) SaveEventStates();
+    // 2.
+    SheetSetMainWindow(0);
+    SheetAck(0);
+    SheetShowMessage(sheetlink::kShowClose, nullptr);
+    SheetShowModemMessage(sheetlink::kShowClose, nullptr);
+    SheetShowError(sheetlink::kShowClose, nullptr);
+    UnregisterMessageWindows();
+    // 3.
+    link_server_.reset();
+    // 4. [Later step] The Ethernet station and data-logger lists and the
+    // data of the event objects are released with the data areas.
+    FreeDataAreas();
+    // 5.
+    commonlib_K_CloseExecMarker(marker_);
+    marker_ = -1;
+  }
+  // 6. [Later step] The per-connection thread objects.
+  // 7. A running worker step is let finish, for a bounded time.
+  if (worker_) {
+    worker_->reset_run();
+    std::uint32_t waited = 0;
+    while (worker_->busy() && waited < kWorkerEndWaitMs) {
+      env_.sleep(kHoldSleepMs);
+      waited += kHoldSleepMs;
+    }
+    if (!worker_->stop(kWorkerEndWaitMs)) {
+      WriteMessageLog(place_text("App ExitInstance", msg::kWorkerDidNotFinish, Message(msg::kWorkerDidNotFinish)),
+                      logcode::kWorkerDidNotFinish);
+      // The step still runs: leave the thread to the end of the process
+      // rather than wait for it without limit.
+      static_cast<void>(worker_.release());
+    }
+    worker_.reset();
+  }
+  // 8. Only the program that ran: a second start that ends must not take
+  // the port away from the one that runs.
+  if (held_marker) SheetSetComPort(sheetlink::kComPortNone);
+  frame_.reset();
+  return 0;
+}
+
+// -------------------------------------------------------------- messages
+
+std::int32_t CTavroApp::OnFrameMessage(const platform::IncomingMessage& m) {
+  if (m.message == platform::kMsgClose) {
+    OnClose();
+    return 0;
+  }
+  const std::int64_t offset = static_cast<std::int64_t>(m.message) - settings.message_base;
+  switch (offset) {
+    case sheetlink::kBatchRequest:
+      flags.batch = 1;
+      flags.batch_count = static_cast<std::int32_t>(m.wparam & 0xFFFF);
+      break;
+    case sheetlink::kSingleRequest: flags.single = 1; break;
+    case sheetlink::kCommand: flags.command = 1; break;
+    case sheetlink::kDisplayTaken: flags.display_taken = 1; break;
+    case sheetlink::kFileDone: flags.file_done = 1; break;
+    case sheetlink::kMacroDone: flags.macro_done = 1; break;
+    case sheetlink::kCollectStart: {
+      std::lock_guard lock(shared_mutex_);
+      flags.collect = 1;
+      flags.stop_pending = 0;
+      break;
+    }
+    case sheetlink::kCollectStop: {
+      std::lock_guard lock(shared_mutex_);
+      flags.collect = 0;
+      break;
+    }
+    case sheetlink::kCyclicCommand: flags.cyclic = 1; break;
+    case sheetlink::kStationCheck: flags.station_check = 1; break;
+    case sheetlink::kMailReset: flags.mail_reset = 1; break;
+    default: break;
+  }
+  return 0;
+}
+
+// ------------------------------------------------------------- main loop
+
+void CTavroApp::ArmMainTimer() {
+  main_timer_ = loop_.add_single_shot(kMainTimerMs, [this] { OnMainTimer(); });
+}
+
+void CTavroApp::OnMainTimer() {
+  main_timer_ = 0;
+  if (stop_loop != 0) return;
+  OnMainTick();
+  // The 50 ms count from the end of one pass to the start of the next.
+  if (stop_loop == 0 && main_timer_ == 0) ArmMainTimer();
+}
+
+void CTavroApp::OnMainTick() {
+  if (stop_loop != 0) return;
+  if (ServeMessageFlags() == 0) return;
+  UpdateTickTimers();
+  DispatchJobs();
+  // [Later step] The received-mail pickup, when e-mail is on and the
+  // program operates.
+}
+
+void CTavroApp::HoldWorker() {
+  if (!worker_) return;
+  worker_->reset_run();
+  do {
+    env_.sleep(kHoldSleepMs);
+  } while (worker_->busy());
+}
+
+void CTavroApp::ReleaseWorker() {
+  if (worker_) worker_->set_run();
+}
+
+int CTavroApp::ServeMessageFlags() {
+  HoldWorker();
+  if (flags.single != 0) {
+    flags.single = 0;
+    // [Later step] The request road. Until then the request is answered
+    // as a failed one, so that the spreadsheet side sees nothing ran.
+    sheetlink::SheetValue answer{};
+    answer.value = -1.0;
+    answer.back_colour = -1;
+    SheetPutResult(&answer);
+    SheetAck(0);
+  } else if (flags.batch != 0) {
+    flags.batch = 0;
+    // [Later step] The request road for each of the batch's items.
+    SheetAck(0);
+  } else if (flags.command != 0) {
+    flags.command = 0;
+    sheetlink::SheetCommandRecord record{};
+    char book[sheetlink::kNameMax + 1] = {};
+    char sheet[sheetlink::kNameMax + 1] = {};
+    SheetGetCommand(&record, book, sheet);
+    // [Later step] The command runs here; until then none is carried out.
+    const std::int16_t result = -1;
+    SheetAck(result);
+    if (record.type == sheetlink::kCommandClose && result == 0) return 0;
+  } else if (flags.display_taken != 0) {
+    flags.display_taken = 0;
+    channels[kChannelDisplay] = {};
+    SheetAck(0);
+  } else if (flags.file_done != 0) {
+    flags.file_done = 0;
+    channels[kChannelFiles] = {};
+    // [Later step] The file-event object resets its request state.
+    SheetAck(0);
+  } else if (flags.macro_done != 0) {
+    flags.macro_done = 0;
+    channels[kChannelMacros] = {};
+    // [Later step] Macro-request states 5 become 1 and the macro object
+    // runs one check.
+    SheetAck(0);
+  } else if (flags.cyclic != 0) {
+    flags.cyclic = 0;
+    // [Later step] The interval timers apply the cyclic command.
+    SheetAck(0);
+  } else if (flags.station_check != 0) {
+    flags.station_check = 0;
+    CheckStations(0);
+    SheetAck(0);
+  } else if (flags.mail_reset != 0) {
+    flags.mail_reset = 0;
+    channels[kChannelMail] = {};
+    // [Later step] Mail definitions in send state 1 go to state 2.
+    SheetAck(0);
+  }
+  ReleaseWorker();
+  return 1;
+}
+
+void CTavroApp::UpdateTickTimers() {
+  const std::uint32_t now = env_.tick();
+  std::lock_guard lock(shared_mutex_);
+  update_tick_timers(timers, now);
+}
+
+namespace {
+bool take(TickTimer& t) {
+  if (t.expired == 0) return false;
+  t.expired = 0;
+  return true;
+}
+}  // namespace
+
+void CTavroApp::DispatchJobs() {
+  const int kind = MainTask.port_kind;
+  const bool ether_threads = settings.ether_thread_mode != 0;
+  HoldWorker();
+  std::unique_lock lock(shared_mutex_);
+  const bool kick = take(timers[timer::kLinkKick]);
+  const bool events = take(timers[timer::kEvents]);
+  const bool link_area = !ether_threads && take(timers[timer::kLinkArea]);
+  const bool files = take(timers[timer::kFiles]);
+  const bool macros = take(timers[timer::kMacros]);
+  const bool app_start = take(timers[timer::kAppStart]);
+  const bool ethernet = is_kind(kind, {plclink::kPortEthernet17, plclink::kPortEthernetServer}) &&
+                        take(timers[timer::kEthernet]);
+  const bool mail = take(timers[timer::kMail]);
+  const bool reconnect = !(ether_threads && kind == plclink::kPortEthernet17) &&
+                         take(timers[timer::kReconnect]);
+  const std::int16_t collect = flags.collect;
+  lock.unlock();
+
+  // 2. Link kick.
+  if (kick && operating != 0 && collect == 1) {
+    // [Later step] PickLinkChannel and KickLink.
+  }
+  // 3. Sounds, weekly and interval timers, the modem.
+  if (events) {
+    // [Later step] The sound step and the weekly/interval-timer step.
+    if (connected_site != -1) {
+      bool any_answers = false;
+      for (auto state : work.station_state) any_answers = any_answers || state == plctools::kStationAnswers;
+      if (!any_answers) connected_site = -2;
+    }
+    // [Later step] The modem step and the call-pass start.
+  }
+  // 4. The link area, then the event start-up triggers.
+  if (link_area) {
+    const int code = PlcReadLinkArea(&work, link_table.data(), &MainTask,
+                                     static_cast<std::int16_t>(work.own_station - 1));
+    if (code != 0) {
+      char text[COMMONLIB_NETERR_TEXT_SIZE] = {};
+      if (commonlib_K_neterr(work.node, work.command, static_cast<std::int16_t>(code), settings.language,
+                             text) != 0) {
+        SheetShowError(sheetlink::kShowTextOnly, text);
+      }
+      CheckStations(0);
+    } else {
+      // [Later step] The event start-up trigger check.
+    }
+  }
+  // 5. [Later step] In the Ethernet-thread mode, the collection decision.
+  // 6. [Later step] The file-request hand-over.
+  static_cast<void>(files);
+  // 7. [Later step] The macro check and the macro-request hand-over.
+  static_cast<void>(macros);
+  // 8. [Later step] The application-start step.
+  static_cast<void>(app_start);
+  // 9. [Later step] The unit-announced flags of the Ethernet-thread mode.
+  // 10. [Later step] The Ethernet link and unit steps.
+  static_cast<void>(ethernet);
+  // 11. [Later step] The e-mail step and the mail status.
+  static_cast<void>(mail);
+  // 12. Automatic reconnection.
+  if (reconnect && settings.auto_reconnect != 0 && IsMainLinkReady() == 1) CheckStations(0);
+  ReleaseWorker();
+}
+
+void CTavroApp::WorkerStep() {
+  {
+    std::lock_guard lock(shared_mutex_);
+    // A stop is wound down at once, whatever the timer says.
+    if (timers[timer::kCollect].expired == 0 && flags.collect != 0) return;
+    timers[timer::kCollect].expired = 0;
+  }
+  // [Later step] The alarm reception's own collection, or CollectPass with
+  // the call-pass rules.
+  ++worker_steps;
+}
+
+// -------------------------------------------------------- shared helpers
+
+void CTavroApp::CheckStations(std::int16_t store) {
+  const int kind = MainTask.port_kind;
+  if (kind == plclink::kPortNone) return;
+  HoldWorker();
+  const bool ethernet_units = is_kind(kind, {plclink::kPortEthernet17, plclink::kPortEthernetServer});
+  bool first = true;
+  bool route_pending = true;
+  for (int station = 0; station < plctools::kStations; ++station) {
+    const auto s = static_cast<std::size_t>(station);
+    if (StationEnable[s] == 0 && !ethernet_units) continue;
+    if (ethernet_units) {
+      // [Later step] Stations whose Ethernet use word is 0 are not probed;
+      // no unit is in use before the Ethernet lists are read.
+      first = false;
+      continue;
+    }
+    if (kind != plclink::kPortEthernet && first && store == 1) {
+      std::uint8_t block[kAutoSetBlockBytes] = {};
+      if (core_.search_serial_settings(&MainTask, station, block) == 0) {
+        core_.store_settings(&MainTask, kMainProgramKey);
+      }
+    }
+    ProbeStation(static_cast<std::int16_t>(station));
+    if (work.station_state[s] == plctools::kStationSilent) {
+      SheetShowError(sheetlink::kShowTextOnly, with_number(Message(msg::kStationSilent), station).c_str());
+    }
+    if (route_pending && (station == 0 || kind == plclink::kPortEthernet) &&
+        work.link_type[s] != kLinkTypeUnsigned && StationEnable[s] == 1 &&
+        work.station_state[s] == plctools::kStationAnswers) {
+      int result = -1;
+      if (is_kind(kind, {plclink::kPortSerial, plclink::kPortModem, plclink::kPortUsb}) && settings.root == 1) {
+        result = core_.select_route(&MainTask, station, 1);
+      } else if (kind == plclink::kPortEthernet && MainTask.ip_auto == 1 && settings.local_root == 0) {
+        result = core_.select_route(&MainTask, 0, 1);
+      }
+      if (result == 0) route_pending = false;
+    }
+    first = false;
+  }
+  ReleaseWorker();
+}
+
+std::int16_t CTavroApp::ProbeStation(std::int16_t station) {
+  int code = PlcCheckStation(&work, &MainTask, station);
+  if (code != 0 && MainTask.port_kind == plclink::kPortEthernet17) {
+    code = PlcCheckStation(&work, &MainTask, station);
+  }
+  if (code == 0) return 0;
+  return commonlib_K_neterr(work.node, work.command, static_cast<std::int16_t>(code), settings.language,
+                            error_text_);
+}
+
+void CTavroApp::ReportPlcError(int code) {
+  if (commonlib_K_neterr(work.node, work.command, static_cast<std::int16_t>(code), settings.language,
+                         error_text_) != 0) {
+    SheetShowError(sheetlink::kShowTextOnly, error_text_);
+    ProbeStation(work.node);
+  }
+}
+
+int CTavroApp::IsMainLinkReady() const {
+  switch (MainTask.port_kind) {
+    case plclink::kPortNone: return 0;
+    case plclink::kPortModem: return connected_site != -1 ? 1 : 0;
+    case plclink::kPortEthernet17:
+    case plclink::kPortEthernetServer:
+      // [Later step] The connected units and the accepted callers.
+      return 0;
+    default: return 1;
+  }
+}
+
+void CTavroApp::SetSheetBusy(std::int16_t flag) {
+  auto& records = areas[area::kDisplayRecords];
+  if (records.size() >= kDisplayRecordBytes) std::memset(records.data(), 0, kDisplayRecordBytes);
+  SheetSetBusy(flag);
+}
+
+void CTavroApp::CloseMessageWindows() {
+  SheetShowError(sheetlink::kShowClose, nullptr);
+  SheetShowMessage(sheetlink::kShowClose, nullptr);
+}
+
+void CTavroApp::UnregisterMessageWindows() {
+  SheetSetMessageWindow(sheetlink::kChannelMessage, 0);
+  SheetSetMessageWindow(sheetlink::kChannelError, 0);
+  SheetSetMessageWindow(sheetlink::kChannelModem, 0);
+}
+
+std::string CTavroApp::Message(int number) const {
+  char text[COMMONLIB_MESSAGE_SIZE] = {};
+  commonlib_K_ErrMsgFileSearch(COMMONLIB_MSG_GENERAL, static_cast<std::int16_t>(number), settings.language,
+                               text);
+  return text;
+}
+
+// ---------------------------------------------------- logs and event states
+
+void CTavroApp::WriteMessageLog(const std::string& text, int code) {
+  const std::string line = make_log_line(env_.now(), text, code);
+  if (settings.work_folder.empty()) {
+    env_.error_box(line, "Loging file Open error");
+    return;
+  }
+  if (auto failure = write_message_log(settings.work_folder, line)) env_.error_box(line, failure->caption);
+}
+
+void CTavroApp::RestoreEventStates(int save_no) {
+  const auto file = platform::atomic_file::read(event_state_path(settings.work_folder));
+  const std::optional<std::string> bytes = file ? *file : std::nullopt;
+  const auto table = restored_event_states(save_no, bytes);
+  if (!table) return;
+  sheetlink::EventTable events{};
+  std::memcpy(events.state, table->data(), table->size());
+  SheetWriteEvents(&events);
+}
+
+void CTavroApp::SaveEventStates() {
+  sheetlink::EventTable events{};
+  const std::filesystem::path file = event_state_path(settings.work_folder);
+  std::string why;
+  if (SheetReadEvents(&events) != sheetlink::kOk) {
+    // Writing a table that was never read would turn every event off.
+    why = "the event states cannot be read";
+  } else if (auto written = platform::atomic_file::replace(
+                 file, std::string_view(reinterpret_cast<const char*>(events.state), sizeof events.state));
+             !written) {
+    why = written.error().message;
+  }
+  if (why.empty()) return;
+  const std::string text = Message(msg::kEventStatesNotSaved) + " " + file.string() + ": " + why;
+  ErrorBox(text);
+  WriteMessageLog(place_text("App SaveEventStates", msg::kEventStatesNotSaved, text), logcode::kEventStatesNotSaved);
+}
+
+// ------------------------------------------------------- settings readers
+
+int CTavroApp::ReadPcUnit(int block) {
+  if (MainTask.port_kind != plclink::kPortModem) block = 0;
+  if (block > kModemSites) block = 1;
+  if (block < 0) block = 0;
+  StationEnable.fill(0);
+  StationSelected.fill(0);
+  const auto file =
+      read_whole_file(platform::resolve_file_ci(settings.work_folder, settingsfiles::names::kStationSelection));
+  const StationSelection selection = parse_station_selection(file, block);
+  if (selection.code == 0) {
+    StationEnable = selection.selected;
+    StationSelected = selection.selected;
+    return 0;
+  }
+  CloseMessageWindows();
+  if (selection.code == kPcUnitVersion) {
+    char text[256];
+    std::snprintf(text, sizeof text, kVersionErrorFormat, kVersionText, selection.file_version.c_str());
+    env_.error_box(text, kVersionErrorCaption);
+  } else {
+    ErrorBox(Message(selection.code == kPcUnitUnreadable ? msg::kStationFileUnreadable : msg::kStationFileMissing));
+  }
+  return selection.code;
+}
+
+int CTavroApp::ReadRelaySettings(int site) {
+  const int set = MainTask.port_kind == plclink::kPortModem ? site : 0;
+  const auto file = read_whole_file(platform::resolve_file_ci(settings.work_folder, settingsfiles::names::kRelays));
+  const RelayTable relays = parse_relay_settings(file, set);
+  if (relays.code == 0) {
+    std::int16_t* table = link_table.data() + plctools::kRelayTableBase;
+    std::copy(relays.table.begin(), relays.table.end(), table);
+    work.relay_rows = static_cast<std::int16_t>(relays.rows);
+    PlcSetRelayTable(static_cast<std::int16_t>(relays.rows), table);
+    return 0;
+  }
+  CloseMessageWindows();
+  switch (relays.code) {
+    case kRelayMissing: ErrorBox(Message(msg::kRelayFileMissing)); break;
+    case kRelayUnreadable: ErrorBox(Message(msg::kRelayFileUnreadable)); break;
+    case kRelayVersion: {
+      char text[256];
+      std::snprintf(text, sizeof text, kVersionErrorFormat, kVersionText, relays.file_version.c_str());
+      env_.error_box(text, kVersionErrorCaption);
+      break;
+    }
+    default:
+      SheetShowError(sheetlink::kShowTextOnly, Message(msg::kRelayFileMissing).c_str());
+      break;
+  }
+  return relays.code;
+}
+
+}  // namespace tavro

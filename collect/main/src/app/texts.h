@@ -1,0 +1,67 @@
+// Numbers of the general messages the main program shows, its captions and
+// the codes of its Message.log lines, in one place.
+#pragma once
+
+#include <cstdint>
+
+namespace tavro {
+
+inline constexpr const char* kProgramName = "TAVRO";
+inline constexpr const char* kErrorCaption = "TAVRO ERROR MESSAGE";
+inline constexpr const char* kVersionText = "2.8";
+// The frame's caption: program, " Ver" and the version.
+inline constexpr const char* kFrameCaption = "TAVRO Ver 2.8000";
+inline constexpr const char* kFrameClass = "TavroFrame";
+inline constexpr const char* kMainTaskName = "TAVRO";
+inline constexpr const char* kAlarmTaskName = "TAVRO ALARM";
+inline constexpr const char* kMainProgramKey = "TAVRO";
+inline constexpr const char* kAlarmProgramKey = "TAVROALM";
+inline constexpr const char* kRunningMarker = "TAVRO";
+
+// Texts that are not in the message files (the message files themselves
+// are found through the location INI, and a version error names both
+// versions).
+inline constexpr const char* kVersionErrorCaption = "Version error";
+inline constexpr const char* kVersionErrorFormat =
+    "Version information is erroneous.\nProgram Version%s\nFile Version%s";
+inline constexpr const char* kNoLocationIni =
+    "The location file W_TAVRO.INI was not found (%s), or it names no work folder.\n"
+    "TAVRO cannot tell where its settings are and does not start.\n"
+    "Save the preferences once, or write a work folder with tavro-mkwork.";
+
+// General messages (line numbers of the general message file).
+namespace msg {
+inline constexpr int kRelayFileMissing = 2;
+inline constexpr int kRelayFileUnreadable = 3;
+inline constexpr int kLinkServiceFailed = 12;
+inline constexpr int kNoMemory = 21;
+inline constexpr int kStationSilent = 45;  // carries the station number (%d)
+inline constexpr int kStationFileUnreadable = 93;
+inline constexpr int kStationFileMissing = 96;
+inline constexpr int kAlreadyRunning = 114;
+inline constexpr int kConnecting = 180;
+inline constexpr int kBoardStationZero1 = 235;
+inline constexpr int kBoardStationZero2 = 236;
+inline constexpr int kWordMessagesFailed = 264;
+inline constexpr int kFormulasFailed = 265;
+inline constexpr int kNoDeviceTable = 281;
+// The event states could not be saved (a text of this program's own).
+inline constexpr int kEventStatesNotSaved = 290;
+// The operation log waited for the worker in vain at the end.
+inline constexpr int kWorkerDidNotFinish = 291;
+}  // namespace msg
+
+// Codes of Message.log lines.
+namespace logcode {
+inline constexpr int kAlreadyRunning = 100;
+inline constexpr int kLinkService = 101;
+inline constexpr int kNoMemory = 111;
+inline constexpr int kEventStatesNotSaved = 112;
+inline constexpr int kWorkerDidNotFinish = 113;
+}  // namespace logcode
+
+// Languages of the message files.
+inline constexpr std::int16_t kLanguageJapanese = 0;
+inline constexpr std::int16_t kLanguageEnglish = 1;
+
+}  // namespace tavro

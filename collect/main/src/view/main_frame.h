@@ -1,0 +1,39 @@
+// The frame's window: a fixed-size window with a caption, a system menu and
+// a minimise box, no menu bar, that shows the program's picture while it
+// starts and is minimised afterwards; a click on the picture minimises it.
+// Closing it asks the application to close, as a close message does.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "app/environment.h"
+
+namespace tavro {
+
+class MainFrame : public QWidget, public FrameView {
+ public:
+  explicit MainFrame(std::function<void()> on_close);
+
+  void show_normal() override;
+  void minimise() override;
+  void set_caption(const std::string& caption) override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  std::function<void()> on_close_;
+  QPixmap picture_;
+};
+
+// Boxes of the windowed program: a modal error box.
+class WindowedEnvironment : public HeadlessEnvironment {
+ public:
+  void error_box(const std::string& text, const std::string& caption) override;
+};
+
+}  // namespace tavro

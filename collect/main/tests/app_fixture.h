@@ -1,0 +1,94 @@
+// The main program in this process: a work folder from the fixture
+// writer, plctools on plcsim's model in memory behind a call recorder, a
+// fake clock, boxes that are recorded, and a core seam that records too.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/tavro_app.h"
+#include "mkwork/work_folder.h"
+#include "platform/event_loop.h"
+#include "plcsim/plc_model.h"
+#include "plctools/call_recorder.h"
+#include "plctools/memory_tools.h"
+
+namespace tavro_test {
+
+struct Box {
+  std::string text;
+  std::string caption;
+};
+
+class ScriptedEnvironment : public tavro::Environment {
+ public:
+  std::uint32_t tick() override { return ticks; }
+  platform::LocalTime now() override { return {2026, 12, 13, 1, 2, 3}; }
+  void sleep(std::uint32_t ms) override { slept += ms; }
+  void error_box(const std::string& text, const std::string& caption) override {
+    boxes.push_back({text, caption});
+  }
+  std::uint32_t ticks = 1000;
+  std::uint64_t slept = 0;
+  std::vector<Box> boxes;
+};
+
+struct CoreCall {
+  std::string what;
+  int station;
+  friend bool operator==(const CoreCall&, const CoreCall&) = default;
+};
+
+class RecordingCore : public tavro::CoreCalls {
+ public:
+  int select_route(plclink::OpenRecord*, int station, int route) override {
+    calls.push_back({"route " + std::to_string(route), station});
+    return 0;
+  }
+  int search_serial_settings(plclink::OpenRecord*, int station,
+                             std::uint8_t (&)[tavro::kAutoSetBlockBytes]) override {
+    calls.push_back({"search", station});
+    return search_result;
+  }
+  int store_settings(plclink::OpenRecord*, const char* key) override {
+    calls.push_back({std::string("store ") + key, -1});
+    return 0;
+  }
+  int watch_modem_line(plclink::OpenRecord*) override {
+    calls.push_back({"watch", -1});
+    return 0;
+  }
+  int search_result = 0;
+  std::vector<CoreCall> calls;
+};
+
+class AppTest : public ::testing::Test {
+ public:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Replaces TAVRO.INI of the work folder.
+  void write_work_ini(const std::string& text);
+  // W_PCUNIT.PLC selecting `stations` in block 0.
+  void select_stations(const std::vector<int>& stations);
+  std::filesystem::path work(const std::string& name) const { return layout_.work_folder / name; }
+  std::string message_log() const;
+  tavro::CTavroApp& make_app();
+
+  mkwork::Layout layout_;
+  std::filesystem::path install_;
+  plcsim::PlcModel model_;
+  std::unique_ptr<plctools::MemoryTools> memory_;
+  std::unique_ptr<plctools::CallRecorder> recorder_;
+  platform::EventLoop loop_;
+  ScriptedEnvironment env_;
+  tavro::FrameView view_;
+  RecordingCore core_;
+  std::unique_ptr<tavro::CTavroApp> app_;
+};
+
+}  // namespace tavro_test

@@ -1,0 +1,366 @@
+// The main program's start, loop and end in this process, on plctools'
+// in-memory back end.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "app/texts.h"
+#include "app_fixture.h"
+#include "commonlib/library.h"
+#include "commonlib/location_ini.h"
+#include "log/message_log.h"
+#include "platform/profile.h"
+#include "plclink/codes.h"
+#include "settings/app_settings.h"
+#include "sheetlink/sheetlink.h"
+#include "sheetlink/spreadsheet.h"
+#include "testsupport/environment.h"
+#include "testsupport/wait.h"
+
+namespace tavro_test {
+namespace {
+
+namespace fs = std::filesystem;
+using plctools::CallKind;
+
+TEST_F(AppTest, SettingsTakeTheirDefaultsAndRules) {
+  struct Case {
+    const char* name;
+    std::string ini;
+    int port_code;  // [SOFTNAME] TAVRO
+    std::function<void(const tavro::AppSettings&, const plclink::OpenRecord& alarm)> check;
+  };
+  const Case cases[] = {
+      {"an empty TAVRO.INI gives the defaults", "", 101,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) {
+         EXPECT_EQ(s.display_period, 1000u);
+         EXPECT_EQ(s.link_period, 1000u);
+         EXPECT_EQ(s.file_period, 1000u);
+         EXPECT_EQ(s.macro_period, 1000u);
+         EXPECT_EQ(s.reconnect_period, 300000u);
+         EXPECT_EQ(s.pulse_width, 5);
+         EXPECT_EQ(s.save_no, 100);
+         EXPECT_EQ(s.message_base, 1124);
+         EXPECT_EQ(s.alarm_mode, -1);
+       }},
+      {"DISPTIME 0 is a period of 0 ms", "[TIME]\r\nDISPTIME=0\r\n", 101,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) { EXPECT_EQ(s.display_period, 0u); }},
+      {"RelayFlag 2 leaves the notify relay R -1",
+       "[MODEM65]\r\nMODE=1\r\nRelayFlag=2\r\nINRELAY=R5\r\n", 101,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) {
+         EXPECT_EQ(s.modem65, 1);
+         EXPECT_EQ(s.notify_relay_kind, 1);
+         EXPECT_EQ(s.notify_relay_number, -1);
+       }},
+      {"INEVENT 99F is event 1599", "[MODEM65]\r\nMODE=1\r\nEventFlag=1\r\nINEVENT=99F\r\n", 101,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) { EXPECT_EQ(s.notify_event, 1599); }},
+      {"INEVENT 1000 is beyond V99F", "[MODEM65]\r\nMODE=1\r\nEventFlag=1\r\nINEVENT=1000\r\n", 101,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) { EXPECT_EQ(s.notify_event, -1); }},
+      {"INEVENT 9A0 is malformed", "[MODEM65]\r\nMODE=1\r\nEventFlag=1\r\nINEVENT=9A0\r\n", 101,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) { EXPECT_EQ(s.notify_event, -1); }},
+      {"MODE 0 reads no other MODEM65 key", "[MODEM65]\r\nMODE=0\r\nEventFlag=1\r\nINEVENT=5\r\nALARMREG=7\r\n",
+       101,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) {
+         EXPECT_EQ(s.notify_event, -1);
+         EXPECT_EQ(s.alarm_register, 0);
+       }},
+      {"RECTIME 5 is 300 s", "[RECPLC]\r\nRECTIME=5\r\n", 101,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) { EXPECT_EQ(s.reception_wait, 300); }},
+      {"RECTIME -1 stays -1", "[RECPLC]\r\nRECTIME=-1\r\n", 101,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) { EXPECT_EQ(s.reception_wait, -1); }},
+      {"a main port of kind 8 makes the alarm task its kind-9 copy", "", plclink::kPortCodeEthernet17,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord& alarm) {
+         EXPECT_EQ(alarm.port_kind, plclink::kPortEthernetServer);
+         EXPECT_EQ(s.read_limits, (std::array<std::int16_t, 4>{16, 80, 1, 1}));
+       }},
+      {"a network board forces the root to 0", "[ETC]\r\nRoot=1\r\n", plclink::kPortCodeBoardP,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) {
+         EXPECT_EQ(s.root, 0);
+         EXPECT_EQ(s.read_limits, (std::array<std::int16_t, 4>{38, 38, 22, 28}));
+       }},
+      {"ETHERUNIT has its lowest bit inverted", "[ETC]\r\nETHERUNIT=3\r\n", 101,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) { EXPECT_EQ(s.ether_unit, 2); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_work_ini(c.ini);
+    ASSERT_TRUE(platform::profile::write_int(install_ / "KELM_QORCOMM.INI", "SOFTNAME", "TAVRO", c.port_code));
+    tavro::AppSettings settings;
+    plclink::OpenRecord main_task{};
+    plclink::OpenRecord alarm_task{};
+    plctools::PlcWorkBlock work{};
+    const tavro::ReadResult read = tavro::read_settings(settings, main_task, alarm_task, work);
+    EXPECT_TRUE(read.location_ini_found);
+    EXPECT_EQ(settings.work_folder, layout_.work_folder.string());
+    c.check(settings, alarm_task);
+  }
+}
+
+TEST_F(AppTest, StartsOpensItsTaskProbesTheSelectedStationsAndEndsInOrder) {
+  tavro::CTavroApp& app = make_app();
+  ASSERT_TRUE(app.InitInstance()) << (env_.boxes.empty() ? "" : env_.boxes[0].text);
+  EXPECT_TRUE(env_.boxes.empty());
+
+  auto sheet = sheetlink::Spreadsheet::open();
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->status().main_window, app.frame_id());
+  EXPECT_EQ(sheet->status().message_base, 1124);
+  EXPECT_EQ(sheet->status().busy, 1);
+  EXPECT_EQ(sheet->status().com_port, 1);
+
+  // The demo selects station 1: it is probed with the settings search, and
+  // the link area is read once.
+  EXPECT_EQ(recorder_->summaries(CallKind::open), (std::vector<std::string>{
+                                                      "PlcOpen(" + std::to_string(app.frame_id()) + ")=0"}));
+  EXPECT_EQ(recorder_->summaries(CallKind::check_station), (std::vector<std::string>{"PlcCheckStation(1)=0"}));
+  EXPECT_EQ(recorder_->count(CallKind::read_link_area), 1);
+  EXPECT_EQ(recorder_->count(CallKind::set_relay_table), 1);
+  EXPECT_EQ(core_.calls, (std::vector<CoreCall>{{"search", 1}, {"store TAVRO", -1}}));
+  EXPECT_EQ(app.MainTask.link_mode, 2);
+  EXPECT_EQ(app.MainTask.unit_kind, 0);
+  EXPECT_EQ(app.StationEnable[1], 1);
+  EXPECT_EQ(app.StationUse[200], 1);
+  EXPECT_EQ(commonlib_W_bpTavroRun(), 0);
+
+  std::uint8_t states[1600] = {};
+  states[1599] = 1;
+  sheetlink::EventTable events{};
+  std::memcpy(events.state, states, sizeof states);
+  ASSERT_EQ(SheetWriteEvents(&events), 0);
+
+  app.OnClose();
+  EXPECT_EQ(recorder_->count(CallKind::close), 1);
+  EXPECT_EQ(app.ExitInstance(), 0);
+  EXPECT_EQ(testsupport::read_file(work("W_EVENT.PLC")), std::string(reinterpret_cast<char*>(states), 1600));
+  EXPECT_EQ(commonlib_W_bpTavroRun(), 1);
+  EXPECT_FALSE(sheet->status().main_program);
+  EXPECT_EQ(message_log(), "");
+}
+
+TEST_F(AppTest, ASecondStartWritesOneLineOfCode100AndLeavesTheFirstAlone) {
+  const std::int32_t first = commonlib_K_ExecChk(0, "TAVRO");
+  ASSERT_NE(first, -1);
+  tavro::CTavroApp& app = make_app();
+  EXPECT_FALSE(app.InitInstance());
+  app.ExitInstance();
+  const std::string log = message_log();
+  EXPECT_EQ(log.size(), 127u);
+  EXPECT_NE(log.find(">App InitInstance[114:TAVRO is already running.]"), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.size() - 7), "[100]\r\n");
+  EXPECT_TRUE(env_.boxes.empty());
+  EXPECT_EQ(commonlib_W_bpTavroRun(), 0) << "the first program's marker stays";
+  commonlib_K_CloseExecMarker(first);
+}
+
+TEST_F(AppTest, WithoutTheLocationIniItRefusesToStartAndWritesNothing) {
+  fs::remove(commonlib::location_ini_path());
+  tavro::CTavroApp& app = make_app();
+  EXPECT_FALSE(app.InitInstance());
+  app.ExitInstance();
+  ASSERT_EQ(env_.boxes.size(), 1u);
+  EXPECT_NE(env_.boxes[0].text.find("W_TAVRO.INI"), std::string::npos);
+  EXPECT_EQ(env_.boxes[0].caption, tavro::kErrorCaption);
+  EXPECT_FALSE(fs::exists(work("log")));
+  EXPECT_EQ(recorder_->calls().size(), 0u);
+  EXPECT_EQ(commonlib_W_bpTavroRun(), 1);
+}
+
+TEST_F(AppTest, StartFailuresAreReportedAndLeaveTheEventStatesAlone) {
+  struct Case {
+    const char* name;
+    std::function<void(AppTest&)> spoil;
+    std::string box;
+  };
+  const Case cases[] = {
+      {"no station selection",
+       [](AppTest& t) { fs::remove(t.work("W_PCUNIT.PLC")); },
+       "The station selection file W_PCUNIT.PLC was not found."},
+      {"a relay file of another version",
+       [](AppTest& t) {
+         std::string bytes = testsupport::read_file(t.work("W_RELAY.PLC"));
+         bytes.replace(0, 3, "2.7");
+         testsupport::write_file(t.work("W_RELAY.PLC"), bytes);
+       },
+       "Version information is erroneous.\nProgram Version2.8\nFile Version2.7"},
+      {"a task the manager cannot open",
+       [](AppTest& t) { t.memory_->fail_call(CallKind::open, 1, plclink::kErrNoReply); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    testsupport::write_file(work("W_EVENT.PLC"), std::string(1600, '\7'));
+    c.spoil(*this);
+    env_.boxes.clear();
+    tavro::CTavroApp& app = make_app();
+    EXPECT_FALSE(app.InitInstance());
+    app.ExitInstance();
+    app_.reset();
+    ASSERT_FALSE(env_.boxes.empty());
+    if (!c.box.empty()) EXPECT_EQ(env_.boxes.back().text, c.box);
+    EXPECT_EQ(testsupport::read_file(work("W_EVENT.PLC")), std::string(1600, '\7'));
+    EXPECT_EQ(commonlib_W_bpTavroRun(), 1);
+    TearDown();
+  }
+}
+
+TEST_F(AppTest, EventStatesRestoreFromSaveNoAndAFailedSaveIsReported) {
+  testsupport::write_file(work("W_EVENT.PLC"), std::string(1600, '\1'));
+  for (int save_no : {0, 50, 100}) {
+    SCOPED_TRACE(save_no);
+    sheetlink::EventTable before{};
+    std::memset(before.state, 1, sizeof before.state);
+    ASSERT_EQ(SheetWriteEvents(&before), 0);
+    tavro::CTavroApp& app = make_app();
+    app.settings.work_folder = layout_.work_folder.string();
+    app.RestoreEventStates(save_no);
+    sheetlink::EventTable after{};
+    ASSERT_EQ(SheetReadEvents(&after), 0);
+    const int first_on = save_no * 16;
+    EXPECT_EQ(after.state[first_on == 0 ? 0 : first_on - 1], first_on == 0 ? 1 : 0);
+    if (first_on < 1600) EXPECT_EQ(after.state[first_on], 1);
+    EXPECT_EQ(after.state[1599], save_no == 100 ? 0 : 1);
+  }
+
+  // A folder in the file's place: the save fails, and says so.
+  fs::remove(work("W_EVENT.PLC"));
+  fs::create_directory(work("W_EVENT.PLC"));
+  tavro::CTavroApp& app = make_app();
+  app.settings.work_folder = layout_.work_folder.string();
+  app.SaveEventStates();
+  ASSERT_EQ(env_.boxes.size(), 1u);
+  EXPECT_NE(env_.boxes[0].text.find("The event states could not be saved."), std::string::npos);
+  const std::string log = message_log();
+  EXPECT_NE(log.find("App SaveEventStates[290:"), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.size() - 7), "[112]\r\n");
+}
+
+TEST_F(AppTest, MessageLogSharesTheLogFolderOfAnyCaseAndKeepsTheNewestFirst) {
+  fs::create_directory(work("LOG"));
+  tavro::CTavroApp& app = make_app();
+  app.settings.work_folder = layout_.work_folder.string();
+  std::string old;
+  while (old.size() < 130000) old += tavro::make_log_line({2026, 1, 1, 0, 0, 0}, "old", 120);
+  old.resize(130000);
+  testsupport::write_file(work("LOG/Message.log"), old);
+  app.WriteMessageLog("first", 100);
+  app.WriteMessageLog("second", 101);
+  EXPECT_FALSE(fs::exists(work("log")));
+  const std::string log = testsupport::read_file(work("LOG/Message.log"));
+  EXPECT_EQ(log.substr(20, 6), "second");
+  EXPECT_EQ(log.substr(127 + 20, 5), "first");
+  EXPECT_LE(log.size(), 2 * 127 + 125999u);
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+}
+
+class RunningAppTest : public AppTest {
+ protected:
+  void start(const std::string& ini = "") {
+    if (!ini.empty()) write_work_ini(ini);
+    ASSERT_TRUE(make_app().InitInstance()) << (env_.boxes.empty() ? "" : env_.boxes[0].text);
+    recorder_->clear();
+    core_.calls.clear();
+  }
+  void post(int offset, std::uint32_t wparam = 0) {
+    platform::IncomingMessage m;
+    m.message = static_cast<std::uint32_t>(app_->settings.message_base + offset);
+    m.wparam = wparam;
+    m.posted = true;
+    app_->OnFrameMessage(m);
+  }
+};
+
+TEST_F(RunningAppTest, OnePrivateMessageIsServedPerPassInItsOrder) {
+  start();
+  post(sheetlink::kCommand);
+  post(sheetlink::kSingleRequest);
+  post(sheetlink::kStationCheck);
+  app_->OnMainTick();
+  EXPECT_EQ(app_->flags.single, 0);
+  EXPECT_EQ(app_->flags.command, 1);
+  EXPECT_EQ(app_->flags.station_check, 1);
+  app_->OnMainTick();
+  EXPECT_EQ(app_->flags.command, 0);
+  EXPECT_EQ(app_->flags.station_check, 1);
+  EXPECT_EQ(recorder_->count(CallKind::check_station), 0);
+  app_->OnMainTick();
+  EXPECT_EQ(app_->flags.station_check, 0);
+  EXPECT_EQ(recorder_->count(CallKind::check_station), 1);
+
+  post(sheetlink::kCollectStop);
+  EXPECT_EQ(app_->flags.collect, 0) << "collect on and off take effect at once";
+  post(sheetlink::kCollectStart);
+  EXPECT_EQ(app_->flags.collect, 1);
+}
+
+TEST_F(RunningAppTest, TheLinkAreaIsReadWhenItsTimerExpiresAlsoAcrossTheWrap) {
+  env_.ticks = 0xFFFFFF00u;  // the timers start just before the wrap
+  start("[TIME]\r\nPCLKTIME=10\r\n");
+  struct Step {
+    std::uint32_t ticks;
+    int reads;
+  };
+  const Step steps[] = {
+      {0xFFFFFF00u + 1000, 0},  // exactly the period
+      {0x000002E9u, 1},         // 0x3E9 = 1001 ms after the start, past the wrap
+      {0x000002E9u + 500, 1},
+      {0x000002E9u + 1001, 2},
+  };
+  for (const Step& s : steps) {
+    env_.ticks = s.ticks;
+    app_->OnMainTick();
+    EXPECT_EQ(recorder_->count(CallKind::read_link_area), s.reads) << std::hex << s.ticks << " " << ::testing::PrintToString(recorder_->summaries());
+  }
+}
+
+TEST_F(RunningAppTest, AFailedLinkAreaReadIsLoggedAndTheStationsProbedAgain) {
+  start();
+  memory_->fail_call(CallKind::read_link_area, 1, plclink::kErrNoReply);
+  env_.ticks += 1001;
+  app_->OnMainTick();
+  EXPECT_EQ(recorder_->count(CallKind::check_station), 1);
+  EXPECT_TRUE(fs::exists(work("LOG")) || fs::exists(work("log")));
+}
+
+TEST_F(RunningAppTest, CheckStationsWithStoreSearchesOnceForTheFirstStationAndSelectsTheRoute) {
+  select_stations({0, 1, 2});
+  model_.set_station_present(2, false);
+  start("[ETC]\r\nRoot=1\r\n");
+  // The start probed them already; again, as the reconnection would.
+  struct Case {
+    int search_result;
+    std::vector<CoreCall> expected;
+  };
+  const Case cases[] = {
+      {0, {{"search", 0}, {"store TAVRO", -1}, {"route 1", 0}}},
+      {plclink::kErrPortKind, {{"search", 0}, {"route 1", 0}}},
+  };
+  for (const Case& c : cases) {
+    core_.calls.clear();
+    recorder_->clear();
+    core_.search_result = c.search_result;
+    app_->CheckStations(1);
+    EXPECT_EQ(core_.calls, c.expected) << c.search_result;
+    EXPECT_EQ(recorder_->count(CallKind::check_station), 3);
+    EXPECT_EQ(app_->work.station_state[1], 0);
+    EXPECT_EQ(app_->work.station_state[2], -1);
+  }
+  core_.calls.clear();
+  app_->CheckStations(0);
+  EXPECT_EQ(core_.calls, (std::vector<CoreCall>{{"route 1", 0}})) << "no search without store";
+}
+
+TEST_F(RunningAppTest, TheWorkerIsHeldForEveryJobAndEndsWithTheProgram) {
+  start("[TIME]\r\nDISPTIME=0\r\n");
+  const std::uint64_t slept = env_.slept;
+  env_.ticks += 5;
+  app_->OnMainTick();
+  // Two holds per pass, each at least one 100-ms sleep.
+  EXPECT_GE(env_.slept - slept, 200u);
+  EXPECT_TRUE(testsupport::eventually([&] { return app_->worker_steps.load() >= 1; }));
+  app_->OnClose();
+  EXPECT_EQ(app_->ExitInstance(), 0);
+}
+
+}  // namespace
+}  // namespace tavro_test

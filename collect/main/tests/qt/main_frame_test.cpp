@@ -1,0 +1,53 @@
+// The frame's window, offscreen: caption, picture, no menu, a click
+// minimises, closing asks the application to close.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QMouseEvent>
+
+#include "view/main_frame.h"
+
+namespace {
+
+// Made once and never destroyed: the devices Qt makes for the events must
+// not outlive their application at the end of the process.
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "tavro_qt_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* application = new QApplication(argc, argv);
+  return *application;
+}
+
+TEST(MainFrame, ShowsItsPictureUnderItsCaptionAndAClickMinimisesIt) {
+  app();
+  int close_requests = 0;
+  tavro::MainFrame frame([&] { ++close_requests; });
+  frame.set_caption("TAVRO Ver 2.8000");
+  frame.show_normal();
+  QApplication::processEvents();
+  EXPECT_EQ(frame.windowTitle(), "TAVRO Ver 2.8000");
+  EXPECT_EQ(frame.objectName(), "TavroFrame");
+  EXPECT_TRUE(frame.isVisible());
+  EXPECT_FALSE(frame.isMinimized());
+  EXPECT_TRUE(frame.findChildren<QMenuBar*>().isEmpty());
+  EXPECT_FALSE(frame.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(frame.minimumSize(), frame.maximumSize()) << "no sizing border";
+  const QImage picture = frame.grab().toImage();
+  EXPECT_NE(picture.pixelColor(5, 5), picture.pixelColor(picture.width() - 5, picture.height() - 5));
+
+  QMouseEvent click(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&frame, &click);
+  QApplication::processEvents();
+  EXPECT_TRUE(frame.windowState() & Qt::WindowMinimized);
+
+  frame.show_normal();
+  EXPECT_FALSE(frame.close()) << "the application closes the frame, not the window itself";
+  EXPECT_EQ(close_requests, 1);
+  frame.minimise();
+  EXPECT_TRUE(frame.windowState() & Qt::WindowMinimized);
+}
+
+}  // namespace

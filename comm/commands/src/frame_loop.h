@@ -1,0 +1,63 @@
+// The loop of every multi-frame exchange of the library: one frame after
+// the other (the caller's step sends it, classifies the reply and hands the
+// data to a pure decoder), the progress window served after each frame,
+// and a cancel that ends the exchange with -10054, first ending the answer
+// the station still holds (QorAbort) where the exchange asks for that.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "command_frame.h"
+#include "commands/command_template.h"
+#include "plclink/codes.h"
+
+namespace plccmd {
+
+struct FrameLoopOptions {
+  int station = 0;
+  // The bar moves for the frame just done before a cancel is looked at.
+  bool advance_before_cancel = false;
+  // A cancel ends the station's answer sequence first.
+  bool abort_on_cancel = false;
+  // The window is served after the last frame too.
+  bool pump_after_last = true;
+};
+
+// Runs step(i) for frames i = 0, 1, ... while it returns -10100 (more
+// frames); 0 ends the loop after its frame, any other result at once.
+// After each good frame, the progress window (when there is one: anything
+// with cancel_asked() and advance(position)) is pumped and its bar set to
+// i + 1. The result is stored in the command's request.
+template <typename Progress, typename Step>
+int run_frame_loop(plclink::TaskCommand& command, Progress* progress,
+                   const FrameLoopOptions& options, Step&& step) {
+  int result = plclink::kMoreFrames;
+  for (int frame = 0; result == plclink::kMoreFrames; ++frame) {
+    result = step(frame);
+    if (result != plclink::kOk && result != plclink::kMoreFrames) break;
+    if (progress == nullptr) continue;
+    if (result == plclink::kOk && !options.pump_after_last) break;
+    if (options.advance_before_cancel) progress->advance(frame + 1);
+    if (progress->cancel_asked()) {
+      if (options.abort_on_cancel) plclink::abort_answer(command.open(), options.station);
+      result = plclink::kErrCancelled;
+      break;
+    }
+    if (!options.advance_before_cancel) progress->advance(frame + 1);
+  }
+  return command.set_result(result);
+}
+
+// Sends `text` as one frame: a fresh request for the station with `flags`
+// as its flag word. The send's result (-10028 for a text the request cannot
+// hold).
+int send_frame(plclink::TaskCommand& command, int station, std::string_view text,
+               std::uint16_t flags = 0);
+
+// The step result of frame `frame` of `count` when it went well.
+inline int next_or_done(int frame, int count) {
+  return frame + 1 < count ? plclink::kMoreFrames : plclink::kOk;
+}
+
+}  // namespace plccmd

@@ -1,0 +1,189 @@
+// tavro as a process on a work folder from the fixture writer, with the
+// manager program and the simulator on a pseudo-terminal as COM1: it
+// registers with sheetlink, probes the selected station, reads the link
+// area, and closes in order; a second start, a start after a kill, and
+// starts that must fail.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mkwork/work_folder.h"
+#include "platform/endpoint.h"
+#include "platform/process.h"
+#include "plcsim/simulator.h"
+#include "private_install.h"
+#include "sheetlink/spreadsheet.h"
+#include "testsupport/child.h"
+#include "testsupport/environment.h"
+#include "testsupport/wait.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kStartMs = 30000;
+constexpr std::uint32_t kEndMs = 30000;
+
+class TavroTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("PLCSUITE_TEST_MANAGER_TICK_MS", "50", 1);
+    ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
+    plcsim::SimulatorOptions options;
+    options.pty = true;
+    sim_ = std::make_unique<plcsim::Simulator>(options);
+    layout_.program_folder = testsupport::make_temp_dir("install");
+    e2e::install_privately(layout_.program_folder, "");
+    ASSERT_TRUE(sim_->start().ok());
+    e2e::point_com_port(1, sim_->pty_path());
+    layout_.work_folder = testsupport::make_temp_dir("work");
+    ASSERT_EQ(mkwork::write_all(layout_), "");
+  }
+
+  void TearDown() override {
+    for (auto& p : programs_) {
+      if (p.alive()) {
+        p.kill();
+        p.wait(kEndMs);
+      }
+    }
+  }
+
+  platform::Process& start_tavro() {
+    auto process = platform::Process::start(testsupport::built_program("tavro"), {"--headless"});
+    EXPECT_TRUE(process.ok());
+    programs_.push_back(std::move(*process));
+    return programs_.back();
+  }
+
+  sheetlink::LinkStatus status() {
+    auto sheet = sheetlink::Spreadsheet::open();
+    return sheet ? sheet->status() : sheetlink::LinkStatus{};
+  }
+
+  // The registered frame once the program is running, else 0.
+  std::uint32_t wait_registered(platform::Process& tavro) {
+    std::uint32_t window = 0;
+    testsupport::eventually(
+        [&] {
+          const auto s = status();
+          if (s.main_program) window = s.main_window;
+          return window != 0 || !tavro.alive();
+        },
+        kStartMs);
+    return window;
+  }
+
+  std::vector<std::string> received() {
+    std::vector<std::string> texts;
+    for (const auto& e : sim_->frame_log().entries(plcsim::Direction::received)) texts.push_back(e.text);
+    return texts;
+  }
+
+  bool received_command(std::string_view start) {
+    for (const auto& text : received()) {
+      if (text.starts_with(start)) return true;
+    }
+    return false;
+  }
+
+  std::string message_log() {
+    const fs::path folder = layout_.work_folder / "log";
+    std::error_code ec;
+    return fs::exists(folder / "Message.log", ec) ? testsupport::read_file(folder / "Message.log") : "";
+  }
+
+  std::unique_ptr<plcsim::Simulator> sim_;
+  mkwork::Layout layout_;
+  std::list<platform::Process> programs_;  // references stay valid
+};
+
+TEST_F(TavroTest, RegistersProbesReadsTheLinkAreaAndClosesInOrder) {
+  struct Case {
+    const char* name;
+    bool by_close_message;
+  };
+  for (const Case c : {Case{"close message", true}, Case{"SIGTERM", false}}) {
+    SCOPED_TRACE(c.name);
+    platform::Process& tavro = start_tavro();
+    const std::uint32_t window = wait_registered(tavro);
+    ASSERT_NE(window, 0u);
+    // The station check and the link area happen before the start ends.
+    EXPECT_TRUE(testsupport::eventually([&] { return received_command("%01#RT"); }, kStartMs))
+        << ::testing::PrintToString(received());
+    EXPECT_TRUE(testsupport::eventually([&] { return received_command("%01#RD"); }, kStartMs))
+        << ::testing::PrintToString(received());
+    EXPECT_EQ(status().com_port, 1);
+
+    if (c.by_close_message) {
+      ASSERT_TRUE(platform::post_message(window, platform::kMsgClose, 0, 0));
+    } else {
+      tavro.terminate();
+    }
+    EXPECT_EQ(tavro.wait(kEndMs), std::optional<int>(0));
+    EXPECT_FALSE(status().main_program);
+    EXPECT_EQ(fs::file_size(layout_.work_folder / "W_EVENT.PLC"), 1600u);
+    EXPECT_EQ(message_log(), "");
+    fs::remove(layout_.work_folder / "W_EVENT.PLC");
+  }
+}
+
+TEST_F(TavroTest, ASecondStartEndsWithOneLineOfCode100AndAKilledOneStartsAgain) {
+  platform::Process& first = start_tavro();
+  ASSERT_NE(wait_registered(first), 0u);
+
+  platform::Process& second = start_tavro();
+  EXPECT_EQ(second.wait(kEndMs), std::optional<int>(1));
+  const std::string log = message_log();
+  EXPECT_EQ(log.size(), 127u) << log;
+  EXPECT_NE(log.find("App InitInstance[114:"), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.size() - 7), "[100]\r\n");
+  EXPECT_TRUE(first.alive());
+  EXPECT_EQ(status().com_port, 1) << "the second start leaves the first one's port";
+
+  first.kill();
+  first.wait(kEndMs);
+  platform::Process& third = start_tavro();
+  const std::uint32_t window = wait_registered(third);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(platform::post_message(window, platform::kMsgClose, 0, 0));
+  EXPECT_EQ(third.wait(kEndMs), std::optional<int>(0));
+}
+
+TEST_F(TavroTest, AStartWithoutItsSettingsFailsAndLeavesTheEventStatesAlone) {
+  struct Case {
+    const char* name;
+    std::function<void(const mkwork::Layout&)> spoil;
+  };
+  const Case cases[] = {
+      {"no wordcnt in W_vDevInfo.ini",
+       [](const mkwork::Layout& l) {
+         std::string ini = testsupport::read_file(l.program_folder / "W_vDevInfo.ini");
+         const std::size_t at = ini.find("wordcnt");
+         ASSERT_NE(at, std::string::npos);
+         ini.replace(at, 7, "wordnot");
+         testsupport::write_file(l.program_folder / "W_vDevInfo.ini", ini);
+       }},
+      {"no W_PCUNIT.PLC", [](const mkwork::Layout& l) { fs::remove(l.work_folder / "W_PCUNIT.PLC"); }},
+  };
+  std::string states(1600, '\0');
+  for (std::size_t i = 0; i < states.size(); i += 3) states[i] = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(mkwork::write_all(layout_), "");
+    testsupport::write_file(layout_.work_folder / "W_EVENT.PLC", states);
+    c.spoil(layout_);
+    platform::Process& tavro = start_tavro();
+    EXPECT_EQ(tavro.wait(kEndMs), std::optional<int>(1));
+    EXPECT_EQ(testsupport::read_file(layout_.work_folder / "W_EVENT.PLC"), states);
+    EXPECT_FALSE(status().main_program);
+  }
+}
+
+}  // namespace
