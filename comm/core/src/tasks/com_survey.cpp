@@ -8,18 +8,27 @@
 
 namespace plclink {
 
+void com_port_states(std::span<ComPortState, kComPortCount> states) {
+  for (int com = 1; com <= kComPortCount; ++com) {
+    ComPortState& state = states[static_cast<std::size_t>(com - 1)];
+    if (manager_window(kManagerComBase + com) != 0) {
+      state = ComPortState::held_by_manager;
+      continue;
+    }
+    // The open is exclusive: a port that another program holds is busy,
+    // not usable. The port closes when `port` goes out of scope.
+    auto port = platform::SerialPort::open_com(com);
+    state = port.ok() ? ComPortState::free : ComPortState::absent;
+  }
+}
+
 int survey_com_ports(std::span<int, kComPortCount> list) {
+  ComPortState states[kComPortCount];
+  com_port_states(states);
   for (int& entry : list) entry = 0;
   int count = 0;
   for (int com = 1; com <= kComPortCount; ++com) {
-    bool usable = manager_window(kManagerComBase + com) != 0;
-    if (!usable) {
-      // The open is exclusive: a port that another program holds is busy,
-      // not usable. The port closes when `port` goes out of scope.
-      auto port = platform::SerialPort::open_com(com);
-      usable = port.ok();
-    }
-    if (usable) list[static_cast<std::size_t>(count++)] = com;
+    if (states[com - 1] != ComPortState::absent) list[static_cast<std::size_t>(count++)] = com;
   }
   return count;
 }

@@ -4,14 +4,13 @@
 
 #include <span>
 
-namespace plclink {
+#include "plclink/com_ports.h"
 
-inline constexpr int kComPortCount = 15;
+namespace plclink {
 
 // Fills `list` with the usable COM numbers in rising order (the rest 0) and
 // returns their count. A port is usable when its manager runs (it holds
-// the port) or when its device can be opened now; the device is closed
-// again at once.
+// the port) or when its device can be opened now (com_port_states).
 int survey_com_ports(std::span<int, kComPortCount> list);
 
 // True when this computer has any COM port at all, usable or busy.

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "records/fixed_text.h"
 #include "plclink/codes.h"
@@ -17,12 +18,12 @@ namespace profile = platform::profile;
 
 class PortSettingsWriter {
  public:
-  PortSettingsWriter(OpenRecord& record, std::string_view key, const std::filesystem::path& file,
-                     SettingsDialect dialect)
-      : record_(record), key_(key), file_(file), dialect_(dialect) {}
+  PortSettingsWriter(OpenRecord& record, std::string_view key, SettingsDialect dialect,
+                     std::vector<profile::Value>& values)
+      : record_(record), key_(key), dialect_(dialect), values_(values) {}
 
+  // Adds the keys of port kind `kind` to the values to write.
   void write(int kind);
-  bool failed() const { return failed_; }
 
  private:
   bool legacy() const { return dialect_ == SettingsDialect::legacy; }
@@ -49,18 +50,17 @@ class PortSettingsWriter {
 
   OpenRecord& record_;
   std::string_view key_;
-  const std::filesystem::path& file_;
   SettingsDialect dialect_;
-  bool failed_ = false;
+  std::vector<profile::Value>& values_;
 };
 
 void PortSettingsWriter::put(std::string_view section, std::string_view key, int value) {
-  if (!profile::write_int(file_, section, key, value)) failed_ = true;
+  put(section, key, std::to_string(value));
 }
 
 void PortSettingsWriter::put(std::string_view section, std::string_view key,
                              std::string_view text) {
-  if (!profile::write_string(file_, section, key, text)) failed_ = true;
+  values_.push_back({std::string(section), std::string(key), std::string(text)});
 }
 
 void PortSettingsWriter::put_seconds(std::string_view section, const IntKey& key,
@@ -185,6 +185,13 @@ int written_kind(int kind, SettingsDialect dialect) {
   return kind;
 }
 
+// Every key of one save goes into the file in one replacement: a save that
+// fails leaves the file as it was, and a reader never sees half a port.
+int store_values(const std::filesystem::path& file, const std::vector<profile::Value>& values) {
+  if (values.empty()) return kOk;
+  return profile::write_values(file, values) ? kOk : kErrSettingsFile;
+}
+
 }  // namespace
 
 int write_port_settings(OpenRecord& record, int kind, std::string_view key,
@@ -199,9 +206,9 @@ int write_port_settings(OpenRecord& record, int kind, std::string_view key,
   // saved; writing them as a serial port would overwrite that port's
   // settings with Ethernet values.
   if (kind == kPortEthernetServer) return kOk;
-  PortSettingsWriter writer(record, key, file, dialect);
-  writer.write(kind);
-  return writer.failed() ? kErrSettingsFile : kOk;
+  std::vector<profile::Value> values;
+  PortSettingsWriter(record, key, dialect, values).write(kind);
+  return store_values(file, values);
 }
 
 bool ensure_settings_file(const std::filesystem::path& file) {
@@ -223,11 +230,16 @@ int save_settings(OpenRecord& record, std::string_view key, const std::filesyste
       record.port_kind > kPortUsb) {
     record.port_kind = kPortSerial;
   }
-  const std::string code = port_code_text(record);
-  if (with_port_code && !profile::write_string(file, kSectionSoftName, key, code)) {
-    return record.result;
+  std::vector<profile::Value> values;
+  if (with_port_code) {
+    values.push_back({std::string(kSectionSoftName), std::string(key), port_code_text(record)});
   }
-  record.result = write_port_settings(record, record.port_kind, key, file, SettingsDialect::full);
+  const int kind = written_kind(record.port_kind, SettingsDialect::full);
+  // Server-mode records are never saved (see write_port_settings).
+  if (kind != kPortEthernetServer) {
+    PortSettingsWriter(record, key, SettingsDialect::full, values).write(kind);
+  }
+  record.result = store_values(file, values);
   return record.result;
 }
 

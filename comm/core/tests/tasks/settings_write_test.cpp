@@ -271,4 +271,18 @@ TEST_F(SettingsTest, WritesThatFailAreReported) {
   EXPECT_FALSE(platform::profile::read_value(settings_file(), "MODEM1", "ATINIT")->has_value());
 }
 
+TEST_F(SettingsTest, ASaveThatFailsChangesNothing) {
+  // The modem's initial command is refused after its port code and rate
+  // would have been written: the save is one update, so none of it is.
+  write_settings("[SOFTNAME]\nTAVRO=101\n[MODEM2]\nRATE=3\n");
+  const std::string before = testsupport::read_file(settings_file());
+  OpenRecord modem{};
+  modem.port_kind = kPortModem;
+  modem.port_number = 2;
+  modem.line_word1 = 5;
+  SET_TEXT(modem.text1, "ATZ\nX");
+  EXPECT_EQ(QorFileWrite(&modem, "TAVRO"), kErrSettingsFile);
+  EXPECT_EQ(testsupport::read_file(settings_file()), before);
+}
+
 }  // namespace
