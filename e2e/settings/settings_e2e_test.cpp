@@ -25,6 +25,7 @@
 #include "plclink/task_lifecycle.h"
 #include "plccmd/word_commands.h"
 #include "private_install.h"
+#include "testsupport/environment.h"
 #include "qt_driver.h"
 
 namespace {
@@ -125,7 +126,10 @@ TEST_F(SettingsOnTwoPorts, APortGoneBeforeOkShowsTheManagersCodeAndKeepsTheOldTa
   bool stayed_open = false;
   const auto shown = modem_qt_test::when_shown("130", [&](QWidget* dialog) {
     press_key_on(dialog, kPortList, Qt::Key_Down);  // COM2
-    second_.reset();                                // the port is gone
+    // The port is gone. Its pseudo-terminal's number may be taken again at
+    // once by another test's, so COM2 names a device that no longer exists.
+    second_.reset();
+    e2e::point_com_port(2, testsupport::make_temp_dir("gone") / "ttyGONE");
     modem_qt_test::when_shown("warning", [&](QWidget* box) {
       warning = static_cast<QMessageBox*>(box)->text();
       QTest::keyClick(box, Qt::Key_Return);
