@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "card_lists/list_status.h"
 #include "command_texts.h"
 #include "plccmd/dialogs.h"
 #include "plclink/codes.h"
@@ -34,39 +35,14 @@ std::vector<EntryFile> files_of(const CIcFileCopy& entry) {
   return files;
 }
 
-std::string entry_text(const std::string& display, int string_id, int number, int count) {
+}  // namespace
+
+std::string list_entry_text(const std::string& display, int string_id, int number, int count) {
   const std::string text = display + command_string(string_id);
   char counter[32];
   std::snprintf(counter, sizeof counter, " [%d/%d]", number, count);
   return text + counter;
 }
-
-// Writes entry i back; false when the list could not take it (the walk then
-// marks the rest and ends).
-bool write_back(IcCopyList& list, int i, const CIcFileCopy& entry) {
-  try {
-    list.SetAtGrow(i, entry);
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-// After a failed write-back: entry i once more with its status, every later
-// one as not copied; a further failure ends the marking.
-void mark_rest(IcCopyList& list, int i, CIcFileCopy entry, int count) {
-  try {
-    list.SetAtGrow(i, entry);
-    for (int k = i + 1; k < count; ++k) {
-      CIcFileCopy later = list.GetAt(k);
-      later.SetStatus(kIcStatusNotCopied);
-      list.SetAtGrow(k, later);
-    }
-  } catch (...) {
-  }
-}
-
-}  // namespace
 
 std::string list_display_name(const CIcFileCopy& entry) {
   std::string name = entry.GetFileName();
@@ -95,7 +71,7 @@ int run_list_copy(IcCopyList& list, ListCopyDirection direction, ListCopyCalls& 
       if (f.file.size >= 0) total += f.file.size + (f.file.size & 1);
       if (!question && !overwrite_all && calls.target_exists(f.file)) question = true;
     }
-    calls.start_entry(entry_text(display, message_id, i + 1, count), calls.entry_range(total));
+    calls.start_entry(list_entry_text(display, message_id, i + 1, count), calls.entry_range(total));
 
     int code = plclink::kOk;
     bool go_on = true;
@@ -150,12 +126,8 @@ int run_list_copy(IcCopyList& list, ListCopyDirection direction, ListCopyCalls& 
       result = code;
     }
     entry.SetStatus(status);
-    if (!write_back(list, i, entry)) {
-      mark_rest(list, i, entry, count);
-      return result;
-    }
-    if (end_walk) {
-      mark_rest(list, i, entry, count);
+    if (!write_back_entry(list, i, entry) || end_walk) {
+      mark_rest_not_copied(list, i, entry);
       return result;
     }
   }

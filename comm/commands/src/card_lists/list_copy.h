@@ -50,4 +50,8 @@ int run_list_copy(IcCopyList& list, ListCopyDirection direction, ListCopyCalls& 
 // when the entry asks for it (input status 16).
 std::string list_display_name(const CIcFileCopy& entry);
 
+// The progress text of entry `number` (from 1) of `count`: the display
+// name, string `string_id` and " [number/count]".
+std::string list_entry_text(const std::string& display, int string_id, int number, int count);
+
 }  // namespace plccmd
