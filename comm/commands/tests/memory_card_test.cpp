@@ -308,6 +308,52 @@ TEST_F(PlccmdTest, ExtendedReadEstimatesItsFramesForTheLockAndWindow) {
   EXPECT_EQ(frames().size(), 3u);
 }
 
+TEST_F(PlccmdTest, ReadsReckonTheirFramesForTheLockAndWindow) {
+  const std::string prog = name_digits("PROG.DAT");
+  start({{"10", "#IC0F", stored("$IC0F00")}, {"10", "#IC01", stored("$IC0100")}});
+  set_capabilities(QorCheckUnitNo(&record_, 5), plclink::kCapExtendedCommands);
+  std::vector<int> owners;
+  ui_.on_pump = [&] { owners.push_back(lock_owner()); };
+  struct Row {
+    const char* name;
+    std::function<int(std::int32_t*, std::uint16_t*)> call;
+    std::string frame;
+    bool window;
+    std::vector<int> owners;  // the lock at each pump
+  };
+  const int task = record_.task_number;
+  const std::vector<Row> rows = {
+      {"QorIC0F of 50 bytes: one frame, no lock",
+       [&](std::int32_t* n, std::uint16_t* w) { return QorIC0F(&record_, 0, 0, 49, n, w); },
+       "%EE#IC0F000000000031", false, {}},
+      {"QorIC0F of 100 bytes: two frames reckoned",
+       [&](std::int32_t* n, std::uint16_t* w) { return QorIC0F(&record_, 0, 0, 99, n, w); },
+       "%EE#IC0F000000000063", true, {task}},
+      {"QorIC01 in long frames",
+       [&](std::int32_t* n, std::uint16_t* w) { return QorIC01(&record_, 5, 0, 1018, "PROG.DAT", n, w); },
+       "<05#IC01000000" "0003FA" + prog, false, {}},
+      {"QorIC01 to the end of the file: the bar ends full",
+       [&](std::int32_t* n, std::uint16_t* w) { return QorIC01(&record_, 1, 0x10, 0xFFFFFF, "PROG.DAT", n, w); },
+       "%01#IC01000010FFFFFF" + prog, true, {task, task}},  // one more step for the full bar
+  };
+  std::vector<std::uint16_t> words(8);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::size_t windows = ui_.made.size();
+    owners.clear();
+    std::int32_t count = -1;
+    EXPECT_EQ(r.call(&count, words.data()), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(frames().back().text, r.frame);
+    EXPECT_EQ(frames().back().flags, r.window ? plclink::kRequestOneTry : 0u);
+    ASSERT_EQ(ui_.made.size() - windows, r.window ? 1u : 0u);
+    EXPECT_EQ(owners, r.owners);
+  }
+  const auto& last = *ui_.made.back();
+  EXPECT_EQ(last.positions.back(), last.shown.high) << "the full bar after the last part";
+  EXPECT_EQ(last.shown.high, (0xFFFFFF - 0x10 + 52) / 53);
+}
+
 TEST_F(PlccmdTest, ReadsStoreNoMoreThanTheirRange) {
   // Three words for a range of two: the answer is ended, two kept.
   start({{"10", "#IC0F000000000003", more("$IC0F00" "111122223333")},
