@@ -181,6 +181,7 @@ Channel::Reply Channel::respond(const ReceivedFrame& frame, int station, const s
       exchange.command = command;
       exchange.collecting = true;
       exchange.request = command;
+      if (station != 0) begin_continued_command(model_, station, command);
       return {true, {}, true, "continued request"};
     }
     return run(station, frame.start, command, key);
@@ -198,7 +199,7 @@ Channel::Reply Channel::respond(const ReceivedFrame& frame, int station, const s
   if (it != exchanges_.end() && it->second.collecting) {
     Exchange& exchange = it->second;
     exchange.request += body;
-    if (exchange.request.size() > kContinuedRequestLimit) {
+    if (exchange.request.size() > continued_command_limit(exchange.command)) {
       exchanges_.erase(it);
       return {true, error_content(error_code::kFormat), false, "continued request too long"};
     }

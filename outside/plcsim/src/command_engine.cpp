@@ -318,6 +318,14 @@ std::string extended_status_reply_data(const StationStatus& s) {
   return text;
 }
 
+void begin_continued_command(PlcModel& model, int station, std::string_view command) {
+  if (is_card_write(command)) begin_card_write(model, station, command);
+}
+
+std::size_t continued_command_limit(std::string_view command) {
+  return is_card_write(command) ? card_write_limit() : kContinuedRequestLimit;
+}
+
 CommandResult execute_command(PlcModel& model, int station, std::string_view command) {
   if (auto scripted = model.answer(station, command)) {
     CommandResult result = success(command, *scripted);

@@ -15,6 +15,12 @@ std::string card_file_name(std::string_view text) {
   return name;
 }
 
+std::string card_scratch_name(int index) {
+  std::string name = "DUMI.";
+  name += static_cast<char>('A' + index);
+  return card_file_name(name);
+}
+
 MonitorRegistration PlcModel::monitor_registration(int station) const {
   std::lock_guard lock(mutex_);
   return valid_station(station) ? stations_[station - 1].monitor : MonitorRegistration{};

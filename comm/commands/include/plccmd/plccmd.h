@@ -7,4 +7,5 @@
 #include "plccmd/route_texts.h"
 #include "plccmd/unit_data.h"
 #include "plccmd/dialogs.h"
+#include "plccmd/memory_card.h"
 #include "plccmd/word_commands.h"

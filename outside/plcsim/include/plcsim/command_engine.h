@@ -24,6 +24,13 @@ struct CommandResult {
 
 CommandResult execute_command(PlcModel& model, int station, std::string_view command);
 
+// A command that comes in continued frames: what the station does when its
+// first frame arrives (a memory-card file write makes its scratch files),
+// and the characters the collected command may grow to (kContinuedRequestLimit,
+// more for a memory-card write).
+void begin_continued_command(PlcModel& model, int station, std::string_view command);
+std::size_t continued_command_limit(std::string_view command);
+
 // The characters a success answer repeats: the first two of the command,
 // eight for an "EX" command ("EX00RT00"), four for the memory-card and
 // Ethernet-unit commands ("IC06", "ETRD"), five for the touch-panel

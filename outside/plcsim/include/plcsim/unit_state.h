@@ -39,16 +39,33 @@ inline constexpr std::size_t kMonitorWordsMost = 63;
 // ---------------------------------------------------------------------------
 // The memory card ("#IC"). Files are known by their 12-byte names (shorter
 // names end in NUL bytes); a file's information is a list of 32-byte
-// blocks, one per "#IC06" answer frame.
+// blocks, one per "#IC06" answer frame. A file's data and the card's byte
+// image travel as words of four hexadecimal digits, high byte first; word
+// k is bytes 2k (low) and 2k + 1 (high), as a PC file holds it.
 using CardInfoBlock = std::array<std::uint8_t, 32>;
 struct CardFile {
   std::vector<CardInfoBlock> info;
+  std::vector<std::uint8_t> data;
 };
 // The card's statuses (two decimal digits in every answer).
 inline constexpr int kCardOk = 0;
+inline constexpr int kCardAccessDenied = 6;
 inline constexpr int kCardNoFile = 13;
+// The size of the byte image a card starts with.
+inline constexpr std::size_t kCardImageBytes = 256 * 1024;
+// The scratch files ("DUMI.A" to "DUMI.P") the card keeps while a file
+// write comes in continued frames: made at its first frame, dropped when
+// its last frame has come. A write that is abandoned leaves them.
+inline constexpr int kCardScratchFiles = 16;
+std::string card_scratch_name(int index);
 struct MemoryCard {
   std::map<std::string, CardFile> files;
+  // "#IC0D" / "#IC0F": the card's bytes by absolute address.
+  std::vector<std::uint8_t> image = std::vector<std::uint8_t>(kCardImageBytes);
+  // "#IC09" / "#IC0A": the extended memory, words by address (unset: 0).
+  std::map<std::uint32_t, std::uint16_t> extended;
+  // Scratch files a continued write makes at its first frame (0 to 16).
+  int scratch_files_per_write = 2;
   // A status a test gives a command ("IC04") instead of what the card would
   // answer; 0 or none: the card's own.
   std::map<std::string, int> statuses;
