@@ -84,6 +84,11 @@ void CommandProgress::hide_bar() {
 
 void CommandProgress::set_range(std::int32_t range) { dialog_.SetRange(0, range); }
 
+void CommandProgress::set_message(std::string_view text) {
+  dialog_.SetMessage(text);
+  dialog_.RedrawWindow();
+}
+
 void CommandProgress::advance(std::int32_t position) {
   dialog_.SetPos(position);
   dialog_.RedrawWindow();

@@ -84,6 +84,10 @@ class CommandProgress {
   void set_range(std::int32_t range);
   // Moves the bar to `position` and shows it.
   void advance(std::int32_t position);
+  // A text of the caller's in place of the message (the cancel flag goes
+  // back to 0).
+  void set_message(std::string_view text);
+  WindowId parent() const { return parent_; }
 
  private:
   ProgressUi& ui_;

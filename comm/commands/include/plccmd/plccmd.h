@@ -8,4 +8,5 @@
 #include "plccmd/unit_data.h"
 #include "plccmd/dialogs.h"
 #include "plccmd/memory_card.h"
+#include "plccmd/card_lists.h"
 #include "plccmd/word_commands.h"

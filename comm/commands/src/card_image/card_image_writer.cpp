@@ -29,11 +29,11 @@ int read_file_data(const std::string& pc_name, int size, int padded_size,
   try {
     data.assign(static_cast<std::size_t>(padded_size), 0);
   } catch (const std::bad_alloc&) {
-    return kErrPcStagingMemory;
+    return plclink::kErrStagingMemory;
   }
   std::ifstream in(resolve_pc_file(pc_name), std::ios::binary);
-  if (!in) return kErrPcOpen;
-  if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size)) return kErrPcRead;
+  if (!in) return plclink::kErrPcFileOpen;
+  if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size)) return plclink::kErrPcFileRead;
   return plclink::kOk;
 }
 
@@ -80,9 +80,9 @@ CardImagePlan plan_card_image(const IcCopyList& list, int card_kb) {
       const auto stamp = platform::file_stamp(path);
       int code = plclink::kOk;
       if (size == kIcFileAbsent || !stamp || !std::ifstream(path, std::ios::binary)) {
-        code = kErrPcOpen;
+        code = plclink::kErrPcFileOpen;
       } else if (stamp->size < size) {
-        code = kErrPcRead;
+        code = plclink::kErrPcFileRead;
       }
       if (code != plclink::kOk) {
         plan.code = code;

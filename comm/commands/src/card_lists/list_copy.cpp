@@ -11,7 +11,6 @@
 namespace plccmd {
 namespace {
 
-constexpr int kErrAccessDenied = plclink::kCardStatusBase - 6;  // card status 6, or a PC file
 
 struct EntryFile {
   ListCopyFile file;
@@ -117,7 +116,7 @@ int run_list_copy(IcCopyList& list, ListCopyDirection direction, ListCopyCalls& 
       result = plclink::kErrCancelled;
       status = kIcStatusNotCopied;
       end_walk = true;
-    } else if (code == kErrAccessDenied) {
+    } else if (code == kErrTargetAccessDenied) {
       delete_touched();
       status = kIcStatusAccessDenied;
     } else {

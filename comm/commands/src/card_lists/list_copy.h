@@ -9,8 +9,13 @@
 #include <string>
 
 #include "plcextlib/ic_file_copy.h"
+#include "plclink/codes.h"
 
 namespace plccmd {
+
+// A target that cannot be replaced: the card's status 6, or a PC file the
+// user may not delete. The entry gets status 3; the call's result stays.
+inline constexpr int kErrTargetAccessDenied = plclink::kCardStatusBase - 6;
 
 // One file of an entry: the card file "base.ext" and the PC file
 // "path.ext".

@@ -222,6 +222,62 @@ int card_write_file_from_pc(OpenRecord& open, int station, const char* name, con
   return run_card_write(open, *write, *source);
 }
 
+int card_read_file_for_list(OpenRecord& open, int station, const char* name, std::int32_t size,
+                            const char* path, CardProgress& progress) {
+  const auto bytes = card_name_bytes(name);
+  if (!bytes || path == nullptr || size < 0) return plclink::kErrBadArgument;
+  // The last word of an odd file is asked for whole.
+  const std::int32_t end = size % 2 == 0 ? size - 1 : size;
+  auto read = file_read(kStartNormal, station, 0, end, *bytes);
+  if (!read || !fits_field(end + 1)) return plclink::kErrBadArgument;
+  read->end_of_file_step = false;
+  read->last_byte_alone = size % 2 != 0;
+  read->shared_progress = &progress;
+  PcFile file;
+  if (const int opened = open_pc_file_to_write(path, file); opened != plclink::kOk) return opened;
+  if (size == 0) return plclink::kOk;
+  FileSink sink(file.get(), size);
+  if (const int prepared = sink.prepare(); prepared != plclink::kOk) return prepared;
+  return run_card_read(open, *read, sink);
+}
+
+int card_write_file_for_list(OpenRecord& open, int station, const char* name, const char* path,
+                             CardProgress& progress) {
+  const auto card_name = written_name(name);
+  if (!card_name || path == nullptr || !frame_station(station, false)) {
+    return plclink::kErrBadArgument;
+  }
+  PcFile file;
+  std::int64_t length = 0;
+  std::optional<FileSource> source;
+  if (const int opened = open_source(path, false, file, length, source); opened != plclink::kOk) {
+    return finish_source(opened);
+  }
+  const std::int64_t announced = (length + 1) / 2 * 2;
+  if (!fits_field(announced)) return plclink::kErrBadArgument;
+  auto write = write_of(kStartNormal, station, "IC02",
+                        card_name_digits(*card_name) + format_fields("%06X", int(announced)),
+                        announced / 2, kFileWriteParts, kStrCardWriteMessage);
+  write->remove_on_cancel = *card_name;
+  write->shared_progress = &progress;
+  return run_card_write(open, *write, *source);
+}
+
+int card_write_block_for_list(OpenRecord& open, int station, std::int32_t address,
+                              std::span<const std::uint16_t> words, CardProgress& progress) {
+  if (words.empty()) return plclink::kOk;
+  const std::int64_t last = std::int64_t{address} + 2 * static_cast<std::int64_t>(words.size()) - 1;
+  if (!fits_field(address) || !fits_field(last)) return plclink::kErrBadArgument;
+  auto write = write_of(kStartNormal, station, "IC0D",
+                        format_fields("%06X%06X", address, int(last)),
+                        static_cast<std::int64_t>(words.size()), kAbsoluteWriteParts,
+                        kStrCardAbsoluteWriteMessage);
+  if (!write) return plclink::kErrBadArgument;
+  write->shared_progress = &progress;
+  BufferSource source(words.data(), 2 * static_cast<std::int64_t>(words.size()));
+  return run_card_write(open, *write, source);
+}
+
 int card_write_absolute(OpenRecord& open, int station, std::int32_t address, std::int32_t count,
                         const std::uint16_t* words) {
   if (!plclink::task_is_open(open)) return plclink::kErrTaskNotOpen;

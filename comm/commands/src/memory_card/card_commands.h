@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "plclink/records.h"
 
@@ -36,5 +37,21 @@ int card_write_extended(plclink::OpenRecord& open, int station, std::int32_t add
                         bool show);
 int card_read_extended(plclink::OpenRecord& open, int station, std::int32_t address,
                        std::int32_t count, std::uint16_t* words, CardFrames frames, bool show);
+
+class CardProgress;
+
+// The single-file exchanges of the list calls, under their task mutex and
+// with their one progress window (the transaction lock taken for each file):
+// the card file `name` of `size` bytes into the PC file (an odd size asks
+// for one byte more, the PC file gets exactly `size`; size 0 makes an empty
+// file and asks nothing), the PC file as the card file (its real length;
+// an empty one sends nothing; a cancel removes the card file and the
+// scratch files), and `words` at a card address.
+int card_read_file_for_list(plclink::OpenRecord& open, int station, const char* name,
+                            std::int32_t size, const char* path, CardProgress& progress);
+int card_write_file_for_list(plclink::OpenRecord& open, int station, const char* name,
+                             const char* path, CardProgress& progress);
+int card_write_block_for_list(plclink::OpenRecord& open, int station, std::int32_t address,
+                              std::span<const std::uint16_t> words, CardProgress& progress);
 
 }  // namespace plccmd

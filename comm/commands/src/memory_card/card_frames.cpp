@@ -16,6 +16,8 @@ namespace {
 constexpr std::size_t kStatusAt = 5;
 constexpr std::size_t kDataAt = 7;
 constexpr std::string_view kScratchStem = "DUMI.";
+// Digits of a byte that comes alone.
+constexpr std::size_t kByteChars = 2;
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -136,6 +138,12 @@ int CardReadDecoder::take(std::string_view reply, std::vector<std::uint16_t>& ou
   // The PLC cuts its parts between bytes, so a word may end in the next
   // part; the last part ends with a whole word.
   if (!data.empty()) {
+    if (!more && last_byte_alone_ && data.size() == kByteChars) {
+      const auto word = word_of("00" + std::string(data));
+      if (!word) return plclink::kErrBadReply;
+      out.push_back(*word);
+      return plclink::kOk;
+    }
     if (!more) return plclink::kErrBadReply;
     carry_ = std::string(data);
   }

@@ -62,9 +62,14 @@ class CardReadDecoder {
   // code (a status other than 0), -10099 (a first part that is not "$",
   // data that are not whole words of digits, half a word at the end).
   int take(std::string_view reply, std::vector<std::uint16_t>& out);
+  // A read of a card file of odd size asks for one byte more; the PLC may
+  // answer its last byte alone, two digits at the end of the last part,
+  // which then count as a word whose high byte is 0.
+  void accept_last_byte_alone() { last_byte_alone_ = true; }
 
  private:
   bool first_ = true;
+  bool last_byte_alone_ = false;
   std::string carry_;  // the first digits of a word the next part ends
 };
 

@@ -85,25 +85,26 @@ int run_card_read(OpenRecord& open, const CardRead& read, CardWordSink& sink) {
   {
     TaskCommand command(open);
     if (command.status() != plclink::kOk) return command.status();
-    const bool several = read.estimate >= 2;
+    const bool several = read.estimate >= 2 || read.shared_progress != nullptr;
     if (several || read.lock_always) {
       if (const int locked = command.lock_transaction(); locked != plclink::kOk) return locked;
     }
     const std::uint16_t flags = several ? plclink::kRequestOneTry : 0;
     std::optional<CommandProgress> progress;
-    if (several && wants_progress(open, read.progress.show)) {
+    if (several && read.shared_progress == nullptr && wants_progress(open, read.progress.show)) {
       progress.emplace(open, resources,
                        CommandProgress::Texts{kStrCardTitle, read.progress.message_id},
                        bar_range(read.estimate), true);
     }
 
     CardReadDecoder decoder;
+    if (read.last_byte_alone) decoder.accept_last_byte_alone();
     std::vector<std::uint16_t> words;
     std::int64_t taken = 0;
     bool parts_pending = false;  // the PLC holds more parts of its answer
     FrameLoopOptions options{read.station, false, true};
     options.abort_on_cancel = true;
-    result = run_frame_loop(command, progress ? &*progress : nullptr, options, [&](int frame) {
+    const auto step = [&](int frame) {
       const int sent = frame == 0 ? send_frame(command, read.station, read.first_frame, flags)
                                   : plclink::request_next_part(command, read.station, read.start,
                                                                flags);
@@ -124,7 +125,10 @@ int run_card_read(OpenRecord& open, const CardRead& read, CardWordSink& sink) {
         return plclink::kErrReplyTooLong;
       }
       return part;
-    });
+    };
+    result = read.shared_progress != nullptr
+                 ? run_frame_loop(command, read.shared_progress, options, step)
+                 : run_frame_loop(command, progress ? &*progress : nullptr, options, step);
     if (result != plclink::kOk && parts_pending) plclink::abort_answer(open, read.station);
     if (result == plclink::kOk && read.end_of_file_step && progress) {
       (void)progress->cancel_asked();
@@ -148,20 +152,20 @@ int run_card_write(OpenRecord& open, const CardWrite& write, CardWordSource& sou
     if (command.status() != plclink::kOk) return command.status();
     const int parts =
         card_write_parts(write.words, write.first_part_words, write.later_part_words);
-    const bool several = parts >= 2;
+    const bool several = parts >= 2 || write.shared_progress != nullptr;
     if (several) {
       if (const int locked = command.lock_transaction(); locked != plclink::kOk) return locked;
     }
     const std::uint16_t flags = several ? plclink::kRequestOneTry : 0;
     std::optional<CommandProgress> progress;
-    if (several && wants_progress(open, write.progress.show)) {
+    if (several && write.shared_progress == nullptr && wants_progress(open, write.progress.show)) {
       progress.emplace(open, resources,
                        CommandProgress::Texts{kStrCardTitle, write.progress.message_id},
                        bar_range(parts), true);
     }
     FrameLoopOptions options{write.station, false, true};
     options.abort_on_cancel = true;
-    result = run_frame_loop(command, progress ? &*progress : nullptr, options, [&](int part) {
+    const auto step = [&](int part) {
       std::string text = part == 0 ? write.first_frame : *head;
       const int count = card_part_words(write.words, write.first_part_words,
                                         write.later_part_words, part);
@@ -172,7 +176,10 @@ int run_card_write(OpenRecord& open, const CardWrite& write, CardWordSource& sou
         return sent;
       }
       return card_write_reply(command.read_reply(), last, write.status_on_more);
-    });
+    };
+    result = write.shared_progress != nullptr
+                 ? run_frame_loop(command, write.shared_progress, options, step)
+                 : run_frame_loop(command, progress ? &*progress : nullptr, options, step);
     progress.reset();
     // The deletions run while the task is still this call's.
     if (result == plclink::kErrCancelled && write.remove_on_cancel) {

@@ -60,6 +60,17 @@ class BufferSource final : public CardWordSource {
   std::int64_t next_ = 0;  // word
 };
 
+// A progress window that outlives one exchange (the list calls' window for
+// all their files): the exchange serves it and moves its bar after each
+// part, and with it always takes the transaction lock and tries each frame
+// once, whatever its length.
+class CardProgress {
+ public:
+  virtual ~CardProgress() = default;
+  virtual bool cancel_asked() = 0;
+  virtual void advance(std::int32_t part) = 0;
+};
+
 struct CardProgressTexts {
   int message_id = 0;
   bool show = true;
@@ -73,7 +84,9 @@ struct CardRead {
   bool lock_always = false;  // the transaction lock even for one frame
   std::int64_t most_words = 0;  // words the range holds: more is an error
   bool end_of_file_step = false;  // the bar's last step for a read to the end of a file
+  bool last_byte_alone = false;   // an odd file's last byte may come as two digits
   CardProgressTexts progress;
+  CardProgress* shared_progress = nullptr;
 };
 
 struct CardWrite {
@@ -87,6 +100,7 @@ struct CardWrite {
   // The card file a cancelled write removes, with the card's scratch files.
   std::optional<std::array<unsigned char, kCardNameMost>> remove_on_cancel;
   CardProgressTexts progress;
+  CardProgress* shared_progress = nullptr;
 };
 
 // Run on the record's task; the task must be open (checked by the caller).
