@@ -1,7 +1,6 @@
 // The list calls behind the exports: the task, the window, and the card
 // and PC sides of the walks.
 #include <array>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -12,6 +11,7 @@
 #include "card_lists/pc_names.h"
 #include "commands/command_template.h"
 #include "memory_card/card_commands.h"
+#include "memory_card/card_frames.h"
 #include "plccmd/card_lists.h"
 #include "plccmd/dialogs.h"
 #include "plclink/codes.h"
@@ -22,21 +22,12 @@ namespace {
 
 using plclink::OpenRecord;
 
-constexpr int kErrNoSuchCardFile = plclink::kCardStatusBase - 13;
 constexpr unsigned char kCardFileExists = 1;  // QorIC06's mode of a file that is there
 // Bytes a card-to-PC bar step counts.
 constexpr long long kReadBytesPerStep = 53;
 // Words of the first and of every later part of a file write.
 constexpr long long kWriteFirstPartWords = 19;
 constexpr long long kWriteLaterPartWords = 27;
-
-std::optional<std::array<unsigned char, plclink::kCardNameBytes>> card_name_bytes(
-    const std::string& name) {
-  if (name.size() > plclink::kCardNameBytes) return std::nullopt;
-  std::array<unsigned char, plclink::kCardNameBytes> bytes{};
-  std::memcpy(bytes.data(), name.data(), name.size());
-  return bytes;
-}
 
 // What both directions share: the window and the question.
 class ListCallsBase : public ListCopyCalls {
@@ -92,7 +83,7 @@ class PcToCard final : public ListCallsBase {
                                     kWriteLaterPartWords);
   }
   bool target_exists(const ListCopyFile& file) override {
-    const auto name = card_name_bytes(file.card_name);
+    const auto name = card_name_bytes(file.card_name.c_str());
     if (!name) return false;
     unsigned char mode = 0;
     std::int32_t frames = 0;
@@ -102,10 +93,10 @@ class PcToCard final : public ListCallsBase {
            mode == kCardFileExists;
   }
   int delete_target(const ListCopyFile& file) override {
-    const auto name = card_name_bytes(file.card_name);
+    const auto name = card_name_bytes(file.card_name.c_str());
     if (!name) return plclink::kErrBadArgument;
     const int removed = QorIC04(&open_, static_cast<std::int16_t>(station_), name->data());
-    return removed == kErrNoSuchCardFile ? plclink::kOk : removed;
+    return removed == kCardNoSuchFile ? plclink::kOk : removed;
   }
   int copy(const ListCopyFile& file, int& position) override {
     progress_.carry_from(position);
