@@ -53,6 +53,11 @@ enum CommandString : int {
   kStrUnitReadTitle = 78,
   kStrUnitReadMessage = 79,
   kStrUnitWriteMessage = 80,
+  // Memory-card list copies and the card image (under kStrCardTitle).
+  kStrCardListReading = 45,
+  kStrCardFileExists = 46,
+  kStrCardListWriting = 47,
+  kStrCardFormatting = 48,
 };
 
 // String `id` of the loaded resources, else the library's own text (empty
