@@ -53,7 +53,7 @@ enum CommandString : int {
   kStrUnitReadTitle = 78,
   kStrUnitReadMessage = 79,
   kStrUnitWriteMessage = 80,
-  // Memory-card list copies and the card image.
+  // Memory-card list copies and the card image (under kStrCardTitle).
   kStrCardListReading = 45,
   kStrCardFileExists = 46,
   kStrCardListWriting = 47,

@@ -15,6 +15,7 @@
 #include "plccmd_fixture.h"
 #include "plclink/codes.h"
 #include "plclink/plclink.h"
+#include "testsupport/environment.h"
 
 namespace {
 
@@ -213,6 +214,19 @@ TEST_F(CardPlanTest, WritesCutTheirWordsIntoParts) {
   const auto words = ramp(600);
   const std::uint16_t* w = words.data();
   const std::string prog = name_digits("PROG.DAT");
+  // 93 bytes of a PC file: 46 words and one more byte, announced as 94.
+  const auto pc_file = testsupport::make_temp_dir("card") / "prog.bin";
+  std::vector<std::uint16_t> file_words = ramp(47);
+  file_words[46] &= 0x00FF;
+  {
+    std::FILE* out = std::fopen(pc_file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(file_words.data(), 1, 93, out);
+    std::fclose(out);
+  }
+  const auto pc_words = [&](std::size_t from, std::size_t n) {
+    return card_words({file_words.begin() + from, file_words.begin() + from + n});
+  };
   run_rows({
       {"QorIC02 of 19 words: one part",
        [&](OpenRecord* r) { return QorIC02(r, 0, "PROG.DAT", 38, w); },
@@ -231,7 +245,12 @@ TEST_F(CardPlanTest, WritesCutTheirWordsIntoParts) {
        [&](OpenRecord* r) { return QorIC02(r, 5, "PROG.DAT", 1004, w); },
        {sized("<05#IC02" + prog + "0003EC", 501, true), "<05" + card_words({words[501]})},
        true},
-      {"QorIC02File after long frames still has parts of 19 and 27 words: QorIC0D 23",
+      {"QorIC02File after long frames: parts of 19 and 27 words",
+       [&](OpenRecord* r) { return QorIC02File(r, 5, "PROG.DAT", pc_file.c_str()); },
+       {"%05#IC02" + prog + "00005E" + pc_words(0, 19) + "&", "%05" + pc_words(19, 27) + "&",
+        "%05" + pc_words(46, 1)},
+       true},
+      {"QorIC0D of 23 words: one part",
        [&](OpenRecord* r) { return QorIC0D(r, 0, 0x10, 23, w); },
        {"%EE#IC0D00001000003D" + card_words({words.begin(), words.begin() + 23})},
        false},
