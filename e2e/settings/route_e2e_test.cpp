@@ -348,6 +348,43 @@ TEST_F(RouteE2eTest, OneCallReadsTheAttachedUnitsNetwork) {
   EXPECT_EQ(std::string(route), plclink::with_check_code("%AA#LC0008070000"));
 }
 
+TEST_F(RouteE2eTest, OnACpuPortTheHierarchyDialogGivesTheRouteWithOrWithoutAMap) {
+  ui_.on_hierarchy = [](HierarchyDialog& h) {
+    h.click_cell(0, 0);
+    h.open_cell();
+    h.select_station(2);
+    h.confirm();
+  };
+  const struct {
+    bool map;
+    int station;  // with a map: the unit of the chosen cell
+    const char* route;
+  } cases[] = {
+      {true, 1, "%EE#LC0108050000"},
+      {false, 2, "%EE#LC0103050000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.map);
+    std::int16_t unit = 0;
+    char route[kRouteBufferSize] = {};
+    std::int32_t map[2] = {-1, -1};
+    std::uint8_t status[26];
+    std::memset(status, 0xEE, sizeof status);
+    ASSERT_EQ(HbxOnLine(&record_, 0, "c", "KEY", nullptr, 0, 1, &unit, route, c.map ? map : nullptr,
+                        status),
+              1)
+        << ::testing::PrintToString(ui_.warnings);
+    EXPECT_EQ(unit, c.station);
+    EXPECT_EQ(std::string(route), plclink::with_check_code(c.route));
+    if (c.map) {
+      EXPECT_EQ(map[0], 0x7);  // stations 1 to 3 on A
+      EXPECT_EQ(status[0], 1);
+    } else {
+      EXPECT_EQ(status[0], 0xEE) << "no status without a map";
+    }
+  }
+}
+
 TEST_F(RouteE2eTest, AHeldLockRefusesAllFourEntries) {
   testsupport::Pipe ready;
   testsupport::Pipe release;

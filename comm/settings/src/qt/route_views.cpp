@@ -183,7 +183,8 @@ class StationView final : public RouteView {
     layout->addWidget(ok_, 8, 0);
     layout->addWidget(cancel, 8, 1);
     layout->addWidget(help_, 8, 2);
-    help_->setVisible(false);
+    help_->setVisible(model.help_shown());
+    connect(help_, &QPushButton::clicked, this, [this] { act([this] { model_.help(); }); });
     connect(station_->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString& text) { model_.set_station_text(text.toStdString()); });
     connect(routes_, &QComboBox::currentTextChanged, this,
@@ -404,7 +405,11 @@ class HierarchyView final : public RouteView {
     confirm_ = button(kIdConfirm, "Confirm");
     next_ = button(kIdNext, "Next >>");
     auto* cancel = button(kIdCancel, "Cancel");
+    auto* help = button(kIdHierarchyHelp, "Help");
+    help->setVisible(model.help_shown());
+    connect(help, &QPushButton::clicked, this, [this] { act([this] { model_.help(); }); });
     auto* layout = new QGridLayout(this);
+    layout->addWidget(help, 2, 3);
     layout->addWidget(grid_, 0, 0, 1, 3);
     layout->addWidget(group_, 1, 0, 1, 3);
     layout->addWidget(confirm_, 2, 0);

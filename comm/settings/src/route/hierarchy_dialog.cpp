@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "frame/library_state.h"
+#include "frame/settings_ui.h"
 #include "frame/texts.h"
 #include "route/route_ui.h"
 
@@ -300,6 +302,20 @@ void HierarchyDialog::key(CellKey key) {
   move_cursor(level, slot);
 }
 
+bool HierarchyDialog::help_shown() const {
+  return route_help_callback() != nullptr || !model_.help_file.empty();
+}
+
+void HierarchyDialog::help() {
+  constexpr int kContextStep = 10;
+  if (HelpCallback callback = route_help_callback()) {
+    callback(1);
+  } else if (!model_.help_file.empty()) {
+    const int context = model_.help_context2 != 0 ? model_.help_context2 : model_.help_context + kContextStep;
+    settings_ui().open_help_file(model_.help_file, context);
+  }
+}
+
 void HierarchyDialog::select_station(int station) {
   if (!station_enabled(station)) return;
   selected_ = station;
@@ -348,6 +364,7 @@ void HierarchyDialog::confirm() {
     model_.compose_unit_route(level == 0 && own_first, 0);
   }
   if (model_.failure != 0) return;
+  confirmed_unit_ = model_.cell_unit_number(level, cursor_slot_);
   model_.input_route_text = model_.working_route_text;
   model_.station = selected_;
   model_.restore_route();

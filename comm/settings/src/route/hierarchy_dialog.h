@@ -48,10 +48,16 @@ class HierarchyDialog {
   void open_cell();  // double-click, Enter, Space on the cursor cell
   void key(CellKey key);
   void select_station(int station);
+  // Help: the route-help callback with 1, else the help file at the
+  // second context (or the station dialog's context + 10).
+  bool help_shown() const;
+  void help();
   void next();
   void confirm();
   void cancel();
   std::optional<int> end_code() const { return end_code_; }
+  // The unit number of the cell under the cursor when Confirm was chosen.
+  int confirmed_unit() const { return confirmed_unit_; }
 
   static constexpr int kOk = 1;
   static constexpr int kCancel = 2;
@@ -75,6 +81,7 @@ class HierarchyDialog {
   int selected_ = 0;
   bool confirm_ = false;
   bool next_ = false;
+  int confirmed_unit_ = 0;
   std::optional<int> end_code_;
 };
 

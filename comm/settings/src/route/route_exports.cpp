@@ -12,6 +12,7 @@
 #include "plclink/network.h"
 #include "plclink/routing_api.h"
 #include "plcresources/res_dll.h"
+#include "route/hierarchy_dialog.h"
 #include "route/ipunit_route_dialog.h"
 #include "route/route_ui.h"
 #include "route/station_dialog.h"
@@ -36,6 +37,90 @@ std::string task_route_of(const plclink::OpenRecord& record) {
   CRouteModel model;
   model.record = record;
   return model.task_route_text();
+}
+
+// The hierarchy dialog of HbxOnLine: a walk from the PLC on the line (its
+// CPU port when `arrival` is 0, else the link unit it came in through);
+// Confirm hands back the route, with a station map when one is asked for.
+int run_online_hierarchy(const OnlineCall& call, int arrival) {
+  plclink::OpenRecord& record = *call.record;
+  if (plclink::is_ethernet_port(record.port_kind) && record.line_word4 == kHeaderUsesUnit) {
+    warn_result(record, call.program_key, kCodeNotForIpunit);
+    return kRouteResultRefused;
+  }
+  const bool map_requested = call.station_map != nullptr;
+  if (map_requested) call.station_map[0] = call.station_map[1] = 0;
+  int unit_station = call.unit_station != nullptr ? *call.unit_station : 0;
+  if (!((unit_station >= 0 && unit_station <= 99) || unit_station == kStationLinkUnit || unit_station == kStationAll)) {
+    unit_station = 0;
+  }
+  std::string text = read_route_buffer(call.route_text);
+  if (text.size() >= 5 && text.substr(4, 2) != "0C" && text.substr(4, 2) != "LC") text.clear();
+  plcresources::CResDll resources;
+  resources.Load(&record, kResourceBaseName);
+  RouteUi& ui = route_ui();
+  if (!ui.can_show_dialogs()) {
+    ui.notify(application_title(), kCannotCreateDialog);
+    return kRouteResultRefused;
+  }
+  CRouteModel model;
+  model.record = record;
+  model.caller_record = &record;
+  model.caption = text_or_empty(call.program_key);
+  model.caller_name = text_or_empty(call.caller_text);
+  model.station = unit_station;
+  model.chosen_station = unit_station;
+  model.input_route_text = text;
+  model.working_route_text = text;
+  model.help_file = text_or_empty(call.help_file);
+  model.help_context = call.help_context;
+  model.kind = arrival == 0 ? kKindViaCpu : kKindViaUnit;
+  model.cpu_target = arrival == 0 ? 1 : 0;
+  if (arrival != 0) {
+    std::string reply;
+    model.read_link_address(kStationLinkUnit, &reply);
+    model.route_head = std::max(hex_pair(reply, kLinkHeadAt), 0);
+  }
+  HierarchyDialog dialog(model, false, false);
+  if (!dialog.open()) return kRouteResultRefused;
+  const int result = ui.run_hierarchy_dialog(dialog);
+  if (result != HierarchyDialog::kOk) return result == HierarchyDialog::kCancel ? result : kRouteResultRefused;
+  int station = model.station;
+  std::string route = with_function(model.input_route_text, map_requested ? kFunctionProbe : kFunctionFinal);
+  std::uint64_t map = 0;
+  std::array<std::uint8_t, kStatusBytes> status{};
+  if (map_requested) {
+    // The unit of the chosen cell: its station, its network's map and
+    // status, read along the route to it.
+    station = dialog.confirmed_unit();
+    model.parse_route_text(route);
+    if (arrival == 0) model.send_cpu_route_probe(model.relay_stations.data(), model.relay_positions.data());
+    else model.send_unit_route_probe(model.relay_stations.data(), model.relay_positions.data());
+    char reply[kReplyBuffer] = {};
+    int read = model.failure != 0 ? model.result : plclink::kOk;
+    if (read == plclink::kOk) read = QorMH00(&model.record, static_cast<std::int16_t>(station), 6, 0, reply);
+    if (read != plclink::kOk) {
+      warn_result(record, call.program_key, read);
+      return kRouteResultRefused;
+    }
+    if (!parse_station_map(reply, map)) map = 0;
+    if (map == 0 && station >= 1 && station <= 64) map = std::uint64_t{1} << (station - 1);
+    for (std::size_t i = 0; i < kStatusBytes; ++i) {
+      const int byte = hex_pair(reply, kStatusAt + 2 * i);
+      status[i] = static_cast<std::uint8_t>(byte < 0 ? 0 : byte);
+    }
+  }
+  const std::int16_t task = record.task_number;
+  record = model.record;
+  record.task_number = task;
+  if (call.unit_station != nullptr) *call.unit_station = static_cast<std::int16_t>(station);
+  write_route_buffer(call.route_text, route);
+  if (map_requested) {
+    call.station_map[0] = static_cast<std::int32_t>(map & 0xFFFFFFFFu);
+    call.station_map[1] = static_cast<std::int32_t>(map >> 32);
+  }
+  if (call.status != nullptr && map_requested) std::copy(status.begin(), status.end(), call.status);
+  return result;
 }
 
 }  // namespace
@@ -178,12 +263,7 @@ int run_hbx_online(const OnlineCall& call) {
     warn_result(record, call.program_key, read);
     return kRouteResultRefused;
   }
-  if (arrival == 0 || call.mode != 1) {
-    // The hierarchy dialog of this entry point is not part of the library
-    // yet: the call is refused as before.
-    route_ui().notify(application_title(), kCannotCreateDialog);
-    return kRouteResultRefused;
-  }
+  if (arrival == 0 || call.mode != 1) return run_online_hierarchy(call, arrival);
   int unit_station = kStationLinkUnit;
   for (std::size_t i = 0; i < count && i < table.size(); ++i) {
     if (table[i].kind == 2 && table[i].sequence == arrival) unit_station = table[i].value;

@@ -7,6 +7,7 @@
 
 #include "frame/library_state.h"
 #include "frame/result_message.h"
+#include "frame/settings_ui.h"
 #include "frame/texts.h"
 #include "plccmd/dialogs.h"
 #include "plccmd/route_texts.h"
@@ -206,6 +207,18 @@ void StationDialog::via_unit() {
   if (reset) model_.reset_to_own_station();
   model_.route_head = std::max(hex_pair(reply, kLinkHeadAt), 0);
   run_hierarchy();
+}
+
+bool StationDialog::help_shown() const {
+  return route_help_callback() != nullptr || !model_.help_file.empty();
+}
+
+void StationDialog::help() {
+  if (HelpCallback callback = route_help_callback()) {
+    callback(0);
+  } else if (!model_.help_file.empty()) {
+    settings_ui().open_help_file(model_.help_file, model_.help_context);
+  }
 }
 
 void StationDialog::show_levels() {

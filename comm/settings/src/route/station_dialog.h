@@ -61,6 +61,10 @@ class StationDialog {
   void via_cpu();
   void via_unit();
   void show_levels();
+  // Help: the route-help callback with 0 when one is installed, else the
+  // caller's help file at the dialog's context; hidden without either.
+  bool help_shown() const;
+  void help();
   void ok();
   void cancel();
   std::optional<int> end_code() const { return end_code_; }
