@@ -225,6 +225,55 @@ TEST_F(RouteE2eTest, ACallersRouteIsReplayedOrRefusedWhenTheNetworkChanged) {
   EXPECT_EQ(ui_.warnings[0], message(kCodeRouteMismatch));
 }
 
+TEST_F(RouteE2eTest, EachStepThatFailsLeavesItsFailureValue) {
+  use_network(kOnALinkUnit);  // "EE", "AA" and station 4 on A all answer
+  UnitEntry link_cell{};
+  link_cell.sequence = 2;
+  link_cell.kind = kUnitLink;
+  link_cell.value = 4;
+  UnitEntry selectable_cell = link_cell;
+  selectable_cell.kind = kUnitSelectable;
+  const struct {
+    const char* name;
+    const char* command;  // the command the PLC refuses
+    std::function<void(CNetAccess&)> run;
+    int failure;
+  } cases[] = {
+      {"select route", "0C", [](CNetAccess& a) { a.select_route(0, 2); }, kFailSelectRoute},
+      {"unit table", "34", [](CNetAccess& a) { a.read_unit_table(0); }, kFailCpuRoute},
+      {"target's unit table", "34", [](CNetAccess& a) { a.read_target_unit_table(); }, kFailTargetTable},
+      {"CPU type", "RT", [](CNetAccess& a) { a.read_cpu_type(nullptr); }, kFailCpuType},
+      {"link address", "LA", [](CNetAccess& a) { a.read_link_address(170, nullptr); }, kFailLinkAddress},
+      {"station map", "MH00", [](CNetAccess& a) { a.read_station_map(4); }, kFailStationMap},
+      {"station map's address check", "LA", [](CNetAccess& a) { a.read_station_map(4); }, kFailStationMapAddress},
+      {"unit table through the CPU", "LC",
+       [&](CNetAccess& a) { a.read_unit_table_via_cpu(2, link_cell, nullptr, nullptr); }, kFailTableViaCpu},
+      {"CPU route", "LC", [](CNetAccess& a) { a.send_cpu_route(nullptr, nullptr); }, kFailCpuRoute},
+      {"CPU probe", "LC", [](CNetAccess& a) { a.send_cpu_route_probe(nullptr, nullptr); }, kFailCpuRoute},
+      {"unit route", "LC", [](CNetAccess& a) { a.send_unit_route(nullptr, nullptr); }, kFailUnitRoute},
+      {"unit probe", "LC", [](CNetAccess& a) { a.send_unit_route_probe(nullptr, nullptr); }, kFailUnitRoute},
+      {"cell's link status", "MH00",
+       [&](CNetAccess& a) { a.read_cell_station_map(link_cell, 1, nullptr, nullptr); }, kFailLinkStatus},
+      {"cell's link address", "LA",
+       [&](CNetAccess& a) { a.read_cell_station_map(link_cell, 1, nullptr, nullptr); }, kFailCellLinkAddress},
+      {"cell's route selection", "0C",
+       [&](CNetAccess& a) { a.read_cell_station_map(selectable_cell, 1, nullptr, nullptr); }, kFailCellSelect},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CNetAccess access;
+    access.record = record_;
+    access.route_head = 2;  // top's unit on A
+    ASSERT_TRUE(sim_.faults().add_text(std::string("error=42 command=") + c.command).ok());
+    c.run(access);
+    EXPECT_EQ(access.failure, c.failure);
+    EXPECT_EQ(access.result, -42);
+    // The same step on a PLC that answers.
+    c.run(access);
+    EXPECT_EQ(access.failure, 0);
+  }
+}
+
 TEST_F(RouteE2eTest, AnEmptyUnitTableAndAFailedStationMap) {
   use_network("plc top\nline top\n");
   prepare(kKindViaCpu, "", 0);
