@@ -345,6 +345,22 @@ TEST_F(RouteE2eTest, CancelLeavesTheLinesRouteAsTheCallerHadIt) {
   EXPECT_EQ(std::string(route_), route);
 }
 
+TEST_F(RouteE2eTest, CancelSelectsTheCallersRouteNumberAgain) {
+  const std::string route = plclink::with_check_code("%EE#0C0A");  // route 10, compared in hex
+  prepare(kKindRoute1, route, 0);
+  model_.select_route(0, 10);
+  ASSERT_TRUE(line_route_is("0C0A"));
+  StationDialog dialog(model_, false, false);
+  EXPECT_EQ(dialog.route_number(), 10);
+  dialog.choose_option(option_of_kind(kKindViaCpu));
+  ui_.on_hierarchy = [](HierarchyDialog& h) { h.open_cell(); };
+  dialog.via_cpu();
+  ASSERT_FALSE(line_route_is("0C0A"));
+  dialog.cancel();
+  EXPECT_TRUE(line_route_is("0C0A")) << sim_.model().route();
+  EXPECT_EQ(std::string(route_), route);
+}
+
 TEST_F(RouteE2eTest, ARefusedRouteSelectionKeepsOkOffUntilTheChoiceChanges) {
   sim_.model().set_network(std::nullopt);  // stations 1 to 64 on the line
   ASSERT_TRUE(sim_.faults().add_text("error=60 command=0C").ok());

@@ -130,15 +130,7 @@ void StationDialog::take_other_task() {
   model_.station = unit;
   model_.chosen_station = unit;
   station_text_ = std::to_string(unit);
-  const ParsedRoute parsed = parse_route_text(model_.input_route_text);
-  int kind = unit != 0 ? kKindMultiDrop : kKindOwn;
-  if (parsed.form == RouteForm::cpu_relay) kind = kKindViaCpu;
-  else if (parsed.form == RouteForm::unit_relay) kind = kKindViaUnit;
-  else if (parsed.form == RouteForm::selection && parsed.route >= 1 && parsed.route <= kRoutesMost) {
-    // Routes 4 to 15 take the first route kind, as the dialog's opening does.
-    kind = parsed.route == 2 ? kKindRoute2 : parsed.route == 3 ? kKindRoute3 : kKindRoute1;
-    route_number_ = parsed.route;
-  }
+  const int kind = kind_of_task_route(model_.input_route_text, unit, route_number_);
   option_ = option_of_kind(kind);
   model_.kind = kind;
   const int keep_route = route_number_;
@@ -325,7 +317,9 @@ void StationDialog::cancel() {
     const std::string task = model_.task_route_text();
     char command[8];
     std::snprintf(command, sizeof command, "#0C%02X", static_cast<unsigned>(parsed.route));
-    if (!task.empty() && task.find(command) == std::string::npos) {
+    // The walk's restore leaves the task without the selection (its text
+    // empty or another route): select it again.
+    if (task.find(command) == std::string::npos) {
       model_.target_station = at;
       model_.select_route_number(parsed.route, -1);
     }
