@@ -361,6 +361,22 @@ TEST_F(RouteE2eTest, CancelSelectsTheCallersRouteNumberAgain) {
   EXPECT_EQ(std::string(route_), route);
 }
 
+TEST_F(RouteE2eTest, AnIpunitCallersTextTooLongIsReplacedByTheTasksRoute) {
+  CRouteModel model;
+  model.record = record_;
+  model.select_route(0, 3);  // the task's route: "%EE#0C03"
+  ASSERT_EQ(model.failure, 0);
+  std::string seen;
+  ui_.on_ipunit = [&](IpunitRouteDialog& d) { seen = d.route_text(); };
+  char route[kRouteBufferSize] = {};
+  std::memset(route, 'A', kRouteTextMost);  // 119 characters and the NUL
+  std::int16_t station = 9;
+  EXPECT_EQ(QorIPUNITRouteSet(&record_, 0, "KEY", "c", 0, &station, route, 0), 2);
+  EXPECT_EQ(seen, plclink::with_check_code("%EE#0C03"));
+  EXPECT_EQ(station, 9) << "Cancel hands nothing back";
+  EXPECT_EQ(std::string(route), std::string(kRouteTextMost, 'A'));
+}
+
 TEST_F(RouteE2eTest, ARefusedRouteSelectionKeepsOkOffUntilTheChoiceChanges) {
   sim_.model().set_network(std::nullopt);  // stations 1 to 64 on the line
   ASSERT_TRUE(sim_.faults().add_text("error=60 command=0C").ok());
