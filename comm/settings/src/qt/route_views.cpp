@@ -199,6 +199,15 @@ class StationView final : public RouteView {
   }
   void reject() override { act([this] { model_.cancel(); }); }
 
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_F1 && model_.help_shown()) {
+      act([this] { model_.help(); });
+      return;
+    }
+    QDialog::keyPressEvent(e);
+  }
+
  private:
   void refresh() override {
     for (int i = 0; i < kOptionCount; ++i) {
@@ -422,6 +431,15 @@ class HierarchyView final : public RouteView {
     grid_->setFocus();
   }
   void reject() override { act([this] { model_.cancel(); }); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_F1 && model_.help_shown()) {
+      act([this] { model_.help(); });
+      return;
+    }
+    QDialog::keyPressEvent(e);
+  }
 
  private:
   void refresh() override {

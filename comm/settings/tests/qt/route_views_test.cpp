@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/library_state.h"
 #include "frame/result_message.h"
 #include "frame/texts.h"
 #include "qt/route_views.h"
@@ -68,7 +69,7 @@ class RouteViews : public commsetup_test::SettingsTest {
   void SetUp() override {
     application();
     SettingsTest::SetUp();
-    set_route_ui(&ui_);
+    set_route_ui(&route_ui_);
     model_.caller_record = &record_;
     model_.record = record_;
   }
@@ -84,7 +85,7 @@ class RouteViews : public commsetup_test::SettingsTest {
     QTest::keyClicks(edit, text);
   }
 
-  RecordingUi ui_;
+  RecordingUi route_ui_;
   CRouteModel model_;
 };
 
@@ -102,8 +103,8 @@ TEST_F(RouteViews, StationsOutsideTheKindsRangeKeepTheDialogOpen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.option);
-    ui_.warnings.clear();
-    ui_.notices.clear();
+    route_ui_.warnings.clear();
+    route_ui_.notices.clear();
     model_.kind = kKindOwn;
     StationDialog dialog(model_, false, false);
     auto view = make_station_view(dialog, nullptr);
@@ -118,12 +119,12 @@ TEST_F(RouteViews, StationsOutsideTheKindsRangeKeepTheDialogOpen) {
     EXPECT_FALSE(dialog.end_code());
     EXPECT_TRUE(view->isVisible());
     if (c.warning) {
-      EXPECT_EQ(ui_.warnings, std::vector<std::string>{message_of(kCodeOwnStationOnly)});
+      EXPECT_EQ(route_ui_.warnings, std::vector<std::string>{message_of(kCodeOwnStationOnly)});
     } else {
-      ASSERT_EQ(ui_.notices.size(), 1u);
+      ASSERT_EQ(route_ui_.notices.size(), 1u);
       std::string label = settings_string(c.label);
       label.resize(label.size() - 2);  // the full-width colon gives way
-      EXPECT_EQ(ui_.notices[0], label + settings_string(kStrSetInRange));
+      EXPECT_EQ(route_ui_.notices[0], label + settings_string(kStrSetInRange));
     }
   }
 }
@@ -189,7 +190,7 @@ TEST_F(RouteViews, TheCellsAreWalkedByKeyboard) {
   // unit of the hierarchy.
   QTest::keyClick(grid, Qt::Key_Right);
   QTest::keyClick(grid, Qt::Key_Return);
-  EXPECT_EQ(ui_.warnings, std::vector<std::string>{message_of(kCodeNotLinkUnit)});
+  EXPECT_EQ(route_ui_.warnings, std::vector<std::string>{message_of(kCodeNotLinkUnit)});
   EXPECT_FALSE(control<QPushButton>(view.get(), kIdConfirm)->isEnabled());
   EXPECT_FALSE(control<QPushButton>(view.get(), kIdNext)->isEnabled());
   EXPECT_NE(view->findChild<QWidget*>("1254"), nullptr);  // the station buttons 1191-1254
@@ -220,6 +221,41 @@ TEST_F(RouteViews, TheGridPaintsValidCellsTheCursorAndEmptySlotsApart) {
   const int x = (cursor.rect.left + cursor.rect.right) / 2;
   const int y = (cursor.rect.bottom + child.rect.top) / 2;
   EXPECT_EQ(image.pixelColor(x, y), QColor(Qt::red));
+}
+
+std::vector<int> g_route_helps;
+void record_route_help(std::int32_t which) { g_route_helps.push_back(which); }
+
+TEST_F(RouteViews, F1OpensTheHelpFileOrTheCallersHelp) {
+  model_.help_file = "route.chm";
+  model_.help_context = 7;
+  model_.kind = kKindViaCpu;
+  StationDialog station(model_, false, false);
+  auto station_view = make_station_view(station, nullptr);
+  station_view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(station_view.get()));
+  EXPECT_TRUE(control<QPushButton>(station_view.get(), kIdStationHelp)->isVisible());
+  QTest::keyClick(station_view.get(), Qt::Key_F1);
+  HierarchyDialog hierarchy(model_, false, false);
+  auto hierarchy_view = make_hierarchy_view(hierarchy, nullptr);
+  hierarchy_view->show();
+  QTest::keyClick(hierarchy_view.get(), Qt::Key_F1);
+  ASSERT_EQ(ui_.helps.size(), 2u);
+  EXPECT_EQ(ui_.helps[0], std::make_pair(std::filesystem::path("route.chm"), 7));
+  EXPECT_EQ(ui_.helps[1], std::make_pair(std::filesystem::path("route.chm"), 17));  // context + 10
+
+  set_route_help_callback(record_route_help);
+  QTest::keyClick(station_view.get(), Qt::Key_F1);
+  QTest::keyClick(hierarchy_view.get(), Qt::Key_F1);
+  set_route_help_callback(nullptr);
+  EXPECT_EQ(g_route_helps, (std::vector<int>{0, 1}));
+  EXPECT_EQ(ui_.helps.size(), 2u);
+
+  model_.help_file.clear();
+  StationDialog without(model_, false, false);
+  auto without_view = make_station_view(without, nullptr);
+  without_view->show();
+  EXPECT_FALSE(control<QPushButton>(without_view.get(), kIdStationHelp)->isVisible());
 }
 
 }  // namespace
