@@ -156,9 +156,9 @@ int test_ether_raw_answer(std::string_view answer, RawCheck check) {
 // client's connection: what is left of a spoilt or late answer must not be
 // taken for the start of the next one, which connects again. A look that
 // finds nothing leaves the task an empty answer, never the last one.
-int CCommPort::ExecEtherRaw(std::uint32_t kind, const RequestRecord& request,
-                            LineExchange& exchange, ReadOptions options) {
+int CCommPort::ExecEtherRaw(std::uint32_t kind, const RequestRecord& request) {
   EtherConnections& connections = *ether();
+  LineExchange exchange(*line_, log_, request.task_number, time_, ResendPolicy{});
   const EtherRawRule rule = ether_raw_rule(kind);
   const RawCheck check = ether_raw_check(kind, request);
   const bool look = (request.flags & kRequestReceiveOnly) != 0;
@@ -172,10 +172,13 @@ int CCommPort::ExecEtherRaw(std::uint32_t kind, const RequestRecord& request,
     }
   }
   if ((request.flags & kRequestNoReply) != 0) return kOk;
+  ReadOptions options;
   options.mode = rule.read;
+  options.timeout_ms = seconds_to_ms(destination_timeout_s_);
   options.non_blocking = look;
-  if (rule.read == ReadMode::binary_block) options.capacity = kRawReplySize - kBlockCountSize;
-  if (rule.length_first) options.capacity = kRawReplySize - kImageLengthSize;
+  options.capacity = rule.read == ReadMode::binary_block ? kRawReplySize - kBlockCountSize
+                     : rule.length_first                 ? kRawReplySize - kImageLengthSize
+                                                         : kRawReplySize;
   std::string answer;
   int result = exchange.read(options, answer);
   if (look && result == kErrNoReply) {
@@ -209,15 +212,10 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
     // A board carries texts only: the raw kinds' texts go as text frames.
     return kind == REQ_RAW_DATA || kind == REQ_ROUTED_RAW ? kOk : ExecBoardText(request, true);
   }
+  if (ether() != nullptr) return ExecEtherRaw(kind, request);
   const int task = request.task_number;
   ReadOptions options;
   options.capacity = kRawReplySize;
-  if (ether() != nullptr) {
-    LineExchange exchange(*line_, log_, task, time_, ResendPolicy{});
-    options.timeout_ms = seconds_to_ms(destination_timeout_s_);
-    options.extended_echo = kEthernetExtendedEcho;
-    return ExecEtherRaw(kind, request, exchange, options);
-  }
   options.timeout_ms = seconds_to_ms(port_.timeout);
   if (asks_reopen(request) && port_.port_kind == kPortSerial) {
     QorGetOpenData(manager_, &port_.port_kind);
