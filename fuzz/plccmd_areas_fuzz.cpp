@@ -1,10 +1,15 @@
 // The answers of the PLC's memory areas that plccmd reads: general-purpose
 // memory parts (bounded by the range asked for), comment records and
-// directory bytes (bounded by the total the first part announces).
+// directory bytes (bounded by the total the first part announces), and the
+// general-memory store's directory as the PLC hands it back (its check,
+// sizes, where a new item would go and the area end).
+#include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "comments/comment_transfer.h"
+#include "gene_mem/gene_mem_directory.h"
 #include "fuzz_input.h"
 #include "general_memory/general_memory.h"
 
@@ -43,6 +48,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const int result = comments.take(part);
       if (comments.total() && comments.stored() > *comments.total()) __builtin_trap();
       if (result != -10100) break;
+    }
+  }
+
+  if (reply.size() >= plccmd::kGeneMemDirectorySize) {
+    std::array<std::uint8_t, plccmd::kGeneMemDirectorySize> bytes;
+    std::memcpy(bytes.data(), reply.data(), bytes.size());
+    const plccmd::GeneMemDirectory directory = plccmd::gene_mem_directory_from(bytes);
+    (void)plccmd::check_gene_mem_directory(directory);
+    (void)plccmd::gene_mem_item_size(directory, nullptr);
+    (void)plccmd::gene_mem_area_end(directory);
+    const plccmd::GeneMemName name = *plccmd::gene_mem_name("X");
+    const std::int64_t size = expected * 97;
+    const auto plan = plccmd::plan_gene_mem_store(directory, name, size);
+    if (plan.result == 0) {
+      // Every byte asked for has a place of its own.
+      std::int64_t placed = 0;
+      for (const int index : plan.new_entries) placed += plccmd::entry_size(plan.directory.entries[index]);
+      if (placed != size) __builtin_trap();
     }
   }
   return 0;

@@ -8,5 +8,6 @@
 #include "plccmd/unit_data.h"
 #include "plccmd/comments.h"
 #include "plccmd/dialogs.h"
+#include "plccmd/gene_mem.h"
 #include "plccmd/general_memory.h"
 #include "plccmd/word_commands.h"

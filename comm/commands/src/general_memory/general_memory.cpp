@@ -37,11 +37,12 @@ std::string first_write_frame(std::string_view head, std::int32_t first, std::in
 // moved by the bytes (or frames) of each frame done.
 class SteppedProgress {
  public:
-  explicit SteppedProgress(CProgressDlg& dialog) : dialog_(dialog) {}
+  explicit SteppedProgress(CProgressDlg& dialog, bool cancellable = true)
+      : dialog_(dialog), cancellable_(cancellable) {}
   void set_step(std::int32_t step) { step_ = step; }
   bool cancel_asked() {
     dialog_.PumpMessage();
-    return dialog_.cancel_flag() == 1;
+    return cancellable_ && dialog_.cancel_flag() == 1;
   }
   void advance(std::int32_t) {
     dialog_.StepBy(step_);
@@ -50,6 +51,7 @@ class SteppedProgress {
 
  private:
   CProgressDlg& dialog_;
+  bool cancellable_;
   std::int32_t step_ = 0;
 };
 
@@ -67,7 +69,7 @@ void choose_progress(ProgressChoice& choice, const OpenRecord& open,
                      std::int32_t range) {
   if (!wants_progress(open, true)) return;
   if (progress.kind == TransferProgress::Kind::caller) {
-    choice.stepped.emplace(*progress.dialog);
+    choice.stepped.emplace(*progress.dialog, progress.cancellable);
   } else if (progress.kind == TransferProgress::Kind::own && own_wanted) {
     choice.own.emplace(open, resources, texts, range, true);
     choice.stepped.emplace(choice.own->dialog());

@@ -73,6 +73,9 @@ struct TransferProgress {
   enum class Kind { own, none, caller };
   Kind kind = Kind::own;
   CProgressDlg* dialog = nullptr;  // Kind::caller
+  // False: the window is served and stepped, but a cancel in it is left
+  // to a later transfer (a store's closing directory write must go out).
+  bool cancellable = true;
 };
 
 // The progress argument of the memory exports: null = own, -1 = none,
