@@ -24,6 +24,14 @@ TEST(PlccmdAreaApi, ExportsRefuseATaskThatIsNotOpen) {
   EXPECT_EQ(Qor23D(&closed, 1, &length, bytes + 3), kNotOpen);
   EXPECT_EQ(Qor27C(&closed, 1, 12, text + 11), kNotOpen);
   EXPECT_EQ(Qor27D(&closed, 1, 4, bytes + 3), kNotOpen);
+  EXPECT_EQ(QorInitGeneMem(&closed, 1), kNotOpen);
+  EXPECT_EQ(QorDeleteGeneMem(&closed, 1, "A"), kNotOpen);
+  EXPECT_EQ(QorWriteGeneMemFile(&closed, 1, "A", "/nonexistent/x"), kNotOpen);
+  EXPECT_EQ(QorReadGeneMemFile(&closed, 1, "A", "/nonexistent/x"), kNotOpen);
+  EXPECT_EQ(QorWriteGeneMemMemory(&closed, 1, "A", bytes, 4), kNotOpen);
+  EXPECT_EQ(QorReadGeneMemMemory(&closed, 1, "A", bytes), kNotOpen);
+  EXPECT_EQ(QorDefragmentGeneMem(&closed, 1), kNotOpen);
+  EXPECT_EQ(QorGetGeneMemDataSize(&closed, 1, nullptr, &count), kNotOpen);
   EXPECT_EQ(Qor3A(nullptr, 1, 0, 3, &count, bytes), plclink::kErrBadArgument);
   EXPECT_EQ(bytes[0], 7);
 }
