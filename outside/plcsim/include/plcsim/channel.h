@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -94,12 +95,15 @@ class Channel {
   std::uint32_t id_;
   std::map<std::string, Exchange> exchanges_;  // by station text
   std::map<std::string, Reply> last_sent_;      // by station text, for "#RQ"
+  // Where the frame being handled arrived when the model has a network.
+  std::optional<NetworkStop> network_stop_;
 };
 
 // Cuts the content of a success answer ("$" + echo + data) into the parts
 // that fit frames of `limit` characters (start, station, check code, "&"
-// and CR included), never splitting a unit of data.
+// and CR included), never splitting a unit of data; `most` above 0 caps the
+// data characters of a part.
 std::vector<std::string> split_answer(std::string_view echo, std::string_view data,
-                                      std::size_t unit, std::size_t limit);
+                                      std::size_t unit, std::size_t limit, std::size_t most = 0);
 
 }  // namespace plcsim
