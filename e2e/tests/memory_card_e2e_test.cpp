@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "plccmd/file_codes.h"
 #include "plccmd/plccmd.h"
 #include "plclink/codes.h"
 #include "plclink/plclink.h"
@@ -124,7 +125,7 @@ TEST_F(MemoryCardTest, FilesWrittenFromPcFilesReadBackTheSame) {
   EXPECT_EQ(QorIC02File(&record_, kLineStation, "E.BIN", (dir_ / "empty.bin").c_str()), 0);
   EXPECT_EQ(requests().size(), before);
   EXPECT_EQ(QorIC02File(&record_, kLineStation, "E.BIN", (dir_ / "none.bin").c_str()),
-            kErrPcFileOpen);
+            plccmd::kErrFileOpen);
 }
 
 TEST_F(MemoryCardTest, WordsUpdatesImageAndExtendedMemory) {

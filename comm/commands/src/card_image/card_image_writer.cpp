@@ -5,8 +5,9 @@
 
 #include "card_lists/list_copy.h"
 #include "card_lists/list_status.h"
-#include "command_texts.h"
 #include "card_lists/pc_names.h"
+#include "command_texts.h"
+#include "plccmd/file_codes.h"
 #include "plclink/codes.h"
 #include "platform/file_stamp.h"
 
@@ -29,11 +30,11 @@ int read_file_data(const std::string& pc_name, int size, int padded_size,
   try {
     data.assign(static_cast<std::size_t>(padded_size), 0);
   } catch (const std::bad_alloc&) {
-    return plclink::kErrStagingMemory;
+    return kErrNoBuffer;
   }
   std::ifstream in(resolve_pc_file(pc_name), std::ios::binary);
-  if (!in) return plclink::kErrPcFileOpen;
-  if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size)) return plclink::kErrPcFileRead;
+  if (!in) return kErrFileOpen;
+  if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size)) return kErrFileRead;
   return plclink::kOk;
 }
 
@@ -80,9 +81,9 @@ CardImagePlan plan_card_image(const IcCopyList& list, int card_kb) {
       const auto stamp = platform::file_stamp(path);
       int code = plclink::kOk;
       if (size == kIcFileAbsent || !stamp || !std::ifstream(path, std::ios::binary)) {
-        code = plclink::kErrPcFileOpen;
+        code = kErrFileOpen;
       } else if (stamp->size < size) {
-        code = plclink::kErrPcFileRead;
+        code = kErrFileRead;
       }
       if (code != plclink::kOk) {
         plan.code = code;

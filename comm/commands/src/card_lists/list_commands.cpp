@@ -13,6 +13,7 @@
 #include "memory_card/card_commands.h"
 #include "memory_card/card_frames.h"
 #include "plccmd/card_lists.h"
+#include "plccmd/file_codes.h"
 #include "plccmd/dialogs.h"
 #include "plclink/codes.h"
 #include "plclink/memory_card.h"
@@ -62,7 +63,7 @@ class CardToPc final : public ListCallsBase {
     if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
       return kErrTargetAccessDenied;
     }
-    return plclink::kErrPcFileWrite;
+    return kErrFileWrite;
   }
   int copy(const ListCopyFile& file, int& position) override {
     progress_.carry_from(position);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <new>
 
+#include "plccmd/file_codes.h"
 #include "plclink/codes.h"
 #include "platform/folders.h"
 
@@ -18,13 +19,13 @@ int open_pc_file_to_read(const char* path, PcFile& file, std::int64_t& length) {
       name = *found;
     }
   }
-  if (!fs::is_regular_file(name, error)) return plclink::kErrPcFileOpen;
+  if (!fs::is_regular_file(name, error)) return kErrFileOpen;
   file.reset(std::fopen(name.c_str(), "rb"));
-  if (!file) return plclink::kErrPcFileOpen;
+  if (!file) return kErrFileOpen;
   const auto size = fs::file_size(name, error);
   if (error) {
     file.reset();
-    return plclink::kErrPcFileOpen;
+    return kErrFileOpen;
   }
   length = static_cast<std::int64_t>(size);
   return plclink::kOk;
@@ -32,7 +33,7 @@ int open_pc_file_to_read(const char* path, PcFile& file, std::int64_t& length) {
 
 int open_pc_file_to_write(const char* path, PcFile& file) {
   file.reset(std::fopen(path, "wb"));
-  return file ? plclink::kOk : plclink::kErrPcFileOpen;
+  return file ? plclink::kOk : kErrFileOpen;
 }
 
 int FileSink::prepare() {
@@ -42,7 +43,7 @@ int FileSink::prepare() {
   try {
     staging_.reserve(capacity_);
   } catch (const std::bad_alloc&) {
-    return plclink::kErrStagingMemory;
+    return kErrNoBuffer;
   }
   return plclink::kOk;
 }
@@ -62,7 +63,7 @@ int FileSink::flush() {
   std::size_t bytes = staging_.size();
   if (left_ >= 0) bytes = static_cast<std::size_t>(std::min<std::int64_t>(left_, bytes));
   if (bytes > 0 && std::fwrite(staging_.data(), 1, bytes, file_) != bytes) {
-    return plclink::kErrPcFileWrite;
+    return kErrFileWrite;
   }
   if (left_ >= 0) left_ -= static_cast<std::int64_t>(bytes);
   staging_.clear();
@@ -71,7 +72,7 @@ int FileSink::flush() {
 
 int FileSink::finish() {
   if (const int flushed = flush(); flushed != plclink::kOk) return flushed;
-  return std::fflush(file_) == 0 ? plclink::kOk : plclink::kErrPcFileWrite;
+  return std::fflush(file_) == 0 ? plclink::kOk : kErrFileWrite;
 }
 
 int FileSource::prepare() {
@@ -79,7 +80,7 @@ int FileSource::prepare() {
     staging_.reserve(static_cast<std::size_t>(
         std::min<std::int64_t>(left_ + 1, kWriteStagingBytes)));
   } catch (const std::bad_alloc&) {
-    return plclink::kErrStagingMemory;
+    return kErrNoBuffer;
   }
   return plclink::kOk;
 }
@@ -89,8 +90,8 @@ int FileSource::refill() {
       static_cast<std::size_t>(std::min<std::int64_t>(left_, kWriteStagingBytes));
   staging_.resize(chunk);
   at_ = 0;
-  if (chunk == 0) return plclink::kErrPcFileRead;
-  if (std::fread(staging_.data(), 1, chunk, file_) != chunk) return plclink::kErrPcFileRead;
+  if (chunk == 0) return kErrFileRead;
+  if (std::fread(staging_.data(), 1, chunk, file_) != chunk) return kErrFileRead;
   left_ -= static_cast<std::int64_t>(chunk);
   // An odd last byte is the low byte of a word whose high byte is 0.
   if (left_ == 0 && chunk % 2 != 0) staging_.push_back(0);

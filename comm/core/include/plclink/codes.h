@@ -99,12 +99,6 @@ inline constexpr int kErrSimulatorStart = -100;     // the simulator did not sta
 inline constexpr int kErrSimulatorSlotBusy = -101;  // a simulator runs in the slot already
 inline constexpr int kErrSimulatorAbsent = -102;    // no simulator runs in the slot
 
-// Memory-card transfers between the card and PC files.
-inline constexpr int kErrPcFileOpen = -10300;      // the PC file cannot be opened
-inline constexpr int kErrPcFileRead = -10302;      // reading the PC file failed
-inline constexpr int kErrPcFileWrite = -10303;     // writing the PC file failed
-inline constexpr int kErrStagingMemory = -10310;   // no memory for the staging buffer
-
 // Memory-card statuses 1 to 27 give -10320 to -10346 (status n: -10319 - n).
 inline constexpr int kCardStatusBase = -10319;
 inline constexpr int kCardStatusLast = 27;
