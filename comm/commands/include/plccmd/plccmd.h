@@ -10,5 +10,8 @@
 #include "plccmd/sample_trace.h"
 #include "plccmd/shared_banks.h"
 #include "plccmd/unit_data.h"
+#include "plccmd/comments.h"
 #include "plccmd/dialogs.h"
+#include "plccmd/gene_mem.h"
+#include "plccmd/general_memory.h"
 #include "plccmd/word_commands.h"

@@ -24,6 +24,10 @@ struct CommandResult {
   // success: data characters of the first parts, where the command puts
   // the breaks of its answer itself (the rest by the frame limit).
   std::vector<std::size_t> part_sizes;
+  // success: most data characters a part carries in "%" and in "<"
+  // answers (0: as many as fit the frame)
+  std::size_t part_most = 0;
+  std::size_t part_most_long = 0;
 };
 
 CommandResult execute_command(PlcModel& model, int station, std::string_view command);
