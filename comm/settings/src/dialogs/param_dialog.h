@@ -54,6 +54,7 @@ class ParamDialog {
   int box_index() const { return box_index_; }
   const std::optional<WindowPlace>& place_to_open_at() const { return run_.box->saved_place(); }
   bool help_shown() const { return help_shown_; }
+  int help_context() const { return help_context_; }
 
   // The user's acts.
   void choose_kind(int entry_index);
@@ -91,8 +92,10 @@ class ParamDialog {
   void show_result(int code) const;
   // The end of a good OK: tries the connection (staying open when it
   // fails), computes the status (`differs`: the dialog's own fields
-  // changed), lets `copy` replace the working record and ends with OK.
-  void finish_ok(const plclink::OpenRecord& copy, bool differs);
+  // changed; `route_differs`: fields that name the destination changed,
+  // so the station designation is reset too), lets `copy` replace the
+  // working record and ends with OK.
+  void finish_ok(const plclink::OpenRecord& copy, bool differs, bool route_differs = false);
   void end(int code) { end_ = code; }
   bool view_only() const;  // the settings tool's trial run only shows the settings
 
