@@ -16,6 +16,7 @@
 #include "plccmd/word_commands.h"
 #include "plclink/blocks_api.h"
 #include "plclink/codes.h"
+#include "plclink/raw.h"
 #include "plclink/routing_api.h"
 #include "plclink/task_lifecycle.h"
 #include "plcsim/simulator.h"
@@ -104,6 +105,7 @@ class EthernetTest : public ::testing::Test {
     return QorWrdRead(&r, static_cast<std::int16_t>(station), kDeviceDT, 100, kNoBank, 1, &value);
   }
   std::vector<plcsim::LogEntry> received() { return sim_->frame_log().entries(Direction::received); }
+  std::vector<plcsim::LogEntry> answers() { return sim_->frame_log().entries(Direction::sent); }
 
   std::unique_ptr<plcsim::Simulator> sim_;
   std::unique_ptr<platform::LivenessToken> window_;
@@ -205,6 +207,84 @@ TEST_F(EthernetTest, FaultsOfTheUnitEndInTheirCodes) {
     sim_->faults().clear();
     stop();
   }
+}
+
+// A raw text is the caller's whole message: it goes on the line as it
+// stands (inside the header with HEADER 1), with no check code or CR of
+// the manager's own, and the caller gets the answer to its CR as the unit
+// sent it, check code untested: whole for a raw text, from its fourth
+// character for a short message.
+TEST_F(EthernetTest, RawTextsGoOutAsTheyStandAndComeBackAsAnswered) {
+  const std::string text = "%01#RDD0010000100**\r";
+  for (const int header : {1, 2}) {
+    SCOPED_TRACE("HEADER " + std::to_string(header));
+    start({header, 5});
+    sim_->model().set_word(kUnitStation, Area::DT, 100, 0x1234);
+    ASSERT_TRUE(sim_->faults().add_text("wrong-check times=1").ok());
+    std::array<char, kRawAnswerBytes> whole{};
+    ASSERT_EQ(DevSendData(&record_, kUnitStation, text.c_str(), whole.data()), 0);
+    std::array<char, kP3AnswerBytes> message{};
+    ASSERT_EQ(P3SendMessage(&record_, kUnitStation, text.c_str(), message.data(), nullptr), 0);
+
+    const auto frames = received();
+    ASSERT_EQ(frames.size(), 2u) << "each text went out once";
+    for (const auto& f : frames) {
+      EXPECT_EQ(f.text, text);
+      EXPECT_EQ(f.header, header == 2 ? "" : bytes({0x10, 0, 20, 0, 3, 0, 3, 0, 0, 0, 1, 64}));
+    }
+    const auto sent = answers();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].text.substr(0, 10), "%01$RD3412");
+    EXPECT_NE(sent[0].note, "") << "the first answer's check code was spoilt";
+    EXPECT_EQ(std::string(whole.data()), sent[0].text);
+    EXPECT_EQ(std::string(message.data()), sent[1].text.substr(3));
+    sim_->faults().clear();
+    stop();
+  }
+}
+
+// A raw text that gets no answer, or an answer without its CR, ends after
+// the unit's time-out with -10039; the connection is closed, and the next
+// text connects again and is answered.
+TEST_F(EthernetTest, RawTextsWithoutAWholeAnswerEndAfterTheWait) {
+  const std::string text = "%01#RDD0010000100**\r";
+  start();
+  sim_->model().set_word(kUnitStation, Area::DT, 100, 0x0042);
+  std::array<char, kRawAnswerBytes> out{};
+  for (const char* fault : {"no-answer", "cut=6"}) {
+    SCOPED_TRACE(fault);
+    sim_->faults().clear();
+    ASSERT_TRUE(sim_->faults().add_text(fault).ok());
+    EXPECT_EQ(DevSendData(&record_, kUnitStation, text.c_str(), out.data()), kErrEtherNoReply);
+  }
+  sim_->faults().clear();
+  ASSERT_EQ(DevSendData(&record_, kUnitStation, text.c_str(), out.data()), 0);
+  EXPECT_EQ(std::string(out.data()).substr(0, 10), "%01$RD4200");
+  const auto frames = received();
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_NE(frames[1].channel, frames[0].channel);
+  EXPECT_NE(frames[2].channel, frames[1].channel);
+}
+
+// Without a text the request only looks: nothing waiting gives 0 and an
+// empty answer at once; an answer that a text sent without reading left
+// on the line is picked up by a later look.
+TEST_F(EthernetTest, ARawLookTakesWhatIsWaiting) {
+  const std::string text = "%01#RDD0010000100**\r";
+  start();
+  sim_->model().set_word(kUnitStation, Area::DT, 100, 0x0777);
+  std::array<char, kRawAnswerBytes> out{};
+  out.fill('x');
+  ASSERT_EQ(DevSendData(&record_, kUnitStation, "", out.data()), 0);
+  EXPECT_EQ(out[0], '\0');
+  ASSERT_EQ(DevSendData(&record_, kUnitStation, text.c_str(), nullptr), 0);
+  ASSERT_TRUE(eventually([&] {
+    return DevSendData(&record_, kUnitStation, "", out.data()) == 0 && out[0] != '\0';
+  }));
+  const auto sent = answers();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(std::string(out.data()), sent[0].text);
+  EXPECT_EQ(received().size(), 1u) << "a look sends nothing";
 }
 
 // Two tasks of one unit share the manager and its one connection; the

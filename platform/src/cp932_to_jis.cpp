@@ -1,10 +1,11 @@
 // CP932 text as ISO-2022-JP, byte by byte, for the mail the suite sends.
 //
 // A two-byte character becomes its JIS code. The code page's own additions
-// keep the places that CP932 mail readers take back: the NEC special row as
-// row 13, the NEC-selected IBM extensions as rows 89 to 92, and the IBM
-// extensions as the NEC-selected character (or the row 13 or standard
-// character) that is the same character.
+// keep the places that CP932 mail readers take back: the special-symbol row
+// (0x8740 to 0x879C) as row 13, the selected extension rows (0xED40 to
+// 0xEEFC) as rows 89 to 92, and the extension block (0xFA40 to 0xFC4B) as the
+// selected-extension character (or the row 13 or standard character) that is
+// the same character.
 #include <string>
 
 #include "platform/text.h"
@@ -34,8 +35,8 @@ Code code_at(Code first, unsigned n) {
   return (((first >> 8) + index / 188) << 8) | trail_at(index % 188);
 }
 
-// The same character outside the IBM extensions (0xFA40 to 0xFC4B).
-Code without_ibm_extension(Code code) {
+// The same character outside the extension block (0xFA40 to 0xFC4B).
+Code without_extension_block(Code code) {
   if (code < 0xFA40 || code > 0xFC4B) return code;
   if (code <= 0xFA49) return 0xEEEF + (code - 0xFA40);  // small roman numerals
   if (code <= 0xFA53) return 0x8754 + (code - 0xFA4A);  // roman numerals
@@ -50,7 +51,7 @@ Code without_ibm_extension(Code code) {
     case 0xFA5B: return 0x81E6;  // because
     default: break;
   }
-  // The kanji: the NEC-selected set holds the same 360 in the same order.
+  // The kanji: the selected extension rows hold the same 360 in the same order.
   return code_at(0xED40, ordinal(code, 0xFA5C));
 }
 
@@ -96,7 +97,7 @@ Result<std::string> cp932_to_iso2022jp(std::string_view text) {
       continue;
     }
     const Code code = c << 8 | static_cast<unsigned char>(text[i + 1]);
-    const unsigned jis = jis_code(without_ibm_extension(code));
+    const unsigned jis = jis_code(without_extension_block(code));
     if (jis == 0) return refused(i, "is a user-defined character without a JIS code");
     if (!in_jis) out += kToJis;
     in_jis = true;

@@ -65,7 +65,7 @@ std::string cp932_of_jis(unsigned row, unsigned cell) {
 // the code page defines (except the user-defined area) comes out as a JIS
 // code that stands for the same character, and nothing else comes out.
 TEST(Text, Cp932ToIso2022JpCoversEveryCharacterOfTheCodePage) {
-  int standard = 0, nec_row = 0, ibm_rows = 0, user_defined = 0;
+  int standard = 0, symbol_row = 0, extension_rows = 0, user_defined = 0;
   for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
     if (!is_cp932_lead_byte(static_cast<unsigned char>(lead))) continue;
     for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
@@ -94,9 +94,9 @@ TEST(Text, Cp932ToIso2022JpCoversEveryCharacterOfTheCodePage) {
       EXPECT_EQ(cp932_to_utf8(back).value_or("?"), *unicode);
       const unsigned row_number = row - 0x20u;
       if (row_number == 13) {
-        ++nec_row;
+        ++symbol_row;
       } else if (row_number >= 89 && row_number <= 92) {
-        ++ibm_rows;
+        ++extension_rows;
       } else {
         // The standard rows read back through iconv's JIS table too.
         auto read = iso2022jp_to_utf8(*jis);
@@ -108,8 +108,8 @@ TEST(Text, Cp932ToIso2022JpCoversEveryCharacterOfTheCodePage) {
   }
   EXPECT_EQ(user_defined, 10 * 188);
   EXPECT_GT(standard, 6800);
-  EXPECT_GT(nec_row, 80);
-  EXPECT_GT(ibm_rows, 700);  // the NEC-selected and the IBM codes of one set
+  EXPECT_GT(symbol_row, 80);
+  EXPECT_GT(extension_rows, 700);  // the selected rows and the extension block of one set
 
   for (unsigned byte = 0; byte <= 0xFF; ++byte) {
     if (is_cp932_lead_byte(static_cast<unsigned char>(byte))) continue;
@@ -137,9 +137,9 @@ TEST(Text, Cp932ToIso2022JpSwitchesOncePerRun) {
       {"back to ASCII before the line end", "\x93\xfa\r\n", "\x1b$B\x46\x7c\x1b(B\r\n"},
       {"wave dash, minus, parallel, not sign, circled one", "\x81\x60\x81\x7c\x81\x61\x81\xca\x87\x40",
        "\x1b$B\x21\x41\x21\x5d\x21\x42\x22\x4c\x2d\x21\x1b(B"},
-      {"IBM and NEC-selected forms of one kanji", "\xfa\x5c\xed\x40",
+      {"extension-block and selected-row forms of one kanji", "\xfa\x5c\xed\x40",
        "\x1b$B\x79\x21\x79\x21\x1b(B"},
-      {"IBM roman numeral as the NEC one", "\xfa\x4a", "\x1b$B\x2d\x35\x1b(B"},
+      {"extension-block roman numeral as the row 13 one", "\xfa\x4a", "\x1b$B\x2d\x35\x1b(B"},
       {"half-width katakana after a run", "\x93\xfa\xb1\xb2", "\x1b$B\x46\x7c\x1b(B\xb1\xb2"},
       {"empty", "", ""},
   };

@@ -17,8 +17,8 @@ PLATFORM_API Result<std::string> iso2022jp_to_utf8(std::string_view text);
 
 // CP932 text as mail sends it in ISO-2022-JP: each run of two-byte
 // characters goes out as their JIS codes between ESC $ B and ESC ( B; the
-// NEC special row stays row 13 and the IBM extensions go out as the
-// NEC-selected rows 89 to 92 (where CP932 mail readers take them back).
+// special-symbol row stays row 13 and the extension block goes out as the
+// selected extension rows 89 to 92 (where CP932 mail readers take them back).
 // Single-byte characters, half-width katakana included, are copied as they
 // are. Fails on bytes that are not CP932, on user-defined characters (they
 // have no JIS code) and on ESC, SO and SI, which would shift the reader.

@@ -1,8 +1,9 @@
 // Requests that carry raw data rather than one text frame: raw texts
-// written framed or as they are, raw bytes answered by a binary block,
-// raw frames with an ESC-protected answer, image-device frames on Ethernet
-// sent byte for byte with their CRC, the data a PLC sends by itself,
-// and the board-only requests on lines that have no board.
+// written framed or as they are (on Ethernet always as they are), raw
+// bytes answered by a binary block, raw frames with an ESC-protected
+// answer, image-device frames on Ethernet sent byte for byte with their
+// CRC, the data a PLC sends by itself, and the board-only requests on
+// lines that have no board.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -165,6 +166,32 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
     options.check_code = !bytes;
     options.compare = !bytes && !one_try;
     options.non_blocking = (request.flags & kRequestNonBlockingRead) != 0;
+  } else if (ethernet) {
+    // On Ethernet a raw text is the caller's whole message: it goes out as
+    // it stands (inside the unit header when the connection has one) and
+    // its answer is taken up to its CR, untested. With nothing to write the
+    // read only looks whether something is waiting.
+    const bool read_only = (request.flags & kRequestReceiveOnly) != 0;
+    const std::string_view text = frame_text(request);
+    if (!read_only && !text.empty()) {
+      if (const int written = exchange.write(text, WriteMode::as_is); written != kOk) {
+        return code(written);
+      }
+    }
+    if ((request.flags & kRequestNoReply) != 0) return kOk;
+    options.mode = ReadMode::plain;
+    options.non_blocking = read_only;
+    std::string reply;
+    const int read = exchange.read(options, reply);
+    // Nothing waiting is no failure for a look. Any other failure closes a
+    // client's connection: what is left of a spoilt answer must not be
+    // taken for the start of the next one, which connects again.
+    if (read != kOk && !(read_only && read == kErrNoReply)) {
+      ether()->exchange_failed();
+      return code(read);
+    }
+    store_bytes(task, reply, kind == REQ_RAW_P3 ? kReplyHead : 0, kRawReplySize);
+    return kOk;
   } else {
     // Written as it stands, a text's answer is taken as it comes.
     const bool as_is = (request.flags & kRequestRawStationMinus1) != 0;
