@@ -129,6 +129,13 @@ void ParamDialog::finish_ok(const plclink::OpenRecord& copy, bool differs, bool 
     trial_connect(*run_.record);
     return;
   }
+  if (!complete_ok()) {
+    if ((flags_ & kParamOwnRecord) != 0 && (flags_ & kParamTest) != 0) {
+      QorClose(&tried);
+      trial_connect(*run_.record);
+    }
+    return;
+  }
   status_ = static_cast<std::uint16_t>((status_ & ~kStatusValuesChanged) |
                                        (kind_unchanged() ? 0 : kStatusValuesChanged));
   if (status_ == kStatusValuesChanged) flags_ |= kParamRouteReset;

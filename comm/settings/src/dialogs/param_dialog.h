@@ -97,6 +97,9 @@ class ParamDialog {
   // working record and ends with OK.
   void finish_ok(const plclink::OpenRecord& copy, bool differs, bool route_differs = false);
   void end(int code) { end_ = code; }
+  // The last step of a good OK, after the trial connection: false keeps
+  // the dialog open (the old connection is opened again).
+  virtual bool complete_ok() { return true; }
   bool view_only() const;  // the settings tool's trial run only shows the settings
 
   RunContext& run_;

@@ -91,6 +91,49 @@ inline constexpr int kIdDetailRemark = 1647;
 inline constexpr int kIdDetailNote = 1648;
 inline constexpr int kIdDetailHelp = 9;
 
+// Dialog 166, the local Ethernet kinds, and its destination dialog 168.
+inline constexpr int kIdMultiAutoAddress = 1613;
+inline constexpr int kIdMultiOwnAddress = 1566;
+inline constexpr int kIdMultiPortLabel = 1617;
+inline constexpr int kIdMultiFirstPort = 1568;
+inline constexpr int kIdMultiStationLabel = 1590;
+inline constexpr int kIdMultiOwnStation = 1576;
+inline constexpr int kIdMultiStationRange = 1589;
+inline constexpr int kIdMultiPortRange = 1618;
+inline constexpr int kIdMultiAddressLabel = 1619;
+inline constexpr int kIdMultiOwnGroup = 1620;
+inline constexpr int kIdMultiLinkUnit = 1582;
+inline constexpr int kIdMultiSingleGroup = 1583;
+inline constexpr int kIdMultiSingleUseUnit = 1616;
+inline constexpr int kIdMultiSingleAddressLabel = 1584;
+inline constexpr int kIdMultiSingleAddress = 1586;
+inline constexpr int kIdMultiSinglePortLabel = 1585;
+inline constexpr int kIdMultiSinglePort = 1587;
+inline constexpr int kIdMultiSinglePortRange = 1588;
+inline constexpr int kIdMultiSingleStationLabel = 1591;
+inline constexpr int kIdMultiSingleStation = 1592;
+inline constexpr int kIdMultiSingleStationRange = 1593;
+inline constexpr int kIdMultiList = 1572;
+inline constexpr int kIdMultiAdd = 1573;
+inline constexpr int kIdMultiChange = 1574;
+inline constexpr int kIdMultiDelete = 1575;
+inline constexpr int kIdMultiTimeout = 1569;
+inline constexpr int kIdMultiConnectTimeout = 1595;
+inline constexpr int kIdMultiTimeoutLabel = 1570;
+inline constexpr int kIdMultiConnectTimeoutLabel = 1571;
+inline constexpr int kIdMultiInitialise = 1561;
+inline constexpr int kIdTargetUseUnit = 1580;
+inline constexpr int kIdTargetStation = 1579;
+inline constexpr int kIdTargetAddress = 1577;
+inline constexpr int kIdTargetPort = 1578;
+inline constexpr int kIdTargetComputerPort = 1593;
+inline constexpr int kIdTargetStationLabel = 1562;
+inline constexpr int kIdTargetStationRange = 1563;
+inline constexpr int kIdTargetAddressLabel = 1564;
+inline constexpr int kIdTargetPortLabel = 1565;
+inline constexpr int kIdTargetPortRange = 1567;
+inline constexpr int kIdTargetComputerPortLabel = 1598;
+
 // Strings.
 inline constexpr int kStrColumnTitle = 57355;
 inline constexpr int kStrColumnOwnPort = 57356;
@@ -107,6 +150,8 @@ inline constexpr int kStrColumnComputerPort = 57371;
 inline constexpr int kStrColumnConnectTimeout = 57372;
 inline constexpr int kStrPortLabel = 57374;
 inline constexpr int kStrFirstPortLabel = 57375;
+// The library's own: destination lines that were skipped on reading.
+inline constexpr int kStrSkippedDestinations = 42;
 
 // Calling programs the Ethernet dialogs treat apart (tool code modulo 100).
 inline constexpr int kToolFixedFrame = 2;        // never through the unit, but by transfer
@@ -129,5 +174,6 @@ inline constexpr int kErrStationRange = -11040;
 inline constexpr int kErrStationTaken = -11041;
 inline constexpr int kErrNoFreeStation = -11042;
 inline constexpr int kErrFirstPortRange = -11044;
+inline constexpr int kErrListWrite = -11035;
 
 }  // namespace commsetup

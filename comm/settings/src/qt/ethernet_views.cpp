@@ -9,6 +9,7 @@
 #include "ethernet/ether_remote_dialog.h"
 #include "ethernet/ether_set_dialog.h"
 #include "ethernet/ethernet_ids.h"
+#include "ethernet/multi_ether_dialog.h"
 #include "qt/ip_address_edit.h"
 
 namespace commsetup {
@@ -276,6 +277,57 @@ class EtherDetailView final : public SubView {
   QLabel* count_;
 };
 
+class EtherDestView final : public SubView {
+ public:
+  EtherDestView(EtherDestDialog& model, QWidget* parent) : SubView(model, parent), m_(model) {
+    use_unit_ = check(kIdTargetUseUnit, [this](bool on) { m_.use_unit = on; });
+    station_ = digit_edit(this, kIdTargetStation, 3, [this](const std::string& t) {
+      m_.type_station(t);
+      show_model();
+    });
+    address_ = new CIpAddrEdit(kIdTargetAddress, this);
+    address_->on_edited([this](const std::string& t) { m_.address = t; });
+    port_ = digit_edit(this, kIdTargetPort, 5, [this](const std::string& t) { m_.port = t; });
+    computer_port_ = new QLineEdit(this);
+    computer_port_->setObjectName(name_of(kIdTargetComputerPort));
+    computer_port_->setReadOnly(true);
+    auto* grid = new QGridLayout;
+    grid->addWidget(use_unit_, 0, 0, 1, 3);
+    grid->addWidget(label(kIdTargetStationLabel), 1, 0);
+    grid->addWidget(station_, 1, 1);
+    grid->addWidget(label(kIdTargetStationRange), 1, 2);
+    grid->addWidget(label(kIdTargetAddressLabel), 2, 0);
+    grid->addWidget(address_, 2, 1);
+    grid->addWidget(label(kIdTargetPortLabel), 3, 0);
+    grid->addWidget(port_, 3, 1);
+    grid->addWidget(label(kIdTargetPortRange), 3, 2);
+    grid->addWidget(label(kIdTargetComputerPortLabel), 4, 0);
+    grid->addWidget(computer_port_, 4, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(ok_cancel([this] { m_.press_ok(); }));
+    const int kept[] = {kIdTargetStation, kIdTargetAddress, kIdTargetPort, kIdTargetComputerPort};
+    plcresources::apply_font(dialog_font(), this, false, kept);
+    show_model();
+  }
+
+ private:
+  void show_values() override {
+    use_unit_->setChecked(m_.use_unit);
+    set_text(station_, m_.station);
+    set_address(address_, m_.address);
+    set_text(port_, m_.port);
+    set_text(computer_port_, m_.computer_port());
+    focus_field(this, m_.focus());
+  }
+  EtherDestDialog& m_;
+  QCheckBox* use_unit_;
+  QLineEdit* station_;
+  CIpAddrEdit* address_;
+  QLineEdit* port_;
+  QLineEdit* computer_port_;
+};
+
 // ---- the parameter dialogs ----
 
 class EtherSetView final : public ParamView {
@@ -381,6 +433,149 @@ class EtherRemoteView final : public ParamView {
   CIpAddrEdit* address_;
 };
 
+class MultiEtherView final : public ParamView {
+ public:
+  MultiEtherView(MultiEtherDialog& model, QWidget* parent) : ParamView(model, parent), m_(model) {
+    auto_ = check(kIdMultiAutoAddress, [this](bool) { m_.toggle_auto_address(); });
+    own_address_ = new CIpAddrEdit(kIdMultiOwnAddress, this);
+    own_address_->on_edited([this](const std::string& t) { m_.own_address = t; });
+    first_port_ = digit_edit(this, kIdMultiFirstPort, 5, [this](const std::string& t) { m_.first_port = t; });
+    connect(first_port_, &QLineEdit::editingFinished, this, [this] { act_and_show([this] { m_.leave_first_port(); }); });
+    own_station_ = digit_edit(this, kIdMultiOwnStation, 2, [this](const std::string& t) { m_.own_station = t; });
+    link_unit_ = check(kIdMultiLinkUnit, [this](bool) { m_.toggle_link_unit(); });
+    single_use_unit_ = check(kIdMultiSingleUseUnit, [this](bool) { m_.toggle_single_use_unit(); });
+    single_address_ = new CIpAddrEdit(kIdMultiSingleAddress, this);
+    single_address_->on_edited([this](const std::string& t) { m_.single_address = t; });
+    single_port_ = digit_edit(this, kIdMultiSinglePort, 5, [this](const std::string& t) { m_.single_port = t; });
+    single_station_ = digit_edit(this, kIdMultiSingleStation, 2, [this](const std::string& t) { m_.single_station = t; });
+    timeout_ = timeout_list(this, kIdMultiTimeout, ether_timeout_values(), [this](int v) { m_.timeout = v; });
+    connect_ = timeout_list(this, kIdMultiConnectTimeout, connect_timeout_values(),
+                            [this](int v) { m_.connect_timeout = v; });
+    port_label_ = label(kIdMultiPortLabel);
+    list_ = new QTableWidget(0, 5, this);
+    list_->setObjectName(name_of(kIdMultiList));
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->verticalHeader()->hide();
+    list_->horizontalHeader()->setSectionsClickable(false);
+    const int headers[] = {kStrColumnDestStation, kStrColumnDestAddress, kStrColumnDestPort, kStrColumnComputerPort,
+                           kStrColumnUnit};
+    for (int c = 0; c < 5; ++c) list_->setHorizontalHeaderItem(c, new QTableWidgetItem(to_qt(settings_string(headers[c]))));
+    list_->installEventFilter(this);
+    connect(list_, &QTableWidget::itemSelectionChanged, this, [this] {
+      if (filling_) return;
+      std::vector<int> stations;
+      for (int r = 0; r < list_->rowCount(); ++r) {
+        if (list_->item(r, 0) != nullptr && list_->item(r, 0)->isSelected()) stations.push_back(list_->item(r, 0)->data(Qt::UserRole).toInt());
+      }
+      m_.set_selection(stations);
+      show_model();
+    });
+    int row = 0;
+    body_->addWidget(group_box(kIdMultiOwnGroup), row++, 0, 1, 3);
+    body_->addWidget(auto_, row++, 0, 1, 3);
+    body_->addWidget(label(kIdMultiAddressLabel), row, 0);
+    body_->addWidget(own_address_, row++, 1);
+    body_->addWidget(port_label_, row, 0);
+    body_->addWidget(first_port_, row, 1);
+    body_->addWidget(label(kIdMultiPortRange), row++, 2);
+    body_->addWidget(label(kIdMultiStationLabel), row, 0);
+    body_->addWidget(own_station_, row, 1);
+    body_->addWidget(label(kIdMultiStationRange), row++, 2);
+    body_->addWidget(link_unit_, row++, 0, 1, 3);
+    body_->addWidget(group_box(kIdMultiSingleGroup), row++, 0, 1, 3);
+    body_->addWidget(single_use_unit_, row++, 0, 1, 3);
+    body_->addWidget(label(kIdMultiSingleAddressLabel), row, 0);
+    body_->addWidget(single_address_, row++, 1);
+    body_->addWidget(label(kIdMultiSinglePortLabel), row, 0);
+    body_->addWidget(single_port_, row, 1);
+    body_->addWidget(label(kIdMultiSinglePortRange), row++, 2);
+    body_->addWidget(label(kIdMultiSingleStationLabel), row, 0);
+    body_->addWidget(single_station_, row, 1);
+    body_->addWidget(label(kIdMultiSingleStationRange), row++, 2);
+    body_->addWidget(list_, row++, 0, 1, 3);
+    auto* list_buttons = new QHBoxLayout;
+    list_buttons->addWidget(button(kIdMultiAdd, [this] { m_.press_add(); }));
+    list_buttons->addWidget(button(kIdMultiChange, [this] { m_.press_change(); }));
+    list_buttons->addWidget(button(kIdMultiDelete, [this] { m_.press_delete(); }));
+    body_->addLayout(list_buttons, row++, 0, 1, 3);
+    body_->addWidget(label(kIdMultiTimeoutLabel), row, 0);
+    body_->addWidget(timeout_, row++, 1);
+    body_->addWidget(label(kIdMultiConnectTimeoutLabel), row, 0);
+    body_->addWidget(connect_, row++, 1);
+    buttons_->insertWidget(1, button(kIdMultiInitialise, [this] { m_.press_initialise(); }));
+    finish();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) return true;
+      if (key->key() == Qt::Key_Delete) {
+        act_and_show([this] { m_.press_delete(); });
+        return true;
+      }
+      if (key->key() == Qt::Key_A && (key->modifiers() & Qt::ControlModifier) != 0) {
+        act_and_show([this] { m_.select_all(); });
+        return true;
+      }
+    }
+    return ParamView::eventFilter(watched, event);
+  }
+
+ private:
+  void show_values() override {
+    auto_->setChecked(m_.auto_address);
+    set_address(own_address_, m_.own_address);
+    set_text(first_port_, m_.first_port);
+    set_text(own_station_, m_.own_station);
+    link_unit_->setChecked(m_.link_unit);
+    single_use_unit_->setChecked(m_.single_use_unit);
+    set_address(single_address_, m_.single_address);
+    set_text(single_port_, m_.single_port);
+    set_text(single_station_, m_.single_station);
+    show_timeout(timeout_, m_.timeout);
+    show_timeout(connect_, m_.connect_timeout);
+    port_label_->setText(to_qt(settings_string(m_.link_unit ? kStrPortLabel : kStrFirstPortLabel)));
+    filling_ = true;
+    const std::vector<MultiEtherEntry> rows = m_.rows();
+    list_->setRowCount(static_cast<int>(rows.size()));
+    list_->clearSelection();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const MultiEtherEntry& e = rows[r];
+      const std::string cells[] = {m_.station_text(e.station), e.address, std::to_string(e.port),
+                                   std::to_string(e.computer_port),
+                                   settings_string(e.header == 1 ? kStrUnitUsed : kStrUnitNotUsed)};
+      for (int c = 0; c < 5; ++c) {
+        auto* item = new QTableWidgetItem(to_qt(cells[c]));
+        item->setData(Qt::UserRole, e.station);
+        item->setTextAlignment(c == 4 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+        list_->setItem(static_cast<int>(r), c, item);
+        item->setSelected(m_.selected(e.station));
+      }
+    }
+    filling_ = false;
+    focus_field(this, m_.focus());
+  }
+  MultiEtherDialog& m_;
+  QCheckBox* auto_;
+  CIpAddrEdit* own_address_;
+  QLineEdit* first_port_;
+  QLineEdit* own_station_;
+  QCheckBox* link_unit_;
+  QCheckBox* single_use_unit_;
+  CIpAddrEdit* single_address_;
+  QLineEdit* single_port_;
+  QLineEdit* single_station_;
+  QComboBox* timeout_;
+  QComboBox* connect_;
+  QLabel* port_label_;
+  QTableWidget* list_;
+  bool filling_ = false;
+};
+
 }  // namespace
 
 std::unique_ptr<ParamView> make_ethernet_view(ParamDialog& dialog, QWidget* parent) {
@@ -388,6 +583,7 @@ std::unique_ptr<ParamView> make_ethernet_view(ParamDialog& dialog, QWidget* pare
   if (auto* remote = dynamic_cast<EtherRemoteDialog*>(&dialog)) {
     return std::make_unique<EtherRemoteView>(*remote, parent);
   }
+  if (auto* multi = dynamic_cast<MultiEtherDialog*>(&dialog)) return std::make_unique<MultiEtherView>(*multi, parent);
   return nullptr;
 }
 
@@ -397,6 +593,8 @@ std::optional<int> run_ethernet_sub_dialog(SubDialog& dialog, QWidget* parent) {
   else if (auto* edit = dynamic_cast<EtherEditDialog*>(&dialog)) view = std::make_unique<EtherEditView>(*edit, parent);
   else if (auto* detail = dynamic_cast<EtherDetailDialog*>(&dialog)) {
     view = std::make_unique<EtherDetailView>(*detail, parent);
+  } else if (auto* dest = dynamic_cast<EtherDestDialog*>(&dialog)) {
+    view = std::make_unique<EtherDestView>(*dest, parent);
   }
   if (!view) return std::nullopt;
   if (!dialog.end_code()) view->exec();

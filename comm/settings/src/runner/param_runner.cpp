@@ -8,6 +8,7 @@
 #include "dialogs/small_dialogs.h"
 #include "ethernet/ether_remote_dialog.h"
 #include "ethernet/ether_set_dialog.h"
+#include "ethernet/multi_ether_dialog.h"
 #include "frame/library_state.h"
 #include "frame/result_message.h"
 #include "frame/texts.h"
@@ -59,8 +60,11 @@ std::unique_ptr<ParamDialog> make_dialog(int kind, RunContext& run, int context,
     case kKindEthernetRemote:
     case kKindEthernetRemote2:
       return std::make_unique<EtherRemoteDialog>(kind, run, context, flags);
+    case kKindEthernetLocal:
+    case kKindEthernetLocal2:
+      return std::make_unique<MultiEtherDialog>(kind, run, context, flags);
     default:
-      return nullptr;  // kind 10, and the local Ethernet kinds not built yet
+      return nullptr;  // kind 10
   }
 }
 
