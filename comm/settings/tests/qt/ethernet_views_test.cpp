@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,7 +17,9 @@
 #include "commsetup/commsetup.h"
 #include "ethernet/ethernet_ids.h"
 #include "plclink/task_lifecycle.h"
+#include <QPushButton>
 #include "qt/ip_address_edit.h"
+#include "runner/network_kinds.h"
 #include "settings_fixture.h"
 
 namespace {
@@ -81,6 +85,81 @@ TEST_F(AddressEntry, KeysTypedIntoTheFields) {
     EXPECT_EQ(edit_->text(), r.text) << r.what;
     EXPECT_EQ(edit_->current_field(), r.current) << r.what;
   }
+}
+
+// Runs `act` on the modal window named `name` once it is shown (a timer
+// polls while the dialog's own loop runs).
+std::shared_ptr<bool> when_shown(const QString& name, std::function<void(QWidget*)> act) {
+  auto done = std::make_shared<bool>(false);
+  auto* poll = new QTimer;
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  QObject::connect(poll, &QTimer::timeout, [=] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w != nullptr && w->objectName() == name && w->isVisible()) {
+      poll->stop();
+      poll->deleteLater();
+      *done = true;
+      act(w);
+    } else if (clock->elapsed() > 20000) {
+      poll->stop();
+      poll->deleteLater();
+    }
+  });
+  poll->start(5);
+  return done;
+}
+
+class EthernetView : public commsetup_test::SettingsTest {
+ protected:
+  void SetUp() override {
+    ensure_application();
+    SettingsTest::SetUp();
+    commsetup::set_settings_ui(nullptr);  // the Qt dialogs
+    write_settings(
+        "[SOFTNAME]\nRUN=15\n[IPUNIT_RUN]\nET_SETTING_TITLE=Line\nIPAUTO=0\nCOMP_IP=10.0.0.1\nCOMP_PORT=0\n"
+        "COMP_STATION=64\nPLC_IP=10.0.0.2\nPLC_PORT=5000\nPLC_STATION=1\nHEADER=1\nIPUNIT_TIMEOUT=15\n"
+        "CONTIME=60\nTHREAD=16\n");
+    ASSERT_EQ(QorFileOpen(&record_, "RUN"), 0);
+  }
+  int param_set() {
+    std::array<std::int16_t, 17> kinds{};
+    kinds[kKindEthernet] = 1;
+    std::array<std::int32_t, 17> contexts{};
+    return QorParamSet(&record_, "RUN", 0, "Line", nullptr, contexts.data(), 17, kinds.data(), 17, nullptr,
+                       nullptr, nullptr, 1, 0);
+  }
+};
+
+TEST_F(EthernetView, ARefusedPortKeepsTheDialogWithThePortSelectedAndTypedValuesAreStored) {
+  QString focused;
+  QString selected;
+  const auto shown = when_shown("164", [&](QWidget* dialog) {
+    auto* own_port = dialog->findChild<QLineEdit*>("1501");
+    own_port->selectAll();
+    QTest::keyClicks(own_port, "1024");
+    when_shown("warning", [](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+    QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+    focused = dialog->focusWidget() != nullptr ? dialog->focusWidget()->objectName() : QString();
+    selected = own_port->selectedText();
+    own_port->selectAll();
+    QTest::keyClicks(own_port, "1030");
+    // The destination address, typed key by key into its four fields.
+    auto* address = dialog->findChild<QWidget*>("1529");
+    auto* first_field = dialog->findChild<QLineEdit*>(QString::number(1529 + 5001));
+    ASSERT_NE(address, nullptr);
+    first_field->setFocus();
+    first_field->selectAll();
+    QTest::keyClicks(first_field, "192");
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QString::number(1529 + 5002)), "168");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+  });
+  EXPECT_EQ(param_set(), kCommSetupOk);
+  ASSERT_TRUE(*shown);
+  EXPECT_EQ(focused, "1501");
+  EXPECT_EQ(selected, "1024");
+  EXPECT_EQ(value("IPUNIT_RUN", "COMP_PORT"), "1030");
+  EXPECT_EQ(value("IPUNIT_RUN", "PLC_IP"), "192.168.0.2");
 }
 
 }  // namespace
