@@ -187,6 +187,9 @@ TEST_F(EtherTest, ListDialogSelectsOneEntry) {
   d.press_select();
   EXPECT_FALSE(d.end_code());
   expect_warning(kErrSelectOne);
+  d.set_selection({});
+  EXPECT_TRUE(d.selected(0)) << "a click beside the rows selects the marked row again";
+  EXPECT_FALSE(d.selected(2));
   d.set_selection({2});
   d.press_select();
   ASSERT_EQ(d.end_code(), kIdOk);

@@ -259,6 +259,15 @@ bool EtherListDialog::enabled(int control) const {
 }
 
 void EtherListDialog::set_selection(const std::vector<std::size_t>& rows) {
+  // A click beside the rows never leaves the list without a selection:
+  // the row holding the mark is selected again.
+  if (rows.empty()) {
+    if (focused_ && *focused_ < entries_.size()) {
+      selected_.assign(entries_.size(), false);
+      selected_[*focused_] = true;
+    }
+    return;
+  }
   selected_.assign(entries_.size(), false);
   for (std::size_t r : rows) {
     if (r < entries_.size()) selected_[r] = true;

@@ -99,6 +99,8 @@ class EtherListDialog final : public SubDialog {
   // The chosen entry after Select.
   const std::optional<CEtherDataObj>& chosen() const { return chosen_; }
 
+  // The rows the user selected; none (a click beside the rows) selects
+  // the row holding the selection mark again.
   void set_selection(const std::vector<std::size_t>& rows);
   void select_all();
   void sort_by(int column);

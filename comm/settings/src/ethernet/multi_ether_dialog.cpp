@@ -194,10 +194,16 @@ std::string MultiEtherDialog::station_text(int station) const {
 }
 
 void MultiEtherDialog::set_selection(const std::vector<int>& stations) {
+  // A click beside the rows selects the row holding the mark again.
+  if (stations.empty()) {
+    if (station_taken(mark_)) selected_ = {mark_};
+    return;
+  }
   selected_.clear();
   for (int s : stations) {
     if (station_taken(s)) selected_.insert(s);
   }
+  if (!selected_.empty()) mark_ = stations.front();
 }
 
 void MultiEtherDialog::select_all() {
@@ -260,6 +266,7 @@ void MultiEtherDialog::press_add() {
   if (settings_ui().run_sub_dialog(dest) != kIdOk) return;
   add_entry(dest.entry());
   selected_ = {dest.entry().station};
+  mark_ = dest.entry().station;
 }
 
 void MultiEtherDialog::press_change() {
@@ -310,6 +317,7 @@ void MultiEtherDialog::press_delete() {
   auto it = entries_.begin();
   std::advance(it, static_cast<std::ptrdiff_t>(std::min(lowest, entries_.size() - 1)));
   selected_.insert(it->first);
+  mark_ = it->first;
 }
 
 void MultiEtherDialog::press_initialise() {

@@ -122,6 +122,7 @@ class MultiEtherDialog final : public ParamDialog {
   std::string computer_address_;
   std::map<int, MultiEtherEntry> entries_;  // by station: the row order
   std::set<int> selected_;
+  int mark_ = 0;  // the station of the row holding the selection mark
   int focus_ = 0;
 };
 

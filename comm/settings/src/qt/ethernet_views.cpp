@@ -87,7 +87,10 @@ class SubView : public View {
 class EtherEditView final : public SubView {
  public:
   EtherEditView(EtherEditDialog& model, QWidget* parent) : SubView(model, parent), m_(model) {
-    title_ = text_edit(this, kIdEditTitle, [this](const std::string& t) { m_.type_title(t); });
+    title_ = text_edit(this, kIdEditTitle, [this](const std::string& t) {
+      m_.type_title(t);
+      if (m_.title != t) set_text(title_, m_.title, true);  // cut to its bytes
+    });
     use_unit_ = check(kIdEditUseUnit, [this](bool on) { m_.use_unit = on; });
     own_port_ = digit_edit(this, kIdEditOwnPort, 5, [this](const std::string& t) { m_.own_port = t; });
     own_station_ = digit_edit(this, kIdEditOwnStation, 2, [this](const std::string& t) { m_.own_station = t; });
@@ -333,8 +336,10 @@ class EtherDestView final : public SubView {
 class EtherSetView final : public ParamView {
  public:
   EtherSetView(EtherSetDialog& model, QWidget* parent) : ParamView(model, parent), m_(model) {
-    title_ = text_edit(this, kIdSetTitle, [this](const std::string& t) { m_.type_title(t); });
-    title_->setMaxLength(38);
+    title_ = text_edit(this, kIdSetTitle, [this](const std::string& t) {
+      m_.type_title(t);
+      if (m_.title != t) set_text(title_, m_.title, true);  // cut to its bytes
+    });
     use_unit_ = check(kIdSetUseUnit, [this](bool) { m_.toggle_use_unit(); });
     auto_ = check(kIdSetAutoAddress, [this](bool) { m_.toggle_auto_address(); });
     own_address_ = new CIpAddrEdit(kIdSetOwnAddress, this);
