@@ -57,6 +57,11 @@ const std::map<int, std::string_view>& own_strings() {
       {kStrBitReadMessage, "PLCのﾋﾞｯﾄﾃﾞｰﾀを読み込んでいます。"},
       {kStrBitWriteTitle, "PLCﾃﾞｰﾀ書込み ＜ﾋﾞｯﾄ＞"},
       {kStrBitWriteMessage, "PLCにﾋﾞｯﾄﾃﾞｰﾀを書き込んでいます。"},
+      {kStrCardTitle, "ICｶｰﾄﾞ処理中"},
+      {kStrCardListReading, "を読み込み中です。"},
+      {kStrCardFileExists, "は既に存在しています。"},
+      {kStrCardListWriting, "を書き込み中です。"},
+      {kStrCardFormatting, "ﾌｫｰﾏｯﾄ中です。"},
   };
   return strings;
 }

@@ -47,6 +47,12 @@ enum CommandString : int {
   kStrUnitReadTitle = 78,
   kStrUnitReadMessage = 79,
   kStrUnitWriteMessage = 80,
+  // Memory-card list copies and the card image.
+  kStrCardTitle = 17,
+  kStrCardListReading = 45,
+  kStrCardFileExists = 46,
+  kStrCardListWriting = 47,
+  kStrCardFormatting = 48,
 };
 
 // String `id` of the loaded resources, else the library's own text (empty
