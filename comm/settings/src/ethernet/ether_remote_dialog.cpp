@@ -12,8 +12,9 @@ namespace commsetup {
 
 // ---- dialog 174 ----
 
-EtherDetailDialog::EtherDetailDialog(bool per_station, int count, std::string help_file, int help_context)
-    : per_station_(per_station), help_file_(std::move(help_file)), help_context_(help_context) {
+EtherDetailDialog::EtherDetailDialog(bool per_station, int count, std::string help_file, int help_context,
+                                     int language)
+    : per_station_(per_station), help_file_(std::move(help_file)), help_context_(help_context), language_(language) {
   if (per_station_) position_ = std::clamp(count - kFewestModules, kSliderLowest, kSliderHighest);
 }
 
@@ -76,7 +77,8 @@ void EtherRemoteDialog::toggle_auto_address() {
 
 void EtherRemoteDialog::press_detail() {
   plclink::OpenRecord& working = record();
-  EtherDetailDialog detail(working.ether_thread != 0, working.thread_count, run_.help_file, help_context());
+  EtherDetailDialog detail(working.ether_thread != 0, working.thread_count, run_.help_file, help_context(),
+                           working.language);
   if (settings_ui().run_sub_dialog(detail) != kIdOk) return;
   working.ether_thread = detail.per_station() ? 1 : 0;
   working.thread_count = static_cast<std::uint16_t>(detail.chosen_count());

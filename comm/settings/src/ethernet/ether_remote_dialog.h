@@ -16,7 +16,7 @@ class EtherDetailDialog final : public SubDialog {
   static constexpr int kSliderHighest = 48;
   static constexpr int kFewestModules = 16;
 
-  EtherDetailDialog(bool per_station, int count, std::string help_file, int help_context);
+  EtherDetailDialog(bool per_station, int count, std::string help_file, int help_context, int language = 0);
   int dialog_id() const override;
 
   bool per_station() const { return per_station_; }
@@ -26,6 +26,8 @@ class EtherDetailDialog final : public SubDialog {
   int chosen_count() const { return per_station_ ? position_ + kFewestModules : 0; }
   const std::string& help_file() const { return help_file_; }
   int help_context() const { return help_context_; }
+  // The record's language: the dialog makes its own font for it.
+  int language() const { return language_; }
 
   void toggle_per_station() { per_station_ = !per_station_; }
   void move_slider(int position);
@@ -40,6 +42,7 @@ class EtherDetailDialog final : public SubDialog {
   int position_ = 0;
   std::string help_file_;
   int help_context_;
+  int language_;
 };
 
 class EtherRemoteDialog final : public ParamDialog {

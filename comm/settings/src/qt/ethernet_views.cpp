@@ -262,7 +262,7 @@ class EtherDetailView final : public SubView {
     layout->addLayout(grid);
     layout->addLayout(buttons);
     // The dialog's own font, for the record's language.
-    font_.Create(0);
+    font_.Create(m_.language() == 1 ? 1 : 0);
     plcresources::apply_font(font_, this, false, {});
     show_model();
   }
