@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "plclink/check_code.h"
 #include "plclink/codes.h"
 #include "commands/reply_parsing.h"
 
@@ -34,11 +35,7 @@ int upper_hex_digit(char c) {
 
 }  // namespace
 
-std::uint8_t check_code(std::string_view covered) {
-  std::uint8_t code = 0;
-  for (const char c : covered) code ^= static_cast<std::uint8_t>(c);
-  return code;
-}
+std::uint8_t check_code(std::string_view covered) { return plclink::text_check_code(covered); }
 
 std::string framed_text(std::string_view text, WriteMode mode) {
   if (mode == WriteMode::as_is) return std::string(text);

@@ -75,6 +75,16 @@ int main(int argc, char** argv) {
     if (auto ok = simulator.faults().add_text(text.str()); !ok) return fail(ok.error().message, false);
   }
 
+  if (command_line->network_file) {
+    std::ifstream in(*command_line->network_file, std::ios::binary);
+    if (!in) return fail("cannot read " + command_line->network_file->string(), false);
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto plan = plcsim::parse_network_text(text.str());
+    if (!plan) return fail(plan.error().message, false);
+    simulator.model().set_network(std::move(*plan));
+  }
+
   std::ofstream log_file;
   if (command_line->log_file) {
     log_file.open(*command_line->log_file, std::ios::binary | std::ios::app);

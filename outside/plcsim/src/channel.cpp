@@ -137,7 +137,21 @@ Channel::Reply Channel::run(int station, char start, std::string_view command,
     }
     return {};
   }
-  CommandResult result = execute_command(model_, station, command);
+  CommandResult result;
+  std::optional<NetworkAnswer> on_network;
+  if (network_stop_) {
+    if (const auto network = model_.network()) {
+      on_network = network_command(*network, *network_stop_, command, model_.presence());
+    }
+  }
+  if (on_network) {
+    result.ok = on_network->ok;
+    result.echo = echo_of(command);
+    result.data = on_network->data;
+    result.code = on_network->code;
+  } else {
+    result = execute_command(model_, station, command);
+  }
   if (result.silent) return {false, {}, false, "not answered by design"};
   if (!result.ok) return {true, error_content(result.code), false, {}};
   // A header before the units goes with the echo, so that the units
@@ -222,7 +236,22 @@ Outcome Channel::handle(std::string_view frame_text, std::string_view request_he
   const std::string& key = frame->station;
   bool broadcast = key == kStationBroadcast;
   int station = 0;
-  if (!broadcast) {
+  network_stop_.reset();
+  const std::optional<NetworkPlan> network = broadcast ? std::nullopt : model_.network();
+  if (network) {
+    // On a network the route of the line decides which PLC a numbered
+    // frame reaches; none is reached past a station that is gone.
+    network_stop_ = reach_station(*network, model_.route(), key, model_.presence());
+    if (!network_stop_) {
+      log_received(request_header, frame_text, "no such station on the network: not answered", received);
+      return {};
+    }
+    station = network->plcs[static_cast<std::size_t>(network_stop_->plc)].model_station;
+    if (frame->start == kStartLong && !model_.status(station).extended_commands) {
+      log_received(request_header, frame_text, "long frame not understood: not answered", received);
+      return {};
+    }
+  } else if (!broadcast) {
     auto number = key == kStationOnLine || key == kStationUnit
                       ? std::optional<int>(model_.line_station())
                       : station_number(key);

@@ -224,6 +224,11 @@ platform::Result<CommandLine> parse_command_line(const std::vector<std::string>&
       if (!v) return v.error();
       if (v->empty()) return bad(arg + " needs a file name");
       (arg == "--faults" ? cl.faults_file : arg == "--log" ? cl.log_file : cl.ready_file) = *v;
+    } else if (arg == "--network") {
+      auto v = value("--network");
+      if (!v) return v.error();
+      if (v->empty()) return bad("--network needs a file name");
+      cl.network_file = std::filesystem::path(*v);
     } else if (arg == "--line-station") {
       auto v = value("--line-station");
       if (!v) return v.error();
@@ -369,6 +374,10 @@ Options:
                         board-code=HEX, stale-sequence (command: the text
                         command, PCLINK, CONTROL, RANDOM or COMMAND)
   --faults FILE         more faults, one per line
+  --network FILE        a network of PLCs joined by link units (lines "plc NAME
+                        [station=N]", "unit NAME KIND [NET STATION] [state=S]
+                        [status=T]", "line NAME [POSITION]"): numbered frames
+                        reach the PLC that the line's "#0C"/"#LC" route leads to
   --log FILE            writes every frame received and sent to FILE, one line
                         each: sequence, line, direction, header, frame, note,
                         and when its first byte began and its last ended (in

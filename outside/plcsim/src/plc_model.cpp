@@ -234,6 +234,26 @@ void PlcModel::set_route(const std::string& route) {
   route_ = route;
 }
 
+void PlcModel::set_network(std::optional<NetworkPlan> plan) {
+  std::lock_guard lock(mutex_);
+  if (plan && !plan->plcs.empty()) {
+    line_station_ = plan->plcs[static_cast<std::size_t>(plan->line_plc)].model_station;
+  }
+  network_ = std::move(plan);
+}
+
+std::optional<NetworkPlan> PlcModel::network() const {
+  std::lock_guard lock(mutex_);
+  return network_;
+}
+
+std::vector<bool> PlcModel::presence() const {
+  std::lock_guard lock(mutex_);
+  std::vector<bool> present(stations_.size() + 1, false);
+  for (std::size_t i = 0; i < stations_.size(); ++i) present[i + 1] = stations_[i].present;
+  return present;
+}
+
 void PlcModel::set_answer(int station, const std::string& prefix, const std::string& data) {
   std::lock_guard lock(mutex_);
   if (station == -1) {

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -94,6 +95,8 @@ class Channel {
   std::uint32_t id_;
   std::map<std::string, Exchange> exchanges_;  // by station text
   std::map<std::string, Reply> last_sent_;      // by station text, for "#RQ"
+  // Where the frame being handled arrived when the model has a network.
+  std::optional<NetworkStop> network_stop_;
 };
 
 // Cuts the content of a success answer ("$" + echo + data) into the parts

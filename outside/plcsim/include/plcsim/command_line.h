@@ -44,6 +44,7 @@ struct CommandLine {
   std::optional<LinkOptions> link;
   std::vector<std::string> faults;                  // --fault texts
   std::optional<std::filesystem::path> faults_file;  // --faults
+  std::optional<std::filesystem::path> network_file;  // --network (network.h)
   std::vector<std::string> dial_answers;            // --dial texts (the modem's dial script)
   std::vector<std::string> responses;               // --respond texts (the pty's scripted peer)
   bool echo = false;                                // --echo: the scripted peer echoes first

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "plcsim/unit_state.h"
+#include "plcsim/network.h"
 #include "plcsim/station_memory.h"
 
 namespace plcsim {
@@ -146,6 +147,13 @@ class PlcModel {
   // after "#"); empty when none is set or it was cleared.
   std::string route() const;
   void set_route(const std::string& route);
+  // A network of PLCs (network.h): numbered frames then reach the PLC that
+  // the line's route leads to, and "EE" the PLC on the line (whose model
+  // station becomes the line station). None: every station is on the line.
+  void set_network(std::optional<NetworkPlan> plan);
+  std::optional<NetworkPlan> network() const;
+  // Whether each model station is present (index 1 to 64).
+  std::vector<bool> presence() const;
 
   // Scripted answers for the commands whose effect is the PLC's own: a
   // command that begins with `prefix` (the text after "#") is answered "$",
@@ -197,6 +205,7 @@ class PlcModel {
   std::array<Station, 64> stations_;
   int line_station_ = 1;
   std::string route_;
+  std::optional<NetworkPlan> network_;
   std::array<int, kAllAreas.size()> highest_address_{};
   std::array<int, kAllAreas.size()> highest_bank_{};
 };
