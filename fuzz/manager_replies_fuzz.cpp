@@ -4,6 +4,7 @@
 // exchange does, Ethernet replies taken out of their headers, and modem
 // and PHS answers read.
 #include <cstdlib>
+#include <iterator>
 
 #include "ethernet/ether_frame.h"
 #include "frame_check.h"
@@ -17,15 +18,16 @@ using namespace commmanager;
 
 namespace {
 
-constexpr ReadMode kModes[] = {ReadMode::text,     ReadMode::plain,        ReadMode::modem_command,
-                               ReadMode::modem_dial, ReadMode::esc_text, ReadMode::binary_block};
+constexpr ReadMode kModes[] = {ReadMode::text,       ReadMode::plain,    ReadMode::modem_command,
+                               ReadMode::modem_dial, ReadMode::esc_text, ReadMode::binary_block,
+                               ReadMode::image_frame};
 
 // The stream in reads of `chunk` bytes, as the exchange reads a line: a
 // reply done, the rest of its read is the start of the next one.
 void exchange(fuzz::Input& in) {
   const std::uint8_t flags = in.byte();
   ReadOptions options;
-  options.mode = kModes[flags % 6];
+  options.mode = kModes[flags % std::size(kModes)];
   options.check_code = flags & 0x08;
   options.compare = flags & 0x10;
   options.answer_mode = flags & 0x20;
@@ -86,6 +88,7 @@ void modem_and_phs(fuzz::Input& in) {
   (void)dial_text_acceptable(reply);
   (void)test_phs_check_code(reply);
   (void)test_check_code(reply, false);
+  (void)test_raw_check_code(reply);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,9 +19,12 @@
 #include "plccmd/word_commands.h"
 #include "plclink/blocks_api.h"
 #include "plclink/codes.h"
+#include "plclink/device_names.h"
 #include "plclink/raw.h"
 #include "plclink/routing_api.h"
 #include "plclink/task_lifecycle.h"
+#include "plclink/transport.h"
+#include "plcsim/byte_escapes.h"
 #include "plcsim/simulator.h"
 #include "private_install.h"
 #include "testsupport/environment.h"
@@ -33,11 +39,45 @@ using testsupport::eventually;
 
 constexpr std::int16_t kNoBank = -1;
 constexpr int kUnitStation = 1;
+using namespace std::string_literals;
 
 std::string bytes(std::initializer_list<int> values) {
   std::string out;
   for (const int v : values) out += static_cast<char>(v);
   return out;
+}
+
+// The check code of a raw frame: the exclusive-or of every byte, "%02X".
+std::string check_code_of(std::string_view text) {
+  unsigned code = 0;
+  for (const char c : text) code ^= static_cast<unsigned char>(c);
+  char digits[3];
+  std::snprintf(digits, sizeof digits, "%02X", code);
+  return digits;
+}
+
+// The CRC-16 of a frame as it follows the frame, "%04X".
+std::string crc_of(std::string_view text) {
+  char digits[5];
+  std::snprintf(digits, sizeof digits, "%04X",
+                static_cast<unsigned>(CalculateCRC(text.data(), static_cast<std::uint32_t>(text.size())) & 0xFFFF));
+  return digits;
+}
+
+// The unit header in front of `length` payload bytes: to the unit from the
+// computer (station 64 to 1) in its usual or its variant form, or back.
+std::string header_to_unit(std::size_t length, bool variant = false) {
+  return bytes({0x10, 0, static_cast<int>(length), 0, variant ? 4 : 3, 0, variant ? 0 : 3, 0, 0, 0,
+                kUnitStation, 64});
+}
+// A frame behind its 16-bit length, low byte first, as the task stores it.
+std::string counted(const std::string& frame) {
+  return bytes({static_cast<int>(frame.size() & 0xFF), static_cast<int>(frame.size() >> 8)}) + frame;
+}
+std::string from_unit(std::string_view payload, int header) {
+  if (header != 1) return std::string(payload);
+  return bytes({0x10, 0, static_cast<int>(payload.size()), 0, 3, 0, 3, 0, 0, 0, 64, kUnitStation}) +
+         std::string(payload);
 }
 
 struct EtherSettings {
@@ -105,6 +145,33 @@ class EthernetTest : public ::testing::Test {
     return QorWrdRead(&r, static_cast<std::int16_t>(station), kDeviceDT, 100, kNoBank, 1, &value);
   }
   std::vector<plcsim::LogEntry> received() { return sim_->frame_log().entries(Direction::received); }
+
+  // The unit's scripted peer, for what is no text frame.
+  plcsim::Responder& peer() { return sim_->responder(); }
+  void script(const std::string& answer) {
+    ASSERT_TRUE(peer().add_answer(plcsim::escape_bytes(answer)).ok());
+  }
+  // Sends one raw request of `kind` for the task as the core library
+  // does, with the flags no export of it sets; the manager's result.
+  int send_request(std::uint32_t kind, std::string_view data, std::uint16_t flags) {
+    auto request = std::make_unique<RequestRecord>();
+    request->task_number = record_.task_number;
+    request->station = kUnitStation;
+    request->flags = flags;
+    std::memcpy(request->data, data.data(), data.size());
+    request->data_length = static_cast<std::int16_t>(data.size());
+    CopyDataRecord descriptor{kind, sizeof *request, request.get()};
+    const std::uint32_t manager =
+        QorGetDataHandle(nullptr)->manager_windows[record_.manager_index - 1];
+    last_manager_ = record_.manager_index;
+    return QorSendMessage(&record_, 0, manager, platform::kMsgCopyData, 0, &descriptor);
+  }
+  // The first `length` bytes of the task's reply area.
+  std::string stored(std::size_t length) {
+    std::string area(length, '\0');
+    QorInterGetData(record_.task_number, static_cast<std::int32_t>(length), area.data());
+    return area;
+  }
   std::vector<plcsim::LogEntry> answers() { return sim_->frame_log().entries(Direction::sent); }
 
   std::unique_ptr<plcsim::Simulator> sim_;
@@ -346,6 +413,177 @@ TEST_F(EthernetTest, ServerModeTakesTheUnitThatConnects) {
   EXPECT_EQ(unit.model().word(kUnitStation, Area::DT, 101), 0x0777);
   EXPECT_EQ(unit.frame_log().entries(Direction::received).size(), 2u);
   EXPECT_EQ(received().size(), 0u) << "nothing went to the other unit";
+}
+
+// Raw frames go by their kind's rules whatever the connection's header:
+// raw bytes (110) are a whole frame with no header and come back as a "~"
+// frame with its length field; a routed raw frame (50) goes in the
+// header's variant form with the check code over every byte, NUL and "&"
+// included, or with a CRC when the request asks, and comes back
+// ESC-stuffed; an image frame (120) goes in the usual header with its CRC.
+TEST_F(EthernetTest, RawFramesGoOutAndComeBackByTheirKindsRules) {
+  const std::string routed = "<01#RC\0&\x1b\rX"s;
+  const std::string routed_reply = "<01$RC\0\x1b\r1"s;
+  const std::string image = "<FB0001#\x1b" "CY\0\x1b\r"s;
+  const std::string image_reply = "<FB0001$\x1b" "CY\0"s;
+  struct Case {
+    const char* what;
+    std::function<std::string(int header)> answer;  // what the unit sends back
+    std::function<int(std::string& got)> call;       // what the caller gets back
+    std::function<std::string(int header)> write;    // what reached the unit
+    std::string got;
+  };
+  const auto with_code = [](const std::string& text) { return text + check_code_of(text) + "\r"; };
+  const auto with_crc = [](const std::string& text) { return text + crc_of(text) + "\r"; };
+  const Case cases[] = {
+      {"110: the bytes alone, the answer a counted \"~\" frame",
+       [](int) { return "zz~\x01\x00\x02" "ABC"s; },
+       [&](std::string& got) {
+         const std::uint8_t data[] = {0x01, 0x00, 0x02};
+         std::vector<std::uint8_t> out(64, 0xEE);
+         std::int16_t length = 0;
+         const int result = DulmoDevSendData(&record_, data, 3, out.data(), &length);
+         got.assign(reinterpret_cast<char*>(out.data()), static_cast<std::size_t>(std::max<int>(length, 0)));
+         return result;
+       },
+       [](int) { return "\x01\x00\x02"s; },
+       "~\x01\x00\x02" "ABC"s},
+      {"50: the variant header, a check code over every byte",
+       [&](int header) { return from_unit(with_code(routed_reply), header); },
+       [&](std::string& got) {
+         const int result = send_request(REQ_ROUTED_RAW, routed, kRequestOneTry);
+         got = stored(with_code(routed_reply).size() + 1);
+         return result;
+       },
+       [&](int header) {
+         const std::string frame = with_code(routed);
+         return (header == 1 ? header_to_unit(frame.size(), true) : "") + frame;
+       },
+       with_code(routed_reply) + '\0'},
+      {"50 with a CRC asked for",
+       [&](int header) { return from_unit(with_crc(routed_reply), header); },
+       [&](std::string& got) {
+         const int result = send_request(REQ_ROUTED_RAW, routed, kRequestOneTry | kRequestImage);
+         got = stored(with_crc(routed_reply).size() + 1);
+         return result;
+       },
+       [&](int header) {
+         const std::string frame = with_crc(routed);
+         return (header == 1 ? header_to_unit(frame.size(), true) : "") + frame;
+       },
+       with_crc(routed_reply) + '\0'},
+      {"120: the usual header, the answer behind its length",
+       [&](int header) { return from_unit(with_crc(image_reply), header); },
+       [&](std::string& got) {
+         const int result = send_request(REQ_IMAGE, image, kRequestImage);
+         got = stored(with_crc(image_reply).size() + 2);
+         return result;
+       },
+       [&](int header) {
+         const std::string frame = with_crc(image);
+         return (header == 1 ? header_to_unit(frame.size()) : "") + frame;
+       },
+       counted(with_crc(image_reply))},
+  };
+  for (const int header : {1, 2}) {
+    start({header, 5});
+    peer().set_on(true);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", HEADER " + std::to_string(header));
+      const std::size_t before = peer().writes().size();
+      script(c.answer(header));
+      std::string got;
+      EXPECT_EQ(c.call(got), 0);
+      EXPECT_EQ(got, c.got);
+      const auto writes = peer().writes();
+      ASSERT_EQ(writes.size(), before + 1);
+      EXPECT_EQ(writes.back(), c.write(header));
+    }
+    peer().set_on(false);
+    stop();
+  }
+}
+
+// A raw frame whose answer fails (a spoilt check code or CRC, an answer
+// cut short) ends with the failure's code and closes the connection, so
+// that nothing left of it is taken for the next answer: the next exchange
+// connects again and is answered.
+TEST_F(EthernetTest, AFailedRawAnswerClosesTheConnection) {
+  const std::string routed = "<01#RC"s;
+  const std::string routed_reply = "<01$RC1"s;
+  // A "~" frame with its CRC: the head gives 5, six bytes follow it.
+  const std::string block = "~\x01\x00\x05" "A"s;
+  const std::string image = "<FB0002#\x1b" "CY"s;
+  const std::string image_reply = "<FB0002$\x1b" "CY"s;
+  struct Case {
+    const char* what;
+    std::uint32_t kind;
+    std::string data;
+    std::uint16_t flags;
+    std::string spoilt;  // the answer that fails
+    int failed;
+    std::string good;    // the next answer
+    std::string stored;  // what the task gets from it
+  };
+  const Case cases[] = {
+      {"50 with a spoilt check code", REQ_ROUTED_RAW, routed, kRequestOneTry,
+       from_unit(routed_reply + "00\r", 1), kErrEtherCheckCode,
+       from_unit(routed_reply + check_code_of(routed_reply) + "\r", 1),
+       routed_reply + check_code_of(routed_reply) + "\r"},
+      {"110 with a spoilt CRC", REQ_RAW_DATA, "\x01\x02"s, kRequestImage, block + "0000\r",
+       kErrEtherCrc, block + crc_of(block) + "\r",
+       counted(block + crc_of(block) + "\r")},
+      {"120 cut short", REQ_IMAGE, image, kRequestImage, from_unit(image_reply, 1),
+       kErrEtherNoReply, from_unit(image_reply + crc_of(image_reply) + "\r", 1),
+       counted(image_reply + crc_of(image_reply) + "\r")},
+  };
+  start();
+  peer().set_on(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim_->frame_log().clear();
+    script(c.spoilt);
+    script(c.good);
+    EXPECT_EQ(send_request(c.kind, c.data, c.flags), c.failed);
+    ASSERT_EQ(send_request(c.kind, c.data, c.flags), 0);
+    EXPECT_EQ(stored(c.stored.size()), c.stored);
+    const auto frames = received();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].text, frames[0].text) << "the same frame went out again";
+    EXPECT_NE(frames[1].channel, frames[0].channel) << "on a new connection";
+  }
+}
+
+// A raw frame's look (request flag 0x0100) sends nothing: an answer that
+// waits is taken by its kind's rules, and nothing waiting ends at once
+// with 0 and an empty answer, never the last one.
+TEST_F(EthernetTest, ARawFrameLookTakesWhatIsWaiting) {
+  const std::string routed_reply = "<01$RC1**\r"s;
+  const std::string image_reply = "<FB0003$\x1b" "CY\r"s;
+  struct Case {
+    const char* what;
+    std::uint32_t kind;
+    std::string waiting;  // what the unit sends by itself
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"110", REQ_RAW_DATA, "~\x01\x00\x00" "B"s, counted("~\x01\x00\x00" "B"s)},
+      {"50", REQ_ROUTED_RAW, from_unit(routed_reply, 1), routed_reply},
+      {"120", REQ_IMAGE, from_unit(image_reply, 1), counted(image_reply)},
+  };
+  start();
+  peer().set_on(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(peer().say(plcsim::escape_bytes(c.waiting)).ok());
+    ASSERT_TRUE(eventually([&] {
+      return send_request(c.kind, "", kRequestReceiveOnly) == 0 && stored(1) != "\0"s;
+    }));
+    EXPECT_EQ(stored(c.stored.size()), c.stored);
+    EXPECT_EQ(send_request(c.kind, "", kRequestReceiveOnly), 0) << "nothing waits now";
+    EXPECT_EQ(stored(c.stored.size()), std::string(c.stored.size(), '\0'));
+  }
+  EXPECT_EQ(received().size(), 0u) << "a look sends nothing";
 }
 
 }  // namespace

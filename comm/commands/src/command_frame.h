@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "command_texts.h"
 #include "commands/command_template.h"
@@ -61,6 +62,11 @@ bool decode_words(std::string_view reply, std::size_t at, std::span<std::int16_t
 // Appends the words as four characters each, low byte first.
 void append_words(std::string& text, std::span<const std::int16_t> words);
 
+// Bytes as hexadecimal pairs ("%02X" each), and back: false for text that
+// is not whole pairs of hexadecimal digits (nothing appended then).
+void append_byte_pairs(std::string& text, std::span<const std::uint8_t> bytes);
+bool decode_byte_pairs(std::string_view text, std::vector<std::uint8_t>& bytes);
+
 // The progress dialog of a multi-frame exchange: over the record's parent
 // window (else the active window, else none), which it disables while it
 // is open and enables again only when it was enabled before.
@@ -84,6 +90,8 @@ class CommandProgress {
   void set_range(std::int32_t range);
   // Moves the bar to `position` and shows it.
   void advance(std::int32_t position);
+  // The window itself, for transfers that step it as a caller's window.
+  CProgressDlg& dialog() { return dialog_; }
 
  private:
   ProgressUi& ui_;

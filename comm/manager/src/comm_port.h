@@ -171,6 +171,7 @@ class CCommPort {
   int AddEtherDestination(const plclink::OpenRecord& record);
   int SelectEtherDestination(const plclink::RequestRecord& request);
   int ExecEtherText(const plclink::RequestRecord& request);
+  int ExecEtherRaw(std::uint32_t kind, const plclink::RequestRecord& request);
   int ServeServerCheck(const plclink::RequestRecord& request);
   void RemoveEtherTask(int task);
   // The network board's side of the requests (board/board_requests.cpp).

@@ -51,19 +51,35 @@ std::string framed_text(std::string_view text, WriteMode mode) {
   return framed;
 }
 
+namespace {
+
+// Whether `coded` (the covered bytes, then the two code characters) ends
+// in the code of what it covers.
+int test_code_at_end(std::string_view coded) {
+  if (coded.size() < 3) return plclink::kErrCheckCode;  // a start character and the code
+  const std::string_view digits = coded.substr(coded.size() - 2);
+  if (digits == kUncheckedCode) return plclink::kOk;
+  const int high = upper_hex_digit(digits[0]);
+  const int low = upper_hex_digit(digits[1]);
+  if (high < 0 || low < 0) return plclink::kErrCheckCode;
+  const int expected = check_code(coded.substr(0, coded.size() - 2));
+  return high * 16 + low == expected ? plclink::kOk : plclink::kErrCheckCode;
+}
+
+}  // namespace
+
 int test_check_code(std::string_view reply, bool has_nul) {
   if (has_nul) return plclink::kErrCheckCode;
   // Without its CR, and without an "&" that announces further parts.
   if (!reply.empty() && reply.back() == kFrameEnd) reply.remove_suffix(1);
   if (!reply.empty() && reply.back() == kContinueMark) reply.remove_suffix(1);
-  if (reply.size() < 3) return plclink::kErrCheckCode;  // a start character and the code
-  const std::string_view digits = reply.substr(reply.size() - 2);
-  if (digits == kUncheckedCode) return plclink::kOk;
-  const int high = upper_hex_digit(digits[0]);
-  const int low = upper_hex_digit(digits[1]);
-  if (high < 0 || low < 0) return plclink::kErrCheckCode;
-  const int expected = check_code(reply.substr(0, reply.size() - 2));
-  return high * 16 + low == expected ? plclink::kOk : plclink::kErrCheckCode;
+  return test_code_at_end(reply);
+}
+
+int test_raw_check_code(std::string_view reply) {
+  if (reply.empty() || reply.back() != kFrameEnd) return plclink::kErrCheckCode;
+  reply.remove_suffix(1);
+  return test_code_at_end(reply);
 }
 
 bool reply_answers(std::string_view reply, std::string_view written, std::size_t extended_echo) {

@@ -39,6 +39,12 @@ std::string framed_text(std::string_view text, WriteMode mode);
 // never passes, "**" or not.
 int test_check_code(std::string_view reply, bool has_nul);
 
+// Tests the check code of a raw frame's reply as collected (start
+// character to CR), the code written as a raw frame is: over every byte
+// before the code, an "&" or a NUL among them (the frame carries binary
+// data); "**" passes. 0, or -10013.
+int test_raw_check_code(std::string_view reply);
+
 // How many characters from the command on a success reply to an "EX"
 // command must echo: six on the serial lines, eight on Ethernet.
 inline constexpr std::size_t kSerialExtendedEcho = 6;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "plclink/codes.h"
 
 namespace {
@@ -61,6 +63,28 @@ TEST(FrameCheck, RepliesPassOnlyWithTheirOwnCheckCode) {
   for (const Case& c : cases) {
     EXPECT_EQ(test_check_code(c.reply, c.has_nul), c.expected)
         << c.reply << (c.has_nul ? " with a NUL" : "");
+  }
+}
+
+// A raw frame's reply is covered byte for byte up to its code: binary data
+// may hold NUL bytes and "&", which are no marks there.
+TEST(FrameCheck, RawRepliesAreCoveredByteForByte) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string reply;
+    int expected;
+  };
+  const Case cases[] = {
+      {framed_text("<01$RC\x1b\r1"sv, WriteMode::raw_frame), kOk},
+      {framed_text("<01\0\0&\x1b\r"sv, WriteMode::raw_frame), kOk},
+      {"<01$RC1**\r", kOk},
+      {"%0112345678" "2C&\r", kErrCheckCode},  // the "&" is no continuation here
+      {"<01$RC1**", kErrCheckCode},            // no CR
+      {"**\r", kErrCheckCode},
+      {"<01$RC11F\r", kErrCheckCode},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(test_raw_check_code(c.reply), c.expected) << c.reply;
   }
 }
 

@@ -149,4 +149,29 @@ TEST(RouteText, OptionsKindsAndStationRanges) {
   EXPECT_FALSE(station_range(3, first, last));
 }
 
+TEST(RouteText, AnotherTasksRouteGivesTheKind) {
+  const struct {
+    const char* text;
+    int station;
+    int kind;
+    int route;  // -1: left as it was
+  } cases[] = {
+      {"%EE#LC0103050000", 7, kKindViaCpu, -1},
+      {"%AA#LC0003070000", 7, kKindViaUnit, -1},
+      {"%EE#0C01", 5, kKindRoute1, 1},
+      {"%EE#0C02", 5, kKindRoute2, 2},
+      {"%EE#0C03", 5, kKindRoute3, 3},
+      {"%EE#0C0A", 5, kKindRoute1, 10},  // routes 4 to 15: the first route kind
+      {"%EE#0C0F", 5, kKindRoute1, 15},
+      {"%EE#0C10", 5, kKindMultiDrop, -1},  // 16 clears: no route
+      {"", 5, kKindMultiDrop, -1},
+      {"", 0, kKindOwn, -1},
+  };
+  for (const auto& c : cases) {
+    int route = -1;
+    EXPECT_EQ(kind_of_task_route(c.text, c.station, route), c.kind) << c.text;
+    EXPECT_EQ(route, c.route) << c.text;
+  }
+}
+
 }  // namespace

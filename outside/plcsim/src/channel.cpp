@@ -73,12 +73,15 @@ Spoilt spoil(std::string& frame, const Fault& fault) {
 }  // namespace
 
 std::vector<std::string> split_answer(std::string_view echo, std::string_view data,
-                                      std::size_t unit, std::size_t limit) {
+                                      std::size_t unit, std::size_t limit, std::size_t most) {
   std::string head(1, kSuccessMark);
   head += echo;
   constexpr std::size_t kFraming = 3 + 3;          // start, station / check code, CR
   constexpr std::size_t kFramingMore = kFraming + 1;  // and "&"
-  if (head.size() + data.size() + kFraming <= limit) return {head + std::string(data)};
+  const auto capped = [most](std::size_t chars) { return most > 0 && chars > most; };
+  if (head.size() + data.size() + kFraming <= limit && !capped(data.size())) {
+    return {head + std::string(data)};
+  }
   unit = std::max<std::size_t>(unit, 1);
   std::vector<std::string> parts;
   std::size_t pos = 0;
@@ -87,11 +90,12 @@ std::vector<std::string> split_answer(std::string_view echo, std::string_view da
     std::size_t prefix = first ? head.size() : 0;
     std::size_t rest = data.size() - pos;
     std::string part = first ? head : std::string();
-    if (prefix + rest + kFraming <= limit) {
+    if (prefix + rest + kFraming <= limit && !capped(rest)) {
       parts.push_back(part + std::string(data.substr(pos)));
       return parts;
     }
     std::size_t room = limit > prefix + kFramingMore ? limit - prefix - kFramingMore : 1;
+    if (most > 0) room = std::min(room, most);
     std::size_t chunk = std::max<std::size_t>(room / unit * unit, std::min(unit, room));
     parts.push_back(part + std::string(data.substr(pos, chunk)));
     pos += chunk;
@@ -158,7 +162,8 @@ Channel::Reply Channel::run(int station, char start, std::string_view command,
   // behind it are never split.
   const std::size_t lead = std::min(result.lead, result.data.size());
   auto parts = split_answer(result.echo + result.data.substr(0, lead), result.data.substr(lead),
-                            result.unit, frame_limit(start) - result.part_lead.size());
+                            result.unit, frame_limit(start) - result.part_lead.size(),
+                            start == kStartLong ? result.part_most_long : result.part_most);
   for (std::size_t i = 1; i < parts.size(); ++i) parts[i].insert(0, result.part_lead);
   Reply reply{true, parts.front(), parts.size() > 1, {}};
   if (parts.size() > 1) {

@@ -11,6 +11,7 @@
 #include "memory_commands.h"
 #include "text_fields.h"
 #include "unit_commands.h"
+#include "general_memory_commands.h"
 #include "command_results.h"
 
 namespace plcsim {
@@ -326,6 +327,7 @@ CommandResult execute_command(PlcModel& model, int station, std::string_view com
     if (starts_with(command, "PN1")) result.part_lead = std::string(command.substr(3, 2));
     return result;
   }
+  if (auto general = execute_general_memory_command(model, station, command)) return *general;
   if (auto unit = execute_unit_command(model, station, command)) return *unit;
   if (auto monitor = execute_monitor_command(model, station, command)) return *monitor;
   if (auto card = execute_card_command(model, station, command)) return *card;

@@ -35,6 +35,7 @@ class PtyFrontEnd : public FrontEnd {
         pty_(std::move(pty)),
         channel_(context.model, context.faults, context.log, context.next_channel++) {
     if (context_.modem != nullptr) context_.modem->set_channel(channel_.id());
+    if (context_.responder != nullptr) scripted_.emplace(*context_.responder, channel_.id());
     thread_ = std::thread([this] { serve(); });
   }
   ~PtyFrontEnd() override { stop(); }
@@ -82,23 +83,10 @@ class PtyFrontEnd : public FrontEnd {
   // write of the program (its bytes until the line stays quiet) gets the
   // next scripted answer. True when the bytes were the script's.
   bool scripted(std::string_view bytes) {
-    Responder& responder = *context_.responder;
-    if (const std::string unasked = responder.take_unasked(channel_.id()); !unasked.empty()) {
-      write_out(unasked);
-    }
-    if (!responder.on()) {
-      scripted_write_.clear();
-      return false;
-    }
-    const std::uint32_t now = platform::tick_count();
-    if (!bytes.empty()) {
-      scripted_write_.append(bytes);
-      scripted_at_ = now;
-    } else if (!scripted_write_.empty() && now - scripted_at_ >= responder.quiet_ms()) {
-      write_out(responder.answer(scripted_write_, channel_.id()));
-      scripted_write_.clear();
-    }
-    return true;
+    std::string out;
+    const bool taken = scripted_->take(bytes, platform::tick_count(), out);
+    write_out(out);
+    return taken;
   }
 
   // A call that has ended carries nothing back.
@@ -213,8 +201,7 @@ class PtyFrontEnd : public FrontEnd {
   LineArrivals arrivals_;      // with line time: when the bytes read crossed the line
   std::uint64_t consumed_ = 0;  // bytes of the stream handed on as pieces
   std::uint32_t call_ = 0;
-  std::string scripted_write_;    // a write to the scripted peer, until the line is quiet
-  std::uint32_t scripted_at_ = 0;  // when its last bytes came
+  std::optional<ScriptedWrites> scripted_;  // with a responder: its writes on this line
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };

@@ -97,4 +97,20 @@ std::string Responder::take_unasked(std::uint32_t channel) {
   return std::exchange(unasked_, {});
 }
 
+bool ScriptedWrites::take(std::string_view bytes, std::uint32_t now_ms, std::string& out) {
+  out = responder_.take_unasked(channel_);
+  if (!responder_.on()) {
+    write_.clear();
+    return false;
+  }
+  if (!bytes.empty()) {
+    write_.append(bytes);
+    write_at_ = now_ms;
+  } else if (!write_.empty() && now_ms - write_at_ >= responder_.quiet_ms()) {
+    out += responder_.answer(write_, channel_);
+    write_.clear();
+  }
+  return true;
+}
+
 }  // namespace plcsim

@@ -3,6 +3,7 @@
 // a Channel of its own; frames come with or without the binary header.
 #include <list>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -10,9 +11,11 @@
 #include <algorithm>
 
 #include "front_end.h"
+#include "platform/clock.h"
 #include "platform/socket.h"
 #include "plcsim/channel.h"
 #include "plcsim/ether_framing.h"
+#include "plcsim/responder.h"
 
 namespace plcsim {
 
@@ -23,14 +26,24 @@ constexpr std::uint32_t kConnectTimeoutMs = 1000;
 constexpr std::uint32_t kReconnectPauseMs = 200;
 
 // Serves one connection until the peer closes it, a fault closes it or
-// `stopping` comes up.
-void serve_connection(platform::TcpSocket& socket, Channel& channel,
+// `stopping` comes up. While the scripted peer is on, it takes the
+// connection's writes (header and all, as they came) instead of the unit.
+void serve_connection(platform::TcpSocket& socket, Channel& channel, Responder* responder,
                       const std::atomic<bool>& stopping) {
   EtherCollector collector;
+  std::optional<ScriptedWrites> scripted;
+  if (responder != nullptr) scripted.emplace(*responder, channel.id());
   std::string buffer(4096, '\0');
   while (!stopping) {
     auto received = socket.receive(std::as_writable_bytes(std::span(buffer)), kPollMs);
     if (!received || received->closed) return;
+    if (scripted) {
+      std::string out;
+      const bool taken = scripted->take(std::string_view(buffer.data(), received->bytes),
+                                        platform::tick_count(), out);
+      if (!out.empty() && !socket.send_all(out, kSendTimeoutMs)) return;
+      if (taken) continue;
+    }
     if (received->bytes == 0) continue;
     for (auto& piece : collector.feed(std::string_view(buffer.data(), received->bytes))) {
       if (!piece.frame) {
@@ -90,7 +103,7 @@ class TcpServer : public FrontEnd {
       connections_.push_back(
           {std::thread([this, id, done, s = std::move(*socket)]() mutable {
              Channel channel(context_.model, context_.faults, context_.log, id);
-             serve_connection(s, channel, stopping_);
+             serve_connection(s, channel, context_.responder, stopping_);
              s.close();
              *done = true;
            }),
@@ -140,7 +153,7 @@ class TcpClient : public FrontEnd {
     while (!stopping_) {
       auto socket = platform::TcpSocket::connect(address_.host, address_.port, kConnectTimeoutMs);
       if (socket) {
-        serve_connection(*socket, channel, stopping_);
+        serve_connection(*socket, channel, context_.responder, stopping_);
         socket->close();
       }
       sleep_unless(stopping_, kReconnectPauseMs);

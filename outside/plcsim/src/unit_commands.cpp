@@ -1,4 +1,5 @@
 #include "unit_commands.h"
+#include "general_memory_commands.h"
 
 #include <algorithm>
 
@@ -169,7 +170,12 @@ std::optional<CommandResult> execute_unit_command(PlcModel& model, int station,
   }
   if (starts_with(command, "L8")) return setting(model, station, command, "L8", 2);
   if (starts_with(command, "MH")) return network_h_command(model, station, command);
-  if (starts_with(command, "4300")) return setting(model, station, command, "4300", 8);
+  if (starts_with(command, "4300")) {
+    CommandResult result = setting(model, station, command, "4300", 8);
+    // The value is also the end of the used general memory.
+    if (result.ok) record_general_area_end(model, station, command.substr(4));
+    return result;
+  }
   if (starts_with(command, "39")) {
     const auto unit_number = command.size() == 6 ? hexadecimal(command.substr(2, 2)) : std::nullopt;
     if (!unit_number || !hexadecimal(command.substr(4, 2))) return failure(error_code::kFormat);

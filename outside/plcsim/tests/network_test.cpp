@@ -4,9 +4,15 @@
 
 #include <string>
 
+#include <filesystem>
+#include <fstream>
+
+#include "line_client.h"
 #include "pc_side.h"
 #include "plcsim/channel.h"
 #include "plcsim/network.h"
+#include "plcsim/simulator_process.h"
+#include "testsupport/environment.h"
 
 namespace plcsim {
 namespace {
@@ -150,6 +156,27 @@ TEST_F(NetworkChannelTest, ALineOnALinkUnitStartsOnItsNetwork) {
   for (const auto& step : steps) EXPECT_EQ(ask(step.frame), step.reply) << step.frame;
   use(kThreeLevels);
   EXPECT_EQ(ask("%AA#LA"), "") << "a line on the CPU port has no unit to answer";
+}
+
+TEST(NetworkProcess, ThePlcsimProgramReadsItsNetworkFile) {
+  const std::filesystem::path dir = testsupport::make_temp_dir("network");
+  const std::filesystem::path good = dir / "three_levels.txt";
+  const std::filesystem::path bad = dir / "bad.txt";
+  std::ofstream(good) << kThreeLevels;
+  std::ofstream(bad) << "plc a\nunit b 2 N 1\n";
+  auto sim = SimulatorProcess::start({"--pty", "--network", good.string()});
+  ASSERT_TRUE(sim.ok()) << sim.error().message;
+  plcsim_test::LineClient line(plcsim_test::open_serial(sim->pty_path()));
+  auto routed = line.ask("%EE#LC0103050001" "0202");
+  ASSERT_TRUE(routed);
+  EXPECT_EQ(routed->substr(0, 6), "%EE$LC");
+  auto table = line.ask("%05#34");
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->substr(0, 16), "%05$340201205201");
+  sim->stop();
+  auto refused = SimulatorProcess::start({"--pty", "--network", bad.string()});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().message.find("ended"), std::string::npos) << refused.error().message;
 }
 
 }  // namespace

@@ -6,5 +6,8 @@
 #include "plccmd/progress_ui.h"
 #include "plccmd/route_texts.h"
 #include "plccmd/unit_data.h"
+#include "plccmd/comments.h"
 #include "plccmd/dialogs.h"
+#include "plccmd/gene_mem.h"
+#include "plccmd/general_memory.h"
 #include "plccmd/word_commands.h"

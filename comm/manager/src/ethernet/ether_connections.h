@@ -44,6 +44,15 @@ struct FrameRouting {
   std::string link_text;  // the task's link-configuration text (empty: none)
 };
 
+// How the frames of the request in progress travel on a connection whose
+// HEADER is 1 (a connection without it has no header either way).
+enum class EtherFraming {
+  header,          // inside the unit header, as every text frame
+  variant_header,  // inside the header's variant form (bytes 4 and 6: 4 and 0)
+  bare,            // a complete frame of the caller's: sent and read as the
+                   // bytes stand, no header taken off what comes back
+};
+
 class EtherConnections {
  public:
   virtual ~EtherConnections() = default;
@@ -69,6 +78,8 @@ class EtherConnections {
   // -10007 (no such connection), -10047 (a server task without its unit)
   // or a socket code (-10031, -10041, -10043, -10048, -10042).
   virtual int select(int task, const plclink::IpunitEntry& entry, const FrameRouting& routing) = 0;
+  // How the selected connection's next frames go (`header` after select).
+  virtual void set_framing(EtherFraming framing) = 0;
   // After an exchange on the selected connection failed: a client's
   // socket is closed (the next try connects again); a unit accepted in
   // server mode stays while it is there.

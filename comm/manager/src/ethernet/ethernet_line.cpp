@@ -249,7 +249,11 @@ int EthernetLine::reconnect(int connect_time_s) {
 int EthernetLine::send(std::span<const std::byte> bytes) {
   if (selected_closed()) return kErrEtherSend;
   std::string wire;
-  if (selected_.header) wire = ether_frame_header(selected_.route, bytes.size());
+  if (framed()) {
+    HeaderRoute route = selected_.route;
+    route.variant = selected_.framing == EtherFraming::variant_header;
+    wire = ether_frame_header(route, bytes.size());
+  }
   wire.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!selected_.socket->socket.send_all(wire, selected_.send_timeout_ms)) {
     drop_selected();
@@ -275,7 +279,7 @@ int EthernetLine::receive(std::span<std::byte> buffer, std::uint32_t timeout_ms)
     }
     if (got->bytes == 0) return 0;
     const std::string_view bytes(chunk.data(), got->bytes);
-    if (!selected_.header) {
+    if (!framed()) {
       line.payload.append(bytes);
     } else if (!line.deframer.feed(bytes, line.payload)) {
       drop_selected();
@@ -301,7 +305,7 @@ void EthernetLine::flush() {
       return;
     }
     if (got->bytes == 0) return;
-    if (selected_.header && !line.deframer.feed(std::string_view(chunk.data(), got->bytes), dropped)) {
+    if (framed() && !line.deframer.feed(std::string_view(chunk.data(), got->bytes), dropped)) {
       drop_selected();
       return;
     }

@@ -2,7 +2,9 @@
 // socket table of its tasks. Sending and receiving act on the connection
 // that the dispatcher selected for the request in progress: a frame goes
 // out inside the binary header when the connection's HEADER is 1, and a
-// reply's header is taken off (and checked) before its payload goes up.
+// reply's header is taken off (and checked) before its payload goes up;
+// a request of raw bytes may ask for the header's variant form, or for
+// none at all both ways.
 #pragma once
 
 #include <map>
@@ -42,6 +44,7 @@ class EthernetLine final : public Line, public EtherConnections {
   std::optional<plclink::IpunitEntry> task_entry(int task) const override;
   void set_task_entry(int task, const plclink::IpunitEntry& entry) override;
   int select(int task, const plclink::IpunitEntry& entry, const FrameRouting& routing) override;
+  void set_framing(EtherFraming framing) override { selected_.framing = framing; }
   void exchange_failed() override;
   bool selected_closed() const override;
   int reconnect(int connect_time_s) override;
@@ -58,6 +61,7 @@ class EthernetLine final : public Line, public EtherConnections {
     std::shared_ptr<LineSocket> socket;
     bool server = false;
     bool header = false;
+    EtherFraming framing = EtherFraming::header;
     HeaderRoute route;
     std::string link_text;  // what route.link_text views
     std::uint32_t send_timeout_ms = 0;
@@ -69,6 +73,8 @@ class EthernetLine final : public Line, public EtherConnections {
                        int connect_time_s);
   void close_socket(std::shared_ptr<LineSocket>& socket);
   void drop_selected();
+  // Whether the selected connection's bytes carry the unit header now.
+  bool framed() const { return selected_.header && selected_.framing != EtherFraming::bare; }
   SocketSlot* slot_of(const plclink::IpunitEntry& entry);
 
   SocketTable table_;

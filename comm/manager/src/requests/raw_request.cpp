@@ -1,9 +1,9 @@
 // Requests that carry raw data rather than one text frame: raw texts
-// written framed or as they are (on Ethernet always as they are), raw
-// bytes answered by a binary block, raw frames with an ESC-protected
-// answer, image-device frames on Ethernet sent byte for byte with their
-// CRC, the data a PLC sends by itself, and the board-only requests on
-// lines that have no board.
+// written framed or as they are, raw bytes answered by a binary block, raw
+// frames with an ESC-protected answer, image-device frames, each on
+// Ethernet by that line's rules (raw texts always as they are, frames
+// byte for byte with their check code or CRC), the data a PLC sends by
+// itself, and the board-only requests on lines that have no board.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -13,6 +13,7 @@
 
 #include "comm_port.h"
 #include "ethernet/ether_frame.h"
+#include "frame_check.h"
 #include "line_exchange.h"
 #include "plclink/blocks_api.h"
 #include "plclink/codes.h"
@@ -42,14 +43,15 @@ constexpr std::size_t kPcLinkLoadSize = 2048 + 2;
 constexpr std::size_t kPcLinkFirstSize = 512;
 constexpr std::size_t kPcLinkSecondSize = 8192;
 
-// An image-device frame on the line: the frame, its CRC-16 in four
-// upper-case hexadecimal characters, and CR.
+// A frame guarded by a CRC-16 (an image device's, or a raw frame whose
+// request asks for it): the frame, its CRC in four upper-case
+// hexadecimal characters, and CR.
 constexpr std::size_t kImageCrcChars = 4;
 constexpr std::size_t kImageTrailer = kImageCrcChars + 1;
 // The stored answer of an image request: its 16-bit length, then the frame.
 constexpr std::size_t kImageLengthSize = 2;
 
-std::string image_crc_text(std::string_view bytes) {
+std::string crc_text(std::string_view bytes) {
   const auto crc = static_cast<unsigned>(
       CalculateCRC(bytes.data(), static_cast<std::uint32_t>(bytes.size())) & 0xFFFF);
   char text[kImageCrcChars + 1];
@@ -57,11 +59,11 @@ std::string image_crc_text(std::string_view bytes) {
   return std::string(text, kImageCrcChars);
 }
 
-// Whether an image answer (through its CR) ends in the CRC of what precedes it.
-bool image_crc_matches(std::string_view answer) {
-  if (answer.size() < kImageTrailer) return false;
+// Whether an answer ends in the CRC of what precedes it and CR.
+bool crc_matches(std::string_view answer) {
+  if (answer.size() < kImageTrailer || answer.back() != kFrameEnd) return false;
   const std::string_view frame = answer.substr(0, answer.size() - kImageTrailer);
-  return answer.substr(frame.size(), kImageCrcChars) == image_crc_text(frame);
+  return answer.substr(frame.size(), kImageCrcChars) == crc_text(frame);
 }
 
 bool asks_reopen(const RequestRecord& request) {
@@ -86,36 +88,120 @@ void store_bytes(int task, std::string_view reply, std::size_t skip, std::size_t
   QorInterSetData(task, static_cast<std::int32_t>(room), stored.data());
 }
 
-// An image-device request on Ethernet: its message holds NUL bytes and
-// ESC pairs, so the frame goes out byte for byte as the request carries
-// it, with its CRC and CR when the request says it is an image frame, and
-// the answer is taken to the CR that no ESC protects, its bytes as they
-// came. The CRC is tested the same way; the answer is stored behind its
-// 16-bit length, low byte first.
-int image_exchange(LineExchange& exchange, const RequestRecord& request, ReadOptions options,
-                   std::string& stored) {
-  const bool crc = (request.flags & kRequestImage) != 0;
-  const bool read_only = (request.flags & kRequestReceiveOnly) != 0;
-  if (!read_only) {
-    std::string frame(raw_data(request));
-    if (crc) frame += image_crc_text(frame) + kFrameEnd;
-    if (const int written = exchange.write(frame, WriteMode::as_is, true); written != kOk) {
-      return written;
-    }
+// What guards a raw frame on Ethernet: nothing, the check code of a raw
+// frame, or (request flag 0x0040) the CRC-16 of an image-device frame.
+enum class RawCheck { none, check_code, crc };
+
+// How a raw kind goes on Ethernet.
+struct EtherRawRule {
+  EtherFraming framing;
+  ReadMode read;
+  // The request's data by its length word (else its text, to its NUL).
+  bool data = true;
+  // The answer is stored behind its 16-bit length, low byte first.
+  bool length_first = false;
+  std::size_t skip = 0;
+};
+
+EtherRawRule ether_raw_rule(std::uint32_t kind) {
+  switch (kind) {
+    // The caller's bytes are a whole frame: no header, nothing added; the
+    // answer is a "~" frame with its length field.
+    case REQ_RAW_DATA: return {EtherFraming::bare, ReadMode::binary_block};
+    // A routed frame of binary data: the header's variant form, the check
+    // code over every byte, an ESC-stuffed answer.
+    case REQ_ROUTED_RAW: return {EtherFraming::variant_header, ReadMode::image_frame};
+    case REQ_IMAGE: return {EtherFraming::header, ReadMode::image_frame, true, true};
+    // A raw text is the caller's whole message, its answer a text to CR.
+    default:
+      return {EtherFraming::header, ReadMode::plain, false, false,
+              kind == REQ_RAW_P3 ? kReplyHead : 0};
   }
-  if ((request.flags & kRequestNoReply) != 0) return kOk;
-  options.mode = ReadMode::image_frame;
-  options.capacity = kRawReplySize - kImageLengthSize;
-  options.non_blocking = read_only;
-  std::string answer;
-  if (const int read = exchange.read(options, answer); read != kOk) return read;
-  if (crc && !image_crc_matches(answer)) return kErrEtherCrc;
-  stored.assign({static_cast<char>(answer.size() & 0xFF), static_cast<char>(answer.size() >> 8)});
-  stored += answer;
+}
+
+RawCheck ether_raw_check(std::uint32_t kind, const RequestRecord& request) {
+  const bool binary = kind == REQ_RAW_DATA || kind == REQ_ROUTED_RAW || kind == REQ_IMAGE;
+  if (binary && (request.flags & kRequestImage) != 0) return RawCheck::crc;
+  return kind == REQ_ROUTED_RAW ? RawCheck::check_code : RawCheck::none;
+}
+
+// What goes on the line for a raw request on Ethernet: the bytes as the
+// request carries them (NULs, ESC pairs and all), with their check code
+// or CRC and CR, unless they are a whole frame already.
+std::string ether_raw_message(std::uint32_t kind, const RequestRecord& request, RawCheck check) {
+  if (!ether_raw_rule(kind).data) return std::string(frame_text(request));
+  std::string message(raw_data(request));
+  if (kind == REQ_RAW_DATA) return message;
+  if (check == RawCheck::crc) return message + crc_text(message) + kFrameEnd;
+  if (check == RawCheck::check_code) return framed_text(message, WriteMode::raw_frame);
+  return message;
+}
+
+// Tests an answer (a binary block without its count) by its guard: 0,
+// -10013 or -10080.
+int test_ether_raw_answer(std::string_view answer, RawCheck check) {
+  switch (check) {
+    case RawCheck::crc: return crc_matches(answer) ? kOk : kErrEtherCrc;
+    case RawCheck::check_code: return test_raw_check_code(answer);
+    case RawCheck::none: return kOk;
+  }
   return kOk;
 }
 
 }  // namespace
+
+// A raw request on Ethernet: request flag 0x0100 only looks whether an
+// answer waits (nothing is sent, and nothing waiting is no failure), 0x0001
+// only sends. Any failure of the read or of the answer's test closes a
+// client's connection: what is left of a spoilt or late answer must not be
+// taken for the start of the next one, which connects again. A look that
+// finds nothing leaves the task an empty answer, never the last one.
+int CCommPort::ExecEtherRaw(std::uint32_t kind, const RequestRecord& request) {
+  EtherConnections& connections = *ether();
+  LineExchange exchange(*line_, log_, request.task_number, time_, ResendPolicy{});
+  const EtherRawRule rule = ether_raw_rule(kind);
+  const RawCheck check = ether_raw_check(kind, request);
+  const bool look = (request.flags & kRequestReceiveOnly) != 0;
+  connections.set_framing(rule.framing);
+  if (!look) {
+    const std::string message = ether_raw_message(kind, request, check);
+    if (rule.data || !message.empty()) {
+      if (const int written = exchange.write(message, WriteMode::as_is, rule.data); written != kOk) {
+        return ether_code(written);
+      }
+    }
+  }
+  if ((request.flags & kRequestNoReply) != 0) return kOk;
+  ReadOptions options;
+  options.mode = rule.read;
+  options.timeout_ms = seconds_to_ms(destination_timeout_s_);
+  options.non_blocking = look;
+  options.capacity = rule.read == ReadMode::binary_block ? kRawReplySize - kBlockCountSize
+                     : rule.length_first                 ? kRawReplySize - kImageLengthSize
+                                                         : kRawReplySize;
+  std::string answer;
+  int result = exchange.read(options, answer);
+  if (look && result == kErrNoReply) {
+    store_bytes(request.task_number, {}, 0, kRawReplySize);
+    return kOk;
+  }
+  if (result == kOk) {
+    const bool counted = rule.read == ReadMode::binary_block;
+    result = test_ether_raw_answer(std::string_view(answer).substr(counted ? kBlockCountSize : 0),
+                                   check);
+  }
+  if (result != kOk) {
+    connections.exchange_failed();
+    return ether_code(result);
+  }
+  std::string stored;
+  if (rule.length_first) {
+    stored.assign({static_cast<char>(answer.size() & 0xFF), static_cast<char>(answer.size() >> 8)});
+  }
+  stored += answer;
+  store_bytes(request.task_number, stored, rule.skip, kRawReplySize);
+  return kOk;
+}
 
 int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
   if (port_.port_kind == kPortUnused) return kOk;
@@ -126,72 +212,33 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
     // A board carries texts only: the raw kinds' texts go as text frames.
     return kind == REQ_RAW_DATA || kind == REQ_ROUTED_RAW ? kOk : ExecBoardText(request, true);
   }
-  const bool ethernet = ether() != nullptr;
-  const auto code = [ethernet](int result) { return ethernet ? ether_code(result) : result; };
+  if (ether() != nullptr) return ExecEtherRaw(kind, request);
   const int task = request.task_number;
-  std::uint32_t wait_ms = seconds_to_ms(ethernet ? destination_timeout_s_ : port_.timeout);
+  ReadOptions options;
+  options.capacity = kRawReplySize;
+  options.timeout_ms = seconds_to_ms(port_.timeout);
   if (asks_reopen(request) && port_.port_kind == kPortSerial) {
     QorGetOpenData(manager_, &port_.port_kind);
     ClosePort();
     if (const int opened = OpenPort(false); opened != kOk) return opened;
     if ((request.flags & kRequestFlag4) != 0) return kOk;  // only the re-open was asked for
-    wait_ms = kReopenedReplyWaitMs;
+    options.timeout_ms = kReopenedReplyWaitMs;
   }
 
-  LineExchange exchange(*line_, log_, task, time_, ethernet ? ResendPolicy{} : SerialResends());
-  ReadOptions options;
-  options.timeout_ms = wait_ms;
-  options.capacity = kRawReplySize;
-  if (ethernet) options.extended_echo = kEthernetExtendedEcho;
+  LineExchange exchange(*line_, log_, task, time_, SerialResends());
   const bool one_try = (request.flags & kRequestOneTry) != 0;
   std::size_t skip = 0;
-
-  if (kind == REQ_IMAGE && ethernet) {
-    std::string stored;
-    if (const int exchanged = image_exchange(exchange, request, options, stored);
-        exchanged != kOk) {
-      return code(exchanged);
-    }
-    if (!stored.empty()) store_bytes(task, stored, 0, kRawReplySize);
-    return kOk;
-  }
   if (kind == REQ_RAW_DATA || kind == REQ_ROUTED_RAW) {
     const bool bytes = kind == REQ_RAW_DATA;
     const int written =
         exchange.write(raw_data(request), bytes ? WriteMode::as_is : WriteMode::raw_frame, bytes);
-    if (written != kOk) return code(written);
+    if (written != kOk) return written;
     if ((request.flags & kRequestNoReply) != 0) return kOk;
     options.mode = bytes ? ReadMode::binary_block : ReadMode::esc_text;
     if (bytes) options.capacity = kRawReplySize - kBlockCountSize;
     options.check_code = !bytes;
     options.compare = !bytes && !one_try;
     options.non_blocking = (request.flags & kRequestNonBlockingRead) != 0;
-  } else if (ethernet) {
-    // On Ethernet a raw text is the caller's whole message: it goes out as
-    // it stands (inside the unit header when the connection has one) and
-    // its answer is taken up to its CR, untested. With nothing to write the
-    // read only looks whether something is waiting.
-    const bool read_only = (request.flags & kRequestReceiveOnly) != 0;
-    const std::string_view text = frame_text(request);
-    if (!read_only && !text.empty()) {
-      if (const int written = exchange.write(text, WriteMode::as_is); written != kOk) {
-        return code(written);
-      }
-    }
-    if ((request.flags & kRequestNoReply) != 0) return kOk;
-    options.mode = ReadMode::plain;
-    options.non_blocking = read_only;
-    std::string reply;
-    const int read = exchange.read(options, reply);
-    // Nothing waiting is no failure for a look. Any other failure closes a
-    // client's connection: what is left of a spoilt answer must not be
-    // taken for the start of the next one, which connects again.
-    if (read != kOk && !(read_only && read == kErrNoReply)) {
-      ether()->exchange_failed();
-      return code(read);
-    }
-    store_bytes(task, reply, kind == REQ_RAW_P3 ? kReplyHead : 0, kRawReplySize);
-    return kOk;
   } else {
     // Written as it stands, a text's answer is taken as it comes.
     const bool as_is = (request.flags & kRequestRawStationMinus1) != 0;
@@ -200,7 +247,7 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
     const bool writes = !read_only && !text.empty();
     if (writes) {
       const int written = exchange.write(text, as_is ? WriteMode::as_is : WriteMode::frame);
-      if (written != kOk) return code(written);
+      if (written != kOk) return written;
     }
     if ((request.flags & kRequestNoReply) != 0) return kOk;
     options.mode = read_only ? ReadMode::plain : ReadMode::text;
@@ -211,7 +258,7 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
     if (kind == REQ_RAW_P3) skip = kReplyHead;
   }
   std::string reply;
-  if (const int read = exchange.read(options, reply); read != kOk) return code(read);
+  if (const int read = exchange.read(options, reply); read != kOk) return read;
   store_bytes(task, reply, skip, kRawReplySize);
   return kOk;
 }

@@ -10,6 +10,7 @@
 #include "frame/texts.h"
 #include "modemlink/modemlink.h"
 #include "plcresources/res_dll.h"
+#include "route/route_exports.h"
 #include "runner/param_runner.h"
 
 namespace {
@@ -134,24 +135,75 @@ COMMSETUP_API std::int32_t SetRouteDlgCallHelp(CommSetupHelpCallback callback) {
   return 0;
 }
 
-COMMSETUP_API std::int32_t CreateQorCMSetDlg(std::uint32_t, const char*, const char*, const char*,
-                                             std::int32_t, OpenRecord*, std::int16_t*, char*) {
-  return kCommSetupBusy;
+COMMSETUP_API std::int32_t CreateQorCMSetDlg(std::uint32_t parent, const char* caller_text,
+                                             const char* program_key, const char* help_file,
+                                             std::int32_t help_context, OpenRecord* record,
+                                             std::int16_t* station, char* route_text) {
+  if (record == nullptr || route_text == nullptr) return commsetup::kRouteResultRefused;
+  commsetup::StationCall call;
+  call.parent = parent;
+  call.caller_text = caller_text;
+  call.program_key = program_key;
+  call.help_file = help_file;
+  call.help_context = help_context;
+  call.record = record;
+  call.station = station;
+  call.route_text = route_text;
+  return commsetup::run_station_designation(call);
 }
 
-COMMSETUP_API std::int32_t HbxOnLine(OpenRecord*, std::uint32_t, const char*, const char*,
-                                     const char*, std::int32_t, std::int32_t, std::int16_t*,
-                                     char*, std::int32_t*, std::uint8_t*) {
-  return kCommSetupBusy;
+COMMSETUP_API std::int32_t HbxOnLine(OpenRecord* record, std::uint32_t parent,
+                                     const char* caller_text, const char* program_key,
+                                     const char* help_file, std::int32_t help_context,
+                                     std::int32_t mode, std::int16_t* unit_station,
+                                     char* route_text, std::int32_t* station_map,
+                                     std::uint8_t* status) {
+  if (record == nullptr) return commsetup::kRouteResultRefused;
+  commsetup::OnlineCall call;
+  call.record = record;
+  call.parent = parent;
+  call.caller_text = caller_text;
+  call.program_key = program_key;
+  call.help_file = help_file;
+  call.help_context = help_context;
+  call.mode = mode;
+  call.unit_station = unit_station;
+  call.route_text = route_text;
+  call.station_map = station_map;
+  call.status = status;
+  return commsetup::run_hbx_online(call);
 }
 
-COMMSETUP_API std::int32_t QorNetworkSet(std::uint32_t, const char*, const char*, const char*,
-                                         std::int32_t, std::int32_t, OpenRecord*, std::int16_t*,
-                                         char*, std::int32_t, std::int32_t) {
-  return kCommSetupBusy;
+COMMSETUP_API std::int32_t QorNetworkSet(std::uint32_t parent, const char* caller_text,
+                                         const char* program_key, const char* help_file,
+                                         std::int32_t help_context, std::int32_t second_context,
+                                         OpenRecord* record, std::int16_t* station,
+                                         char* route_text, std::int32_t view_only,
+                                         std::int32_t second_view) {
+  if (record == nullptr || route_text == nullptr) return commsetup::kRouteResultRefused;
+  if (record->tool_code == commsetup::kToolWithoutTask && record->task_number == 0) {
+    return commsetup::kRouteResultRefused;
+  }
+  commsetup::StationCall call;
+  call.parent = parent;
+  call.caller_text = caller_text;
+  call.program_key = program_key;
+  call.help_file = help_file;
+  call.help_context = help_context;
+  call.second_context = second_context;
+  call.record = record;
+  call.station = station;
+  call.route_text = route_text;
+  call.view_only = view_only;
+  call.second_view = second_view;
+  return commsetup::run_station_designation(call);
 }
 
-COMMSETUP_API std::int32_t QorIPUNITRouteSet(OpenRecord*, std::uint32_t, const char*, const char*,
-                                             std::int32_t, std::int16_t*, char*, std::int32_t) {
-  return kCommSetupBusy;
+COMMSETUP_API std::int32_t QorIPUNITRouteSet(OpenRecord* record, std::uint32_t parent,
+                                             const char* program_key, const char* caller_text,
+                                             std::int32_t view_only, std::int16_t* station,
+                                             char* route_text, std::int32_t) {
+  if (record == nullptr) return commsetup::kRouteResultRefused;
+  return commsetup::run_ipunit_route_set(*record, parent, program_key, caller_text, view_only != 0,
+                                         station, route_text);
 }

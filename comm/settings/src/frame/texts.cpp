@@ -8,6 +8,8 @@
 #include "ethernet/ethernet_texts.h"
 #include "platform/text.h"
 #include "plcresources/resource_module.h"
+#include "route/hierarchy_dialog.h"
+#include "route/station_dialog.h"
 #include "runner/network_kinds.h"
 
 namespace commsetup {
@@ -29,6 +31,14 @@ const std::map<int, std::string_view>& own_strings() {
       {kStrLabelVolka, "VOLKA(RS232C)"},
       {kStrLabelEthernetLocal, "Ethernet(ﾛｰｶﾙ)"},
       {kStrLabelEthernetRemote, "Ethernet(ﾘﾓｰﾄ)"},
+      // The station and route dialogs.
+      {kStrStationMultiDrop, "局番(1-99)："},
+      {kStrStationRoute, "局番(1-63)："},
+      {kStrStationHierarchy, "局番(1-64)："},
+      {kStrStationOwnOnly, "局番(自局0のみ)："},
+      {kStrSetInRange, "の範囲で設定して下さい。"},
+      {kStrStationTitle, "通信局指定"},
+      {kStrHierarchyTitle, "ZIRADA-R階層設定"},
   };
   return strings;
 }
@@ -37,6 +47,10 @@ const std::map<int, std::string_view>& own_captions() {
   static const std::map<int, std::string_view> captions = {
       {kDialogTransfer, "転送設定"},
       {kDialogRunel, "RUNEL送信局設定"},
+      {kStationDialogId, "通信局指定"},
+      {kHierarchyDialogId, "ZIRADA-R設定"},
+      {kLevelDialogId, "階層"},
+      {kIpunitRouteDialogId, "ﾙｰﾄ設定"},
   };
   return captions;
 }
@@ -111,6 +125,23 @@ const std::map<ControlKey, std::string_view>& own_controls() {
       {{kDialogTransfer, kIdDestGroup}, "転送先"},
       {{kDialogTransfer, kIdDestRouteLabel}, "ﾙｰﾄ番号"},
       {{kDialogTransfer, kIdDestStationLabel}, "局番"},
+      // The station and route dialogs.
+      {{kStationDialogId, 1068}, "自局"},
+      {{kStationDialogId, 1069}, "VOLKA"},
+      {{kStationDialogId, 1070}, "ﾙｰﾄ(QORNET/IPUNIT)"},
+      {{kStationDialogId, 1073}, "ZIRADA-R(CPU)"},
+      {{kStationDialogId, 1074}, "ZIRADA-R (ﾘﾝｸﾕﾆｯﾄ)"},
+      {{kStationDialogId, kIdLevels}, "階層(&L)"},
+      {{kStationDialogId, kIdViaCpu}, "設定(&S)..."},
+      {{kStationDialogId, kIdViaUnit}, "設定(&T)..."},
+      {{kStationDialogId, kIdOtherTask}, "他のﾈｯﾄﾜｰｸ設定を参照(&R)..."},
+      {{kLevelDialogId, kIdLevelRead}, "読み出し(&R)"},
+      {{kLevelDialogId, kIdLevelClear}, "クリア(&C)"},
+      {{kHierarchyDialogId, kIdStationGroup}, "局番選択"},
+      {{kHierarchyDialogId, kIdConfirm}, "確定(&S)"},
+      {{kHierarchyDialogId, kIdNext}, "次へ(&N) >>"},
+      {{kIpunitRouteDialogId, kIdNoRoute}, "ﾙｰﾄを使用しない"},
+      {{kIpunitRouteDialogId, kIdUseRoute}, "ﾙｰﾄ"},
   };
   return controls;
 }

@@ -4,6 +4,10 @@
 #include <QMessageBox>
 
 #include "platform/text.h"
+#include "qt/route_views.h"
+#include "route/hierarchy_dialog.h"
+#include "route/ipunit_route_dialog.h"
+#include "route/station_dialog.h"
 
 namespace commsetup {
 namespace {
@@ -17,13 +21,25 @@ QWidget* front_window() {
   return QApplication::activeWindow();
 }
 
+QWidget* window_of(WindowId id) { return id != 0 ? QWidget::find(static_cast<WId>(id)) : front_window(); }
+
 class QtRouteUi final : public RouteUi {
  public:
+  template <typename Dialog>
+  static int run(std::unique_ptr<QDialog> view, Dialog& dialog) {
+    if (!dialog.end_code()) view->exec();
+    return dialog.end_code().value_or(2);
+  }
+
   bool can_show_dialogs() override { return true; }
-  int run_station_dialog(StationDialog&, WindowId) override { return -1; }
-  int run_ipunit_route_dialog(IpunitRouteDialog&, WindowId) override { return -1; }
-  int run_hierarchy_dialog(HierarchyDialog&) override { return -1; }
-  int run_level_dialog(LevelDialog&) override { return -1; }
+  int run_station_dialog(StationDialog& d, WindowId parent) override {
+    return run(make_station_view(d, window_of(parent)), d);
+  }
+  int run_ipunit_route_dialog(IpunitRouteDialog& d, WindowId parent) override {
+    return run(make_ipunit_route_view(d, window_of(parent)), d);
+  }
+  int run_hierarchy_dialog(HierarchyDialog& d) override { return run(make_hierarchy_view(d, front_window()), d); }
+  int run_level_dialog(LevelDialog& d) override { return run(make_level_view(d, front_window()), d); }
 
   void warn(const std::string& caption, const std::string& text) override {
     QMessageBox box(QMessageBox::Warning, to_qt(caption), to_qt(text), QMessageBox::Ok, front_window());

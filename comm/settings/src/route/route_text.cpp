@@ -160,6 +160,17 @@ std::string with_function(std::string_view framed, int function) {
   return with_fresh_check_code(text);
 }
 
+int kind_of_task_route(std::string_view text, int station, int& route) {
+  const ParsedRoute parsed = parse_route_text(text);
+  if (parsed.form == RouteForm::cpu_relay) return kKindViaCpu;
+  if (parsed.form == RouteForm::unit_relay) return kKindViaUnit;
+  if (parsed.form == RouteForm::selection && parsed.route >= 1 && parsed.route <= 15) {
+    route = parsed.route;
+    return parsed.route == 2 ? kKindRoute2 : parsed.route == 3 ? kKindRoute3 : kKindRoute1;
+  }
+  return station != 0 ? kKindMultiDrop : kKindOwn;
+}
+
 int entry_station(int station, int kind_word) {
   if (station == kStationLinkUnit || station == kStationAll) return station;
   const int last = (kind_word & kKindMultiDrop) != 0 ? 99 : 64;

@@ -116,6 +116,13 @@ int option_of_kind(int kind);
 // The kind of an option index; -1 (none selected) gives kKindNone.
 int kind_of_option(int index);
 
+// The station kind that another task's route text (with or without its
+// check code) gives its station: a relay route through the CPU or the
+// link unit, a route number 1-15 (routes 2 and 3 their own kinds, 4 to 15
+// the first route kind), else multi-drop for a station other than 0 and
+// the own station for 0. `route` gets the route number of a selection.
+int kind_of_task_route(std::string_view text, int station, int& route);
+
 // Characters at [at, at + 2) of a text as two hexadecimal or decimal
 // digits; -1 when they are not there or not digits.
 int hex_pair(std::string_view text, std::size_t at);

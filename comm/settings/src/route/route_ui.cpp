@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "frame/result_message.h"
 #include "plcresources/message_box.h"
 
 #if COMMSETUP_WITH_QT
@@ -43,6 +44,12 @@ RouteUi& route_ui() {
 #endif
   static NoWindowsRouteUi none;
   return none;
+}
+
+void warn_result(const plclink::OpenRecord& record, const char* program_key, int code) {
+  std::string caption = program_key != nullptr ? program_key : "";
+  if (caption.empty()) caption = record.task_name;
+  route_ui().warn(caption, expand_line_breaks(result_message_text(record, code)));
 }
 
 void set_route_ui(RouteUi* ui) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "plccmd/progress_ui.h"
+#include "plclink/records.h"
 
 namespace commsetup {
 
@@ -37,6 +38,10 @@ class RouteUi {
 // program runs a QApplication, else one that makes no dialog.
 RouteUi& route_ui();
 void set_route_ui(RouteUi* ui);
+
+// The warning box of a result code in the record's language, captioned with
+// the program key (else the record's task name).
+void warn_result(const plclink::OpenRecord& record, const char* program_key, int code);
 
 // The wait cursor for as long as it lives.
 class WaitCursor {

@@ -11,22 +11,28 @@
 
 namespace {
 
-TEST(CommSetupApi, TheStationAndRouteEntriesAnswer3AndChangeNothing) {
+TEST(CommSetupApi, WithoutADisplayTheStationAndRouteEntriesChangeNothing) {
   OpenRecord record{};
   record.port_kind = plclink::kPortSerial;
+  record.link_mode = 1;  // the own station: a kind word of 0 would be made 1
   const OpenRecord before = record;
   std::int16_t station = 4;
-  char route[80] = "LC01";
+  char route[120] = "LC01";
   std::int32_t map[2] = {7, 7};
   std::uint8_t status[26] = {};
   EXPECT_EQ(CreateQorCMSetDlg(0, "c", "KEY", nullptr, 0, &record, &station, route), 3);
-  EXPECT_EQ(HbxOnLine(&record, 0, "c", "KEY", nullptr, 0, 0, &station, route, map, status), 3);
+  // No task to search the serial settings of.
+  EXPECT_EQ(HbxOnLine(&record, 0, "c", "KEY", nullptr, 0, 1, &station, route, map, status), 3);
   EXPECT_EQ(QorNetworkSet(0, "c", "KEY", nullptr, 0, 0, &record, &station, route, 0, 0), 3);
-  EXPECT_EQ(QorIPUNITRouteSet(&record, 0, "KEY", "c", 0, &station, route, 0), 3);
+  EXPECT_EQ(QorIPUNITRouteSet(&record, 0, "KEY", "c", 0, &station, route, 0), -1);  // no dialog opened
   EXPECT_EQ(station, 4);
   EXPECT_STREQ(route, "LC01");
   EXPECT_EQ(map[0], 7);
   EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
+  // Without the record or the route buffer nothing runs.
+  EXPECT_EQ(CreateQorCMSetDlg(0, "c", "KEY", nullptr, 0, nullptr, &station, route), 3);
+  EXPECT_EQ(QorNetworkSet(0, "c", "KEY", nullptr, 0, 0, &record, &station, nullptr, 0, 0), 3);
+  EXPECT_EQ(HbxOnLine(nullptr, 0, "c", "KEY", nullptr, 0, 1, &station, route, map, status), 3);
 }
 
 TEST(CommSetupApi, WithoutADisplayNoDialogAndNothingWritten) {

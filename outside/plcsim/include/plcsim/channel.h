@@ -101,8 +101,9 @@ class Channel {
 
 // Cuts the content of a success answer ("$" + echo + data) into the parts
 // that fit frames of `limit` characters (start, station, check code, "&"
-// and CR included), never splitting a unit of data.
+// and CR included), never splitting a unit of data; `most` above 0 caps the
+// data characters of a part.
 std::vector<std::string> split_answer(std::string_view echo, std::string_view data,
-                                      std::size_t unit, std::size_t limit);
+                                      std::size_t unit, std::size_t limit, std::size_t most = 0);
 
 }  // namespace plcsim

@@ -20,6 +20,10 @@ struct CommandResult {
   std::string code;       // failure: the two-character error code after "!"
   bool silent = false;    // the command ran and is never answered
   std::string part_lead;  // success: characters each later part begins with
+  // success: most data characters a part carries in "%" and in "<"
+  // answers (0: as many as fit the frame)
+  std::size_t part_most = 0;
+  std::size_t part_most_long = 0;
 };
 
 CommandResult execute_command(PlcModel& model, int station, std::string_view command);

@@ -61,4 +61,26 @@ class Responder {
   std::vector<std::string> writes_;
 };
 
+// A line's side of the scripted peer: gathers each write of the program
+// until the line has been quiet for the responder's gap, then hands on the
+// answer. Serves one line (a pseudo-terminal, a TCP connection) from its
+// own thread.
+class ScriptedWrites {
+ public:
+  ScriptedWrites(Responder& responder, std::uint32_t channel)
+      : responder_(responder), channel_(channel) {}
+
+  // Takes what the line read in one round (empty: nothing came) at
+  // `now_ms`; `out` gets what goes back on the line: unasked data, then
+  // the answer to a write that is complete. False while the responder is
+  // off: the bytes are the line's usual traffic then.
+  bool take(std::string_view bytes, std::uint32_t now_ms, std::string& out);
+
+ private:
+  Responder& responder_;
+  std::uint32_t channel_;
+  std::string write_;        // a write to the scripted peer, until the line is quiet
+  std::uint32_t write_at_ = 0;  // when its last bytes came
+};
+
 }  // namespace plcsim

@@ -22,6 +22,10 @@ inline constexpr int kByteMemoryHighest = 0xFFFFF;
 inline constexpr int kProgramHighest = 99999;
 // System registers ("#RR0", "#WR0"): three decimal digits.
 inline constexpr int kSystemRegisterCount = 1000;
+// General-purpose memory: present with this bit of the extended byte 1.
+inline constexpr std::uint8_t kGeneralMemoryBit = 0x04;
+// Characters of a comment record.
+inline constexpr std::size_t kCommentRecordChars = 12;
 
 // Unit shared memory ("#37", "#38"): types 0 and 15 hold 16-bit words,
 // 1024 to a bank; types 1 and 14 hold bytes, 2048 to a bank.
@@ -109,6 +113,16 @@ struct StationMemory {
   // The fields of the last configuration setting of each sub-code ("CG00",
   // "CG01", "CG011", "CG03" to "CG06").
   std::map<std::string, std::string> config_settings;
+  // General-purpose memory ("#3A", "#3B"), present when bit 2 of the
+  // status's extended byte 1 is set, ext_long KB large; unset bytes read 0.
+  std::map<std::uint32_t, std::uint8_t> general_memory;
+  // Every value "#4300" was sent (the end of the used general memory), in
+  // order.
+  std::vector<std::uint32_t> general_area_ends;
+  // The comment area: its data, 12-character records ("#23C", "#27C"),
+  // and its directory bytes ("#23D", "#27D"); each write replaces them.
+  std::string comment_records;
+  std::vector<std::uint8_t> comment_directory;
 };
 
 }  // namespace plcsim
