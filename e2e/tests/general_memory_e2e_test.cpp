@@ -248,9 +248,12 @@ TEST_F(GeneralMemoryE2eTest, StoreKeepsItsItemsAndItsDirectoryInThePlc) {
     return window->shown.high == 2 * 800 + 512 + 2 * 1024 && !window->shown.cancel_shown;
   })) << "the pack's window counts both ways of every byte, a directory and two a name";
 
+  const std::size_t sent = requests().size();
   EXPECT_EQ(QorWriteGeneMemMemory(&record_, kStation, "", gamma.data(), 1), plclink::kErrBadArgument);
   EXPECT_EQ(QorWriteGeneMemMemory(&record_, kStation, "NINECHARS", gamma.data(), 1),
             plclink::kErrBadArgument);
+  EXPECT_EQ(QorDeleteGeneMem(&record_, kStation, "NINECHARS"), plclink::kErrBadArgument);
+  EXPECT_EQ(requests().size(), sent) << "a name the field cannot hold sends nothing";
 }
 
 TEST_F(GeneralMemoryE2eTest, AStoreThatFailsKeepsTheOldItem) {

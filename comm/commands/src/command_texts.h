@@ -20,6 +20,8 @@ enum CommandString : int {
   kStrUploadMessage = 2,
   kStrDownloadTitle = 3,
   kStrDownloadMessage = 4,
+  kStrLadderWriteTitle = 5,
+  kStrLadderWriteMessage = 6,
   kStrWordReadTitle = 9,
   kStrWordReadMessage = 10,
   kStrWordWriteTitle = 11,
@@ -53,6 +55,13 @@ enum CommandString : int {
   kStrAllStations = 51,
   kStrNetworkStation = 52,
   kStrEthernetStation = 62,
+  // Sample trace and the configuration area.
+  kStrTraceTitle = 53,
+  kStrTraceMessage = 54,
+  kStrConfigReadTitle = 73,
+  kStrConfigReadMessage = 74,
+  kStrConfigWriteTitle = 75,
+  kStrConfigWriteMessage = 76,
   // Link unit parameters and Ethernet unit data.
   kStrLinkTitle = 69,
   kStrLinkReadMessage = 70,

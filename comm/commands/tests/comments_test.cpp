@@ -158,6 +158,24 @@ TEST_F(PlccmdTest, CommentDirectoryProbeGivesThePlcsRefusal) {
   EXPECT_EQ(Qor23D(&record_, 1, nullptr, nullptr), -42);
 }
 
+TEST_F(PlccmdTest, CommentRecordReadAsksForAFailedPartAgainWhereThePlcTakesIt) {
+  const std::string all = records(108);
+  start({{"10", "#23C", more("$23" "6C00" + all.substr(0, 96))},
+         {"10", "&", "", plclink::kErrCheckCode},
+         {"10", "#RQ", stored(all.substr(96))},
+         {"10", "#RC", stored("$RC00")}});
+  std::string area(108, '.');
+  std::uint16_t length = 0;
+  EXPECT_EQ(Qor23C(&record_, 1, &length, area.data() + 107), plclink::kErrCheckCode);
+  EXPECT_EQ(length, 96) << "what came before the failure is reported";
+
+  set_capabilities(1, plclink::kCapRepeatRequest);
+  EXPECT_EQ(Qor23C(&record_, 1, &length, area.data() + 107), 0);
+  EXPECT_EQ(length, 108);
+  EXPECT_EQ(area, reversed(all));
+  EXPECT_EQ(frame_texts().back(), "%01#RQ");
+}
+
 TEST(CommentReadDecoder, TakesUnitsUpToTheTotal) {
   struct Case {
     std::string name;
