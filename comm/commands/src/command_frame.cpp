@@ -32,6 +32,28 @@ bool decode_words(std::string_view reply, std::size_t at, std::span<std::int16_t
   return true;
 }
 
+std::optional<std::uint16_t> parse_word(std::string_view four) {
+  if (four.size() < kWordChars) return std::nullopt;
+  unsigned value = 0;
+  // The high byte's characters come second.
+  constexpr std::size_t kOrder[kWordChars] = {2, 3, 0, 1};
+  for (const std::size_t at : kOrder) {
+    const char c = four[at];
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else {
+      return std::nullopt;
+    }
+    value = value << 4 | digit;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
 void append_words(std::string& text, std::span<const std::int16_t> words) {
   char four[kWordChars + 1];
   for (const std::int16_t word : words) {
@@ -79,8 +101,11 @@ int send_frame(plclink::TaskCommand& command, int station, std::string_view text
 }
 
 CommandProgress::CommandProgress(const plclink::OpenRecord& open, CommandResources& resources,
-                                 Texts texts, std::int32_t range, bool cancel_button)
-    : ui_(progress_ui()), parent_(ui_.dialog_parent(open.parent_window)), dialog_(parent_, ui_) {
+                                 Texts texts, std::int32_t range, bool cancel_button,
+                                 WindowId parent)
+    : ui_(progress_ui()),
+      parent_(ui_.dialog_parent(parent != 0 ? parent : open.parent_window)),
+      dialog_(parent_, ui_) {
   // The user must not start another command from the parent meanwhile; a
   // parent that was disabled already is left to whoever disabled it.
   if (parent_ != 0 && ui_.is_enabled(parent_)) {

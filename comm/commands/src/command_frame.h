@@ -59,6 +59,10 @@ inline int frames_for(int count, int per_frame) { return (count + per_frame - 1)
 // Decodes words (four characters each, low byte first) from `at` on into
 // `out`; false when the reply's data hold fewer.
 bool decode_words(std::string_view reply, std::size_t at, std::span<std::int16_t> out);
+// One word of four hexadecimal characters, low byte first ("3412" is
+// 0x1234); nullopt for fewer characters or any that is no hexadecimal
+// digit.
+std::optional<std::uint16_t> parse_word(std::string_view four);
 // Appends the words as four characters each, low byte first.
 void append_words(std::string& text, std::span<const std::int16_t> words);
 
@@ -76,8 +80,9 @@ class CommandProgress {
     int title_id;
     int message_id;
   };
+  // `parent`: the window the caller names for it (0: the record's).
   CommandProgress(const plclink::OpenRecord& open, CommandResources& resources, Texts texts,
-                  std::int32_t range, bool cancel_button);
+                  std::int32_t range, bool cancel_button, WindowId parent = 0);
   ~CommandProgress();
   CommandProgress(const CommandProgress&) = delete;
   CommandProgress& operator=(const CommandProgress&) = delete;
@@ -88,6 +93,8 @@ class CommandProgress {
   void hide_bar();
   // A range known only after the first answer.
   void set_range(std::int32_t range);
+  // Replaces the message line.
+  void set_message(std::string_view text);
   // Moves the bar to `position` and shows it.
   void advance(std::int32_t position);
   // A text of the caller's in place of the message (the cancel flag goes

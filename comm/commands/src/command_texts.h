@@ -26,6 +26,8 @@ enum CommandString : int {
   kStrCardExtendedWriteMessage = 20,
   kStrCardAbsoluteWriteMessage = 22,
   kStrCardUpdateMessage = 24,
+  kStrLadderWriteTitle = 5,
+  kStrLadderWriteMessage = 6,
   kStrWordReadTitle = 9,
   kStrWordReadMessage = 10,
   kStrWordWriteTitle = 11,
@@ -59,6 +61,13 @@ enum CommandString : int {
   kStrAllStations = 51,
   kStrNetworkStation = 52,
   kStrEthernetStation = 62,
+  // Sample trace and the configuration area.
+  kStrTraceTitle = 53,
+  kStrTraceMessage = 54,
+  kStrConfigReadTitle = 73,
+  kStrConfigReadMessage = 74,
+  kStrConfigWriteTitle = 75,
+  kStrConfigWriteMessage = 76,
   // Link unit parameters and Ethernet unit data.
   kStrLinkTitle = 69,
   kStrLinkReadMessage = 70,

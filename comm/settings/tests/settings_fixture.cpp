@@ -34,6 +34,25 @@ int ScriptedUi::run_runel_dialog(commsetup::RunelStationDialog& dialog, commsetu
   return *dialog.end_code();
 }
 
+int ScriptedUi::run_sub_dialog(commsetup::SubDialog& dialog) {
+  shown_sub_dialogs.push_back(dialog.dialog_id());
+  if (!sub_acts.empty()) {
+    auto act = std::move(sub_acts.front());
+    sub_acts.pop_front();
+    act(dialog);
+  }
+  if (!dialog.end_code()) dialog.press_cancel();
+  return *dialog.end_code();
+}
+
+bool ScriptedUi::ask_yes_no(const std::string& caption, const std::string& text) {
+  questions.push_back(caption + "|" + text);
+  if (answers.empty()) return false;
+  const bool yes = answers.front();
+  answers.pop_front();
+  return yes;
+}
+
 void SettingsTest::SetUp() {
   install_ = testsupport::make_temp_dir("install");
   ::setenv("PLCSUITE_INSTALL_DIR", install_.c_str(), 1);

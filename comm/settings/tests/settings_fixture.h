@@ -15,6 +15,7 @@
 
 #include "dialogs/param_dialog.h"
 #include "dialogs/runel_dialog.h"
+#include "dialogs/sub_dialog.h"
 #include "dialogs/transfer_dialog.h"
 #include "frame/settings_ui.h"
 #include "platform/serial.h"
@@ -30,6 +31,12 @@ class ScriptedUi final : public commsetup::SettingsUi {
   std::deque<ParamAct> acts;
   std::function<void(commsetup::TransferDialog&)> on_transfer;
   std::function<void(commsetup::RunelStationDialog&)> on_runel;
+  // Plays the dialogs a parameter dialog opens (none: Cancel), in order.
+  std::deque<std::function<void(commsetup::SubDialog&)>> sub_acts;
+  std::vector<int> shown_sub_dialogs;
+  // Yes/No questions: the answers in order (none left: No).
+  std::deque<bool> answers;
+  std::vector<std::string> questions;  // "caption|text"
   std::vector<int> shown_dialogs;    // dialog ids, in order
   std::vector<int> shown_kinds;      // their kinds
   std::vector<std::string> warnings;  // captions and texts, "caption|text"
@@ -52,6 +59,8 @@ class ScriptedUi final : public commsetup::SettingsUi {
     helps.emplace_back(file, context);
   }
   void set_wait_cursor(bool) override {}
+  int run_sub_dialog(commsetup::SubDialog& dialog) override;
+  bool ask_yes_no(const std::string& caption, const std::string& text) override;
 };
 
 class SettingsTest : public ::testing::Test {

@@ -103,6 +103,25 @@ std::vector<std::string> split_answer(std::string_view echo, std::string_view da
   }
 }
 
+std::vector<std::string> cut_answer(std::string_view echo, std::string_view data,
+                                    const std::vector<std::size_t>& sizes, std::size_t limit) {
+  constexpr std::size_t kFramingMore = 3 + 3 + 1;  // start, station, check code, "&", CR
+  const std::size_t room = limit > kFramingMore ? limit - kFramingMore : 1;
+  std::vector<std::string> parts;
+  std::string part(1, kSuccessMark);
+  part += echo;
+  std::size_t pos = 0;
+  for (std::size_t i = 0; pos < data.size() || parts.empty(); ++i) {
+    const std::size_t wanted = i < sizes.size() ? sizes[i] : room;
+    const std::size_t n = std::min({wanted, room - std::min(room, part.size()), data.size() - pos});
+    part.append(data.substr(pos, n));
+    pos += n;
+    parts.push_back(std::move(part));
+    part.clear();
+  }
+  return parts;
+}
+
 Channel::Channel(PlcModel& model, FaultScript& faults, FrameLog& log, std::uint32_t id)
     : model_(model), faults_(faults), log_(log), id_(id) {}
 
@@ -161,9 +180,12 @@ Channel::Reply Channel::run(int station, char start, std::string_view command,
   // A header before the units goes with the echo, so that the units
   // behind it are never split.
   const std::size_t lead = std::min(result.lead, result.data.size());
-  auto parts = split_answer(result.echo + result.data.substr(0, lead), result.data.substr(lead),
-                            result.unit, frame_limit(start) - result.part_lead.size(),
-                            start == kStartLong ? result.part_most_long : result.part_most);
+  auto parts = result.part_sizes.empty()
+                   ? split_answer(result.echo + result.data.substr(0, lead),
+                                  result.data.substr(lead), result.unit,
+                                  frame_limit(start) - result.part_lead.size(),
+                                  start == kStartLong ? result.part_most_long : result.part_most)
+                   : cut_answer(result.echo, result.data, result.part_sizes, frame_limit(start));
   for (std::size_t i = 1; i < parts.size(); ++i) parts[i].insert(0, result.part_lead);
   Reply reply{true, parts.front(), parts.size() > 1, {}};
   if (parts.size() > 1) {

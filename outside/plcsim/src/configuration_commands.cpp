@@ -103,6 +103,23 @@ CommandResult word_range(PlcModel& model, int station, std::string_view command)
   return success("CG0D", std::move(text), kWordChars, kFieldChars);
 }
 
+// "#CG100": the whole area, its word count ahead of the words (the answer
+// repeats "CG10"); "#CG110" and words: the area replaced by them.
+CommandResult config_area(PlcModel& model, int station, std::string_view command) {
+  if (command == "CG100") {
+    const std::vector<std::uint16_t> area = model.memory(station).config_area;
+    std::string data = word_to_text(static_cast<std::uint16_t>(area.size()));
+    for (const std::uint16_t word : area) data += word_to_text(word);
+    return success("CG10", std::move(data), kWordChars, kWordChars);
+  }
+  const std::string_view data = command.substr(5);
+  if (data.size() % kWordChars != 0) return failure(error_code::kFormat);
+  const auto words = elements(data, static_cast<int>(data.size() / kWordChars), kWordChars);
+  if (!words || words->size() > 0xFFFF) return failure(error_code::kFormat);
+  model.edit_memory(station, [&](StationMemory& memory) { memory.config_area = *words; });
+  return success("CG11");
+}
+
 }  // namespace
 
 std::optional<CommandResult> execute_configuration_command(PlcModel& model, int station,
@@ -121,6 +138,9 @@ std::optional<CommandResult> execute_configuration_command(PlcModel& model, int 
   if (sub == "CG03" || sub == "CG04") return setting(model, station, sub, command.substr(4), 8);
   if (sub == "CG05" || sub == "CG06") return setting(model, station, sub, command.substr(4), 4);
   if (sub == "CG09" || sub == "CG0D") return word_range(model, station, command);
+  if (command == "CG100" || starts_with(command, "CG110")) {
+    return config_area(model, station, command);
+  }
   return failure(error_code::kUnsupported);
 }
 

@@ -22,6 +22,7 @@ std::optional<CommandResult> execute_memory_command(PlcModel& model, int station
   if (auto r = execute_program_command(model, station, command)) return r;
   if (auto r = execute_link_parameter_command(model, station, command)) return r;
   if (auto r = execute_shared_memory_command(model, station, command)) return r;
+  if (auto r = execute_running_command(model, station, command)) return r;
   return execute_configuration_command(model, station, command);
 }
 

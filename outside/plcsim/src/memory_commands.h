@@ -32,6 +32,9 @@ std::optional<CommandResult> execute_shared_memory_command(PlcModel& model, int 
                                                            std::string_view command);
 std::optional<CommandResult> execute_configuration_command(PlcModel& model, int station,
                                                            std::string_view command);
+// Ladder writes while running and the sample trace (running_commands.cpp).
+std::optional<CommandResult> execute_running_command(PlcModel& model, int station,
+                                                     std::string_view command);
 
 namespace memory_fields {
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/atomic_file.h"
+
 namespace plclink {
 namespace {
 
@@ -66,12 +68,6 @@ std::vector<std::string_view> split_fields(std::string_view kept) {
     kept.remove_prefix(comma + 1);
   }
   return fields;
-}
-
-bool write_line(std::ofstream& out, const DestinationEntry& entry) {
-  const std::string line = destination_line(entry);
-  out.write(line.data(), static_cast<std::streamsize>(line.size()));
-  return static_cast<bool>(out);
 }
 
 struct FieldBytes {
@@ -149,27 +145,23 @@ std::vector<DestinationEntry> read_destinations(std::istream& in, std::size_t li
 std::optional<int> write_destinations(const DestinationFiles& files,
                                       std::span<const DestinationEntry> entries,
                                       StationFiles spread) {
-  std::ofstream first(files.first, std::ios::binary | std::ios::trunc);
-  if (!first) return std::nullopt;
-  std::ofstream second;
-  if (files.second) {
-    second.open(*files.second, std::ios::binary | std::ios::trunc);
-    if (!second) return std::nullopt;
-  }
+  // Both lists are made whole before either file changes, and each file
+  // is replaced in one step: a write that fails keeps the list there was.
+  std::string first;
+  std::string second;
   int written = 0;
   for (const DestinationEntry& entry : entries) {
     if (is_end_of_list(entry)) break;
-    std::ofstream* target = &first;
+    std::string* target = &first;
     if (spread == StationFiles::by_station && entry.station > kFirstFileLastStation) {
       if (!files.second) break;
       target = &second;
     }
-    if (!write_line(*target, entry)) return std::nullopt;
+    *target += destination_line(entry);
     ++written;
   }
-  first.close();
-  if (files.second) second.close();
-  if (first.fail() || (files.second && second.fail())) return std::nullopt;
+  if (files.second && !platform::atomic_file::replace(*files.second, second)) return std::nullopt;
+  if (!platform::atomic_file::replace(files.first, first)) return std::nullopt;
   return written;
 }
 

@@ -55,7 +55,8 @@ enum class StationFiles {
 };
 
 // Rewrites the files (both, when there are two) from the entries, in order,
-// until every entry is written or an all-zero entry is met. The number of
+// until every entry is written or an all-zero entry is met; each file is
+// replaced whole, so a failed write leaves it as it was. The number of
 // lines written, or nullopt when a file cannot be created or written.
 std::optional<int> write_destinations(const DestinationFiles& files,
                                       std::span<const DestinationEntry> entries,

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "plclink/own_address.h"
 #include "plclink/records.h"
 
 namespace plclink {
@@ -40,9 +41,5 @@ inline constexpr std::string_view kSectionUsb = "USB-DV";
 inline constexpr std::string_view kSectionInterval = "INTERVAL";
 inline constexpr std::string_view kSectionThroughSerial = "THROUGH_RS232C_";
 inline constexpr std::string_view kSectionThroughEthernet = "THROUGH_ETHERNET_";
-
-// The computer's own address for IPAUTO: the first address of its host
-// name, "0.0.0.0" when the name has none, empty when there is no name.
-std::string own_address_text();
 
 }  // namespace plclink

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ethernet/destination_list.h"
 #include "testsupport/child.h"
 #include "testsupport/environment.h"
 
@@ -182,6 +183,17 @@ TEST_F(DestinationsTest, UnwritableFolderGivesMinusOne) {
   EXPECT_EQ(QorReadMultiEther(read, 254), 0);
   EXPECT_EQ(QorOneGetMultiEther(read, 1), 0);
   unsetenv("PLCSUITE_USER_APPDATA_DIR");
+}
+
+// A write that cannot be completed leaves the list that was there.
+TEST_F(DestinationsTest, AFailedWriteKeepsTheOldList) {
+  const DestinationEntry old[] = {entry(1, 1025, 0, 1, "10.0.0.1")};
+  ASSERT_EQ(QorWriteMultiEther(old, 1), 1);
+  const std::string before = first();
+  const DestinationEntry list[] = {entry(2, 1025, 0, 1, "10.0.0.2"), entry(70, 1025, 0, 1, "10.0.0.70")};
+  const plclink::DestinationFiles files{folder_ / "KELM_QorMultiEther.dat", folder_ / "missing" / "KELM_QorMultiEther65.dat"};
+  EXPECT_FALSE(plclink::write_destinations(files, list, plclink::StationFiles::by_station));
+  EXPECT_EQ(first(), before);
 }
 
 // Another process rewriting the list never shows a reader a list half

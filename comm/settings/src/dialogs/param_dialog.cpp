@@ -18,7 +18,7 @@ namespace {
 constexpr int kToolSettingsProgram = 3;
 
 // The port code under which a port kind's settings are kept; 0 for the
-// kinds that have none (Ethernet through a remote unit among them).
+// kinds that have none.
 int port_code_of(const plclink::OpenRecord& record) {
   switch (record.port_kind) {
     case plclink::kPortSerial: return plclink::kPortCodeComBase + record.port_number;
@@ -27,6 +27,7 @@ int port_code_of(const plclink::OpenRecord& record) {
     case plclink::kPortBoardH: return plclink::kPortCodeBoardH0;
     case plclink::kPortBoardP: return plclink::kPortCodeBoardP;
     case plclink::kPortEthernet: return plclink::kPortCodeEthernet;
+    case plclink::kPortEthernet17: return plclink::kPortCodeEthernet17;
     case plclink::kPortUsb: return plclink::kPortCodeUsb;
     default: return 0;
   }
@@ -121,16 +122,27 @@ void ParamDialog::show_result(int code) const {
   show_result_message(*run_.record, run_.program_key, code);
 }
 
-void ParamDialog::finish_ok(const plclink::OpenRecord& copy, bool differs) {
+void ParamDialog::finish_ok(const plclink::OpenRecord& copy, bool differs, bool route_differs) {
   plclink::OpenRecord tried = copy;
   if (trial_connect(tried) != plclink::kOk) {
     // Open the old connection again; the dialog stays for another try.
     trial_connect(*run_.record);
     return;
   }
+  if (!complete_ok()) {
+    if ((flags_ & kParamOwnRecord) != 0 && (flags_ & kParamTest) != 0) {
+      QorClose(&tried);
+      trial_connect(*run_.record);
+    }
+    return;
+  }
   status_ = static_cast<std::uint16_t>((status_ & ~kStatusValuesChanged) |
                                        (kind_unchanged() ? 0 : kStatusValuesChanged));
   if (status_ == kStatusValuesChanged) flags_ |= kParamRouteReset;
+  if (route_differs) {
+    status_ |= kStatusValuesChanged;
+    flags_ |= kParamRouteReset;
+  }
   if (differs) status_ |= kStatusValuesChanged;
   *run_.record = tried;
   end(kResultOk);

@@ -54,6 +54,7 @@ class ParamDialog {
   int box_index() const { return box_index_; }
   const std::optional<WindowPlace>& place_to_open_at() const { return run_.box->saved_place(); }
   bool help_shown() const { return help_shown_; }
+  int help_context() const { return help_context_; }
 
   // The user's acts.
   void choose_kind(int entry_index);
@@ -91,9 +92,14 @@ class ParamDialog {
   void show_result(int code) const;
   // The end of a good OK: tries the connection (staying open when it
   // fails), computes the status (`differs`: the dialog's own fields
-  // changed), lets `copy` replace the working record and ends with OK.
-  void finish_ok(const plclink::OpenRecord& copy, bool differs);
+  // changed; `route_differs`: fields that name the destination changed,
+  // so the station designation is reset too), lets `copy` replace the
+  // working record and ends with OK.
+  void finish_ok(const plclink::OpenRecord& copy, bool differs, bool route_differs = false);
   void end(int code) { end_ = code; }
+  // The last step of a good OK, after the trial connection: false keeps
+  // the dialog open (the old connection is opened again).
+  virtual bool complete_ok() { return true; }
   bool view_only() const;  // the settings tool's trial run only shows the settings
 
   RunContext& run_;

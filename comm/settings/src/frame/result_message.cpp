@@ -53,11 +53,13 @@ std::string result_message_text(const plclink::OpenRecord& record, int code) {
   return expand_line_breaks(buffer.data());
 }
 
+std::string message_caption(const plclink::OpenRecord& record, const char* program_key) {
+  return program_key != nullptr && *program_key != '\0' ? std::string(program_key)
+                                                         : fixed_text(record.task_name, sizeof record.task_name);
+}
+
 void show_result_message(const plclink::OpenRecord& record, const char* program_key, int code) {
-  const std::string caption = program_key != nullptr && *program_key != '\0'
-                                  ? std::string(program_key)
-                                  : fixed_text(record.task_name, sizeof record.task_name);
-  settings_ui().warn(caption, result_message_text(record, code));
+  settings_ui().warn(message_caption(record, program_key), result_message_text(record, code));
 }
 
 }  // namespace commsetup

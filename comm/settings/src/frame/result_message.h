@@ -23,6 +23,10 @@ std::string expand_line_breaks(std::string_view text);
 // The text of `code` for the record's language and tool.
 std::string result_message_text(const plclink::OpenRecord& record, int code);
 
+// The caption of the library's boxes: the program key, else (null or
+// empty) the record's task name.
+std::string message_caption(const plclink::OpenRecord& record, const char* program_key);
+
 // Shows the warning box for `code`; `program_key` null or empty takes the
 // record's task name as caption.
 void show_result_message(const plclink::OpenRecord& record, const char* program_key, int code);

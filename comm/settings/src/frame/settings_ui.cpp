@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "dialogs/sub_dialog.h"
+
 #include "platform/desktop_viewer.h"
 #include "runner/network_type_box.h"
 #include "plcresources/message_box.h"
@@ -39,6 +41,13 @@ SettingsUi* g_installed = nullptr;
 void open_help_with_desktop_viewer(const std::filesystem::path& file) {
   platform::open_with_desktop_viewer(file);
 }
+
+int SettingsUi::run_sub_dialog(SubDialog& dialog) {
+  dialog.press_cancel();
+  return dialog.end_code().value_or(kIdCancel);
+}
+
+bool SettingsUi::ask_yes_no(const std::string&, const std::string&) { return false; }
 
 SettingsUi& settings_ui() {
   std::lock_guard lock(g_mutex);

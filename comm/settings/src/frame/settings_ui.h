@@ -17,6 +17,7 @@ using plccmd::WindowId;
 class ParamDialog;
 class TransferDialog;
 class RunelStationDialog;
+class SubDialog;
 struct WindowPlace;
 
 class SettingsUi {
@@ -38,6 +39,13 @@ class SettingsUi {
   virtual void notify(const std::string& caption, const std::string& text) = 0;
   virtual void open_help_file(const std::filesystem::path& file, int context) = 0;
   virtual void set_wait_cursor(bool on) = 0;
+  // A dialog opened from a parameter dialog, modal over the window in
+  // front until its model has an end code (closing it is Cancel); the end
+  // code. Without windows it is cancelled.
+  virtual int run_sub_dialog(SubDialog& dialog);
+  // A Yes/No warning box over the window in front; true for Yes. Without
+  // windows the answer is No.
+  virtual bool ask_yes_no(const std::string& caption, const std::string& text);
 };
 
 // The interface in use: the one put in place, else Qt dialogs when the

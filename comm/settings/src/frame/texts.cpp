@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "dialogs/control_ids.h"
+#include "ethernet/ethernet_texts.h"
 #include "platform/text.h"
 #include "plcresources/resource_module.h"
 #include "route/hierarchy_dialog.h"
@@ -155,14 +156,18 @@ std::string own_text(const Map& table, const Key& key) {
 }  // namespace
 
 std::string settings_string(int id) {
-  return plcresources::load_string(id, own_text(own_strings(), id));
+  std::string own = own_text(own_strings(), id);
+  if (own.empty()) own = platform::utf8_to_cp932_lossy(ethernet_own_string(id));
+  return plcresources::load_string(id, own);
 }
 
 std::string dialog_caption(int dialog) {
   if (const auto module = plcresources::current_resources()) {
     if (auto text = module->dialog_caption(dialog)) return std::move(*text);
   }
-  return own_text(own_captions(), dialog);
+  std::string own = own_text(own_captions(), dialog);
+  if (own.empty()) own = platform::utf8_to_cp932_lossy(ethernet_own_caption(dialog));
+  return own;
 }
 
 std::string control_text(int dialog, int control) {
@@ -172,6 +177,8 @@ std::string control_text(int dialog, int control) {
     if (auto text = module->control_text(0, control)) return std::move(*text);
   }
   std::string own = own_text(own_controls(), ControlKey{dialog, control});
+  if (!own.empty()) return own;
+  own = platform::utf8_to_cp932_lossy(ethernet_own_control(dialog, control));
   if (!own.empty()) return own;
   return own_text(own_controls(), ControlKey{0, control});
 }

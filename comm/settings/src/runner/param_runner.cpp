@@ -6,6 +6,9 @@
 #include "dialogs/param_dialog.h"
 #include "dialogs/serial_dialog.h"
 #include "dialogs/small_dialogs.h"
+#include "ethernet/ether_remote_dialog.h"
+#include "ethernet/ether_set_dialog.h"
+#include "ethernet/multi_ether_dialog.h"
 #include "frame/library_state.h"
 #include "frame/result_message.h"
 #include "frame/texts.h"
@@ -51,8 +54,17 @@ std::unique_ptr<ParamDialog> make_dialog(int kind, RunContext& run, int context,
     case kKindUsb:
     case kKindUsbLong:
       return std::make_unique<UsbDialog>(kind, run, context, flags);
+    case kKindEthernet:
+    case kKindEthernet2:
+      return std::make_unique<EtherSetDialog>(kind, run, context, flags);
+    case kKindEthernetRemote:
+    case kKindEthernetRemote2:
+      return std::make_unique<EtherRemoteDialog>(kind, run, context, flags);
+    case kKindEthernetLocal:
+    case kKindEthernetLocal2:
+      return std::make_unique<MultiEtherDialog>(kind, run, context, flags);
     default:
-      return nullptr;  // kind 10, and the Ethernet kinds not built yet
+      return nullptr;  // kind 10
   }
 }
 

@@ -106,4 +106,10 @@ class Channel {
 std::vector<std::string> split_answer(std::string_view echo, std::string_view data,
                                       std::size_t unit, std::size_t limit, std::size_t most = 0);
 
+// The same content cut where `sizes` say (data characters of each part,
+// the first after "$" and the echo), each part kept within the frame; data
+// beyond the sizes go in parts as long as the frame allows.
+std::vector<std::string> cut_answer(std::string_view echo, std::string_view data,
+                                    const std::vector<std::size_t>& sizes, std::size_t limit);
+
 }  // namespace plcsim

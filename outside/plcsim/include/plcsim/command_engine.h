@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plcsim/plc_model.h"
 
@@ -20,6 +21,9 @@ struct CommandResult {
   std::string code;       // failure: the two-character error code after "!"
   bool silent = false;    // the command ran and is never answered
   std::string part_lead;  // success: characters each later part begins with
+  // success: data characters of the first parts, where the command puts
+  // the breaks of its answer itself (the rest by the frame limit).
+  std::vector<std::size_t> part_sizes;
   // success: most data characters a part carries in "%" and in "<"
   // answers (0: as many as fit the frame)
   std::size_t part_most = 0;

@@ -79,6 +79,32 @@ struct ProgramBlock {
   std::vector<std::uint16_t> words;
 };
 
+// A program check that a ladder write while running ("#31", "#32") fails:
+// the answer carries "1", the code (two hexadecimal digits) and the
+// program position (five decimal digits), and the program stays as it was.
+struct LadderCheckFailure {
+  int code = 0;
+  int position = 0;
+};
+
+// The sample trace that "#2D" answers: the header text (its "@" included,
+// or not, for a test of a header that never ends), three values, then
+// `samples` samples of four words each (sample_trace_word). `cuts` gives
+// the data characters of the answer's parts, the first after "$2D", so that
+// a test puts the breaks where it wants them; data beyond them go in parts
+// as long as the frame allows.
+struct SampleTrace {
+  std::string header = "TRACE@";
+  std::array<std::uint16_t, 3> values{};
+  int samples = 0;
+  std::vector<std::size_t> cuts;
+};
+
+// Word `word` (0..3) of sample `sample`, as the simulated PLC records them.
+inline std::uint16_t sample_trace_word(int sample, int word) {
+  return static_cast<std::uint16_t>(0x1000 + sample * 0x10 + word * 0x0101);
+}
+
 struct StationMemory {
   std::map<int, std::uint8_t> bytes;                   // unset bytes read 0
   std::map<int, std::uint16_t> program;                // unset words read 0
@@ -113,6 +139,12 @@ struct StationMemory {
   // The fields of the last configuration setting of each sub-code ("CG00",
   // "CG01", "CG011", "CG03" to "CG06").
   std::map<std::string, std::string> config_settings;
+  // The unit's configuration area: "#CG100" reads it whole, "#CG110"
+  // replaces it.
+  std::vector<std::uint16_t> config_area;
+  // Armed for the next ladder write while running only.
+  std::optional<LadderCheckFailure> ladder_check_failure;
+  SampleTrace sample_trace;
   // General-purpose memory ("#3A", "#3B"), present when bit 2 of the
   // status's extended byte 1 is set, ext_long KB large; unset bytes read 0.
   std::map<std::uint32_t, std::uint8_t> general_memory;
