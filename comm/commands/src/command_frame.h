@@ -97,9 +97,6 @@ class CommandProgress {
   void set_message(std::string_view text);
   // Moves the bar to `position` and shows it.
   void advance(std::int32_t position);
-  // A text of the caller's in place of the message (the cancel flag goes
-  // back to 0).
-  void set_message(std::string_view text);
   WindowId parent() const { return parent_; }
   // The window itself, for transfers that step it as a caller's window.
   CProgressDlg& dialog() { return dialog_; }
