@@ -53,6 +53,7 @@ int remove_after_cancel(OpenRecord& open, int station,
 }  // namespace
 
 int BufferSink::put(std::span<const std::uint16_t> words) {
+  if (words.empty()) return plclink::kOk;
   std::memcpy(words_ + count_, words.data(), words.size_bytes());
   count_ += static_cast<std::int64_t>(words.size());
   return plclink::kOk;
