@@ -1,6 +1,7 @@
 #include "command_frame.h"
 #include "frame_loop.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "plclink/codes.h"
@@ -30,6 +31,15 @@ bool decode_words(std::string_view reply, std::size_t at, std::span<std::int16_t
     out[i] = MP_asc2bin(data.data() + i * kWordChars, nullptr);
   }
   return true;
+}
+
+std::optional<int> number_at(std::string_view text, std::size_t at, std::size_t digits, int base) {
+  if (text.size() < at + digits) return std::nullopt;
+  int value = 0;
+  const char* first = text.data() + at;
+  const auto [end, error] = std::from_chars(first, first + digits, value, base);
+  if (error != std::errc{} || end != first + digits) return std::nullopt;
+  return value;
 }
 
 std::optional<std::uint16_t> parse_word(std::string_view four) {

@@ -63,6 +63,10 @@ bool decode_words(std::string_view reply, std::size_t at, std::span<std::int16_t
 // 0x1234); nullopt for fewer characters or any that is no hexadecimal
 // digit.
 std::optional<std::uint16_t> parse_word(std::string_view four);
+// The number written in exactly `digits` characters of `text` from `at`
+// on, in `base`; nullopt when the text is shorter or any of them is no
+// digit of that base.
+std::optional<int> number_at(std::string_view text, std::size_t at, std::size_t digits, int base);
 // Appends the words as four characters each, low byte first.
 void append_words(std::string& text, std::span<const std::int16_t> words);
 

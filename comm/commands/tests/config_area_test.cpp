@@ -89,7 +89,7 @@ TEST(ConfigFrames, AnswerPartsGiveTheTotalAndTheWords) {
   EXPECT_EQ(decoder.stored(), 4u) << "no more than the capacity";
   EXPECT_EQ(out, (std::vector<std::int16_t>{w[0], w[1], w[2], w[3]}));
 
-  for (const std::string bad : {more("$CG10" "06"), stored("$CG10" "0600" "123"),
+  for (const std::string& bad : {more("$CG10" "06"), stored("$CG10" "0600" "123"),
                                 stored("0102XY04")}) {
     std::vector<std::int16_t> room(4);
     ConfigAreaDecoder d(room);

@@ -45,7 +45,9 @@ TEST(GeneMemDirectory, BytesAreTheStoredLayout) {
   }
   EXPECT_EQ(all, 0) << "the check word makes the XOR of all 256 words 0";
   for (std::size_t i = 80; i < 510; ++i) {
-    if (i < 64 || i >= 70) ASSERT_EQ(bytes[i], 0) << "offset " << i;
+    if (i < 64 || i >= 70) {
+      ASSERT_EQ(bytes[i], 0) << "offset " << i;
+    }
   }
   EXPECT_EQ(check_gene_mem_directory(gene_mem_directory_from(bytes)), 0);
 }

@@ -6,6 +6,7 @@
 #include "command_frame.h"
 #include "command_texts.h"
 #include "frame_loop.h"
+#include "lazy_progress_window.h"
 #include "plccmd/progress.h"
 #include "plclink/codes.h"
 #include "commands/reply_parsing.h"
@@ -33,36 +34,6 @@ std::size_t words_in_frame(std::string_view frame, std::size_t head) {
   if (!frame.empty() && frame.back() == '&') --chars;
   return chars / kWordChars;
 }
-
-// The self-placing progress window, made once the exchange turns out to
-// need more than one frame.
-class ConfigWindow {
- public:
-  ConfigWindow(const OpenRecord& open, CommandResources& resources, int title, int message)
-      : window_(&open, 0), show_(wants_progress(open, true)), title_(title), message_(message) {
-    resources.load(open);
-  }
-  ~ConfigWindow() { window_.DestroyWindow(); }
-  void open_once(std::int32_t range) {
-    if (made_ || !show_) return;
-    made_ = window_.Create(title_, message_, range);
-    window_.RedrawWindow();
-  }
-  bool cancel_asked() { return made_ && window_.PumpMessage() == 1; }
-  void advance(int) {
-    if (!made_) return;
-    window_.SetPos(position);
-    window_.RedrawWindow();
-  }
-  std::int32_t position = 0;
-
- private:
-  CProgressWnd window_;
-  bool show_;
-  int title_;
-  int message_;
-  bool made_ = false;
-};
 
 }  // namespace
 
@@ -126,7 +97,7 @@ int ConfigAreaDecoder::take(std::string_view part) {
 int read_config_area(OpenRecord& open, int station, std::span<std::int16_t> words,
                      std::int16_t* count) {
   CommandResources resources;
-  ConfigWindow window(open, resources, kStrConfigReadTitle, kStrConfigReadMessage);
+  LazyProgressWindow window(open, resources, kStrConfigReadTitle, kStrConfigReadMessage);
   if (!plclink::task_is_open(open)) return plclink::kErrTaskNotOpen;
   if (words.data() == nullptr && !words.empty()) return plclink::kErrBadArgument;
   const std::string name = config_station(station);
@@ -155,7 +126,7 @@ int read_config_area(OpenRecord& open, int station, std::span<std::int16_t> word
     if (frame == 0 && decoder.announced() && decoder.total() > 0) {
       window.open_once(decoder.total());
     }
-    window.position = static_cast<std::int32_t>(decoder.stored());
+    window.position = decoder.stored();
     if (reply == plclink::kMoreFrames && decoder.full()) return kCapacityReached;
     // An answer that ends short of the words it announced is not the area.
     if (reply == plclink::kOk && decoder.stored() < static_cast<std::size_t>(decoder.total()) &&
@@ -172,7 +143,7 @@ int read_config_area(OpenRecord& open, int station, std::span<std::int16_t> word
 
 int write_config_area(OpenRecord& open, int station, std::span<const std::int16_t> words) {
   CommandResources resources;
-  ConfigWindow window(open, resources, kStrConfigWriteTitle, kStrConfigWriteMessage);
+  LazyProgressWindow window(open, resources, kStrConfigWriteTitle, kStrConfigWriteMessage);
   if (!plclink::task_is_open(open)) return plclink::kErrTaskNotOpen;
   if (words.data() == nullptr && !words.empty()) return plclink::kErrBadArgument;
   const std::string name = config_station(station);
@@ -201,7 +172,7 @@ int write_config_area(OpenRecord& open, int station, std::span<const std::int16_
     if (frame == 0 && reply == plclink::kMoreFrames) {
       window.open_once(static_cast<std::int32_t>(words.size()));
     }
-    window.position = static_cast<std::int32_t>(sent_words);
+    window.position = sent_words;
     const bool last = index + 1 == frames.size();
     // An answer out of step with the frames sent is no answer to them.
     if ((reply == plclink::kOk && !last) || (reply == plclink::kMoreFrames && last)) {

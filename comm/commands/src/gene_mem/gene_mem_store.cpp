@@ -473,7 +473,7 @@ int pack_gene_mem(OpenRecord& open, int station) {
   std::vector<std::filesystem::path> files;
   int result = plclink::kOk;
   for (std::size_t i = 0; i < names.size() && result == plclink::kOk; ++i) {
-    char prefix[16];
+    char prefix[32];
     std::snprintf(prefix, sizeof prefix, "QOR%02zu_", i + 1);
     const std::filesystem::path file = folder / (prefix + hex_name(names[i]) + ".bin");
     if (!platform::create_private_file(file)) {

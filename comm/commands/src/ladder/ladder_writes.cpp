@@ -1,6 +1,5 @@
 #include "ladder_writes.h"
 
-#include <charconv>
 #include <cstdio>
 #include <optional>
 
@@ -25,16 +24,6 @@ constexpr std::size_t kPlainEchoChars = 3;     // "$31"
 constexpr std::size_t kNumberedEchoChars = 9;  // "$EX003102"
 constexpr std::size_t kCodeDigits = 2;
 constexpr std::size_t kPositionDigits = 5;
-
-std::optional<int> number_at(std::string_view text, std::size_t at, std::size_t digits,
-                             int base) {
-  if (text.size() < at + digits) return std::nullopt;
-  int value = 0;
-  const char* first = text.data() + at;
-  const auto [end, error] = std::from_chars(first, first + digits, value, base);
-  if (error != std::errc{} || end != first + digits) return std::nullopt;
-  return value;
-}
 
 }  // namespace
 

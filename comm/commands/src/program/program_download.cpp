@@ -1,6 +1,5 @@
 #include "program_download.h"
 
-#include <charconv>
 
 #include "command_frame.h"
 #include "command_texts.h"
@@ -19,16 +18,6 @@ using plclink::TaskCommand;
 constexpr std::size_t kFrameHeadChars = 3;
 constexpr std::size_t kPlainResultAt = 3;
 constexpr std::size_t kNumberedResultAt = 9;
-
-std::optional<int> number_at(std::string_view text, std::size_t at, std::size_t digits,
-                             int base) {
-  if (text.size() < at + digits) return std::nullopt;
-  int value = 0;
-  const char* first = text.data() + at;
-  const auto [end, error] = std::from_chars(first, first + digits, value, base);
-  if (error != std::errc{} || end != first + digits) return std::nullopt;
-  return value;
-}
 
 // Program text goes into frames as it is: a byte that ends or continues a
 // frame cannot be part of it.

@@ -6,6 +6,7 @@
 #include "command_frame.h"
 #include "command_texts.h"
 #include "frame_loop.h"
+#include "lazy_progress_window.h"
 #include "plccmd/progress.h"
 #include "plclink/codes.h"
 #include "plclink/ether_unit.h"
@@ -36,36 +37,6 @@ std::optional<unsigned> hex_value(std::string_view text) {
   }
   return value;
 }
-
-// The progress window of the unit commands: made after the first answer,
-// its bar at the bytes moved so far.
-class UnitWindow {
- public:
-  UnitWindow(const OpenRecord& open, CommandResources& resources, int title, int message)
-      : window_(&open, 0), show_(wants_progress(open, true)), title_(title), message_(message) {
-    resources.load(open);
-  }
-  ~UnitWindow() { window_.DestroyWindow(); }
-  void open_once(std::int32_t range) {
-    if (made_ || !show_) return;
-    made_ = window_.Create(title_, message_, range);
-    window_.RedrawWindow();
-  }
-  bool cancel_asked() { return made_ && window_.PumpMessage() == 1; }
-  void advance(int) {
-    if (!made_) return;
-    window_.SetPos(static_cast<std::int32_t>(position));
-    window_.RedrawWindow();
-  }
-  std::size_t position = 0;
-
- private:
-  CProgressWnd window_;
-  bool show_;
-  int title_;
-  int message_;
-  bool made_ = false;
-};
 
 // A check-code error or a cancel leaves the unit in its sequence: it is
 // ended once the locks are given up.
@@ -125,7 +96,7 @@ std::string unit_write_frame(std::string_view prefix, std::uint32_t address,
 
 int read_unit_data(OpenRecord& open, int station, int kind, std::uint32_t size, char* buffer) {
   CommandResources resources;
-  UnitWindow window(open, resources, kStrUnitReadTitle, kStrUnitReadMessage);
+  LazyProgressWindow window(open, resources, kStrUnitReadTitle, kStrUnitReadMessage);
   if (!plclink::task_is_open(open)) return plclink::kErrTaskNotOpen;
   const auto name = unit_station(station);
   if (!name || buffer == nullptr) return plclink::kErrBadArgument;
@@ -168,7 +139,7 @@ int read_unit_data(OpenRecord& open, int station, int kind, std::uint32_t size, 
 int write_unit_data(OpenRecord& open, int station, int kind, std::uint32_t length,
                     const std::uint8_t* data) {
   CommandResources resources;
-  UnitWindow window(open, resources, kStrUnitWriteTitle, kStrUnitWriteMessage);
+  LazyProgressWindow window(open, resources, kStrUnitWriteTitle, kStrUnitWriteMessage);
   if (!plclink::task_is_open(open)) return plclink::kErrTaskNotOpen;
   const auto name = unit_station(station);
   if (!name || (data == nullptr && length > 0)) return plclink::kErrBadArgument;
