@@ -201,8 +201,12 @@ int card_write_file(OpenRecord& open, int station, const char* name, std::int32_
   return run_card_write(open, *write, source);
 }
 
-int card_write_file_from_pc(OpenRecord& open, int station, const char* name, const char* path) {
-  if (!plclink::task_is_open(open)) return plclink::kErrTaskNotOpen;
+namespace {
+
+// A PC file written to the card in one file write, in its own progress
+// window or in the list's.
+int write_pc_file_to_card(OpenRecord& open, int station, const char* name, const char* path,
+                          CardProgress* progress) {
   const auto card_name = written_name(name);
   if (!card_name || path == nullptr || !frame_station(station, false)) {
     return plclink::kErrBadArgument;
@@ -218,8 +222,17 @@ int card_write_file_from_pc(OpenRecord& open, int station, const char* name, con
   auto write = write_of(kStartNormal, station, "IC02",
                         card_name_digits(*card_name) + format_fields("%06X", int(announced)),
                         announced / 2, kFileWriteParts, kStrCardWriteMessage);
+  if (!write) return plclink::kErrBadArgument;
   write->remove_on_cancel = *card_name;
+  write->shared_progress = progress;
   return run_card_write(open, *write, *source);
+}
+
+}  // namespace
+
+int card_write_file_from_pc(OpenRecord& open, int station, const char* name, const char* path) {
+  if (!plclink::task_is_open(open)) return plclink::kErrTaskNotOpen;
+  return write_pc_file_to_card(open, station, name, path, nullptr);
 }
 
 int card_read_file_for_list(OpenRecord& open, int station, const char* name, std::int32_t size,
@@ -243,24 +256,7 @@ int card_read_file_for_list(OpenRecord& open, int station, const char* name, std
 
 int card_write_file_for_list(OpenRecord& open, int station, const char* name, const char* path,
                              CardProgress& progress) {
-  const auto card_name = written_name(name);
-  if (!card_name || path == nullptr || !frame_station(station, false)) {
-    return plclink::kErrBadArgument;
-  }
-  PcFile file;
-  std::int64_t length = 0;
-  std::optional<FileSource> source;
-  if (const int opened = open_source(path, false, file, length, source); opened != plclink::kOk) {
-    return finish_source(opened);
-  }
-  const std::int64_t announced = (length + 1) / 2 * 2;
-  if (!fits_field(announced)) return plclink::kErrBadArgument;
-  auto write = write_of(kStartNormal, station, "IC02",
-                        card_name_digits(*card_name) + format_fields("%06X", int(announced)),
-                        announced / 2, kFileWriteParts, kStrCardWriteMessage);
-  write->remove_on_cancel = *card_name;
-  write->shared_progress = &progress;
-  return run_card_write(open, *write, *source);
+  return write_pc_file_to_card(open, station, name, path, &progress);
 }
 
 int card_write_block_for_list(OpenRecord& open, int station, std::int32_t address,
