@@ -21,6 +21,7 @@
 #include "qt/ip_address_edit.h"
 #include "runner/network_kinds.h"
 #include "settings_fixture.h"
+#include "when_shown.h"
 
 namespace {
 
@@ -87,28 +88,7 @@ TEST_F(AddressEntry, KeysTypedIntoTheFields) {
   }
 }
 
-// Runs `act` on the modal window named `name` once it is shown (a timer
-// polls while the dialog's own loop runs).
-std::shared_ptr<bool> when_shown(const QString& name, std::function<void(QWidget*)> act) {
-  auto done = std::make_shared<bool>(false);
-  auto* poll = new QTimer;
-  auto clock = std::make_shared<QElapsedTimer>();
-  clock->start();
-  QObject::connect(poll, &QTimer::timeout, [=] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (w != nullptr && w->objectName() == name && w->isVisible()) {
-      poll->stop();
-      poll->deleteLater();
-      *done = true;
-      act(w);
-    } else if (clock->elapsed() > 20000) {
-      poll->stop();
-      poll->deleteLater();
-    }
-  });
-  poll->start(5);
-  return done;
-}
+using commsetup_test::when_shown;
 
 class EthernetView : public commsetup_test::SettingsTest {
  protected:

@@ -20,6 +20,7 @@
 #include "plclink/codes.h"
 #include "plclink/task_lifecycle.h"
 #include "settings_fixture.h"
+#include "when_shown.h"
 
 namespace {
 
@@ -32,28 +33,7 @@ QApplication& application() {
   return *app;
 }
 
-// Runs `act` on the modal window named `name` once it is shown (the
-// timer polls while the dialog's own loop runs); the flag tells it ran.
-std::shared_ptr<bool> when_shown(const QString& name, std::function<void(QWidget*)> act) {
-  auto done = std::make_shared<bool>(false);
-  auto* poll = new QTimer;
-  auto clock = std::make_shared<QElapsedTimer>();
-  clock->start();
-  QObject::connect(poll, &QTimer::timeout, [=] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (w != nullptr && w->objectName() == name && w->isVisible()) {
-      poll->stop();
-      poll->deleteLater();
-      *done = true;
-      act(w);
-    } else if (clock->elapsed() > 20000) {
-      poll->stop();
-      poll->deleteLater();
-    }
-  });
-  poll->start(5);
-  return done;
-}
+using commsetup_test::when_shown;
 
 template <typename T>
 T* control(QWidget* window, int id) {
