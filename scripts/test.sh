@@ -2,6 +2,7 @@
 # Builds the suite and runs every test.
 #   PLCSUITE_SANITIZE=1  builds with AddressSanitizer and UndefinedBehaviorSanitizer
 #   BUILD_DIR=...        build folder (default: build, or build-asan with sanitizers)
+#   PLCSUITE_JOBS=N      build jobs (default: the number of cores; ctest runs twice as many)
 #   --under-load         runs the whole suite three times in a row while
 #                        stress-ng keeps twice as many CPU workers busy as
 #                        there are cores (the suite must not depend on a
@@ -17,7 +18,7 @@ fi
 sanitize=${PLCSUITE_SANITIZE:-0}
 build=${BUILD_DIR:-$top/build}
 [ "$sanitize" = 1 ] && build=${BUILD_DIR:-$top/build-asan}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${PLCSUITE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # Objects are cached by paths relative to the checkout, so another clone
 # of the same sources compiles nothing again.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
