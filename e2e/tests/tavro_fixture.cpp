@@ -45,7 +45,11 @@ platform::Process& TavroTest::start_program(const std::string& name, const std::
   return programs_.back();
 }
 
-platform::Process& TavroTest::start_tavro() { return start_program("tavro", {"--headless"}); }
+platform::Process& TavroTest::start_tavro(bool windowed) {
+  std::vector<std::string> arguments;
+  if (!windowed) arguments.push_back("--headless");
+  return start_program("tavro", arguments);
+}
 
 sheetlink::LinkStatus TavroTest::status() {
   auto sheet = sheetlink::Spreadsheet::open();

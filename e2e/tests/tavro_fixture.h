@@ -31,7 +31,9 @@ class TavroTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  platform::Process& start_tavro();
+  // Headless unless `windowed`: then with its frame on the offscreen
+  // platform the tests run on.
+  platform::Process& start_tavro(bool windowed = false);
   // A program of the build with its standard output in `output` (a file).
   platform::Process& start_program(const std::string& name, const std::vector<std::string>& args,
                                    const std::filesystem::path& output = {});
