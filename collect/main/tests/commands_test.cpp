@@ -30,6 +30,7 @@ TEST_F(CommandTest, StartReadsTheSheetNamedByBookAndSheetAndOperates) {
   EXPECT_EQ(outcome.code, 0);
   EXPECT_EQ(app_->sheet.counts.words, 1) << "Main.DAT, without a book";
   EXPECT_EQ(app_->sheet_name, "Main");
+  EXPECT_EQ(app_->sheet_opened.load(), 1);
   EXPECT_EQ(app_->operating.load(), 1);
   EXPECT_EQ(app_->collection.all_new.load(), 1);
   EXPECT_EQ(sheet_->status().collecting, 1);
@@ -48,6 +49,7 @@ TEST_F(CommandTest, AnUnreadableSheetAnswersMinusOneShowsMessage15AndLogsIt) {
   const sheetlink::Outcome outcome = command(sheetlink::kCommandStart, "", "Bad");
   EXPECT_EQ(outcome.code, -1);
   EXPECT_EQ(app_->operating.load(), 0);
+  EXPECT_EQ(app_->sheet_opened.load(), 0);
   EXPECT_EQ(sheet_->message(sheetlink::kChannelError)->text, "The sheet definitions file cannot be read.");
   const std::string log = message_log();
   EXPECT_NE(log.find("App LsExcelSheetRead[15:The sheet definitions file cannot be read.]"), std::string::npos) << log;

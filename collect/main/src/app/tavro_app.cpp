@@ -750,6 +750,7 @@ std::int16_t CTavroApp::LsExcelSheetRead(const std::string& name) {
     ErrorBox(text);
     WriteMessageLog(place_text("LvExcelSheetDataSort", msg::kNoMemory, text), logcode::kSortMemory);
   }
+  if (result != kSheetUnreadable) sheet_opened = 1;
   if (result == kSheetUnreadable) {
     const std::string text = Message(msg::kSheetUnreadable);
     WriteMessageLog(place_text("App LsExcelSheetRead", msg::kSheetUnreadable, text), logcode::kSheetUnreadable);

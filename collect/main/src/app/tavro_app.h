@@ -226,6 +226,9 @@ class CTavroApp {
   ReadListCaches read_caches;
   CollectionState collection;
   std::int16_t last_channel_served = 0;
+  // Set by each reading of a sheet, for the event start-up triggers, whose
+  // sheet-bound entries fire on the level right after it.
+  std::atomic<std::int16_t> sheet_opened{0};
 
   RequestServer requests{*this};
   SheetCommands commands{*this};
