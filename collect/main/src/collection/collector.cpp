@@ -58,6 +58,14 @@ std::int16_t Collector::bit_limit(std::int16_t station) const {
   return std::max<std::int16_t>(app_.settings.read_limits[1], 1);
 }
 
+// A station is collected when it is enabled; a thread's station, and every
+// station of the Ethernet ports, always.
+bool Collector::station_enabled(std::int16_t station) const {
+  const int port = app_.MainTask.port_kind;
+  if (mode_.thread_context || is_kind(port, {plclink::kPortEthernet17, plclink::kPortEthernetServer})) return true;
+  return station >= 0 && station <= kLastStation && app_.StationEnable[static_cast<std::size_t>(station)] != 0;
+}
+
 bool Collector::has_items() const { return app_.sheet.counts.words > 0 || app_.sheet.counts.bits > 0; }
 
 int Collector::Step() {
@@ -190,10 +198,7 @@ bool Collector::at_end() const {
 int Collector::gather_words(std::int16_t station, std::vector<DeviceReadItem>& words, std::vector<Taken>& taken) {
   const SheetCounts& counts = app_.sheet.counts;
   const bool answers = station_answers(station);
-  const int port = app_.MainTask.port_kind;
-  const bool every_station = mode_.thread_context || is_kind(port, {plclink::kPortEthernet17, plclink::kPortEthernetServer});
-  const bool enabled = every_station || (station >= 0 && station <= kLastStation &&
-                                         app_.StationEnable[static_cast<std::size_t>(station)] != 0);
+  const bool enabled = station_enabled(station);
   int counted = 0;
   while (s_.word_cursor < counts.words) {
     const SheetItem& item = app_.sheet.word_items[static_cast<std::size_t>(s_.word_cursor)];
@@ -236,10 +241,7 @@ int Collector::gather_bits(std::int16_t station, int limit, std::vector<DeviceRe
                            std::vector<Taken>& taken) {
   const SheetCounts& counts = app_.sheet.counts;
   const bool answers = station_answers(station);
-  const int port = app_.MainTask.port_kind;
-  const bool every_station = mode_.thread_context || is_kind(port, {plclink::kPortEthernet17, plclink::kPortEthernetServer});
-  const bool enabled = every_station || (station >= 0 && station <= kLastStation &&
-                                         app_.StationEnable[static_cast<std::size_t>(station)] != 0);
+  const bool enabled = station_enabled(station);
   int counted = 0;
   while (s_.bit_cursor < counts.bits) {
     const SheetItem& item = app_.sheet.bit_items[static_cast<std::size_t>(s_.bit_cursor)];

@@ -91,6 +91,7 @@ class Collector {
   };
 
   bool station_answers(std::int16_t station) const;
+  bool station_enabled(std::int16_t station) const;
   std::int16_t bit_limit(std::int16_t station) const;
   bool has_items() const;
   int stop_step();
