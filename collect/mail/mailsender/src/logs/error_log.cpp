@@ -1,0 +1,43 @@
+#include "logs/error_log.h"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+namespace mailsender {
+
+namespace fs = std::filesystem;
+
+std::string error_log_date(const platform::LocalTime& t) {
+  static constexpr std::array<const char*, 7> kDays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char text[64];
+  std::snprintf(text, sizeof text, "Date: %s, %02d %s %04d %02d:%02d:%02d ",
+                kDays[static_cast<std::size_t>(t.day_of_week % 7)],
+                t.day, kMonths[static_cast<std::size_t>((t.month + 11) % 12)], t.year, t.hour,
+                t.minute, t.second);
+  return text;
+}
+
+fs::path ErrorLog::path() const { return folders_.GetLogFolder() / kErrorLogName; }
+
+void ErrorLog::WriteErrorLog(std::string_view text) {
+  {
+    std::lock_guard lock(mutex_);
+    const fs::path file = path();
+    std::error_code ec;
+    if (fs::is_regular_file(file, ec) && fs::file_size(file, ec) >= kErrorLogLimit && !ec) {
+      fs::path older = file;
+      older += ".1";
+      fs::rename(file, older, ec);
+    }
+    const std::string entry = error_log_date(clock_.local(clock_.now())) + std::string(text);
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    out.write(entry.data(), static_cast<std::streamsize>(entry.size()));
+  }
+  if (on_written_) on_written_();
+}
+
+}  // namespace mailsender
