@@ -4,9 +4,10 @@
 #   python3 -m aiosmtpd -n -l 127.0.0.1:<port> -c plcsuite_smtp_handler.Handler <folder>
 #
 # Every accepted message becomes <folder>/messages/<number>.msg, written
-# whole under another name first: the line "MAIL FROM <address>", a line
-# "RCPT TO <address>" per recipient, an empty line, then the raw bytes of
-# the message as received (dot-stuffing undone).
+# whole under another name first: the line "HELO <name the client gave>",
+# the line "MAIL FROM <address>", a line "RCPT TO <address>" per
+# recipient, an empty line, then the raw bytes of the message as received
+# (dot-stuffing undone).
 #
 # <folder>/script.txt, read at each step, one rule a line:
 #   rcpt <address> <reply>   answer RCPT TO <address> with <reply>
@@ -95,7 +96,8 @@ class Handler:
             return reply
         self.count += 1
         name = os.path.join(self.messages, '%08d.msg' % self.count)
-        head = 'MAIL FROM %s\n' % envelope.mail_from
+        head = 'HELO %s\n' % session.host_name
+        head += 'MAIL FROM %s\n' % envelope.mail_from
         head += ''.join('RCPT TO %s\n' % r for r in envelope.rcpt_tos) + '\n'
         with open(name + '.tmp', 'wb') as f:
             f.write(head.encode('utf-8', 'surrogateescape'))

@@ -270,6 +270,7 @@ std::vector<ReceivedMail> SmtpServer::messages() const {
       const std::string line = raw.substr(at, end - at);
       at = end + 1;
       if (line.empty()) break;
+      if (line.rfind("HELO ", 0) == 0) mail.helo = line.substr(5);
       if (line.rfind("MAIL FROM ", 0) == 0) mail.mail_from = line.substr(10);
       if (line.rfind("RCPT TO ", 0) == 0) mail.rcpt_to.push_back(line.substr(8));
     }

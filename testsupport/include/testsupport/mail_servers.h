@@ -45,6 +45,7 @@ enum class SmtpTls {
 
 // One message the server accepted.
 struct ReceivedMail {
+  std::string helo;  // the name the client greeted with (EHLO or HELO)
   std::string mail_from;
   std::vector<std::string> rcpt_to;
   std::string data;  // as received, dot-stuffing undone

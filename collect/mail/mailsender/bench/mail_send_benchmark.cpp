@@ -44,16 +44,23 @@ double peak_rss_mib() {
 
 void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// An SMTP server for `world`, which is pointed at it.
+std::unique_ptr<testsupport::SmtpServer> server_for(MailWorld& world, benchmark::State& state) {
+  auto server = testsupport::SmtpServer::start(world.top / "smtp");
+  if (!server) {
+    state.SkipWithError("no SMTP server");
+    return nullptr;
+  }
+  world.use(*server);
+  return server;
+}
+
 void drain_queue(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     MailWorld world;
-    auto server = testsupport::SmtpServer::start(world.top / "smtp");
-    if (!server) {
-      state.SkipWithError("no SMTP server");
-      return;
-    }
-    world.use(*server);
+    auto server = server_for(world, state);
+    if (!server) return;
     for (int second = 0; second < 50; ++second) {
       for (int serial = 1; serial <= 200; ++serial) {
         char name[64];
@@ -63,6 +70,7 @@ void drain_queue(benchmark::State& state) {
       }
     }
     PassRig rig(world);
+    rig.context.socket.waits = mailsender::Waits{};
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     rig.pass.SendQueuedMail(mailsender::kQueueFolder);
@@ -93,14 +101,11 @@ fs::path big_file(const fs::path& folder) {
 
 void big_attachment(benchmark::State& state) {
   MailWorld world;
-  auto server = testsupport::SmtpServer::start(world.top / "smtp");
-  if (!server) {
-    state.SkipWithError("no SMTP server");
-    return;
-  }
-  world.use(*server);
+  auto server = server_for(world, state);
+  if (!server) return;
   const fs::path file = big_file(world.top);
   PassRig rig(world);
+  rig.context.socket.waits = mailsender::Waits{};  // the mail manager's own waits
   double peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -117,6 +122,10 @@ void big_attachment(benchmark::State& state) {
   }
   state.counters["peak_rss_growth_mib"] = peak;
   state.counters["arrived"] = static_cast<double>(server->messages().size());
+  if (server->messages().size() != state.iterations()) {
+    std::fprintf(stderr, "%s", world.error_log().c_str());
+    state.SkipWithError("mails did not arrive");
+  }
 }
 BENCHMARK(big_attachment)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

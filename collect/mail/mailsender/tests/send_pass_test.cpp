@@ -57,6 +57,7 @@ TEST(SendPass, MailArrivesOverEachTransport) {
     const auto received = server->messages();
     ASSERT_EQ(received.size(), 1u) << static_cast<int>(tls);
     const auto& got = received[0];
+    EXPECT_EQ(got.helo, "plcsuite-test");  // this computer's name, not the server's
     EXPECT_EQ(got.mail_from, "line1@plant.example");
     EXPECT_EQ(got.rcpt_to, (std::vector<std::string>{"boss@example.com", "ops@example.com", "cc@example.com",
                                                       "hidden@example.com"}));
@@ -172,7 +173,7 @@ TEST(SendPass, AttachmentsArriveByteForByte) {
 }
 
 // What a server does wrong, and what becomes of two queued mails (the first
-// addressed to bad@example.com) with RETRYFLAG 1.
+// addressed to ok@example.com and bad@example.com) with RETRYFLAG 1.
 TEST(SendPass, ServerFailuresTable) {
   struct Case {
     const char* what;
@@ -206,7 +207,7 @@ TEST(SendPass, ServerFailuresTable) {
       world.settings.smtp_port = silent.port();
       world.save();
     }
-    world.queue_mail(MailWorld::simple_mail("first", "bad@example.com"));
+    world.queue_mail(MailWorld::simple_mail("first", "ok@example.com; bad@example.com"));
     world.queue_mail(MailWorld::simple_mail("second"));
     PassRig rig(world);
     EXPECT_TRUE(rig.pass.SendQueuedMail(mailsender::kQueueFolder)) << c.what;
@@ -219,6 +220,31 @@ TEST(SendPass, ServerFailuresTable) {
     EXPECT_EQ(entries(log), static_cast<int>(c.log_entries)) << c.what << "\n" << log;
     EXPECT_TRUE(contains(log, c.logged)) << c.what << "\n" << log;
   }
+}
+
+// An attachment that cannot be read, or packed, fails its mail before
+// anything of it goes out; the next mail goes all the same.
+TEST(SendPass, AnAttachmentThatCannotBeReadFailsItsMail) {
+  MailWorld world;
+  auto server = SmtpServer::start(world.top / "smtp");
+  ASSERT_TRUE(server);
+  world.use(*server);
+  mailfiles::SendMail missing = MailWorld::simple_mail("missing");
+  missing.attachments = (world.top / "gone.csv").string();
+  world.queue_mail(missing);
+  missing.subject = "missing, packed";
+  missing.pack = 1;
+  world.queue_mail(missing);
+  world.queue_mail(MailWorld::simple_mail("fine"));
+  PassRig rig(world, /*started_by_main=*/true);
+  EXPECT_TRUE(rig.pass.SendQueuedMail(mailsender::kQueueFolder));
+  ASSERT_EQ(server->messages().size(), 1u);
+  EXPECT_EQ(server->messages()[0].header("Subject"), "fine");
+  const std::string log = world.error_log();
+  EXPECT_TRUE(contains(log, "[AttachTransEncoding()] (SMTP)")) << log;
+  EXPECT_TRUE(contains(log, "[CreateSendMessage()] (SMTP)")) << log;
+  EXPECT_TRUE(contains(log, "gone.csv")) << log;
+  EXPECT_TRUE(MailWorld::files_in(world.queue).empty());
 }
 
 TEST(SendPass, LastingConnectionFailureIsLoggedOnceAndTriedOnceAMinute) {

@@ -379,15 +379,16 @@ std::string MakeMessageId(std::string_view host) {
   return "<" + random_hex(16) + "." + random_hex(16) + "@" + clean + ">";
 }
 
+const char* const kDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
 std::string MailDate(const platform::LocalTime& t, int utc_offset_minutes) {
-  static constexpr std::array<const char*, 7> kDays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const int offset = utc_offset_minutes < 0 ? -utc_offset_minutes : utc_offset_minutes;
   char text[64];
   std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d %c%02d%02d",
-                kDays[static_cast<std::size_t>(t.day_of_week % 7)], t.day,
-                kMonths[static_cast<std::size_t>((t.month + 11) % 12)], t.year, t.hour, t.minute,
+                kDayNames[(t.day_of_week % 7 + 7) % 7], t.day, kMonthNames[((t.month + 11) % 12 + 12) % 12],
+                t.year, t.hour, t.minute,
                 t.second, utc_offset_minutes < 0 ? '-' : '+', offset / 60, offset % 60);
   return text;
 }

@@ -63,6 +63,10 @@ std::string StuffDots(std::string_view text);
 std::string MakeBoundary();
 // A fresh Message-ID ("<...@host>").
 std::string MakeMessageId(std::string_view host);
+// English names of the days (Sunday first) and months, whatever the locale.
+extern const char* const kDayNames[7];
+extern const char* const kMonthNames[12];
+
 // The Date value: "Tue, 02 Jan 2024 03:04:05 +0900".
 std::string MailDate(const platform::LocalTime& t, int utc_offset_minutes);
 

@@ -1,6 +1,7 @@
 #include "logs/error_log.h"
 
-#include <array>
+#include "compose/message_text.h"
+
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -10,14 +11,9 @@ namespace mailsender {
 namespace fs = std::filesystem;
 
 std::string error_log_date(const platform::LocalTime& t) {
-  static constexpr std::array<const char*, 7> kDays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   char text[64];
-  std::snprintf(text, sizeof text, "Date: %s, %02d %s %04d %02d:%02d:%02d ",
-                kDays[static_cast<std::size_t>(t.day_of_week % 7)],
-                t.day, kMonths[static_cast<std::size_t>((t.month + 11) % 12)], t.year, t.hour,
-                t.minute, t.second);
+  std::snprintf(text, sizeof text, "Date: %s, %02d %s %04d %02d:%02d:%02d ", kDayNames[(t.day_of_week % 7 + 7) % 7],
+                t.day, kMonthNames[((t.month + 11) % 12 + 12) % 12], t.year, t.hour, t.minute, t.second);
   return text;
 }
 
