@@ -21,6 +21,8 @@
 #                            the data
 import asyncio
 import os
+import threading
+import time
 
 from aiosmtpd.smtp import SMTP
 
@@ -72,6 +74,15 @@ class Handler:
         return cls(args[0])
 
     def __init__(self, folder):
+        # The server lives as long as the test that started it.
+        test = os.getppid()
+
+        def watch():
+            while os.getppid() == test:
+                time.sleep(0.5)
+            os._exit(0)
+
+        threading.Thread(target=watch, daemon=True).start()
         self.folder = folder
         self.messages = os.path.join(folder, 'messages')
         os.makedirs(self.messages, exist_ok=True)

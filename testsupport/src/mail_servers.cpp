@@ -29,6 +29,21 @@ constexpr std::uint32_t kStartWaitMs = 60000;
 // The unprivileged owner of the Maildir when the tests run as root.
 constexpr unsigned kMailOwnerAsRoot = 65534;
 
+// Starts `program` with its output and errors appended to `log`, holding
+// no stream of the test (a test that dies must not keep its runner
+// waiting for a pipe).
+platform::Result<platform::Process> start_logged(const std::string& program,
+                                                 const std::vector<std::string>& args,
+                                                 const fs::path& log,
+                                                 std::vector<std::pair<std::string, std::string>> env = {}) {
+  std::vector<std::string> all = {"-c", "exec \"$0\" \"$@\" >>\"$PLCSUITE_SERVER_LOG\" 2>&1 </dev/null", program};
+  all.insert(all.end(), args.begin(), args.end());
+  platform::StartOptions options;
+  env.emplace_back("PLCSUITE_SERVER_LOG", log.string());
+  options.env = std::move(env);
+  return platform::Process::start("/bin/sh", all, options);
+}
+
 bool have(const char* program, const char* package) {
   if (fs::exists(program)) return true;
   ADD_FAILURE() << program << " is missing: install the Debian package " << package
@@ -48,9 +63,7 @@ bool handler_importable() {
 
 // Runs a program to its end; its output goes to `log`.
 bool run(const std::string& program, const std::vector<std::string>& args, const fs::path& log) {
-  platform::StartOptions options;
-  options.output_file = log;
-  auto process = platform::Process::start(program, args, options);
+  auto process = start_logged(program, args, log);
   if (!process) {
     ADD_FAILURE() << "cannot start " << program << ": " << process.error().message;
     return false;
@@ -221,10 +234,8 @@ std::unique_ptr<SmtpServer> SmtpServer::start(const fs::path& folder, SmtpTls tl
                                ca->server_key().string()});
     }
     args.push_back(folder.string());
-    platform::StartOptions options;
-    options.env = {{"PYTHONPATH", PLCSUITE_SMTP_HANDLER_DIR}, {"PYTHONDONTWRITEBYTECODE", "1"}};
-    options.output_file = folder / "aiosmtpd.log";
-    auto process = platform::Process::start(kPython, args, options);
+    auto process = start_logged(kPython, args, folder / "aiosmtpd.log",
+                                {{"PYTHONPATH", PLCSUITE_SMTP_HANDLER_DIR}, {"PYTHONDONTWRITEBYTECODE", "1"}});
     if (!process) {
       ADD_FAILURE() << "cannot start aiosmtpd: " << process.error().message;
       return nullptr;
@@ -358,9 +369,8 @@ std::unique_ptr<Pop3Server> Pop3Server::start(const fs::path& folder, const Test
         "  inet_listener pop3s {\n    address = 127.0.0.1\n    port = " + std::to_string(server->tls_port_) +
         "\n    ssl = yes\n  }\n" + (as_root ? "" : "  chroot =\n") + "}\n" + users;
     write_text(folder / "dovecot.conf", config, 0644);
-    platform::StartOptions options;
-    options.output_file = folder / "log" / "dovecot.out";
-    auto process = platform::Process::start(kDovecot, {"-F", "-c", (folder / "dovecot.conf").string()}, options);
+    auto process = start_logged(kDovecot, {"-F", "-c", (folder / "dovecot.conf").string()},
+                                folder / "log" / "dovecot.out");
     if (!process) {
       ADD_FAILURE() << "cannot start dovecot: " << process.error().message;
       return nullptr;

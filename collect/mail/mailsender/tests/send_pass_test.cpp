@@ -210,6 +210,7 @@ TEST(SendPass, ServerFailuresTable) {
     world.queue_mail(MailWorld::simple_mail("first", "ok@example.com; bad@example.com"));
     world.queue_mail(MailWorld::simple_mail("second"));
     PassRig rig(world);
+    if (c.server == Case::silent) rig.context.socket.waits = mailsender_test::short_waits();
     EXPECT_TRUE(rig.pass.SendQueuedMail(mailsender::kQueueFolder)) << c.what;
     const std::string log = world.error_log();
     EXPECT_EQ(MailWorld::files_in(world.queue).size(), c.queued) << c.what;

@@ -100,7 +100,7 @@ PassRig::PassRig(MailWorld& w, bool started_by_main)
       folders(settings.send_folder, settings.log_folder, boxes),
       log(folders, clock),
       context{settings, started_by_main, folders, log, texts, clock, dial_up,
-              mailsender::SocketSettings{short_waits(), 465, 995, settings.ca_file, "plcsuite-test"},
+              mailsender::SocketSettings{mailsender::Waits{}, 465, 995, settings.ca_file, "plcsuite-test"},
               testsupport::test_root() / "temp"},
       pass(context) {}
 

@@ -136,7 +136,8 @@ struct PassRig {
   mailsender::SendPass pass;
 };
 
-// Short waits, so that a silent server fails a test fast.
+// Short waits, for a test of a silent server; the others keep the mail
+// manager's own, as a loaded machine may be slow to answer.
 mailsender::Waits short_waits();
 
 // The parts of a multipart body: each part's head and its body.
