@@ -1,4 +1,5 @@
 // Drives a modal window from a test while the window's own loop runs.
+// Header only: for Qt tests, which link Qt themselves.
 #pragma once
 
 #include <QApplication>
