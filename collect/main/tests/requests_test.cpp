@@ -3,6 +3,7 @@
 // the running program on plctools' in-memory back end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -113,8 +114,8 @@ SheetRequest request(std::int16_t kind, std::int16_t station, const char* device
   SheetRequest r{};
   r.kind = kind;
   r.station = station;
-  std::strncpy(r.device, device, sizeof r.device - 1);
-  std::strncpy(r.number, number, sizeof r.number - 1);
+  std::memcpy(r.device, device, std::min(std::strlen(device), sizeof r.device - 1));
+  std::memcpy(r.number, number, std::min(std::strlen(number), sizeof r.number - 1));
   r.form = form;
   r.operation = operation;
   return r;

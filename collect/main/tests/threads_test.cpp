@@ -52,7 +52,9 @@ class ThreadTest : public AppTest {
     ASSERT_TRUE(testsupport::eventually([&] { return thread_->steps() >= 2; }));
   }
   void TearDown() override {
-    if (thread_) EXPECT_TRUE(thread_->Delete(10000));
+    if (thread_) {
+      EXPECT_TRUE(thread_->Delete(10000));
+    }
     thread_.reset();
     if (app_) app_->ReleaseWorker();
     AppTest::TearDown();

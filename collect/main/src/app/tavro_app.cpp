@@ -573,7 +573,7 @@ int CTavroApp::ServeMessageFlags() {
     if (SheetGetCommand(&record, book, sheet) == sheetlink::kOk) result = commands.LsExcelSendCommand(record);
     // A close that ran has answered itself, and the worker stays held.
     if (record.type == sheetlink::kCommandClose && result == 0) return 0;
-    SheetAck(result);
+    if (!commands.answered()) SheetAck(result);
   } else if (flags.display_taken != 0) {
     flags.display_taken = 0;
     channels[kDisplayChannel].clear();

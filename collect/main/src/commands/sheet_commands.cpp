@@ -38,6 +38,7 @@ void SheetCommands::StoreNames(const SheetCommandRecord& record) {
 std::int16_t SheetCommands::LsExcelSendCommand(const SheetCommandRecord& record) {
   const std::string name = definitions_name(field_text(record.book, sizeof record.book),
                                             field_text(record.sheet, sizeof record.sheet));
+  answered_ = false;
   switch (record.type) {
     case sheetlink::kCommandStart: {
       app_.operating = 0;
@@ -228,6 +229,7 @@ void SheetCommands::RestartThreadsWithStop() {
   app_.AnnounceStop();
   // The command is answered now, so that the spreadsheet side can look.
   SheetAck(0);
+  answered_ = true;
   app_.WaitLinkStateTaken("SheetCommands::ReReadWhileCollecting");
   app_.collection.stop_reported = 1;
   app_.ClearStopPending();
@@ -248,6 +250,7 @@ std::int16_t SheetCommands::CloseFromSheet() {
   // The close is answered while the frame is still registered, so that the
   // spreadsheet side learns that it was carried out.
   SheetAck(0);
+  answered_ = true;
   SheetSetMainWindow(0);
   // The frame closes on the next turn of the loop.
   if (!platform::post_message(app_.frame_id(), platform::kMsgClose, 0, 0)) app_.OnClose();

@@ -28,6 +28,10 @@ class SheetCommands {
   std::int16_t ReReadSheet(const std::string& name);
   void ClearLinkState();
   std::int16_t CloseFromSheet();
+  // True when the last command answered the spreadsheet side itself (a close,
+  // or a stop hand-over that must be answered before it is taken): a second
+  // answer could close an exchange opened meanwhile.
+  bool answered() const { return answered_; }
 
  private:
   std::int16_t ReReadWhileCollecting(const std::string& name);
@@ -38,6 +42,7 @@ class SheetCommands {
   bool thread_mode() const;
 
   CTavroApp& app_;
+  bool answered_ = false;
 };
 
 }  // namespace tavro
