@@ -27,9 +27,27 @@ using testsupport::SmtpServer;
 
 constexpr std::uint32_t kLongWait = 60000;
 
+// A started mail manager; one that a failed check leaves running is
+// killed with the test.
+struct Running {
+  platform::Process process;
+  Running(platform::Process p) : process(std::move(p)) {}
+  Running(Running&&) = default;
+  ~Running() {
+    if (process.pid() > 0 && process.alive()) {
+      process.kill();
+      (void)process.wait(kLongWait);
+    }
+  }
+  bool alive() { return process.alive(); }
+  std::optional<int> wait(std::uint32_t ms) { return process.wait(ms); }
+  void terminate() { process.terminate(); }
+  void kill() { process.kill(); }
+};
+
 // The program, its standard error (its boxes) joined to its output in
 // `output`.
-platform::Process start_mailsender(const std::vector<std::string>& args, const fs::path& output) {
+Running start_mailsender(const std::vector<std::string>& args, const fs::path& output) {
   platform::StartOptions options;
   options.output_file = output;
   std::vector<std::string> all = {"-c", "exec \"$0\" \"$@\" 2>&1", testsupport::built_program("mailsender"),
@@ -37,7 +55,7 @@ platform::Process start_mailsender(const std::vector<std::string>& args, const f
   all.insert(all.end(), args.begin(), args.end());
   auto process = platform::Process::start("/bin/sh", all, options);
   EXPECT_TRUE(process.ok());
-  return std::move(process.value());
+  return Running(std::move(process.value()));
 }
 
 bool mutex_free() {
@@ -60,10 +78,10 @@ TEST(Program, OneInstanceClosedByItsMessageOrSigterm) {
   MailWorld world;
   world.settings.smtp_port = testsupport::free_port();
   world.save();
-  platform::Process first = start_mailsender({}, world.top / "first.out");
+  Running first = start_mailsender({}, world.top / "first.out");
   ASSERT_TRUE(testsupport::eventually(endpoint_up, kLongWait));
 
-  platform::Process second = start_mailsender({}, world.top / "second.out");
+  Running second = start_mailsender({}, world.top / "second.out");
   EXPECT_EQ(second.wait(kLongWait), 0);
   EXPECT_EQ(testsupport::read_file(world.top / "second.out"), "");
   EXPECT_TRUE(first.alive());
@@ -74,7 +92,7 @@ TEST(Program, OneInstanceClosedByItsMessageOrSigterm) {
   EXPECT_EQ(first.wait(kLongWait), 0);
   EXPECT_TRUE(testsupport::eventually(mutex_free, kLongWait));
 
-  platform::Process third = start_mailsender({"TAVRO", "/opt/tavro/"}, world.top / "third.out");
+  Running third = start_mailsender({"TAVRO", "/opt/tavro/"}, world.top / "third.out");
   ASSERT_TRUE(testsupport::eventually(endpoint_up, kLongWait));
   third.terminate();
   EXPECT_EQ(third.wait(kLongWait), 0);
@@ -87,7 +105,7 @@ TEST(Program, ACloseDuringAPassWaitsForItsEnd) {
   server->script({"delay 2"});
   world.use(*server);
   world.queue_mail(MailWorld::simple_mail("in the pass"));
-  platform::Process mailsender = start_mailsender({}, world.top / "out");
+  Running mailsender = start_mailsender({}, world.top / "out");
   // The transcript exists once the mail's dialogue has begun.
   ASSERT_TRUE(testsupport::eventually([&] { return fs::exists(world.records() / "TmpRecord.tlg"); }, kLongWait));
   mailsender.terminate();
@@ -104,13 +122,13 @@ TEST(Program, KilledMidPassLosesNoMail) {
   world.use(*server);
   const int count = 12;
   for (int i = 0; i < count; ++i) world.queue_mail(MailWorld::simple_mail("mail " + std::to_string(i)));
-  platform::Process first = start_mailsender({}, world.top / "first.out");
+  Running first = start_mailsender({}, world.top / "first.out");
   ASSERT_TRUE(server->wait_for_messages(3, kLongWait));
   first.kill();
   first.wait(kLongWait);
   server->script({});
   ASSERT_TRUE(testsupport::eventually(mutex_free, kLongWait));
-  platform::Process again = start_mailsender({}, world.top / "again.out");
+  Running again = start_mailsender({}, world.top / "again.out");
   ASSERT_TRUE(testsupport::eventually([&] { return subjects(*server).size() == count; }, kLongWait));
   ASSERT_TRUE(testsupport::eventually([&] { return MailWorld::files_in(world.queue).empty(); }, kLongWait));
   again.terminate();
@@ -150,7 +168,7 @@ TEST(Program, TheMainProgramsStartRunsTheRetryPass) {
     fs::create_directories(world.retry());
     world.queue_mail(MailWorld::simple_mail("waiting in Retry"), world.retry());
     world.queue_mail(MailWorld::simple_mail("queued"));
-    platform::Process mailsender =
+    Running mailsender =
         start_mailsender(by_main ? std::vector<std::string>{"tavro", "/opt/tavro/"} : std::vector<std::string>{},
                          world.top / "out");
     ASSERT_TRUE(testsupport::eventually([&] { return subjects(*server).count("queued") == 1; }, kLongWait))
@@ -172,14 +190,14 @@ TEST(Program, StartsThatCannotWorkEndWithStatusOne) {
     MailWorld world;
     world.settings.send_folder.clear();
     world.save();
-    platform::Process p = start_mailsender({}, world.top / "out");
+    Running p = start_mailsender({}, world.top / "out");
     EXPECT_EQ(p.wait(kLongWait), 1);
     EXPECT_NE(testsupport::read_file(world.top / "out").find("SENDFOLDER is not set"), std::string::npos);
   }
   {
     MailWorld world;
     fs::remove(platform::common_appdata_dir() / "W_TAVRO.INI");
-    platform::Process p = start_mailsender({}, world.top / "out");
+    Running p = start_mailsender({}, world.top / "out");
     EXPECT_EQ(p.wait(kLongWait), 1);
     EXPECT_NE(testsupport::read_file(world.top / "out").find("work folder is not set"), std::string::npos);
   }
