@@ -203,6 +203,18 @@ TEST_F(FileMasterEditorTest, ADefinitionWithDataFilesKeepsItsNameAndItsFields) {
   EXPECT_EQ(editor->status(), text::kCollecting);
   EXPECT_TRUE(std::filesystem::exists(work_ / "LINE_REC.2")) << "nothing deleted";
   collecting_ = false;
+  // A data file that cannot be removed (a folder with files in it) is not
+  // reported as deleted, and the definition keeps its FTP assignments.
+  testsupport::write_file(work_ / "LINE_NEW.3" / "kept", "x");
+  prompts_.answer({Answer::yes});
+  editor->command_delete_file();
+  EXPECT_EQ(editor->status(), std::string(text::kNotAllDeleted) + " [LINE]");
+  EXPECT_FALSE(std::filesystem::exists(work_ / "LINE_REC.2"));
+  EXPECT_TRUE(editor->collected());
+  EXPECT_TRUE(cleared_.empty());
+  std::filesystem::remove_all(work_ / "LINE_NEW.3");
+  testsupport::write_file(work_ / "LINE_REC.2", "rows");
+
   prompts_.answer({Answer::yes});
   editor->command_delete_file();
   EXPECT_EQ(prompts_.shown.back().text, "Do you want to delete file [LINE]?");

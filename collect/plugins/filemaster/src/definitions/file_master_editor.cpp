@@ -432,13 +432,21 @@ void FileMasterEditor::command_delete_file() {
                          Buttons::yes_no, true, "DeleteFile"}) != Answer::yes) {
     return;
   }
+  bool all_removed = true;
   for (const auto& file : files) {
     std::error_code ec;
     editorkit::fs::remove(file, ec);
+    if (ec) all_removed = false;
+  }
+  refresh_collected();
+  if (!all_removed) {
+    // What is left still counts as collected data: the definition and its
+    // FTP assignments stay as they are.
+    set_status(std::string(text::kNotAllDeleted) + " [" + name + "]");
+    return;
   }
   if (surroundings_.clear_ftp_assignments)
     surroundings_.clear_ftp_assignments(static_cast<std::int16_t>(current_));
-  refresh_collected();
   set_status("Deleted file [" + name + "].");
 }
 

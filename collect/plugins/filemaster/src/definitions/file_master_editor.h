@@ -44,6 +44,7 @@ inline constexpr const char* kPreviousNone =
 inline constexpr const char* kCollectedCut = "File already exists. Cannot delete saved contents.";
 inline constexpr const char* kCollecting = "Cannot delete because TAVRO is operating. Quit TAVRO.";
 inline constexpr const char* kNothingToDelete = "No file to delete.";
+inline constexpr const char* kNotAllDeleted = "Some data files could not be deleted.";
 inline constexpr const char* kPasteQuestion = "Do you want to paste saved contents?";
 }  // namespace text
 
