@@ -43,9 +43,7 @@ void CsvText::number(long value, int width) {
   out_ += ',';
 }
 
-void CsvText::empty(int n) {
-  out_.append(static_cast<std::size_t>(n > 0 ? n : 0), ',');
-}
+void CsvText::empty(int n) { out_.append(static_cast<std::size_t>(n > 0 ? n : 0), ','); }
 
 void CsvText::header(std::string_view line) {
   // The resources hold the line without its end; one given with it is
@@ -55,9 +53,7 @@ void CsvText::header(std::string_view line) {
   end_row();
 }
 
-void CsvText::end_row() {
-  out_ += kRowEnd;
-}
+void CsvText::end_row() { out_ += kRowEnd; }
 
 std::string field_text(const char* field, std::size_t size) {
   const void* nul = std::memchr(field, '\0', size);

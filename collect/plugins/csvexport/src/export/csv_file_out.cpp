@@ -21,10 +21,11 @@ constexpr const char* kUnreadableResourceText = "Resource file cannot be read.";
 constexpr const char* kDefaultExtension = "CSV";
 
 constexpr std::array<const char*, kind::kLast + 1> kDefaultNames = {
-    "charchange.CSV",  "msgop.CSV",        "formulaop.CSV",  "filemaster.CSV", "appstarter.CSV",
-    "evfiletrig.CSV",  "trigevents.CSV",   "weektimer.CSV",  "velmo.CSV",      "netsetup.CSV",
-    "macroevents.CSV", "soundevents.CSV",  "dialevents.CSV", "lanevents.CSV",  "W_MAILDATA.CSV",
-    "W_WDLOGGER.CSV",  "W_FTPDOWNLOAD.CSV"};
+    "charchange.CSV",  "msgop.CSV",        "formulaop.CSV",     "filemaster.CSV",
+    "appstarter.CSV",  "evfiletrig.CSV",   "trigevents.CSV",    "weektimer.CSV",
+    "velmo.CSV",       "netsetup.CSV",     "macroevents.CSV",   "soundevents.CSV",
+    "dialevents.CSV",  "lanevents.CSV",    "W_MAILDATA.CSV",    "W_WDLOGGER.CSV",
+    "W_FTPDOWNLOAD.CSV"};
 
 bool takes_count(short k) {
   return k == kind::kEventTriggers || k == kind::kMacros || k == kind::kSounds;
@@ -59,21 +60,16 @@ const Record* as(void* records) {
   return static_cast<const Record*>(records);
 }
 
-CsvResult build_csv(const ExportCall& call, const std::filesystem::path& work, const Texts& texts) {
+CsvResult build_csv(const ExportCall& call, const std::filesystem::path& work,
+                    const Texts& texts) {
   const int count = call.count;
   switch (call.kind) {
-    case kind::kBitTexts:
-      return export_bit_texts(work, texts);
-    case kind::kWordMessages:
-      return export_word_messages(work, texts);
-    case kind::kFormulas:
-      return export_formulas(work, texts);
-    case kind::kUserFiles:
-      return export_user_files(work, texts);
-    case kind::kFileProcesses:
-      return export_file_processes(work, texts);
-    case kind::kRelays:
-      return export_relays(work, texts);
+    case kind::kBitTexts: return export_bit_texts(work, texts);
+    case kind::kWordMessages: return export_word_messages(work, texts);
+    case kind::kFormulas: return export_formulas(work, texts);
+    case kind::kUserFiles: return export_user_files(work, texts);
+    case kind::kFileProcesses: return export_file_processes(work, texts);
+    case kind::kRelays: return export_relays(work, texts);
     case kind::kFileTriggers:
       return export_file_triggers(as<sf::FileTriggerRecord>(call.records), texts);
     case kind::kEventTriggers:
@@ -82,10 +78,8 @@ CsvResult build_csv(const ExportCall& call, const std::filesystem::path& work, c
       return export_weekly_timers(as<sf::WeeklyRecord>(call.records), texts);
     case kind::kIntervalTimers:
       return export_interval_timers(as<sf::IntervalExportRecord>(call.records), texts);
-    case kind::kMacros:
-      return export_macros(as<sf::MacroRecord>(call.records), count, texts);
-    case kind::kSounds:
-      return export_sounds(as<sf::SoundRecord>(call.records), count, texts);
+    case kind::kMacros: return export_macros(as<sf::MacroRecord>(call.records), count, texts);
+    case kind::kSounds: return export_sounds(as<sf::SoundRecord>(call.records), count, texts);
     case kind::kModemSites:
       return export_modem_sites(as<sf::ModemGeneralRecord>(call.records),
                                 as<sf::ModemEntryRecord>(call.records2), texts);
@@ -99,8 +93,7 @@ CsvResult build_csv(const ExportCall& call, const std::filesystem::path& work, c
                                  as<sf::DataLoggerUnitRecord>(call.records2), texts);
     case kind::kFtpDownloads:
       return export_ftp_downloads(as<sf::FtpDownloadRecord>(call.records), texts);
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 

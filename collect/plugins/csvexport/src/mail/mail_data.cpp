@@ -16,9 +16,7 @@ void CMailData::SetCell(int kind, std::string text) {
   (kind == 0 ? start_cell_ : end_cell_) = std::move(text);
 }
 
-std::string CMailData::GetCell(int kind) const {
-  return kind == 0 ? start_cell_ : end_cell_;
-}
+std::string CMailData::GetCell(int kind) const { return kind == 0 ? start_cell_ : end_cell_; }
 
 void CMailData::SetCellArea(std::string start, std::string end) {
   start_cell_ = std::move(start);
@@ -47,10 +45,11 @@ bool CMailData::IsSameData(const CMailData& o) const {
          trigger_kind_ == o.trigger_kind_ && trigger_no_ == o.trigger_no_ &&
          subject_ == o.subject_ && to_ == o.to_ && cc_ == o.cc_ && bcc_ == o.bcc_ &&
          message_text_ == o.message_text_ && cell_data_ == o.cell_data_ &&
-         sheet_name_ == o.sheet_name_ && start_cell_ == o.start_cell_ && end_cell_ == o.end_cell_ &&
-         attach_book_ == o.attach_book_ && update_all_sheets_ == o.update_all_sheets_ &&
-         attach_file_ == o.attach_file_ && attach_names_ == o.attach_names_ &&
-         compress_ == o.compress_ && inform_relay_ == o.inform_relay_ && relay_ == o.relay_ &&
+         sheet_name_ == o.sheet_name_ && start_cell_ == o.start_cell_ &&
+         end_cell_ == o.end_cell_ && attach_book_ == o.attach_book_ &&
+         update_all_sheets_ == o.update_all_sheets_ && attach_file_ == o.attach_file_ &&
+         attach_names_ == o.attach_names_ && compress_ == o.compress_ &&
+         inform_relay_ == o.inform_relay_ && relay_ == o.relay_ &&
          inform_event_ == o.inform_event_ && event_no_ == o.event_no_;
 }
 

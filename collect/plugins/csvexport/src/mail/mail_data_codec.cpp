@@ -83,8 +83,8 @@ bool fits(const CMailData& d) {
                                   d.GetAddress(2), d.GetMessageText(), d.GetAttachFileName()}) {
     if (text.size() > kMailCountedTextMax) return false;
   }
-  return d.GetSheetName().size() <= kMailSheetNameBytes && d.GetCell(0).size() <= kMailCellBytes &&
-         d.GetCell(1).size() <= kMailCellBytes;
+  return d.GetSheetName().size() <= kMailSheetNameBytes &&
+         d.GetCell(0).size() <= kMailCellBytes && d.GetCell(1).size() <= kMailCellBytes;
 }
 
 void write_block(const CMailData& d, std::string& out) {
@@ -180,8 +180,7 @@ EncodedMailData encode_mail_data(bool execute_mail, const CMailDataArray& array)
 
   std::string blocks;
   std::vector<MailDataIndexEntry> table(kMailDefinitionCount);
-  const std::size_t first_block =
-      sizeof(MailDataHeader) + sizeof(MailDataIndexEntry) * table.size();
+  const std::size_t first_block = sizeof(MailDataHeader) + sizeof(MailDataIndexEntry) * table.size();
   for (std::size_t i = 0; i < definitions.size(); ++i) {
     const CMailData& d = definitions[i];
     MailDataIndexEntry& entry = table[i];

@@ -40,14 +40,10 @@ void device_cell(CsvText& csv, std::string_view prefix, int number, int word_wid
 // The letter prefix of a contact kind, or nullptr for another kind.
 const char* contact_prefix(int kind) {
   switch (kind) {
-    case kDeviceL:
-      return "L - ";
-    case kDeviceR:
-      return "R - ";
-    case kDeviceY:
-      return "Y - ";
-    default:
-      return nullptr;
+    case kDeviceL: return "L - ";
+    case kDeviceR: return "R - ";
+    case kDeviceY: return "Y - ";
+    default: return nullptr;
   }
 }
 
@@ -122,9 +118,9 @@ std::string export_file_triggers(const sf::FileTriggerRecord* records, const Tex
     csv.cell((r.trigger_kind != sf::kFileTriggerRelay ? "V-" : "M-") +
              field_text(r.trigger_number));
     if (r.relay_flag != 0) {
-      csv.cell(fill_format(
-          texts.get(text::kRelayFormat),
-          {decimal(r.relay_station), field_text(r.relay_name), field_text(r.relay_number)}));
+      csv.cell(fill_format(texts.get(text::kRelayFormat),
+                           {decimal(r.relay_station), field_text(r.relay_name),
+                            field_text(r.relay_number)}));
     } else {
       csv.empty();
     }

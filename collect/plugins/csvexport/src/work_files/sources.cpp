@@ -6,7 +6,7 @@
 namespace csvexport {
 
 std::optional<std::vector<std::string>> read_work_files(const std::filesystem::path& work_folder,
-                                                        std::span<const WorkFileName> files) {
+                                                         std::span<const WorkFileName> files) {
   if (work_folder.empty() || files.empty()) return std::nullopt;
   const bool work_copy_open =
       files.front().work_copy != nullptr &&
@@ -14,7 +14,8 @@ std::optional<std::vector<std::string>> read_work_files(const std::filesystem::p
 
   std::vector<std::string> contents;
   for (const WorkFileName& file : files) {
-    const char* name = work_copy_open && file.work_copy != nullptr ? file.work_copy : file.settings;
+    const char* name =
+        work_copy_open && file.work_copy != nullptr ? file.work_copy : file.settings;
     const auto path = platform::find_file_ci(work_folder, name);
     if (!path) return std::nullopt;
     auto bytes = platform::atomic_file::read(*path);

@@ -181,15 +181,16 @@ CsvResult user_files_csv(std::span<const std::string> files, const Texts& texts)
     csv.text(field_text(comment.text));
     csv.cell(field_text(definition->file_name));
     csv.number(definition->record_quantity);
-    csv.cell(
-        texts.get(definition->write_mode == 0 ? text::kWriteNewestFirst : text::kWriteNewestLast));
+    csv.cell(texts.get(definition->write_mode == 0 ? text::kWriteNewestFirst
+                                                    : text::kWriteNewestLast));
     const auto display_event = static_cast<std::int16_t>(definition->display_event & 0xFFFF);
     if (display_event == kRelayNone) {
       csv.cell(texts.get(text::kNone));
     } else {
       csv.cell("V " + decimal(display_event));
     }
-    csv.cell(texts.get(definition->when_full == 0 ? text::kWhenFullContinue : text::kWhenFullStop));
+    csv.cell(texts.get(definition->when_full == 0 ? text::kWhenFullContinue
+                                                   : text::kWhenFullStop));
     const std::string full_event = field_text(definition->full_event);
     if (std::atoi(full_event.c_str()) == kRelayNone) {
       csv.cell(texts.get(text::kNone));
@@ -231,18 +232,10 @@ void process_item_line(CsvText& csv, const Texts& texts, int i, const sf::Proces
   csv.number(i + 1);
   field_type_cell(csv, texts, field_type);
   switch (item.kind) {
-    case pi::kNone:
-      csv.cell(texts.get(text::kItemNone));
-      break;
-    case pi::kDevice:
-      csv.cell(texts.get(text::kItemDevice));
-      break;
-    case pi::kFixedText:
-      csv.cell(texts.get(text::kItemFixedText));
-      break;
-    default:
-      csv.empty();
-      break;
+    case pi::kNone: csv.cell(texts.get(text::kItemNone)); break;
+    case pi::kDevice: csv.cell(texts.get(text::kItemDevice)); break;
+    case pi::kFixedText: csv.cell(texts.get(text::kItemFixedText)); break;
+    default: csv.empty(); break;
   }
   if (item.kind == pi::kDevice) {
     const std::string conversion = decimal(item.conversion);
