@@ -281,7 +281,7 @@ TEST_F(SoundWindows, PagingStopsAtTheFirstAndTheLastEntry) {
   });
 }
 
-TEST_F(SoundWindows, TheStationPickerIsMissingUntilNetsetupIsInstalled) {
+TEST_F(SoundWindows, AMissingStationPickerChangesNothing) {
   use_modem_network();
   open();
   with_page(0, [&](QWidget* page) {
@@ -289,6 +289,28 @@ TEST_F(SoundWindows, TheStationPickerIsMissingUntilNetsetupIsInstalled) {
     EXPECT_TRUE(red_text(child<QLabel>(page, "lblMsg")).contains("(cmdDetail_Click)"));
     EXPECT_EQ(child<QLineEdit>(page, "txtNumber")->text(), "1");
   });
+}
+
+TEST_F(SoundWindows, TheRelayEditorPicksTheStation) {
+  std::filesystem::create_symlink(editorshared_test::built_folder() / "libnetsetup.so",
+                                  program_ / "libnetsetup.so");
+  use_modem_network();
+  open();
+  with_page(0, [&](QWidget* page) {
+    type_into(page, "txtNumber", "5");
+    const auto picked = when_shown("netsetup", [](QWidget* picker) {
+      auto* numbers = child<QComboBox>(picker, "220");
+      EXPECT_EQ(numbers->currentIndex(), 4) << "opens on the station in the field";
+      for (int i = 4; i < 11; ++i) QTest::keyClick(numbers, Qt::Key_Down);
+      EXPECT_EQ(numbers->currentIndex(), 11);
+      child<QAction>(picker, "MenuSelect")->trigger();
+    });
+    click(page, "cmdDetail");
+    EXPECT_TRUE(*picked);
+    EXPECT_EQ(child<QLineEdit>(page, "txtNumber")->text(), "12");
+    click(page, "cmdPageDown");
+  });
+  EXPECT_EQ(list()->item(0)->text().mid(13, 6), "12    ");
 }
 
 TEST_F(SoundWindows, AddingRecordsStopsAt1000) {
