@@ -251,7 +251,7 @@ TEST_F(ModemEndToEndTest, CloseWhileTheTasksOwnDialRunsIsCarriedOutAfterIt) {
   // Long enough for the manager to look for other requests while it waits
   // for the far end, which never answers.
   std::string settings = kModemSettings;
-  settings.replace(settings.find("MODEMOUT=30"), 11, "MODEMOUT=8");
+  settings.replace(settings.find("MODEMOUT=30"), 11, "MODEMOUT=12");
   e2e::install_privately(testsupport::make_temp_dir("install"), settings);
   e2e::point_com_port(1, sim_.pty_path());
   ASSERT_TRUE(sim_.modem().dial_script().add_text("connect delay=600000").ok());

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
+#include <optional>
 
 #include "log_switch.h"
 #include "manager_fixture.h"
@@ -164,24 +166,29 @@ TEST_F(ManagerProcessTest, FailedOpenOfASecondTaskKeepsTheClientCheckRunning) {
 // all the same: the manager still drops the task once its program is gone,
 // and, its last task gone, ends.
 TEST_F(ManagerProcessTest, DeadClientIsDroppedWhateverItsWindowWordSays) {
-  auto manager = ManagerProcess::start(kManagerWithPlc, 77, idle_end_env());
-  ASSERT_TRUE(manager);
   testsupport::Pipe opened;
-  testsupport::Child client([&] {
-    auto token = platform::LivenessToken::create();
-    if (!token) return 2;
-    OpenRecord record = open_record(0, kPortSerial, 77);
-    if (open_task(record, token.value()->id()) != 0) return 3;
-    QorTaskGetDataHandle(record.task_number)->task_window = 0;
-    opened.send(static_cast<char>(record.task_number));
-    for (;;) platform::sleep_ms(1000);
+  std::unique_ptr<testsupport::Child> client;
+  std::optional<char> task;
+  // The client opens its task before the manager may end by its idle rule.
+  auto manager = ManagerProcess::start_with_client(kManagerWithPlc, 77, idle_end_env(), [&] {
+    client = std::make_unique<testsupport::Child>([&] {
+      auto token = platform::LivenessToken::create();
+      if (!token) return 2;
+      OpenRecord record = open_record(0, kPortSerial, 77);
+      if (open_task(record, token.value()->id()) != 0) return 3;
+      QorTaskGetDataHandle(record.task_number)->task_window = 0;
+      opened.send(static_cast<char>(record.task_number));
+      for (;;) platform::sleep_ms(1000);
+    });
+    task = opened.receive(10000);
+    return task ? 0 : -1;
   });
-  const auto task = opened.receive(10000);
+  ASSERT_TRUE(manager);
   ASSERT_TRUE(task);
   OpenRecord theirs = open_record(*task, kPortSerial, 77);
   RequestRecord probe = text_request(*task, "%01#RCSR0000", 1, 77);
   EXPECT_EQ(send(theirs, REQ_TEXT, probe), 0) << "served while its program lives";
-  client.kill();
+  client->kill();
   EXPECT_EQ(manager->process().wait(10000), 0) << "the manager ends with its last task";
   EXPECT_EQ(manager->window(), 0u);
 }

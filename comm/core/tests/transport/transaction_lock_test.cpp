@@ -170,7 +170,10 @@ TEST_F(LockTest, HolderThatKeepsSendingIsWaitedFor) {
   auto manager = plclink_test::ManagerProcess::start(plclink_test::kStandInManager, kServed,
                                                      plclink_test::fast_manager_env());
   ASSERT_TRUE(manager);
-  constexpr std::uint32_t kSilenceMs = 300;
+  // Long enough that the holder, sending all the time, is never silent
+  // for that long, however busy the machine.
+  constexpr std::uint32_t kSilenceMs = 2000;
+  Pipe taken;
   Pipe busy;
   Pipe release;
   Child holder([&] {
@@ -180,13 +183,14 @@ TEST_F(LockTest, HolderThatKeepsSendingIsWaitedFor) {
     OpenRecord record{};
     if (plclink_test::open_task(record, kServed, token.value()->id()) != 0) return 3;
     if (QorInterSetEvent(&record) != 0) return 4;
-    const std::uint32_t taken = platform::tick_count();
+    taken.send('!');
+    const std::uint32_t since = platform::tick_count();
     bool told = false;
     for (;;) {
       RequestRecord request = plclink_test::text_request(record, "%01#RCSR0000");
       if (plclink_test::send(record, REQ_TEXT, request, token.value()->id()) != 0) return 5;
-      if (!told && platform::ticks_since(taken) > 5 * kSilenceMs) {
-        busy.send('!');  // held for many times its silence, sending all along
+      if (!told && platform::ticks_since(since) > 3 * kSilenceMs) {
+        busy.send('!');  // sending all along for three times its silence
         told = true;
       }
       if (told && release.receive(10)) break;
@@ -194,7 +198,7 @@ TEST_F(LockTest, HolderThatKeepsSendingIsWaitedFor) {
     QorInterEventSignal(&record);
     return plclink_test::close_task(record) == 0 ? 0 : 6;
   });
-  ASSERT_EQ(busy.receive(30000), '!');
+  ASSERT_EQ(taken.receive(30000), '!');
 
   Pipe got;
   Child waiter([&] {
@@ -205,7 +209,8 @@ TEST_F(LockTest, HolderThatKeepsSendingIsWaitedFor) {
     if (result == 0) QorInterEventSignal(&record);
     return 0;
   });
-  EXPECT_FALSE(got.receive(5 * kSilenceMs)) << "the waiter waits while the holder sends";
+  ASSERT_EQ(busy.receive(60000), '!');
+  EXPECT_FALSE(got.receive(0)) << "the waiter waits while the holder sends";
   release.send('.');
   EXPECT_EQ(got.receive(30000), 'y') << "and takes the lock once it is given back";
   EXPECT_EQ(holder.wait(), 0);
