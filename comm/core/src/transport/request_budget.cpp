@@ -30,6 +30,12 @@ constexpr std::uint64_t kHangUpReplyWaits = 4;
 
 std::uint64_t ms(std::uint64_t seconds) { return seconds * 1000; }
 
+// The fields of the packed records are taken by value, never by reference.
+template <typename T>
+T larger(T a, T b) {
+  return a < b ? b : a;
+}
+
 std::uint64_t serial_frame_ms(const RequestTerms& t) {
   const std::uint64_t reply = ms(t.timeout_s);
   const std::uint64_t resend = t.port_kind == kPortSerial
@@ -107,9 +113,9 @@ RequestTerms request_terms(const OpenRecord& record, const OpenRecord& port,
   RequestTerms t;
   t.port_kind = record.port_kind != kPortNone ? record.port_kind : port.port_kind;
   t.timeout_s = timeout_override > 0 ? static_cast<std::uint32_t>(timeout_override)
-                                     : std::max(record.timeout, port.timeout);
-  t.dial_wait_s = std::max(record.modem_timeout, port.modem_timeout);
-  t.station_pause_ms = std::max(record.station_pause, port.station_pause);
+                                     : larger(record.timeout, port.timeout);
+  t.dial_wait_s = larger(record.modem_timeout, port.modem_timeout);
+  t.station_pause_ms = larger(record.station_pause, port.station_pause);
   // Each task connects to its own destination.
   t.connect_time_s = record.connect_time;
   t.rules = rules;
