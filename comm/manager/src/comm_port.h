@@ -145,7 +145,6 @@ class CCommPort {
   int ServeClose(const plclink::RequestRecord& request);
   int CloseTask(int task);
   bool TakeCloseForLater(std::span<const std::byte> data);
-  void ForgetClient(int task);
   bool ProgramAlive(int task) const;
   int ServeMonitor(const plclink::RequestRecord& request);
   int ServeReceivedData(const plclink::RequestRecord& request);
