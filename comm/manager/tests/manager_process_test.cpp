@@ -204,15 +204,22 @@ TEST_F(ManagerProcessTest, IdleManagerEndsOnceItsNamespaceIsGone) {
   auto manager = platform::Process::start(testsupport::built_program(kManagerProgram),
                                           {"-78", "-1", "-0"}, options);
   ASSERT_TRUE(manager);
-  const auto published = [&] {
+  // Its device log is the last object it keeps there before it serves.
+  const auto ready = [&] {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(runtime, error)) {
-      if (entry.path().filename().string().rfind("ep.", 0) == 0) return true;
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("shm.") && name.ends_with("KELMQORDEVICELOG78")) return true;
     }
     return false;
   };
-  ASSERT_TRUE(eventually(published, 10000)) << "the manager publishes itself there";
-  fs::remove_all(runtime);
+  ASSERT_TRUE(eventually(ready, 10000)) << "the manager starts there";
+  // Gone at once, as at logout, though the manager may be making an object
+  // there just then.
+  const fs::path removed = runtime.parent_path() / "removed";
+  fs::rename(runtime, removed);
+  std::error_code error;
+  fs::remove_all(removed, error);
   const auto ended = manager->wait(10000);
   if (!ended) manager->kill();
   EXPECT_EQ(ended, std::optional<int>(0)) << "an idle manager does not outlive its namespace";
