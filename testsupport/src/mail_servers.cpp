@@ -388,9 +388,7 @@ std::unique_ptr<Pop3Server> Pop3Server::start(const fs::path& folder, const Test
   return nullptr;
 }
 
-Pop3Server::~Pop3Server() { stop(); }
-
-void Pop3Server::stop() { stop_process(process_); }
+Pop3Server::~Pop3Server() { stop_process(process_); }
 
 void Pop3Server::deliver(std::string_view raw) const {
   static std::atomic<int> serial{0};

@@ -95,8 +95,6 @@ class Pop3Server {
     return start(folder, ca, Account{});
   }
   ~Pop3Server();  // stops it
-  // Ends the server (its ports then refuse connections).
-  void stop();
 
   std::uint16_t port() const { return port_; }          // plain, with STLS
   std::uint16_t tls_port() const { return tls_port_; }  // POP3S (0 without TLS)
