@@ -26,9 +26,10 @@ constexpr int kFreeNamesMax = 1000;
 
 std::string system_reason(int error) { return std::strerror(error); }
 
-// A new owner-only file holding `bytes`, synced; never over another file
-// or through a link.
-platform::Status write_new_file(const fs::path& file, std::string_view bytes, int folder = AT_FDCWD) {
+// A new owner-only file holding `bytes`, synced unless it is scratch;
+// never over another file or through a link.
+platform::Status write_new_file(const fs::path& file, std::string_view bytes, int folder = AT_FDCWD,
+                                bool sync = true) {
   const int fd = ::openat(folder, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return platform::make_error(file.filename().string() + ": " + system_reason(errno), errno);
   std::size_t done = 0;
@@ -42,7 +43,7 @@ platform::Status write_new_file(const fs::path& file, std::string_view bytes, in
     }
     done += static_cast<std::size_t>(n);
   }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (error == 0 && sync && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
     ::unlinkat(folder, file.c_str(), 0);
@@ -166,12 +167,11 @@ void ReceivePass::refuse(Ledger& ledger, const std::string& key, bool keep_key, 
   context_.log.WriteErrorLog("RECEIVE-REFUSED [" + key + "] " + reason + "; sender " +
                              (sender.empty() ? std::string("unknown") : sender) + "\r\n");
   if (!keep_key) return;
+  // Saved with the next accepted mail or at the end of the pass: a refusal
+  // lost with a crash is only made once more.
   const auto now = std::chrono::duration_cast<std::chrono::seconds>(context_.clock.now().time_since_epoch());
   ledger.record(key, LedgerEntry{false, now.count(), {}});
-  if (auto saved = ledger.save(); !saved) {
-    context_.log.WriteErrorLog(context_.texts.format(kTextFileFailed, "CreateReceiveMail() Ledger") + "\r\n\t" +
-                               saved.error().message + "\r\n");
-  }
+  ledger_unsaved_ = true;
 }
 
 bool ReceivePass::save_attachments(const std::string& base, const DecodedMail& mail) {
@@ -206,6 +206,19 @@ bool ReceivePass::save_attachments(const std::string& base, const DecodedMail& m
 
 int ReceivePass::CreateReceiveMail(Pop3Session& session) {
   error_.clear();
+  ledger_unsaved_ = false;
+  std::optional<Ledger> ledger;
+  const int result = handle_mails(session, ledger);
+  if (ledger && ledger_unsaved_) {
+    if (auto saved = ledger->save(); !saved && result == 0) {
+      return fail(context_.texts.format(kTextFileFailed, "CreateReceiveMail() Ledger") + "\r\n\t" +
+                  saved.error().message + "\r\n");
+    }
+  }
+  return result;
+}
+
+int ReceivePass::handle_mails(Pop3Session& session, std::optional<Ledger>& kept) {
   receive_ = context_.folders.GetReceiveFolder();
   receive_log_ = context_.folders.GetReceiveLogFolder();
   // A getter that cannot make its folder gives the base folder, where
@@ -215,8 +228,9 @@ int ReceivePass::CreateReceiveMail(Pop3Session& session) {
       fs::equivalent(receive_log_, context_.folders.GetLogFolder(), ec)) {
     return fail("Creation of a directory went wrong.[Create Receive Folder]\r\n");
   }
-  Ledger ledger(receive_ / kLedgerName);
+  Ledger& ledger = kept.emplace(receive_ / kLedgerName);
   if (auto loaded = ledger.load(); !loaded) {
+    kept.reset();
     return fail(context_.texts.format(kTextFileFailed, "CreateReceiveMail() Ledger") + "\r\n\t" +
                 loaded.error().message + "\r\n");
   }
@@ -236,7 +250,7 @@ int ReceivePass::CreateReceiveMail(Pop3Session& session) {
   std::set<std::string> server_keys;
   for (const auto& [number, id] : ids) server_keys.insert(id);
   if (ledger.prune(have_ids || count == 0 ? &server_keys : nullptr, context_.settings.record_save, now)) {
-    (void)ledger.save();  // a key kept too long costs nothing
+    ledger_unsaved_ = true;
   }
   const std::string stamp = stamp_of(context_.clock.local(started));
   const std::optional<mailfiles::PermittedSenders> permitted = permitted_senders(context_.work_folder);
@@ -293,7 +307,7 @@ int ReceivePass::CreateReceiveMail(Pop3Session& session) {
 
     const std::string base = free_base(stamp, number);
     if (base.empty()) return fail("File Access Error.\r\n\tno free name in " + receive_.string() + "\r\n");
-    if (auto kept = write_new_file(receive_ / (base + kTemporaryExtension), text); !kept) {
+    if (auto kept = write_new_file(receive_ / (base + kTemporaryExtension), text, AT_FDCWD, false); !kept) {
       return fail("File Access Error.\r\n\t" + kept.error().message + "\r\n");
     }
     const DecodedMail mail = DecodeMime(text, notice);
@@ -316,7 +330,9 @@ int ReceivePass::CreateReceiveMail(Pop3Session& session) {
     }
     // The key first: from here on the mail counts as applied.
     ledger.record(key, LedgerEntry{true, now, base});
-    if (auto saved = ledger.save(); !saved) {
+    if (auto saved = ledger.save(); saved) {
+      ledger_unsaved_ = false;
+    } else {
       ledger.erase(key);
       remove_mail_files(base);
       return fail(context_.texts.format(kTextFileFailed, "CreateReceiveMail() Ledger") + "\r\n\t" +
@@ -327,9 +343,9 @@ int ReceivePass::CreateReceiveMail(Pop3Session& session) {
       return fail(context_.texts.format(kTextFileFailed, "CreateReceiveMail() MrvRename") + "\r\n\t" +
                   system_reason(errno) + "\r\n");
     }
-    LedgerEntry done{true, now, {}};
-    ledger.record(key, done);
-    (void)ledger.save();  // a pending mark left behind only makes the next pass look
+    // Saved later: a pending mark left behind only makes the next pass look.
+    ledger.record(key, LedgerEntry{true, now, {}});
+    ledger_unsaved_ = true;
     if (session.Dele(number) != kSocketOk) return fail(session.error_text());
   }
   return 0;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/mail_context.h"
@@ -33,6 +34,7 @@ class ReceivePass {
   const std::string& error_text() const { return error_; }
 
  private:
+  int handle_mails(Pop3Session& session, std::optional<Ledger>& ledger);
   int fail(const std::string& text);
   bool prepare(Ledger& ledger);
   std::string free_base(const std::string& stamp, int number) const;
@@ -43,6 +45,7 @@ class ReceivePass {
 
   MailContext& context_;
   std::string error_;
+  bool ledger_unsaved_ = false;
   std::filesystem::path receive_;
   std::filesystem::path receive_log_;
 };
