@@ -189,6 +189,23 @@ TEST_F(DocumentTest, AWriteThatFailsLeavesBothFilesAsTheyWere) {
   EXPECT_EQ(read_file(settings), before);
 }
 
+TEST_F(DocumentTest, ADefaultFileThatCannotBeWrittenLeavesNoFileBehind) {
+  testsupport::Child child([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    auto doc = document();
+    int error = 0;
+    if (doc.PrepareWorkingCopy(error) || error != kCreateFailed) return 11;
+    return 0;
+  });
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_FALSE(fs::exists(settings));
+  EXPECT_FALSE(fs::exists(copy));
+  auto doc = document();
+  load(doc);  // the next start makes it
+}
+
 TEST_F(DocumentTest, AMissingWorkingCopyIsAnOpenFailure) {
   auto doc = document();
   load(doc);

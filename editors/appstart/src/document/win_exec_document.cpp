@@ -43,8 +43,14 @@ std::optional<std::string> read_image_file(const fs::path& path) {
 // starts: only their owner may read or change them. The atomic replacement
 // keeps a file's mode, so creating it owner-only once is enough.
 bool write_private(const fs::path& path, std::string_view bytes) {
+  std::error_code ignored;
+  const bool existed = fs::exists(path, ignored);
   if (!platform::create_private_file(path).ok()) return false;
-  return atomic_file::replace(path, bytes).ok();
+  if (atomic_file::replace(path, bytes).ok()) return true;
+  // A file made here and never filled is no image: the next start would
+  // refuse it instead of making a new one.
+  if (!existed) fs::remove(path, ignored);
+  return false;
 }
 
 void append_quoted(std::string& line, const std::string& text) {
