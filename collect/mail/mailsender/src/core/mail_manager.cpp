@@ -102,6 +102,13 @@ std::unique_ptr<MailManager> MailManager::start(platform::EventLoop& loop, const
   app->scheduler_ = std::make_unique<Scheduler>(plan, *app->parts_->timers, *app->parts_->thread,
                                                 [self] { self->end(); });
 
+  // SIGTERM is taken before the endpoint shows: whoever sees the mail
+  // manager up may end it either way.
+  if (options.watch_termination) {
+    if (auto watch = platform::TerminationWatch::start(loop, [self] { self->close(); })) {
+      app->termination_ = std::move(*watch);
+    }
+  }
   auto endpoint = platform::Endpoint::publish(
       kInstanceName, kEndpointClass, loop, [self](const platform::IncomingMessage& message) -> std::int32_t {
         if (message.message == platform::kMsgClose) self->close();
@@ -114,11 +121,6 @@ std::unique_ptr<MailManager> MailManager::start(platform::EventLoop& loop, const
     return nullptr;
   }
   app->endpoint_ = std::move(*endpoint);
-  if (options.watch_termination) {
-    if (auto watch = platform::TerminationWatch::start(loop, [self] { self->close(); })) {
-      app->termination_ = std::move(*watch);
-    }
-  }
   app->on_end_ = [&loop] { loop.quit(0); };
   app->scheduler_->start();
   return app;
