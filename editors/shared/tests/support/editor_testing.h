@@ -35,6 +35,8 @@ class RecordingPrompts : public editorshared::Prompts {
 class FakeNeighbours : public editorshared::Neighbours {
  public:
   platform::Result<int> csv_file_out(std::uint32_t owner, short kind, short count, void* records) override;
+  platform::Result<int> csv_file_out_with_general(std::uint32_t owner, short kind, short count, void* general,
+                                                  void* records) override;
   platform::Result<int> station_picker(short station, short mode, const std::string& caption) override;
   platform::Result<int> network_type() override;
   void help(int context) override { helped.push_back(context); }
@@ -46,8 +48,10 @@ class FakeNeighbours : public editorshared::Neighbours {
     short kind;
     short count;
     std::string records;
+    std::string general;
   };
   std::size_t record_size = 0;
+  std::size_t general_size = 0;
   std::vector<Export> exports;
   std::vector<int> helped;
 };
