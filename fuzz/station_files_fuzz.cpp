@@ -7,6 +7,7 @@
 
 #include "editorshared/settings_file.h"
 #include "fuzz_input.h"
+#include "records/ether_records.h"
 #include "records/modem_codec.h"
 
 namespace {
@@ -38,6 +39,24 @@ void modem_sites(std::string_view bytes, bool selected) {
   }
 }
 
+void ether_stations(std::string_view bytes, bool selected) {
+  const lanevents::EtherCodec codec;
+  const editorshared::ParsedSettings parsed =
+      editorshared::parse_settings(bytes, codec.record_size(), sizeof(lanevents::EtherGeneralRecord));
+  if (!parsed.lead_complete) return;
+  const std::string general = codec.general_as_read(parsed.lead);
+  if (general.size() != sizeof(lanevents::EtherGeneralRecord) || codec.general_as_read(general) != general) std::abort();
+  const lanevents::StateCaptions captions{"a", "b", "c", "d", "e", "f"};
+  for (std::size_t i = 0; i < parsed.record_count && i < kRecordsChecked; ++i) {
+    const std::string line = codec.line_of(parsed.records.substr(i * codec.record_size(), codec.record_size()), i, 0);
+    const std::string read = codec.record_of(line, selected);
+    if (read.size() != codec.record_size() || codec.enabled(read) != selected) std::abort();
+    // Put right once, a station stays what it is.
+    if (codec.record_of(codec.line_of(read, i, 0), selected) != read) std::abort();
+    (void)lanevents::row_cells(lanevents::station_of(read), captions);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -45,5 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool selected = in.flag();
   const std::string_view bytes = in.rest();
   modem_sites(bytes, selected);
+  ether_stations(bytes, selected);
   return 0;
 }

@@ -16,20 +16,13 @@ using editorshared::BoxKind;
 constexpr const char* kLabels[] = {"全設定ﾄﾘｶﾞ", "接続中断ﾄﾘｶﾞ", "接続終了ﾄﾘｶﾞ", "読込ﾚｼﾞｽﾀ", "ﾘﾄﾗｲ回数",
                                    "再送待ち時間", "次接続待ち時間", "回", "秒", "秒",
                                    "V", "V", "V", "DT", "(90 - 999)", "(90 - 999)"};
-constexpr int kLabelCount = 16;
 
 }  // namespace
 
 ModemAllWindow::ModemAllWindow(ModemAllModel& model, const QFont& font, QWidget* parent)
     : FormWindow(model, "ModemAll", font, parent), model_(model) {
   const editorshared::EditorSession& session = model.session();
-  const int label_count = session.uses_ini() ? session.ui_ini.whole_number("LabelAll", "Max").value_or(0) : 0;
-  std::array<QLabel*, kLabelCount> labels{};
-  for (int i = 0; i < kLabelCount; ++i) {
-    const QString caption = i < label_count ? caption_of("LabelAll", "Caption" + std::to_string(i), kLabels[i])
-                                            : QString::fromUtf8(kLabels[i]);
-    labels[i] = label("lblList" + QString::number(i), caption);
-  }
+  const std::vector<QLabel*> labels = label_array("LabelAll", kLabels);
   resend_range_ = labels[14];
   next_range_ = labels[15];
   const QString on = editorshared::to_qt(switch_captions(session)[0]);

@@ -14,30 +14,16 @@ using editorshared::BoxKind;
 constexpr const char* kLabels[] = {"No.",      "処理",     "VOLKA No.", "接続 No.", "1回ﾄﾘｶﾞ", "常時ﾄﾘｶﾞ",
                                    "制限時間", "電話番号", "通知接点",  "通知ｲﾍﾞﾝﾄ", "ｺﾒﾝﾄ",    "通知接点局番",
                                    "分",       "V",        "V",         "V"};
-constexpr int kLabelCount = 16;
 
 // The caption of each switch among SwitchCaptions.
 constexpr std::size_t kSwitchCaption[] = {0, 0, 2, 2};
-
-void lock(QLineEdit* box, bool locked) {
-  box->setReadOnly(locked);
-  box->setFocusPolicy(locked ? Qt::NoFocus : Qt::StrongFocus);
-  box->setBackgroundRole(locked ? QPalette::Button : QPalette::Base);
-  box->setAutoFillBackground(locked);
-}
 
 }  // namespace
 
 ModemInWindow::ModemInWindow(ModemPage& page, const QFont& font, QWidget* parent)
     : InputWindow(page, "ModemIn", font, parent), page_(page) {
   const editorshared::EditorSession& session = page.list().session();
-  const int label_count = session.uses_ini() ? session.ui_ini.whole_number("Label", "Max").value_or(0) : 0;
-  std::array<QLabel*, kLabelCount> labels{};
-  for (int i = 0; i < kLabelCount; ++i) {
-    const QString caption = i < label_count ? caption_of("Label", "Caption" + std::to_string(i), kLabels[i])
-                                            : QString::fromUtf8(kLabels[i]);
-    labels[i] = label("lblList" + QString::number(i), caption);
-  }
+  const std::vector<QLabel*> labels = label_array("Label", kLabels);
   const SwitchCaptions captions = switch_captions(session);
   event_->setText(editorshared::to_qt(captions[0]));
   ModemFields& f = page_.fields;
@@ -47,8 +33,8 @@ ModemInWindow::ModemInWindow(ModemPage& page, const QFont& font, QWidget* parent
   numbers_[2] = text_box("txtNumber2", BoxKind::station_number, kTimeChars, f.time_limit);
   for (QLineEdit* box : numbers_) box->setAlignment(Qt::AlignRight);
   // The two numbers follow the line's position: shown, never typed.
-  lock(numbers_[0], true);
-  lock(numbers_[1], true);
+  lock_box(numbers_[0], true);
+  lock_box(numbers_[1], true);
   auto* relay = button("cmdDetail", caption_of("Button", "Browse", "参照(&W)"), [this] { page_.open_relay_settings(); });
   auto* local = button("cmdLocal", caption_of("Button", "Local", "参照(&P)"), [this] { page_.start_station_tool(); });
 
@@ -176,10 +162,10 @@ void ModemInWindow::show_fields() {
 void ModemInWindow::show_states() {
   const ModemFields& f = page_.fields;
   const bool switched[] = {f.trigger_on[0], f.trigger_on[1], f.contact_on, f.event_on};
-  for (std::size_t i = 0; i < devices_.size(); ++i) lock(devices_[i], !switched[i]);
+  for (std::size_t i = 0; i < devices_.size(); ++i) lock_box(devices_[i], !switched[i]);
   device_->setEnabled(f.contact_on);
   stations_->setEnabled(f.contact_on);
-  lock(numbers_[2], f.no_limit);
+  lock_box(numbers_[2], f.no_limit);
 }
 
 }  // namespace dialevents

@@ -41,15 +41,8 @@ editorshared::ListSpec list_spec() {
 
 SwitchCaptions switch_captions(const editorshared::EditorSession& session) {
   static constexpr const char* kDesign[] = {"する", "無", "処理する"};
-  SwitchCaptions captions;
-  const int count = session.uses_ini() ? session.ui_ini.whole_number("EventFlag", "Max").value_or(0) : 0;
-  for (std::size_t i = 0; i < captions.size(); ++i) {
-    captions[i] = editorshared::code_page(kDesign[i]);
-    if (static_cast<int>(i) < count) {
-      if (auto text = session.ui_text("EventFlag", "Caption" + std::to_string(i))) captions[i] = *text;
-    }
-  }
-  return captions;
+  const std::vector<std::string> given = session.captions("EventFlag", kDesign);
+  return {given[0], given[1], given[2]};
 }
 
 }  // namespace dialevents

@@ -5,6 +5,7 @@
 
 #include "commonlib/device_address.h"
 #include "commonlib/device_info.h"
+#include "editorshared/box_values.h"
 #include "editorshared/byte_text.h"
 #include "platform/profile.h"
 #include "records/modem_texts.h"
@@ -21,21 +22,6 @@ constexpr const char* kResendKey = "ReWaitTime";
 constexpr const char* kNextKey = "NextWaitTime";
 constexpr const char* kRegisterDevice = "DT";
 constexpr const char* kTriggerBoxes[] = {"txtDevice0", "txtDevice1", "txtDevice2"};
-
-std::string without_prefix(const std::string& text, std::size_t prefix) {
-  return text.size() > prefix ? text.substr(prefix) : std::string();
-}
-
-// An empty or blank box is taken as "0".
-std::string box_or_zero(std::string& box) {
-  if (editorshared::trim_blanks_right(box).empty()) box = "0";
-  return box;
-}
-
-std::int16_t value_of(std::string& box) {
-  const editorshared::WholeNumber number = editorshared::leading_number(box_or_zero(box));
-  return static_cast<std::int16_t>(number.in_range ? number.value : 0);
-}
 
 std::string range_text(int lowest) { return "(" + std::to_string(lowest) + " - 999)"; }
 
@@ -95,8 +81,8 @@ std::string ModemAllModel::next_range() const { return range_text(next_lowest_);
 void ModemAllModel::show(const ModemGeneral& g) {
   const ModemGeneralRecord& r = g.record;
   fields.trigger_on = {r.connect_all.flag == 1, r.interrupt.flag == 1, r.end.flag == 1};
-  fields.trigger = {without_prefix(g.all_text, 1), without_prefix(g.abort_text, 1), without_prefix(g.end_text, 1)};
-  fields.read_register = without_prefix(g.register_text, 2);
+  fields.trigger = {editorshared::text_after(g.all_text, 1), editorshared::text_after(g.abort_text, 1), editorshared::text_after(g.end_text, 1)};
+  fields.read_register = editorshared::text_after(g.register_text, 2);
   fields.retry = std::to_string(r.retry_count);
   fields.resend = std::to_string(r.resend_wait);
   fields.next = std::to_string(r.call_gap);
@@ -109,16 +95,13 @@ ModemGeneral ModemAllModel::taken() {
   std::string* texts[] = {&g.all_text, &g.abort_text, &g.end_text};
   for (std::size_t i = 0; i < 3; ++i) {
     triggers[i]->flag = f.trigger_on[i] ? 1 : 0;
-    *texts[i] = "V" + box_or_zero(f.trigger[i]);
+    *texts[i] = "V" + editorshared::zero_when_blank(f.trigger[i]);
   }
-  g.register_text = "DT" + box_or_zero(f.read_register);
-  g.record.retry_count = value_of(f.retry);
-  g.record.resend_wait = value_of(f.resend);
-  g.record.call_gap = value_of(f.next);
+  g.register_text = "DT" + editorshared::zero_when_blank(f.read_register);
   // The boxes show the numbers as they are taken.
-  f.retry = std::to_string(g.record.retry_count);
-  f.resend = std::to_string(g.record.resend_wait);
-  f.next = std::to_string(g.record.call_gap);
+  g.record.retry_count = editorshared::take_number(f.retry);
+  g.record.resend_wait = editorshared::take_number(f.resend);
+  g.record.call_gap = editorshared::take_number(f.next);
   return g;
 }
 
@@ -142,16 +125,12 @@ int ModemAllModel::check(ModemGeneral& g) {
   const std::string* texts[] = {&g.all_text, &g.abort_text, &g.end_text};
   // Every trigger must name an event, switched on or not.
   for (std::size_t i = 0; i < 3; ++i) {
-    std::int16_t kind = 0;
-    std::int32_t number = 0;
-    if (commonlib_W_spGetBitDev(texts[i]->c_str(), &kind, &number) != 0 || number > INT16_MAX) {
+    if (!editorshared::bit_device(*texts[i], triggers[i]->kind, triggers[i]->number)) {
       refuse(kTriggerBoxes[i], true);
       return -1;
     }
-    triggers[i]->kind = kind;
-    triggers[i]->number = static_cast<std::int16_t>(number);
   }
-  const std::string register_number = without_prefix(g.register_text, 2);
+  const std::string register_number = editorshared::text_after(g.register_text, 2);
   if (commonlib_T_DeviceCheck(kRegisterDevice, register_number.c_str(), 0) != 1) {
     refuse("txtDetail0", false);
     return -1;
@@ -180,14 +159,10 @@ bool ModemAllModel::close() {
     change_mode_ = true;
     shown_ = g;
     list_.set_general(bytes_of(g.record));
-  } else {
-    const editorshared::Answer answer = session().prompts.ask(editorshared::Prompt{
-        text(Table::message_box, msg::kDiscard), caption(), editorshared::Icon::question,
-        editorshared::Buttons::yes_no});
-    if (answer != editorshared::Answer::yes) {
-      check(g);
-      closes = false;
-    }
+  } else if (!discard_asked(msg::kDiscard)) {
+    // The check's message and focus show the box to mend.
+    check(g);
+    closes = false;
   }
   if (closes) list_.set_change_mode(change_mode_);
   end();

@@ -5,6 +5,7 @@
 #include "commonlib/device_address.h"
 #include "commonlib/device_info.h"
 #include "editorshared/device_names.h"
+#include "editorshared/box_values.h"
 #include "editorshared/byte_text.h"
 #include "platform/process.h"
 #include "records/modem_texts.h"
@@ -14,32 +15,6 @@ namespace {
 
 using editorshared::StatusColour;
 using editorshared::Table;
-
-std::string without_prefix(const std::string& text, std::size_t prefix) {
-  return text.size() > prefix ? text.substr(prefix) : std::string();
-}
-
-std::string box_or_zero(std::string& box) {
-  if (editorshared::trim_blanks_right(box).empty()) box = "0";
-  return box;
-}
-
-// The box rewritten as its number ("" is 0, "07" is 7).
-std::int16_t value_of(std::string& box) {
-  const editorshared::WholeNumber number = editorshared::leading_number(box);
-  const auto value = static_cast<std::int16_t>(number.in_range ? number.value : 0);
-  box = std::to_string(value);
-  return value;
-}
-
-bool event_of(const std::string& text, settingsfiles::SettingTrigger& trigger) {
-  std::int16_t kind = 0;
-  std::int32_t number = 0;
-  if (commonlib_W_spGetBitDev(text.c_str(), &kind, &number) != 0 || number > INT16_MAX) return false;
-  trigger.kind = kind;
-  trigger.number = static_cast<std::int16_t>(number);
-  return true;
-}
 
 }  // namespace
 
@@ -65,7 +40,7 @@ void ModemPage::show_entry(const ModemEntry& entry) {
   f.network = std::to_string(r.network);
   f.connection = std::to_string(r.connection);
   f.trigger_on = {r.once.flag == 1, r.always.flag == 1};
-  f.trigger = {without_prefix(entry.once_text, 1), without_prefix(entry.always_text, 1)};
+  f.trigger = {editorshared::text_after(entry.once_text, 1), editorshared::text_after(entry.always_text, 1)};
   f.time_limit = std::to_string(r.time_limit);
   f.no_limit = r.time_limit == 0;
   f.telephone = std::string(editorshared::cut_at_nul(std::string_view(r.phone, kTelephoneChars)));
@@ -73,8 +48,8 @@ void ModemPage::show_entry(const ModemEntry& entry) {
   f.contact_on = r.notify_contact.flag == 1;
   f.contact_device = r.notify_contact.kind;
   f.event_on = r.notify_event.flag == 1;
-  f.contact_number = without_prefix(entry.contact_text, 1);
-  f.event_number = without_prefix(entry.event_text, 1);
+  f.contact_number = editorshared::text_after(entry.contact_text, 1);
+  f.event_number = editorshared::text_after(entry.event_text, 1);
   f.comment = std::string(editorshared::cut_at_nul(std::string_view(r.comment, kCommentChars)));
 }
 
@@ -88,12 +63,12 @@ void ModemPage::take_page() {
   ModemEntryRecord& r = shown_.record;
   ModemFields& f = fields;
   r.used = f.used ? 1 : 0;
-  r.network = value_of(f.network);
-  r.connection = value_of(f.connection);
+  r.network = editorshared::take_number(f.network);
+  r.connection = editorshared::take_number(f.connection);
   r.once.flag = f.trigger_on[0] ? 1 : 0;
-  shown_.once_text = "V" + box_or_zero(f.trigger[0]);
+  shown_.once_text = "V" + editorshared::zero_when_blank(f.trigger[0]);
   r.always.flag = f.trigger_on[1] ? 1 : 0;
-  shown_.always_text = "V" + box_or_zero(f.trigger[1]);
+  shown_.always_text = "V" + editorshared::zero_when_blank(f.trigger[1]);
   r.time_limit = static_cast<std::int16_t>(editorshared::leading_number(f.time_limit).value);
   const std::string phone = editorshared::nul_padded(f.telephone, sizeof r.phone);
   std::memcpy(r.phone, phone.data(), phone.size());
@@ -102,9 +77,9 @@ void ModemPage::take_page() {
   const std::string device =
       f.contact_device >= 0 && static_cast<std::size_t>(f.contact_device) < devices_.size() ? devices_[f.contact_device]
                                                                                             : std::string();
-  shown_.contact_text = device + box_or_zero(f.contact_number);
+  shown_.contact_text = device + editorshared::zero_when_blank(f.contact_number);
   r.notify_event.flag = f.event_on ? 1 : 0;
-  shown_.event_text = "V" + box_or_zero(f.event_number);
+  shown_.event_text = "V" + editorshared::zero_when_blank(f.event_number);
   const std::string comment = editorshared::nul_padded(f.comment, sizeof r.comment);
   std::memcpy(r.comment, comment.data(), comment.size());
 }
@@ -137,11 +112,11 @@ int ModemPage::check_page() {
     return editorshared::kPageInvalid;
   }
   // Every device must be valid, switched on or not.
-  if (!event_of(shown_.once_text, r.once)) {
+  if (!editorshared::bit_device(shown_.once_text, r.once.kind, r.once.number)) {
     refuse("txtDevice0");
     return editorshared::kPageInvalid;
   }
-  if (!event_of(shown_.always_text, r.always)) {
+  if (!editorshared::bit_device(shown_.always_text, r.always.kind, r.always.number)) {
     refuse("txtDevice1");
     return editorshared::kPageInvalid;
   }
@@ -153,7 +128,7 @@ int ModemPage::check_page() {
   }
   r.notify_contact.kind = commonlib_T_GetDeviceCode(device.c_str(), 1);
   r.notify_contact.number = static_cast<std::int16_t>(commonlib_K_get_num16(fields.contact_number.c_str()));
-  if (!event_of(shown_.event_text, r.notify_event)) {
+  if (!editorshared::bit_device(shown_.event_text, r.notify_event.kind, r.notify_event.number)) {
     refuse("txtDevice3");
     return editorshared::kPageInvalid;
   }

@@ -57,6 +57,9 @@ class FormModel {
   const std::string& text(Table table, std::size_t index) const { return session_.messages.text(table, index); }
   // LastErrorText of an unexpected failure, in red.
   void show_failure(std::string_view procedure, const platform::Error& error);
+  // The question whether to drop a refused form's changes (MessageBox
+  // entry `question`, Yes and No): true for Yes.
+  bool discard_asked(std::size_t question);
   void notify();
 
  private:

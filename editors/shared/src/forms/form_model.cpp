@@ -38,4 +38,10 @@ void FormModel::show_failure(std::string_view procedure, const platform::Error& 
   show_status(session_.messages.compose_error(procedure, error), StatusColour::red);
 }
 
+bool FormModel::discard_asked(std::size_t question) {
+  const Answer answer =
+      session_.prompts.ask(Prompt{text(Table::message_box, question), caption_, Icon::question, Buttons::yes_no});
+  return answer == Answer::yes;
+}
+
 }  // namespace editorshared

@@ -63,9 +63,7 @@ bool InputPageModel::close() {
 }
 
 bool InputPageModel::drop_page_asked(const std::function<void()>& check_again) {
-  const Answer answer = session().prompts.ask(
-      Prompt{text(Table::message_box, indexes().discard_question), caption(), Icon::question, Buttons::yes_no});
-  if (answer == Answer::yes) {
+  if (discard_asked(indexes().discard_question)) {
     drop_page();
     return true;
   }

@@ -161,6 +161,18 @@ QLabel* FormWindow::label(const QString& name, const QString& caption) {
   return l;
 }
 
+std::vector<QLabel*> FormWindow::label_array(const char* section, std::span<const char* const> design) {
+  const EditorSession& session = form_.session();
+  const int given = session.uses_ini() ? session.ui_ini.whole_number(section, "Max").value_or(0) : 0;
+  std::vector<QLabel*> labels;
+  for (std::size_t i = 0; i < design.size(); ++i) {
+    const QString caption = static_cast<int>(i) < given ? caption_of(section, "Caption" + std::to_string(i), design[i])
+                                                        : QString::fromUtf8(design[i]);
+    labels.push_back(label("lblList" + QString::number(i), caption));
+  }
+  return labels;
+}
+
 void FormWindow::act(const std::function<void()>& command) {
   command();
   refresh();
@@ -173,6 +185,13 @@ void FormWindow::set_box_text(QLineEdit* box, const std::string& text) {
 
 void FormWindow::move_on() {
   if (!form_.busy()) focusNextChild();
+}
+
+void FormWindow::lock_box(QLineEdit* box, bool locked) {
+  box->setReadOnly(locked);
+  box->setFocusPolicy(locked ? Qt::NoFocus : Qt::StrongFocus);
+  box->setBackgroundRole(locked ? QPalette::Button : QPalette::Base);
+  box->setAutoFillBackground(locked);
 }
 
 void FormWindow::refresh() {

@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "editorshared/form_model.h"
 
@@ -39,6 +41,9 @@ class FormWindow : public QDialog {
                       bool clipboard_keys_pass = true);
   QPushButton* button(const QString& name, const QString& caption, std::function<void()> act);
   QLabel* label(const QString& name, const QString& caption);
+  // The label array lblList(0..): the design captions (UTF-8), in a build
+  // that is not Japanese [section] Caption<n> for n below [section] Max.
+  std::vector<QLabel*> label_array(const char* section, std::span<const char* const> design);
   // A design caption (UTF-8), or the UI-text INI's text of section/key.
   QString caption_of(const char* section, const std::string& key, const std::string& design) const;
   // Runs a model command and shows what it left.
@@ -46,6 +51,8 @@ class FormWindow : public QDialog {
   void set_box_text(QLineEdit* box, const std::string& text);
   // Moves the focus on as the Tab key would, unless the model is busy.
   void move_on();
+  // A locked box takes no key and no focus and shows the button face.
+  static void lock_box(QLineEdit* box, bool locked);
 
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
