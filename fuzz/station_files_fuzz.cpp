@@ -17,11 +17,12 @@ constexpr std::size_t kRecordsChecked = 64;
 void modem_sites(std::string_view bytes, bool selected) {
   dialevents::NotifyStationTable table;
   const dialevents::ModemCodec codec(table, "\x96\xb3");  // "none" in the code page
-  const editorshared::ParsedSettings parsed =
-      editorshared::parse_settings(bytes, codec.record_size(), sizeof(dialevents::ModemGeneralRecord));
+  const editorshared::ParsedSettings parsed = editorshared::parse_settings(
+      bytes, codec.record_size(), sizeof(dialevents::ModemGeneralRecord));
   if (!parsed.lead_complete) return;
   const std::string general = codec.general_as_read(parsed.lead);
-  if (general.size() != sizeof(dialevents::ModemGeneralRecord) || codec.general_as_read(general) != general) {
+  if (general.size() != sizeof(dialevents::ModemGeneralRecord) ||
+      codec.general_as_read(general) != general) {
     std::abort();
   }
   for (std::size_t i = 0; i < parsed.record_count && i < kRecordsChecked; ++i) {
@@ -41,14 +42,17 @@ void modem_sites(std::string_view bytes, bool selected) {
 
 void ether_stations(std::string_view bytes, bool selected) {
   const lanevents::EtherCodec codec;
-  const editorshared::ParsedSettings parsed =
-      editorshared::parse_settings(bytes, codec.record_size(), sizeof(lanevents::EtherGeneralRecord));
+  const editorshared::ParsedSettings parsed = editorshared::parse_settings(
+      bytes, codec.record_size(), sizeof(lanevents::EtherGeneralRecord));
   if (!parsed.lead_complete) return;
   const std::string general = codec.general_as_read(parsed.lead);
-  if (general.size() != sizeof(lanevents::EtherGeneralRecord) || codec.general_as_read(general) != general) std::abort();
+  if (general.size() != sizeof(lanevents::EtherGeneralRecord) ||
+      codec.general_as_read(general) != general)
+    std::abort();
   const lanevents::StateCaptions captions{"a", "b", "c", "d", "e", "f"};
   for (std::size_t i = 0; i < parsed.record_count && i < kRecordsChecked; ++i) {
-    const std::string line = codec.line_of(parsed.records.substr(i * codec.record_size(), codec.record_size()), i, 0);
+    const std::string line =
+        codec.line_of(parsed.records.substr(i * codec.record_size(), codec.record_size()), i, 0);
     const std::string read = codec.record_of(line, selected);
     if (read.size() != codec.record_size() || codec.enabled(read) != selected) std::abort();
     // Put right once, a station stays what it is.

@@ -27,9 +27,13 @@ constexpr std::size_t kGeneral = sizeof(EtherGeneralRecord);
 constexpr std::size_t kStation = sizeof(EtherStationRecord);
 constexpr std::size_t kFileBytes = 29148;
 
-std::string cp932(const char* utf8) { return platform::utf8_to_cp932(utf8).value(); }
+std::string cp932(const char* utf8) {
+  return platform::utf8_to_cp932(utf8).value();
+}
 
-EtherStationRecord station(int index) { return settingsfiles::default_ether_station(index); }
+EtherStationRecord station(int index) {
+  return settingsfiles::default_ether_station(index);
+}
 
 std::string file_of(const std::string& head, const EtherGeneralRecord& general,
                     const std::vector<EtherStationRecord>& stations, const std::string& tail = {}) {
@@ -92,8 +96,9 @@ TEST(EtherRow, TheCellsOfARow) {
   StateCaptions captions{"do", "none", "notify", "use", "IPUNIT", "receive"};
   StationEntry e = station_of(bytes_of(station(6)));
   EXPECT_EQ(row_cells(e, captions),
-            (std::array<std::string, kColumns>{" 7", "", "V0", "V0", "none", "IPUNIT", "10", "60", "0.0.0.0", "1025",
-                                               "0", "64", "R0", "V0", "63", "V0", "5"}));
+            (std::array<std::string, kColumns>{" 7", "", "V0", "V0", "none", "IPUNIT", "10", "60",
+                                               "0.0.0.0", "1025", "0", "64", "R0", "V0", "63", "V0",
+                                               "5"}));
   e.record.time_limit = 7;
   e.record.connection_type = 0;
   e.record.first_trigger.flag = 0;
@@ -126,12 +131,14 @@ TEST_F(EtherFile, TheVersionIsItsFirstThreeCharacters) {
   const struct {
     const char* head;
     ListModel::Loaded loaded;
-  } cases[] = {{"2.8", ListModel::Loaded::shown}, {"2.80", ListModel::Loaded::shown},
+  } cases[] = {{"2.8", ListModel::Loaded::shown},
+               {"2.80", ListModel::Loaded::shown},
                {"2.7", ListModel::Loaded::end_program}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.head);
     ListModel list(codec_, list_spec(), session_);
-    testsupport::write_file(file(), file_of(c.head, settingsfiles::default_ether_general(), default_stations(254)));
+    testsupport::write_file(
+        file(), file_of(c.head, settingsfiles::default_ether_general(), default_stations(254)));
     EXPECT_EQ(list.load(), c.loaded);
   }
 }
@@ -167,7 +174,10 @@ TEST_F(EtherFile, ALongerFileGives254StationsAndKeepsItsTailOnSave) {
   const std::string saved = testsupport::read_file(file());
   ASSERT_EQ(saved.size(), old.size());
   EXPECT_EQ(saved.substr(kFileBytes), old.substr(kFileBytes));
-  EXPECT_EQ(station_record(std::string_view(saved).substr(kHead + kGeneral + 5 * kStation, kStation)).used, 1);
+  EXPECT_EQ(
+      station_record(std::string_view(saved).substr(kHead + kGeneral + 5 * kStation, kStation))
+          .used,
+      1);
 }
 
 TEST_F(EtherFile, PairsThatNameNoDeviceAreShownAndSavedAsV0AndR0) {
@@ -185,7 +195,10 @@ TEST_F(EtherFile, PairsThatNameNoDeviceAreShownAndSavedAsV0AndR0) {
   list_.set_change_mode(true);
   ASSERT_EQ(list_.save(), 0);
   const std::string saved = testsupport::read_file(file());
-  const auto at = [&](int k) { return station_record(std::string_view(saved).substr(kHead + kGeneral + k * kStation, kStation)); };
+  const auto at = [&](int k) {
+    return station_record(
+        std::string_view(saved).substr(kHead + kGeneral + k * kStation, kStation));
+  };
   EXPECT_EQ(at(0).first_trigger.number, 0);
   EXPECT_EQ(at(1).notify_contact.kind, 1);
   EXPECT_EQ(at(1).notify_contact.number, 0);
@@ -194,14 +207,18 @@ TEST_F(EtherFile, PairsThatNameNoDeviceAreShownAndSavedAsV0AndR0) {
 }
 
 TEST_F(EtherFile, TheExportHandsOverTheGeneralRecordAnd254Stations) {
-  ASSERT_EQ(load(file_of("2.8", settingsfiles::default_ether_general(), default_stations(2))), ListModel::Loaded::shown);
+  ASSERT_EQ(load(file_of("2.8", settingsfiles::default_ether_general(), default_stations(2))),
+            ListModel::Loaded::shown);
   list_.set_selected(1, true);
   list_.export_csv();
   ASSERT_EQ(neighbours_.exports.size(), 1u);
   EXPECT_EQ(neighbours_.exports[0].kind, 13);
   EXPECT_EQ(neighbours_.exports[0].count, 254);
   EXPECT_EQ(neighbours_.exports[0].general, bytes_of(settingsfiles::default_ether_general()));
-  EXPECT_EQ(station_record(std::string_view(neighbours_.exports[0].records).substr(kStation, kStation)).used, 1);
+  EXPECT_EQ(
+      station_record(std::string_view(neighbours_.exports[0].records).substr(kStation, kStation))
+          .used,
+      1);
 }
 
 TEST(EtherPorts, ACollisionNeedsAReceptionSwitchOrAnotherUsedStation) {
@@ -241,13 +258,14 @@ TEST(EtherAddress, ADigitThatWouldMake256OrMoreIsDropped) {
     char digit;
     bool taken;
   } cases[] = {
-      {"", 0, 0, 0, '9', true},     {"2", 1, 0, 0, '5', true},   {"25", 2, 0, 0, '6', false},
-      {"25", 2, 0, 0, '5', true},   {"255", 0, 0, 3, '3', true}, {"99", 0, 0, 0, '1', true},
-      {"99", 0, 0, 0, '3', false},  {"25 ", 2, 0, 0, '0', true},
+      {"", 0, 0, 0, '9', true},    {"2", 1, 0, 0, '5', true},   {"25", 2, 0, 0, '6', false},
+      {"25", 2, 0, 0, '5', true},  {"255", 0, 0, 3, '3', true}, {"99", 0, 0, 0, '1', true},
+      {"99", 0, 0, 0, '3', false}, {"25 ", 2, 0, 0, '0', true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " + " + c.digit);
-    EXPECT_EQ(address_digit_taken(c.text, c.caret, c.selection_start, c.selection_length, c.digit), c.taken);
+    EXPECT_EQ(address_digit_taken(c.text, c.caret, c.selection_start, c.selection_length, c.digit),
+              c.taken);
   }
   EXPECT_EQ(address_arrow(true, 0, 0), AddressMove::previous);
   EXPECT_EQ(address_arrow(true, 0, 2), AddressMove::stay);

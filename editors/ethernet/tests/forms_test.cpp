@@ -30,7 +30,9 @@ class EtherForms : public testing::Test {
     ASSERT_EQ(mkwork::write_all(layout_), "");
     ASSERT_EQ(list_.load(), ListModel::Loaded::shown);
   }
-  std::string exclamation(std::size_t n) const { return session_.messages.text(Table::exclamation, n); }
+  std::string exclamation(std::size_t n) const {
+    return session_.messages.text(Table::exclamation, n);
+  }
   std::vector<std::string> devices() const { return {"L", "R", "Y"}; }
   // Station `line` used with computer port `port`.
   void use_station(std::size_t line, int port) {
@@ -63,10 +65,14 @@ TEST_F(EtherForms, TheReceivePortListTakesEachPortOnceSortedAndAtMost64) {
     const char* refusal;  // nullptr: added
     std::size_t message;
   } cases[] = {
-      {"1024", "out of range", msg::kOutOfRange}, {"32768", "out of range", msg::kOutOfRange},
-      {"", "empty", msg::kOutOfRange},            {"9000", "a used station's port", msg::kReceivePort},
-      {"8000", nullptr, 0},                       {"1025", nullptr, 0},
-      {"32767", nullptr, 0},                      {"20000", nullptr, 0},
+      {"1024", "out of range", msg::kOutOfRange},
+      {"32768", "out of range", msg::kOutOfRange},
+      {"", "empty", msg::kOutOfRange},
+      {"9000", "a used station's port", msg::kReceivePort},
+      {"8000", nullptr, 0},
+      {"1025", nullptr, 0},
+      {"32767", nullptr, 0},
+      {"20000", nullptr, 0},
       {"8000", "listed twice", msg::kPortListed},
   };
   for (const auto& c : cases) {
@@ -191,7 +197,8 @@ TEST_F(EtherForms, PagingStoresThePageAlsoAtTheEnds) {
   first.page_up();
   EXPECT_EQ(first.item(), 0u);
   EXPECT_EQ(first.status().text, session_.messages.text(Table::information, 2));
-  EXPECT_EQ(std::string(station_record(list_.record(0)).unit_name, 40), std::string(39, 'n') + '\0');
+  EXPECT_EQ(std::string(station_record(list_.record(0)).unit_name, 40),
+            std::string(39, 'n') + '\0');
   EXPECT_TRUE(first.close());
   EXPECT_TRUE(list_.change_mode());
   StationPage last(list_, 253, devices());

@@ -25,9 +25,13 @@ constexpr std::size_t kGeneral = sizeof(ModemGeneralRecord);
 constexpr std::size_t kEntry = sizeof(ModemEntryRecord);
 constexpr std::size_t kFileBytes = 15152;
 
-std::string cp932(const char* utf8) { return platform::utf8_to_cp932(utf8).value(); }
+std::string cp932(const char* utf8) {
+  return platform::utf8_to_cp932(utf8).value();
+}
 
-ModemEntryRecord entry(int index) { return settingsfiles::default_modem_entry(index); }
+ModemEntryRecord entry(int index) {
+  return settingsfiles::default_modem_entry(index);
+}
 
 std::string file_of(const std::string& head, const ModemGeneralRecord& general,
                     const std::vector<ModemEntryRecord>& entries, const std::string& tail = {}) {
@@ -79,7 +83,8 @@ TEST(ModemDefaults, TheDefaultFileHoldsTheWaitsAnd64NumberedSites) {
   EXPECT_EQ(g.request_kind, 9);
   EXPECT_EQ(g.connect_all.kind, 22);
   for (int i : {0, 63}) {
-    const ModemEntryRecord e = entry_record(std::string_view(bytes).substr(kHead + kGeneral + i * kEntry, kEntry));
+    const ModemEntryRecord e =
+        entry_record(std::string_view(bytes).substr(kHead + kGeneral + i * kEntry, kEntry));
     EXPECT_EQ(e.network, i + 1);
     EXPECT_EQ(e.connection, i + 1);
     EXPECT_EQ(e.used, 0);
@@ -90,11 +95,12 @@ TEST(ModemLine, GoldenLines) {
   NotifyStationTable table;
   const ModemCodec codec(table, cp932("無"));
   ModemEntryRecord e = entry(4);
-  EXPECT_EQ(codec.line_of(bytes_of(e), 4, 2),
-            "  5  5   5  V0    V0    " + cp932("無") + " " + std::string(20, ' ') + " R0    V0    " +
-                std::string(80, ' ') + " " +
-                "     1     22      0      1     22      0      0      1      1      0      1     22      0 "
-                "V0    V0    R0    V0   ");
+  EXPECT_EQ(codec.line_of(bytes_of(e), 4, 2), "  5  5   5  V0    V0    " + cp932("無") + " " +
+                                                  std::string(20, ' ') + " R0    V0    " +
+                                                  std::string(80, ' ') + " " +
+                                                  "     1     22      0      1     22      0      "
+                                                  "0      1      1      0      1     22      0 "
+                                                  "V0    V0    R0    V0   ");
   e.used = 1;
   e.once = {1, 22, 31};
   e.always.flag = 0;
@@ -106,12 +112,13 @@ TEST(ModemLine, GoldenLines) {
   std::memcpy(e.comment, comment.data(), comment.size());
   const std::string line = codec.line_of(bytes_of(e), 0, 2);
   EXPECT_EQ(line.size(), kLineBytes);
-  EXPECT_EQ(line.substr(0, 60), std::string("  1  5   5  ") + "V1F   " + "      " + " 7 " + "03-1234-5678        " +
-                                    " " + "Y11   " + "      ");
+  EXPECT_EQ(line.substr(0, 60), std::string("  1  5   5  ") + "V1F   " + "      " + " 7 " +
+                                    "03-1234-5678        " + " " + "Y11   " + "      ");
   EXPECT_EQ(line.substr(60, 8), comment);
-  EXPECT_EQ(line.substr(kLineBytes - kTailBytes),
-            "     1     22     31      0     22      0      7      1      2     17      0     22   1599 "
-            "V1F   V0    Y11   V99F ");
+  EXPECT_EQ(
+      line.substr(kLineBytes - kTailBytes),
+      "     1     22     31      0     22      0      7      1      2     17      0     22   1599 "
+      "V1F   V0    Y11   V99F ");
   // Back from the line: every field but the stations, which ride beside it.
   ModemEntryRecord back = codec.entry_of(line, true).record;
   EXPECT_EQ(back.network, 5);
@@ -135,12 +142,15 @@ TEST_F(ModemFile, TheVersionIsItsFirstThreeCharacters) {
   const struct {
     const char* head;
     ListModel::Loaded loaded;
-  } cases[] = {{"2.8", ListModel::Loaded::shown}, {"2.80", ListModel::Loaded::shown},
-               {"2.7", ListModel::Loaded::end_program}, {"2.3", ListModel::Loaded::end_program}};
+  } cases[] = {{"2.8", ListModel::Loaded::shown},
+               {"2.80", ListModel::Loaded::shown},
+               {"2.7", ListModel::Loaded::end_program},
+               {"2.3", ListModel::Loaded::end_program}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.head);
     ListModel list(codec_, list_spec(), session_);
-    testsupport::write_file(file(), file_of(c.head, settingsfiles::default_modem_general(), default_entries(64)));
+    testsupport::write_file(
+        file(), file_of(c.head, settingsfiles::default_modem_general(), default_entries(64)));
     EXPECT_EQ(list.load(), c.loaded);
   }
 }
@@ -150,8 +160,9 @@ TEST_F(ModemFile, WholeSitesAreReadAndDefaultsFollowThem) {
   std::vector<ModemEntryRecord> ten = default_entries(10);
   for (auto& e : ten) e.used = 1;
   ASSERT_EQ(file_of("2.8", settingsfiles::default_modem_general(), ten).size(), 2408u);
-  ASSERT_EQ(load(file_of("2.8", settingsfiles::default_modem_general(), ten, std::string(200, 'x'))),
-            ListModel::Loaded::shown);
+  ASSERT_EQ(
+      load(file_of("2.8", settingsfiles::default_modem_general(), ten, std::string(200, 'x'))),
+      ListModel::Loaded::shown);
   EXPECT_EQ(list_.line_count(), 64u);
   EXPECT_TRUE(list_.selected(9));
   EXPECT_FALSE(list_.selected(10));
@@ -176,19 +187,19 @@ TEST_F(ModemFile, ALongerFileGives64SitesAndKeepsItsTailOnSave) {
 
 TEST_F(ModemFile, WhatAReadPutsRightIsShownAndSaved) {
   std::vector<ModemEntryRecord> sites = default_entries(64);
-  sites[0].network = 5;                        // renumbered: the list counts as changed
-  sites[1].notify_contact = {1, 7, 33};        // the special R relays: R0
-  sites[2].once = {1, 22, 1600};               // beyond V99F: V0
+  sites[0].network = 5;                  // renumbered: the list counts as changed
+  sites[1].notify_contact = {1, 7, 33};  // the special R relays: R0
+  sites[2].once = {1, 22, 1600};         // beyond V99F: V0
   sites[3].time_limit = 7;
   const std::string long_comment = std::string(39, 'a') + cp932("音");  // 41 bytes
   std::memcpy(sites[4].comment, long_comment.data(), long_comment.size());
   sites[5].station_flags[0] = 1;
   sites[5].station_flags[64] = 1;
-  std::memset(sites[6].phone + 20, 0x55, 2);   // the reserved words and bytes
+  std::memset(sites[6].phone + 20, 0x55, 2);  // the reserved words and bytes
   std::memset(sites[6].comment + 40, 0x55, 12);
   ModemGeneralRecord general = settingsfiles::default_modem_general();
   std::memset(general.unused, 0x33, sizeof general.unused);
-  general.request_kind = 100;                  // no word device: DT0
+  general.request_kind = 100;  // no word device: DT0
   general.request_number = 12;
   ASSERT_EQ(load(file_of("2.8", general, sites)), ListModel::Loaded::shown);
   EXPECT_TRUE(list_.change_mode());
@@ -199,7 +210,9 @@ TEST_F(ModemFile, WhatAReadPutsRightIsShownAndSaved) {
   EXPECT_EQ(list_.line_text(4).substr(24, 3), cp932("無") + " ");
   ASSERT_EQ(list_.save(), 0);
   const std::string saved = testsupport::read_file(file());
-  const auto site = [&](int i) { return entry_record(std::string_view(saved).substr(kHead + kGeneral + i * kEntry, kEntry)); };
+  const auto site = [&](int i) {
+    return entry_record(std::string_view(saved).substr(kHead + kGeneral + i * kEntry, kEntry));
+  };
   EXPECT_EQ(site(0).network, 1);
   EXPECT_EQ(site(1).notify_contact.kind, 1);
   EXPECT_EQ(site(1).notify_contact.number, 0);
@@ -235,14 +248,16 @@ TEST_F(ModemFile, AFailedReadShows64LinesAndASaveAsksBeforeReplacingIt) {
 TEST_F(ModemFile, TheExportHandsOverTheGeneralRecordAnd64SitesWithTheirStations) {
   std::vector<ModemEntryRecord> sites = default_entries(3);
   sites[2].station_flags[7] = 1;
-  ASSERT_EQ(load(file_of("2.8", settingsfiles::default_modem_general(), sites)), ListModel::Loaded::shown);
+  ASSERT_EQ(load(file_of("2.8", settingsfiles::default_modem_general(), sites)),
+            ListModel::Loaded::shown);
   list_.export_csv();
   ASSERT_EQ(neighbours_.exports.size(), 1u);
   const auto& out = neighbours_.exports[0];
   EXPECT_EQ(out.kind, 12);
   EXPECT_EQ(out.count, 64);
   EXPECT_EQ(out.general, bytes_of(settingsfiles::default_modem_general()));
-  EXPECT_EQ(entry_record(std::string_view(out.records).substr(2 * kEntry, kEntry)).station_flags[7], 1);
+  EXPECT_EQ(entry_record(std::string_view(out.records).substr(2 * kEntry, kEntry)).station_flags[7],
+            1);
   EXPECT_EQ(out.records, list_.records());
 }
 

@@ -30,7 +30,9 @@ using editorshared::StatusColour;
 using editorshared_test::FakeNeighbours;
 using editorshared_test::RecordingPrompts;
 
-std::string cp932(const char* utf8) { return platform::utf8_to_cp932(utf8).value(); }
+std::string cp932(const char* utf8) {
+  return platform::utf8_to_cp932(utf8).value();
+}
 
 class ModemForms : public testing::Test {
  protected:
@@ -41,7 +43,9 @@ class ModemForms : public testing::Test {
     ASSERT_EQ(list_.load(), ListModel::Loaded::shown);
   }
   std::filesystem::path work_ini() const { return layout_.work_folder / "TAVRO.INI"; }
-  std::string out_of_range() const { return session_.messages.text(editorshared::Table::exclamation, 2); }
+  std::string out_of_range() const {
+    return session_.messages.text(editorshared::Table::exclamation, 2);
+  }
 
   mkwork::Layout layout_;
   RecordingPrompts prompts_;
@@ -102,14 +106,12 @@ TEST_F(ModemForms, AFailedWriteOfTheLowestWaitsIsShownInRed) {
 TEST_F(ModemForms, TheOverallChecksRunWhateverTheSwitches) {
   const struct {
     const char* name;
-    int box;           // 0-2 a trigger, 3 the register
+    int box;  // 0-2 a trigger, 3 the register
     const char* text;
     const char* focus;  // nullptr: taken
   } cases[] = {
-      {"V1000 switched off", 0, "1000", "txtDevice0"},
-      {"V99F", 1, "99F", nullptr},
-      {"empty trigger is V0", 2, "", nullptr},
-      {"DT above its largest", 3, "9999", nullptr},
+      {"V1000 switched off", 0, "1000", "txtDevice0"}, {"V99F", 1, "99F", nullptr},
+      {"empty trigger is V0", 2, "", nullptr},         {"DT above its largest", 3, "9999", nullptr},
       {"empty register is DT0", 3, "", nullptr},
   };
   for (const auto& c : cases) {
@@ -156,12 +158,9 @@ TEST_F(ModemForms, ASitesDevicesAreCheckedWhateverTheSwitches) {
     const char* focus;  // nullptr: taken
     std::int16_t number;
   } cases[] = {
-      {"99F", 0, "99F", nullptr, 1599},
-      {"100", 1, "100", nullptr, 160},
-      {"1000", 0, "1000", "txtDevice0", 0},
-      {"A0", 1, "A0", "txtDevice1", 0},
-      {"empty is 0", 3, "", nullptr, 0},
-      {"contact 1F", 2, "1F", nullptr, 31},
+      {"99F", 0, "99F", nullptr, 1599},     {"100", 1, "100", nullptr, 160},
+      {"1000", 0, "1000", "txtDevice0", 0}, {"A0", 1, "A0", "txtDevice1", 0},
+      {"empty is 0", 3, "", nullptr, 0},    {"contact 1F", 2, "1F", nullptr, 31},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,14 +170,18 @@ TEST_F(ModemForms, ASitesDevicesAreCheckedWhateverTheSwitches) {
     f.trigger_on = {false, false};
     f.contact_on = false;
     f.event_on = false;
-    std::string& box = c.box < 2 ? f.trigger[c.box] : c.box == 2 ? f.contact_number : f.event_number;
+    std::string& box = c.box < 2    ? f.trigger[c.box]
+                       : c.box == 2 ? f.contact_number
+                                    : f.event_number;
     box = c.text;
     page.page_down();
     if (c.focus == nullptr) {
       EXPECT_EQ(page.item(), 1u);
       const ModemEntryRecord r = entry_record(list_.record(0));
-      const settingsfiles::SettingTrigger& t =
-          c.box == 0 ? r.once : c.box == 1 ? r.always : c.box == 2 ? r.notify_contact : r.notify_event;
+      const settingsfiles::SettingTrigger& t = c.box == 0   ? r.once
+                                               : c.box == 1 ? r.always
+                                               : c.box == 2 ? r.notify_contact
+                                                            : r.notify_event;
       EXPECT_EQ(t.number, c.number);
       EXPECT_EQ(t.flag, 0);
     } else {
@@ -225,7 +228,8 @@ TEST_F(ModemForms, TheRelaySettingsOpenOnTheSitesNetwork) {
   const auto log = testsupport::make_temp_dir("picker") / "log";
   setenv("EDITOR_TEST_PICKER_LOG", log.c_str(), 1);
   editorshared_test::make_program_folder({}, true);
-  editorshared::EditorSession session{identity(), "Japanese", prompts_, editorshared::bound_neighbours()};
+  editorshared::EditorSession session{identity(), "Japanese", prompts_,
+                                      editorshared::bound_neighbours()};
   ListModel list(codec_, list_spec(), session);
   ASSERT_EQ(list.load(), ListModel::Loaded::shown);
   {
@@ -248,8 +252,9 @@ TEST_F(ModemForms, TheStationToolStartsWithTheConnectionNumber) {
 
   const auto log = testsupport::make_temp_dir("unitreg") / "arguments";
   const auto tool = layout_.program_folder / "unitreg";
-  testsupport::write_file(tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + log.string() + ".part\"\nmv \"" +
-                                    log.string() + ".part\" \"" + log.string() + "\"\n");
+  testsupport::write_file(tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + log.string() +
+                                    ".part\"\nmv \"" + log.string() + ".part\" \"" + log.string() +
+                                    "\"\n");
   std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
   page.start_station_tool();
   EXPECT_EQ(page.status().text, "");

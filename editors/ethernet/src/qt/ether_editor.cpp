@@ -12,9 +12,10 @@
 
 namespace lanevents {
 
-EtherEditor::EtherEditor(editorshared::EditorSession& session) : list_(codec_, list_spec(), session) {
-  window_ = std::make_unique<EtherWindow>(list_, [this](std::size_t line) { open_page(line); },
-                                          [this] { open_overall(); });
+EtherEditor::EtherEditor(editorshared::EditorSession& session)
+    : list_(codec_, list_spec(), session) {
+  window_ = std::make_unique<EtherWindow>(
+      list_, [this](std::size_t line) { open_page(line); }, [this] { open_overall(); });
 }
 
 EtherEditor::~EtherEditor() = default;
@@ -29,7 +30,8 @@ bool EtherEditor::open() {
 
 bool EtherEditor::devices_known() {
   if (!devices_.empty()) return true;
-  list_.show_status(list_.text(editorshared::Table::exclamation, msg::kNoDeviceInfo), editorshared::StatusColour::red);
+  list_.show_status(list_.text(editorshared::Table::exclamation, msg::kNoDeviceInfo),
+                    editorshared::StatusColour::red);
   return false;
 }
 

@@ -17,12 +17,32 @@ namespace {
 
 using editorshared::BoxKind;
 
-constexpr const char* kLabels[] = {"相手先局番", "処理", "相手先名称", "1回ﾄﾘｶﾞ", "常時ﾄﾘｶﾞ", "制限時間",
-                                   "IPUNITﾕﾆｯﾄ", "ﾀｲﾑｱｳﾄ", "相手先IPｱﾄﾞﾚｽ", "相手先ﾎﾟｰﾄNo.", "ｺﾝﾋﾟｭｰﾀﾎﾟｰﾄNo.",
-                                   "ｺﾝﾋﾟｭｰﾀ局番", "通知接点", "通知ｲﾍﾞﾝﾄ", "V", "V", "分", "通信", "秒", "接続",
-                                   "秒", "(1025 - 32767)", "(0,1025 - 32767)", "V"};
-constexpr const char* kAllInLabels[] = {"相手先局番", "受信ｺﾝﾋﾟｭｰﾀ局番", "受信接続許可ｲﾍﾞﾝﾄ", "受信接続許可待ち時間",
-                                        "V", "min"};
+constexpr const char* kLabels[] = {"相手先局番",
+                                   "処理",
+                                   "相手先名称",
+                                   "1回ﾄﾘｶﾞ",
+                                   "常時ﾄﾘｶﾞ",
+                                   "制限時間",
+                                   "IPUNITﾕﾆｯﾄ",
+                                   "ﾀｲﾑｱｳﾄ",
+                                   "相手先IPｱﾄﾞﾚｽ",
+                                   "相手先ﾎﾟｰﾄNo.",
+                                   "ｺﾝﾋﾟｭｰﾀﾎﾟｰﾄNo.",
+                                   "ｺﾝﾋﾟｭｰﾀ局番",
+                                   "通知接点",
+                                   "通知ｲﾍﾞﾝﾄ",
+                                   "V",
+                                   "V",
+                                   "分",
+                                   "通信",
+                                   "秒",
+                                   "接続",
+                                   "秒",
+                                   "(1025 - 32767)",
+                                   "(0,1025 - 32767)",
+                                   "V"};
+constexpr const char* kAllInLabels[] = {
+    "相手先局番", "受信ｺﾝﾋﾟｭｰﾀ局番", "受信接続許可ｲﾍﾞﾝﾄ", "受信接続許可待ち時間", "V", "min"};
 // The caption of each switch among StateCaptions.
 constexpr std::size_t kSwitchCaption[] = {0, 0, 2, 2};
 
@@ -37,21 +57,25 @@ ReceptionWindow::ReceptionWindow(ReceptionModel& model, const QFont& font, QWidg
   auto* number = label("lblNumber", QString::number(model.given().plc_number));
   number->setFrameShape(QFrame::Box);
   number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  pc_number_ = value_combo(this, "cmbDB0", numbers(1, kRecvPcNumberHighest), [this](int v) { model_.pc_number = v; });
+  pc_number_ = value_combo(this, "cmbDB0", numbers(1, kRecvPcNumberHighest),
+                           [this](int v) { model_.pc_number = v; });
   pc_number_->setEnabled(model.given().ipunit);
   event_ = text_box("txtDevice0", BoxKind::device_number, kEventChars, model_.event);
   event_->setAlignment(Qt::AlignRight);
   wait_ = value_combo(this, "cmbDB1", permit_waits(), [this](int v) { model_.wait = v; });
-  const int check_count = session.uses_ini() ? session.ui_ini.whole_number("CheckBoxAllIn", "Max").value_or(0) : 0;
-  automatic_ = new QCheckBox(check_count > 0 ? caption_of("CheckBoxAllIn", "Caption0", "接続許可ｲﾍﾞﾝﾄを自動的にONする")
-                                             : QString::fromUtf8("接続許可ｲﾍﾞﾝﾄを自動的にONする"),
-                             this);
+  const int check_count =
+      session.uses_ini() ? session.ui_ini.whole_number("CheckBoxAllIn", "Max").value_or(0) : 0;
+  automatic_ = new QCheckBox(
+      check_count > 0 ? caption_of("CheckBoxAllIn", "Caption0", "接続許可ｲﾍﾞﾝﾄを自動的にONする")
+                      : QString::fromUtf8("接続許可ｲﾍﾞﾝﾄを自動的にONする"),
+      this);
   automatic_->setObjectName("chkDB0");
   connect(automatic_, &QCheckBox::toggled, this, [this](bool on) {
     model_.automatic = on;
     show_states();
   });
-  const int frame_count = session.uses_ini() ? session.ui_ini.whole_number("FrameAllIn", "Max").value_or(0) : 0;
+  const int frame_count =
+      session.uses_ini() ? session.ui_ini.whole_number("FrameAllIn", "Max").value_or(0) : 0;
   auto* frame = new QGroupBox(frame_count > 0 ? caption_of("FrameAllIn", "Caption0", "一般受信用")
                                               : QString::fromUtf8("一般受信用"),
                               this);
@@ -82,7 +106,8 @@ ReceptionWindow::ReceptionWindow(ReceptionModel& model, const QFont& font, QWidg
   buttons->addWidget(button("cmdCancel", caption_of("Button", "Cancel", "ｷｬﾝｾﾙ(&C)"), [this] {
     if (!model_.busy()) done(QDialog::Rejected);
   }));
-  buttons->addWidget(button("cmdHelp", caption_of("Button", "Help", "ﾍﾙﾌﾟ(&H)"), [this] { model_.help(); }));
+  buttons->addWidget(
+      button("cmdHelp", caption_of("Button", "Help", "ﾍﾙﾌﾟ(&H)"), [this] { model_.help(); }));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(message_);
   layout->addLayout(grid);
@@ -99,7 +124,9 @@ void ReceptionWindow::show_fields() {
   automatic_->setChecked(model_.automatic);
 }
 
-void ReceptionWindow::show_states() { wait_->setEnabled(!model_.automatic); }
+void ReceptionWindow::show_states() {
+  wait_->setEnabled(!model_.automatic);
+}
 
 // ---------------------------------------------------------------- EthernetIn
 
@@ -128,7 +155,8 @@ EtherInWindow::EtherInWindow(StationPage& page, const QFont& font, QWidget* pare
   }
   no_limit_ = new QCheckBox(editorshared::to_qt(captions[1]), this);
   no_limit_->setObjectName("chkTime");
-  connect(no_limit_, &QCheckBox::toggled, this, [this](bool on) { act([&] { page_.set_no_limit(on); }); });
+  connect(no_limit_, &QCheckBox::toggled, this,
+          [this](bool on) { act([&] { page_.set_no_limit(on); }); });
   ipunit_ = new QCheckBox(editorshared::to_qt(captions[3]), this);
   ipunit_->setObjectName("chkEvent1");
   connect(ipunit_, &QCheckBox::toggled, this, [this](bool on) {
@@ -140,18 +168,24 @@ EtherInWindow::EtherInWindow(StationPage& page, const QFont& font, QWidget* pare
   numbers_[2] = text_box("txtNumber2", BoxKind::station_number, kPortChars, f.pc_port);
   for (QLineEdit* box : numbers_) box->setAlignment(Qt::AlignRight);
   for (int i = 0; i < 4; ++i) {
-    address_[i] = text_box("txtIP" + QString::number(i), BoxKind::station_number, kAddressChars, f.address[i]);
+    address_[i] = text_box("txtIP" + QString::number(i), BoxKind::station_number, kAddressChars,
+                           f.address[i]);
     address_[i]->setAlignment(Qt::AlignCenter);
     address_[i]->installEventFilter(this);
   }
-  comm_timeout_ = value_combo(this, "cmbDB0", comm_timeouts(), [this](int v) { page_.fields.comm_timeout = v; });
-  connect_timeout_ = value_combo(this, "cmbDB1", connect_timeouts(), [this](int v) { page_.fields.connect_timeout = v; });
-  pc_number_ = value_combo(this, "cmbLocal0", numbers(1, kPcNumberHighest), [this](int v) { page_.fields.pc_number = v; });
+  comm_timeout_ = value_combo(this, "cmbDB0", comm_timeouts(),
+                              [this](int v) { page_.fields.comm_timeout = v; });
+  connect_timeout_ = value_combo(this, "cmbDB1", connect_timeouts(),
+                                 [this](int v) { page_.fields.connect_timeout = v; });
+  pc_number_ = value_combo(this, "cmbLocal0", numbers(1, kPcNumberHighest),
+                           [this](int v) { page_.fields.pc_number = v; });
   device_ = new QComboBox(this);
   device_->setObjectName("cmbDevice");
   for (const std::string& name : page_.devices()) device_->addItem(editorshared::to_qt(name));
-  connect(device_, &QComboBox::activated, this, [this](int index) { page_.fields.contact_device = index; });
-  auto* server = button("cmdServer", caption_of("Button", "Server", "受信詳細設定(&S)"), [this] { open_reception(); });
+  connect(device_, &QComboBox::activated, this,
+          [this](int index) { page_.fields.contact_device = index; });
+  auto* server = button("cmdServer", caption_of("Button", "Server", "受信詳細設定(&S)"),
+                        [this] { open_reception(); });
 
   const auto row = [](std::initializer_list<QWidget*> widgets) {
     auto* box = new QHBoxLayout;
@@ -182,7 +216,8 @@ EtherInWindow::EtherInWindow(StationPage& page, const QFont& font, QWidget* pare
   fields_->addWidget(labels[6], 6, 0);
   fields_->addWidget(ipunit_, 6, 1);
   fields_->addWidget(labels[7], 7, 0);
-  fields_->addLayout(row({labels[17], comm_timeout_, labels[18], labels[19], connect_timeout_, labels[20]}), 7, 1);
+  fields_->addLayout(
+      row({labels[17], comm_timeout_, labels[18], labels[19], connect_timeout_, labels[20]}), 7, 1);
   fields_->addWidget(labels[8], 8, 0);
   fields_->addLayout(dots, 8, 1);
   fields_->addWidget(labels[9], 9, 0);
@@ -198,14 +233,18 @@ EtherInWindow::EtherInWindow(StationPage& page, const QFont& font, QWidget* pare
   fields_->addWidget(server, 14, 1, Qt::AlignLeft);
   fields_->setColumnStretch(1, 1);
   const QFontMetrics metrics(font);
-  for (QLineEdit* box : address_) box->setFixedWidth(metrics.horizontalAdvance(QString(4, QLatin1Char('0'))));
-  for (QLineEdit* box : devices_) box->setFixedWidth(metrics.horizontalAdvance(QString(6, QLatin1Char('M'))));
-  for (QLineEdit* box : numbers_) box->setFixedWidth(metrics.horizontalAdvance(QString(7, QLatin1Char('0'))));
+  for (QLineEdit* box : address_)
+    box->setFixedWidth(metrics.horizontalAdvance(QString(4, QLatin1Char('0'))));
+  for (QLineEdit* box : devices_)
+    box->setFixedWidth(metrics.horizontalAdvance(QString(6, QLatin1Char('M'))));
+  for (QLineEdit* box : numbers_)
+    box->setFixedWidth(metrics.horizontalAdvance(QString(7, QLatin1Char('0'))));
   name_->setMinimumWidth(metrics.horizontalAdvance(QString(42, QLatin1Char('M'))));
-  QWidget* order[] = {event_,     name_,      switches_[0], devices_[0], switches_[1], devices_[1],
-                      no_limit_,  numbers_[0], ipunit_,     comm_timeout_, connect_timeout_, address_[0],
-                      address_[1], address_[2], address_[3], numbers_[1], numbers_[2],  pc_number_,
-                      switches_[2], device_,    devices_[2], switches_[3], devices_[3], server};
+  QWidget* order[] = {event_,           name_,        switches_[0], devices_[0],  switches_[1],
+                      devices_[1],      no_limit_,    numbers_[0],  ipunit_,      comm_timeout_,
+                      connect_timeout_, address_[0],  address_[1],  address_[2],  address_[3],
+                      numbers_[1],      numbers_[2],  pc_number_,   switches_[2], device_,
+                      devices_[2],      switches_[3], devices_[3],  server};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -224,7 +263,8 @@ bool EtherInWindow::eventFilter(QObject* watched, QEvent* event) {
   auto* press = static_cast<QKeyEvent*>(event);
   if (press->key() == Qt::Key_Left || press->key() == Qt::Key_Right) {
     const bool left = press->key() == Qt::Key_Left;
-    const AddressMove move = address_arrow(left, box->cursorPosition(), static_cast<int>(box->selectedText().size()));
+    const AddressMove move =
+        address_arrow(left, box->cursorPosition(), static_cast<int>(box->selectedText().size()));
     if (move == AddressMove::previous && index > 0) {
       arrow_moved_ = true;
       address_[index - 1]->setFocus(Qt::BacktabFocusReason);
@@ -244,7 +284,8 @@ bool EtherInWindow::eventFilter(QObject* watched, QEvent* event) {
   if (typed.size() == 1 && typed[0].isDigit() && !box->isReadOnly()) {
     const int start = box->hasSelectedText() ? box->selectionStart() : box->cursorPosition();
     if (!address_digit_taken(editorshared::from_qt(box->text()), box->cursorPosition(), start,
-                             static_cast<int>(box->selectedText().size()), static_cast<char>(typed[0].unicode()))) {
+                             static_cast<int>(box->selectedText().size()),
+                             static_cast<char>(typed[0].unicode()))) {
       return true;
     }
   }
@@ -277,7 +318,8 @@ void EtherInWindow::show_fields() {
   {
     const QSignalBlocker blocker(device_);
     // A kind that is no position of the list shows no device.
-    device_->setCurrentIndex(f.contact_device >= 0 && f.contact_device < device_->count() ? f.contact_device : -1);
+    device_->setCurrentIndex(
+        f.contact_device >= 0 && f.contact_device < device_->count() ? f.contact_device : -1);
   }
   set_box_text(name_, f.name);
   set_box_text(numbers_[0], f.time_limit);

@@ -23,8 +23,9 @@ using editorshared::code_page;
 using editorshared::to_qt;
 
 constexpr const char* kListView = "ListView";
-constexpr const char* kMenus[] = {"ﾌｧｲﾙ(&F)", "上書き保存(&S)", "保存して終了(&E)", "終了(&X)",
-                                  "ﾍﾙﾌﾟ(&H)", "ﾄﾋﾟｯｸの検索(&H)", "ﾊﾞｰｼﾞｮﾝ情報(&A)...", "ｴｸｽﾎﾟｰﾄ(&T)..."};
+constexpr const char* kMenus[] = {"ﾌｧｲﾙ(&F)",           "上書き保存(&S)", "保存して終了(&E)",
+                                  "終了(&X)",           "ﾍﾙﾌﾟ(&H)",       "ﾄﾋﾟｯｸの検索(&H)",
+                                  "ﾊﾞｰｼﾞｮﾝ情報(&A)...", "ｴｸｽﾎﾟｰﾄ(&T)..."};
 enum MenuIndex { kFile, kUpdate, kUpdateExit, kExit, kHelpFile, kHelp, kVersion, kUpdateCsv };
 constexpr int kVisibleRows = 20;
 
@@ -45,7 +46,9 @@ Qt::Alignment alignment_of(int code) {
 
 }  // namespace
 
-std::filesystem::path user_columns_file() { return platform::user_appdata_dir() / (std::string(kProgram) + ".ini"); }
+std::filesystem::path user_columns_file() {
+  return platform::user_appdata_dir() / (std::string(kProgram) + ".ini");
+}
 
 EtherWindow::EtherWindow(editorshared::ListModel& model, std::function<void(std::size_t)> open_page,
                          std::function<void()> open_overall)
@@ -54,7 +57,8 @@ EtherWindow::EtherWindow(editorshared::ListModel& model, std::function<void(std:
   editorshared::EditorSession& session = model_.session();
   captions_ = state_captions(session);
   font_ = QApplication::font();
-  if (session.uses_ini()) font_ = editorshared::apply_font_spec(font_, editorshared::read_font(session.ui_ini));
+  if (session.uses_ini())
+    font_ = editorshared::apply_font_spec(font_, editorshared::read_font(session.ui_ini));
   setFont(font_);
 
   auto* central = new QWidget(this);
@@ -73,7 +77,8 @@ EtherWindow::EtherWindow(editorshared::ListModel& model, std::function<void(std:
     if (!filling_ && column == 0) row_ticked(item);
   });
   connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-    if (!filling_ && item != nullptr) model_.set_current_line(static_cast<std::size_t>(list_->indexOfTopLevelItem(item)));
+    if (!filling_ && item != nullptr)
+      model_.set_current_line(static_cast<std::size_t>(list_->indexOfTopLevelItem(item)));
   });
   connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { open_current_page(); });
   option_ = new QPushButton(central);
@@ -102,7 +107,9 @@ EtherWindow::EtherWindow(editorshared::ListModel& model, std::function<void(std:
   move(0, 0);
 }
 
-EtherWindow::~EtherWindow() { model_.set_observer(nullptr); }
+EtherWindow::~EtherWindow() {
+  model_.set_observer(nullptr);
+}
 
 QAction* EtherWindow::action(const char* name, int index, std::function<void()> act) {
   auto* item = new QAction(this);
@@ -143,7 +150,8 @@ void EtherWindow::apply_texts() {
   if (session.uses_ini()) {
     const int count = session.ui_ini.whole_number("Menu", "Max").value_or(0);
     for (int i = 0; i < count && i < static_cast<int>(captions.size()); ++i) {
-      if (auto text = session.ui_ini.text("Menu", "Caption" + std::to_string(i))) captions[i] = *text;
+      if (auto text = session.ui_ini.text("Menu", "Caption" + std::to_string(i)))
+        captions[i] = *text;
     }
   }
   for (std::size_t i = 0; i < captions.size(); ++i) {
@@ -178,13 +186,16 @@ void EtherWindow::read_columns() {
 void EtherWindow::write_columns() {
   std::vector<platform::profile::Value> widths;
   for (int n = 0; n < static_cast<int>(kColumns); ++n) {
-    widths.push_back({kListView, "Width" + std::to_string(n), std::to_string(list_->columnWidth(n))});
+    widths.push_back(
+        {kListView, "Width" + std::to_string(n), std::to_string(list_->columnWidth(n))});
   }
   const std::filesystem::path file = user_columns_file();
   platform::Status written = platform::ensure_dir(file.parent_path());
   if (written) written = platform::profile::write_values(file, widths);
-  if (!written) model_.show_status(model_.session().messages.compose_error("subSetListProperty", written.error()),
-                                   editorshared::StatusColour::red);
+  if (!written)
+    model_.show_status(
+        model_.session().messages.compose_error("subSetListProperty", written.error()),
+        editorshared::StatusColour::red);
 }
 
 bool EtherWindow::load() {
@@ -196,10 +207,12 @@ bool EtherWindow::load() {
 
 void EtherWindow::fill_row(std::size_t line) {
   QTreeWidgetItem* item = list_->topLevelItem(static_cast<int>(line));
-  const std::array<std::string, kColumns> cells = row_cells(station_of(model_.record(line)), captions_);
+  const std::array<std::string, kColumns> cells =
+      row_cells(station_of(model_.record(line)), captions_);
   for (std::size_t n = 0; n < kColumns; ++n) {
     item->setText(static_cast<int>(n), to_qt(cells[n]));
-    item->setTextAlignment(static_cast<int>(n), list_->headerItem()->textAlignment(static_cast<int>(n)));
+    item->setTextAlignment(static_cast<int>(n),
+                           list_->headerItem()->textAlignment(static_cast<int>(n)));
   }
   item->setCheckState(0, model_.selected(line) ? Qt::Checked : Qt::Unchecked);
 }
@@ -219,7 +232,8 @@ void EtherWindow::lines_reset() {
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     fill_row(i);
   }
-  if (const auto current = model_.current_line()) list_->setCurrentItem(list_->topLevelItem(static_cast<int>(*current)));
+  if (const auto current = model_.current_line())
+    list_->setCurrentItem(list_->topLevelItem(static_cast<int>(*current)));
   list_->setUpdatesEnabled(true);
   filling_ = false;
 }
@@ -232,8 +246,8 @@ void EtherWindow::row_ticked(QTreeWidgetItem* item) {
     return;
   }
   const EtherStationRecord station = station_record(model_.record(line));
-  const PortCollision collision =
-      port_collision(general_of(model_.general()).record, stations_of(model_), station.pc_port, line);
+  const PortCollision collision = port_collision(general_of(model_.general()).record,
+                                                 stations_of(model_), station.pc_port, line);
   if (collision == PortCollision::none) {
     model_.set_selected(line, true);
     model_.clear_status();
@@ -242,8 +256,10 @@ void EtherWindow::row_ticked(QTreeWidgetItem* item) {
   filling_ = true;
   item->setCheckState(0, Qt::Unchecked);
   filling_ = false;
-  const std::size_t message = collision == PortCollision::receive_port ? msg::kReceivePort : msg::kStationPort;
-  model_.show_status(model_.text(editorshared::Table::exclamation, message), editorshared::StatusColour::red);
+  const std::size_t message =
+      collision == PortCollision::receive_port ? msg::kReceivePort : msg::kStationPort;
+  model_.show_status(model_.text(editorshared::Table::exclamation, message),
+                     editorshared::StatusColour::red);
 }
 
 void EtherWindow::status_changed() {
@@ -272,7 +288,8 @@ void EtherWindow::open_current_page() {
 
 void EtherWindow::show_about() {
   if (model_.busy()) return;
-  const std::optional<QFont> font = model_.session().uses_ini() ? std::optional<QFont>(font_) : std::nullopt;
+  const std::optional<QFont> font =
+      model_.session().uses_ini() ? std::optional<QFont>(font_) : std::nullopt;
   editorshared::AboutBox box(windowIcon(), windowTitle(), font, this);
   box.exec();
 }

@@ -13,9 +13,10 @@ QComboBox* value_combo(QWidget* parent, const QString& name, const std::vector<i
   combo->setObjectName(name);
   for (const int v : values) combo->addItem(QString::number(v), v);
   combo->setProperty(kListed, static_cast<int>(values.size()));
-  QObject::connect(combo, &QComboBox::activated, combo, [combo, chosen = std::move(chosen)](int index) {
-    if (index >= 0) chosen(combo->itemData(index).toInt());
-  });
+  QObject::connect(combo, &QComboBox::activated, combo,
+                   [combo, chosen = std::move(chosen)](int index) {
+                     if (index >= 0) chosen(combo->itemData(index).toInt());
+                   });
   return combo;
 }
 

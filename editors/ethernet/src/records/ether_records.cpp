@@ -25,11 +25,14 @@ std::string event_text(std::int16_t& kind, std::int16_t& number) {
   return "V0";
 }
 
-std::string event_text(settingsfiles::SettingTrigger& trigger) { return event_text(trigger.kind, trigger.number); }
+std::string event_text(settingsfiles::SettingTrigger& trigger) {
+  return event_text(trigger.kind, trigger.number);
+}
 
 std::string contact_text(settingsfiles::SettingTrigger& contact) {
   if (contact.kind != kSpecialR) {
-    if (std::optional<std::string> text = bit_device_text(contact.kind, contact.number)) return *text;
+    if (std::optional<std::string> text = bit_device_text(contact.kind, contact.number))
+      return *text;
   }
   contact.kind = kContactR;
   contact.number = 0;
@@ -41,7 +44,9 @@ std::string record_bytes(const Record& record) {
   return std::string(reinterpret_cast<const char*>(&record), sizeof record);
 }
 
-std::string switched(std::int16_t flag, const std::string& text) { return flag != 0 ? text : " "; }
+std::string switched(std::int16_t flag, const std::string& text) {
+  return flag != 0 ? text : " ";
+}
 
 // Right-aligned in two characters, never cut.
 std::string padded(int value) {
@@ -81,22 +86,27 @@ GeneralEntry general_of(std::string_view bytes) {
   return general;
 }
 
-std::string bytes_of(const EtherStationRecord& record) { return record_bytes(record); }
-std::string bytes_of(const EtherGeneralRecord& record) { return record_bytes(record); }
+std::string bytes_of(const EtherStationRecord& record) {
+  return record_bytes(record);
+}
+std::string bytes_of(const EtherGeneralRecord& record) {
+  return record_bytes(record);
+}
 
 std::array<std::string, kColumns> row_cells(const StationEntry& e, const StateCaptions& captions) {
   const EtherStationRecord& r = e.record;
   std::array<std::string, kColumns> cells;
   cells[0] = padded(r.station);
-  cells[1] = std::string(editorshared::cut_at_nul(std::string_view(r.unit_name, sizeof r.unit_name)));
+  cells[1] =
+      std::string(editorshared::cut_at_nul(std::string_view(r.unit_name, sizeof r.unit_name)));
   cells[2] = switched(r.first_trigger.flag, e.once_text);
   cells[3] = switched(r.second_trigger.flag, e.always_text);
   cells[4] = r.time_limit <= 0 ? captions[1] : padded(r.time_limit);
   cells[5] = r.connection_type != 0 ? captions[4] : " ";
   cells[6] = std::to_string(r.address_word);
   cells[7] = std::to_string(r.contact_time);
-  cells[8] = std::to_string(r.ip[0]) + "." + std::to_string(r.ip[1]) + "." + std::to_string(r.ip[2]) + "." +
-             std::to_string(r.ip[3]);
+  cells[8] = std::to_string(r.ip[0]) + "." + std::to_string(r.ip[1]) + "." +
+             std::to_string(r.ip[2]) + "." + std::to_string(r.ip[3]);
   cells[9] = std::to_string(r.port);
   cells[10] = std::to_string(r.pc_port);
   cells[11] = r.connection_type != 0 ? std::to_string(r.own_station) : " ";
@@ -108,8 +118,9 @@ std::array<std::string, kColumns> row_cells(const StationEntry& e, const StateCa
   return cells;
 }
 
-PortCollision port_collision(const EtherGeneralRecord& general, const std::vector<EtherStationRecord>& stations,
-                             int port, std::size_t own_index) {
+PortCollision port_collision(const EtherGeneralRecord& general,
+                             const std::vector<EtherStationRecord>& stations, int port,
+                             std::size_t own_index) {
   if (port <= 0) return PortCollision::none;
   if (general.reception == 1 || general.informing == 1) {
     for (const std::int16_t receive : general.receive_ports) {
@@ -117,7 +128,8 @@ PortCollision port_collision(const EtherGeneralRecord& general, const std::vecto
     }
   }
   for (std::size_t i = 0; i < stations.size(); ++i) {
-    if (i != own_index && stations[i].used == 1 && stations[i].pc_port == port) return PortCollision::station_port;
+    if (i != own_index && stations[i].used == 1 && stations[i].pc_port == port)
+      return PortCollision::station_port;
   }
   return PortCollision::none;
 }
@@ -145,7 +157,8 @@ std::string EtherCodec::blank_record_at(std::size_t index) const {
   return bytes_of(settingsfiles::default_ether_station(static_cast<int>(index)));
 }
 
-std::string EtherCodec::line_of(std::string_view record, std::size_t /*index*/, int /*network_type*/) const {
+std::string EtherCodec::line_of(std::string_view record, std::size_t /*index*/,
+                                int /*network_type*/) const {
   return bytes_of(station_of(record).record);
 }
 
@@ -155,14 +168,19 @@ std::string EtherCodec::record_of(std::string_view line, bool selected) const {
   return bytes_of(r);
 }
 
-std::string EtherCodec::default_general() const { return bytes_of(settingsfiles::default_ether_general()); }
+std::string EtherCodec::default_general() const {
+  return bytes_of(settingsfiles::default_ether_general());
+}
 
-std::string EtherCodec::general_as_read(std::string_view general) const { return bytes_of(general_of(general).record); }
+std::string EtherCodec::general_as_read(std::string_view general) const {
+  return bytes_of(general_of(general).record);
+}
 
 std::vector<EtherStationRecord> stations_of(const editorshared::ListModel& list) {
   std::vector<EtherStationRecord> stations;
   stations.reserve(list.line_count());
-  for (std::size_t i = 0; i < list.line_count(); ++i) stations.push_back(station_record(list.record(i)));
+  for (std::size_t i = 0; i < list.line_count(); ++i)
+    stations.push_back(station_record(list.record(i)));
   return stations;
 }
 

@@ -61,14 +61,16 @@ std::string bytes_of(const EtherGeneralRecord& record);
 using StateCaptions = std::array<std::string, 6>;
 
 // The 17 cells of a station's list row (code page).
-std::array<std::string, kColumns> row_cells(const StationEntry& entry, const StateCaptions& captions);
+std::array<std::string, kColumns> row_cells(const StationEntry& entry,
+                                            const StateCaptions& captions);
 
 // Where a port collides: a receive port of the overall settings while a
 // reception switch is on, or the computer port of another used station.
 // Port 0 never collides.
 enum class PortCollision { none, receive_port, station_port };
-PortCollision port_collision(const EtherGeneralRecord& general, const std::vector<EtherStationRecord>& stations,
-                             int port, std::size_t own_index);
+PortCollision port_collision(const EtherGeneralRecord& general,
+                             const std::vector<EtherStationRecord>& stations, int port,
+                             std::size_t own_index);
 // The computer port of any used station (the overall settings' test).
 bool used_station_port(const std::vector<EtherStationRecord>& stations, int port);
 

@@ -13,12 +13,14 @@ const editorshared::EditorIdentity& identity() {
       kProgram,
       kCaption,
       {
-          {"しばらくお待ちください...", "更新しました。", "前頁はありません。", "次頁はありません。"},
-          {"Ethernet設定ﾌｧｲﾙの読込に失敗しました。", "環境ﾊﾟｽの取得に失敗しました。", "ﾃﾞｰﾀが範囲外です。",
-           "ｺﾝﾋﾟｭｰﾀﾎﾟｰﾄNo.が重複しています。", "受信回線数分のﾎﾟｰﾄNo.を設定してください。",
+          {"しばらくお待ちください...", "更新しました。", "前頁はありません。",
+           "次頁はありません。"},
+          {"Ethernet設定ﾌｧｲﾙの読込に失敗しました。", "環境ﾊﾟｽの取得に失敗しました。",
+           "ﾃﾞｰﾀが範囲外です。", "ｺﾝﾋﾟｭｰﾀﾎﾟｰﾄNo.が重複しています。",
+           "受信回線数分のﾎﾟｰﾄNo.を設定してください。",
            "全体設定の受信ﾎﾟｰﾄNo.とｺﾝﾋﾟｭｰﾀﾎﾟｰﾄNo.が重複しています。",
-           "情報ﾌｧｲﾙ(W_vDevInfo.Ini)が読み込めない為、終了します。", "受信ﾎﾟｰﾄNo.は既に登録されています。",
-           "受信ﾎﾟｰﾄNo.は64個まで登録できます。"},
+           "情報ﾌｧｲﾙ(W_vDevInfo.Ini)が読み込めない為、終了します。",
+           "受信ﾎﾟｰﾄNo.は既に登録されています。", "受信ﾎﾟｰﾄNo.は64個まで登録できます。"},
           {"予測できないｴﾗｰが発生しました。"},
           {"Ethernet設定の内容が変更されています。", "変更を保存しますか？", "変更を破棄しますか？",
            "ﾊﾞｰｼﾞｮﾝ情報が違います。", "ﾌｧｲﾙ Version", "ﾌﾟﾛｸﾞﾗﾑ Version"},
@@ -44,7 +46,8 @@ editorshared::ListSpec list_spec() {
 }
 
 StateCaptions state_captions(const editorshared::EditorSession& session) {
-  static constexpr const char* kDesign[] = {"する", "無", "通知する", "使用する", "IPUNIT", "受信する"};
+  static constexpr const char* kDesign[] = {"する",     "無",     "通知する",
+                                            "使用する", "IPUNIT", "受信する"};
   const std::vector<std::string> given = session.captions("EventFlag", kDesign);
   StateCaptions captions;
   std::copy(given.begin(), given.end(), captions.begin());

@@ -28,7 +28,8 @@ void EtherAllModel::load() {
   show(shown_);
   // A collision found at the opening is said; the switches stay as they
   // are stored until the user changes them.
-  if (reception_on() && ports_collide()) show_status(text(Table::exclamation, msg::kReceivePort), StatusColour::red);
+  if (reception_on() && ports_collide())
+    show_status(text(Table::exclamation, msg::kReceivePort), StatusColour::red);
   end();
 }
 
@@ -36,7 +37,8 @@ void EtherAllModel::show(const GeneralEntry& g) {
   const EtherGeneralRecord& r = g.record;
   EtherAllFields& f = fields;
   f.trigger_on = {r.connect_all.flag == 1, r.hold.flag == 1, r.cancel.flag == 1};
-  f.trigger = {editorshared::text_after(g.all_text, 1), editorshared::text_after(g.abort_text, 1), editorshared::text_after(g.end_text, 1)};
+  f.trigger = {editorshared::text_after(g.all_text, 1), editorshared::text_after(g.abort_text, 1),
+               editorshared::text_after(g.end_text, 1)};
   f.read_register = editorshared::text_after(g.register_text, 2);
   f.retry = std::to_string(r.retry_count);
   f.resend = std::to_string(r.retry_interval);
@@ -88,7 +90,8 @@ void EtherAllModel::add_port() {
   } else if (fields.ports.size() >= static_cast<std::size_t>(settingsfiles::kEtherReceivePorts)) {
     refuse(msg::kPortsFull, "txtDetail3", true);
   } else {
-    fields.ports.insert(std::upper_bound(fields.ports.begin(), fields.ports.end(), port), static_cast<int>(port));
+    fields.ports.insert(std::upper_bound(fields.ports.begin(), fields.ports.end(), port),
+                        static_cast<int>(port));
     fields.selected_port = 0;
     fields.port.clear();
     clear_status();
@@ -100,7 +103,8 @@ void EtherAllModel::take_port() {
   if (!begin()) return;
   if (!fields.ports.empty()) {
     const std::size_t at =
-        fields.selected_port >= 0 && static_cast<std::size_t>(fields.selected_port) < fields.ports.size()
+        fields.selected_port >= 0 &&
+                static_cast<std::size_t>(fields.selected_port) < fields.ports.size()
             ? static_cast<std::size_t>(fields.selected_port)
             : 0;
     fields.port = std::to_string(fields.ports[at]);
@@ -136,9 +140,11 @@ GeneralEntry EtherAllModel::taken() {
 bool EtherAllModel::changed(const GeneralEntry& g) const {
   const EtherGeneralRecord& a = g.record;
   const EtherGeneralRecord& b = shown_.record;
-  return a.connect_all.flag != b.connect_all.flag || a.hold.flag != b.hold.flag || a.cancel.flag != b.cancel.flag ||
-         a.retry_count != b.retry_count || a.retry_interval != b.retry_interval || a.max_units != b.max_units ||
-         a.receive_port_count != b.receive_port_count || a.reception != b.reception || a.informing != b.informing ||
+  return a.connect_all.flag != b.connect_all.flag || a.hold.flag != b.hold.flag ||
+         a.cancel.flag != b.cancel.flag || a.retry_count != b.retry_count ||
+         a.retry_interval != b.retry_interval || a.max_units != b.max_units ||
+         a.receive_port_count != b.receive_port_count || a.reception != b.reception ||
+         a.informing != b.informing ||
          std::memcmp(a.receive_ports, b.receive_ports, sizeof a.receive_ports) != 0 ||
          std::memcmp(a.unused, b.unused, sizeof a.unused) != 0 || g.all_text != shown_.all_text ||
          g.abort_text != shown_.abort_text || g.end_text != shown_.end_text ||
@@ -146,7 +152,8 @@ bool EtherAllModel::changed(const GeneralEntry& g) const {
 }
 
 int EtherAllModel::check(GeneralEntry& g) {
-  settingsfiles::SettingTrigger* triggers[] = {&g.record.connect_all, &g.record.hold, &g.record.cancel};
+  settingsfiles::SettingTrigger* triggers[] = {&g.record.connect_all, &g.record.hold,
+                                               &g.record.cancel};
   const std::string* texts[] = {&g.all_text, &g.abort_text, &g.end_text};
   // Every trigger must name an event, switched on or not.
   for (std::size_t i = 0; i < 3; ++i) {
@@ -191,6 +198,8 @@ bool EtherAllModel::close() {
   return closes;
 }
 
-void EtherAllModel::help() { session().neighbours.help(kHelpContext); }
+void EtherAllModel::help() {
+  session().neighbours.help(kHelpContext);
+}
 
 }  // namespace lanevents

@@ -18,18 +18,18 @@ inline constexpr int kLinesHighest = 254;
 
 // The controls' values, in the code page.
 struct EtherAllFields {
-  std::array<bool, 3> trigger_on{};        // chkEvent(0..2)
-  std::array<std::string, 3> trigger;      // txtDevice(0..2), without the "V"
-  std::string retry;                       // txtDetail(1)
-  std::string resend;                      // txtDetail(2)
-  int send_lines = 0;                      // cmbLocal(0): the value, as stored until chosen
-  bool general_recv = false;               // chkEvent(3)
-  bool abnormal_recv = false;              // chkEvent(4)
-  std::string read_register;               // txtDetail(0), without the "DT"
-  int receive_lines = 0;                   // cmbLocal(1)
-  std::string port;                        // txtDetail(3)
-  std::vector<int> ports;                  // lstData, ascending
-  int selected_port = -1;                  // its selected item
+  std::array<bool, 3> trigger_on{};    // chkEvent(0..2)
+  std::array<std::string, 3> trigger;  // txtDevice(0..2), without the "V"
+  std::string retry;                   // txtDetail(1)
+  std::string resend;                  // txtDetail(2)
+  int send_lines = 0;                  // cmbLocal(0): the value, as stored until chosen
+  bool general_recv = false;           // chkEvent(3)
+  bool abnormal_recv = false;          // chkEvent(4)
+  std::string read_register;           // txtDetail(0), without the "DT"
+  int receive_lines = 0;               // cmbLocal(1)
+  std::string port;                    // txtDetail(3)
+  std::vector<int> ports;              // lstData, ascending
+  int selected_port = -1;              // its selected item
 };
 
 class EtherAllModel final : public editorshared::FormModel {

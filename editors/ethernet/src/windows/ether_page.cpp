@@ -18,7 +18,8 @@ constexpr int kAddressLimit = 256;
 
 }  // namespace
 
-bool address_digit_taken(std::string_view text, int caret, int selection_start, int selection_length, char digit) {
+bool address_digit_taken(std::string_view text, int caret, int selection_start,
+                         int selection_length, char digit) {
   if (digit < '0' || digit > '9') return false;
   std::string result(text);
   const int size = static_cast<int>(result.size());
@@ -46,7 +47,8 @@ AddressMove address_arrow(bool left, int caret, int selection_length) {
 
 // ----------------------------------------------------------- EthernetAllIn
 
-ReceptionModel::ReceptionModel(editorshared::EditorSession& session, std::string caption, Reception given)
+ReceptionModel::ReceptionModel(editorshared::EditorSession& session, std::string caption,
+                               Reception given)
     : FormModel(session, std::move(caption)),
       pc_number(given.pc_number),
       event(editorshared::text_after(given.event_text, 1)),
@@ -74,11 +76,14 @@ std::optional<Reception> ReceptionModel::ok() {
   return answer;
 }
 
-void ReceptionModel::help() { session().neighbours.help(kHelpContext); }
+void ReceptionModel::help() {
+  session().neighbours.help(kHelpContext);
+}
 
 // --------------------------------------------------------------- EthernetIn
 
-StationPage::StationPage(editorshared::ListModel& list, std::size_t item, std::vector<std::string> devices)
+StationPage::StationPage(editorshared::ListModel& list, std::size_t item,
+                         std::vector<std::string> devices)
     : InputPageModel(list, item), devices_(std::move(devices)) {}
 
 void StationPage::show_record(std::size_t line) {
@@ -92,7 +97,8 @@ void StationPage::show_entry(const StationEntry& e) {
   StationFields& f = fields;
   f.used = r.used == 1;
   f.trigger_on = {r.first_trigger.flag == 1, r.second_trigger.flag == 1};
-  f.trigger = {editorshared::text_after(e.once_text, 1), editorshared::text_after(e.always_text, 1)};
+  f.trigger = {editorshared::text_after(e.once_text, 1),
+               editorshared::text_after(e.always_text, 1)};
   f.time_limit = std::to_string(r.time_limit);
   f.no_limit = r.time_limit == 0;
   f.ipunit = r.connection_type == 1;
@@ -118,8 +124,8 @@ void StationPage::set_no_limit(bool on) {
 
 Reception StationPage::reception() const {
   const EtherStationRecord& r = shown_.record;
-  return Reception{r.station, fields.ipunit, r.word90, shown_.permit_text, r.reception_kind, r.reception_number,
-                   r.reception_time};
+  return Reception{r.station,        fields.ipunit,      r.word90,        shown_.permit_text,
+                   r.reception_kind, r.reception_number, r.reception_time};
 }
 
 void StationPage::take_reception(const Reception& answer) {
@@ -150,8 +156,9 @@ void StationPage::take_page() {
   r.own_station = static_cast<std::int16_t>(f.pc_number);
   r.notify_contact.flag = f.contact_on ? 1 : 0;
   const std::string device =
-      f.contact_device >= 0 && static_cast<std::size_t>(f.contact_device) < devices_.size() ? devices_[f.contact_device]
-                                                                                            : std::string();
+      f.contact_device >= 0 && static_cast<std::size_t>(f.contact_device) < devices_.size()
+          ? devices_[f.contact_device]
+          : std::string();
   shown_.contact_text = device + editorshared::zero_when_blank(f.contact_number);
   r.connected_event.flag = f.event_on ? 1 : 0;
   shown_.event_text = "V" + editorshared::zero_when_blank(f.event_number);
@@ -164,16 +171,19 @@ bool StationPage::page_changed() const {
   const EtherStationRecord& a = shown_.record;
   const EtherStationRecord& b = kept_.record;
   return a.used != b.used || std::memcmp(a.unit_name, b.unit_name, sizeof a.unit_name) != 0 ||
-         std::memcmp(a.unused42, b.unused42, sizeof a.unused42) != 0 || a.first_trigger.flag != b.first_trigger.flag ||
+         std::memcmp(a.unused42, b.unused42, sizeof a.unused42) != 0 ||
+         a.first_trigger.flag != b.first_trigger.flag ||
          a.second_trigger.flag != b.second_trigger.flag || a.time_limit != b.time_limit ||
-         a.connection_type != b.connection_type || a.address_word != b.address_word || a.station != b.station ||
-         std::memcmp(a.ip, b.ip, sizeof a.ip) != 0 || a.port != b.port || a.pc_port != b.pc_port ||
-         a.own_station != b.own_station || a.notify_contact.flag != b.notify_contact.flag ||
+         a.connection_type != b.connection_type || a.address_word != b.address_word ||
+         a.station != b.station || std::memcmp(a.ip, b.ip, sizeof a.ip) != 0 || a.port != b.port ||
+         a.pc_port != b.pc_port || a.own_station != b.own_station ||
+         a.notify_contact.flag != b.notify_contact.flag ||
          a.connected_event.flag != b.connected_event.flag || a.word90 != b.word90 ||
          a.reception_time != b.reception_time || a.contact_time != b.contact_time ||
-         std::memcmp(a.unused, b.unused, sizeof a.unused) != 0 || shown_.once_text != kept_.once_text ||
-         shown_.always_text != kept_.always_text || shown_.contact_text != kept_.contact_text ||
-         shown_.event_text != kept_.event_text || shown_.permit_text != kept_.permit_text;
+         std::memcmp(a.unused, b.unused, sizeof a.unused) != 0 ||
+         shown_.once_text != kept_.once_text || shown_.always_text != kept_.always_text ||
+         shown_.contact_text != kept_.contact_text || shown_.event_text != kept_.event_text ||
+         shown_.permit_text != kept_.permit_text;
 }
 
 void StationPage::refuse(std::size_t message, const char* control) {
@@ -215,18 +225,23 @@ int StationPage::check_page() {
     refuse(msg::kOutOfRange, "txtDevice0");
     return editorshared::kPageInvalid;
   }
-  if (!editorshared::bit_device(shown_.always_text, r.second_trigger.kind, r.second_trigger.number)) {
+  if (!editorshared::bit_device(shown_.always_text, r.second_trigger.kind,
+                                r.second_trigger.number)) {
     refuse(msg::kOutOfRange, "txtDevice1");
     return editorshared::kPageInvalid;
   }
-  const std::string device = shown_.contact_text.substr(0, shown_.contact_text.size() - fields.contact_number.size());
-  if (device.empty() || commonlib_T_DeviceCheck(device.c_str(), fields.contact_number.c_str(), 1) != 1) {
+  const std::string device =
+      shown_.contact_text.substr(0, shown_.contact_text.size() - fields.contact_number.size());
+  if (device.empty() ||
+      commonlib_T_DeviceCheck(device.c_str(), fields.contact_number.c_str(), 1) != 1) {
     refuse(msg::kOutOfRange, "txtDevice2");
     return editorshared::kPageInvalid;
   }
   r.notify_contact.kind = commonlib_T_GetDeviceCode(device.c_str(), 1);
-  r.notify_contact.number = static_cast<std::int16_t>(commonlib_K_get_num16(fields.contact_number.c_str()));
-  if (!editorshared::bit_device(shown_.event_text, r.connected_event.kind, r.connected_event.number)) {
+  r.notify_contact.number =
+      static_cast<std::int16_t>(commonlib_K_get_num16(fields.contact_number.c_str()));
+  if (!editorshared::bit_device(shown_.event_text, r.connected_event.kind,
+                                r.connected_event.number)) {
     refuse(msg::kOutOfRange, "txtDevice3");
     return editorshared::kPageInvalid;
   }

@@ -22,7 +22,8 @@ inline constexpr int kRecvPcNumberHighest = 254;
 // taken. The text that would result (the right-trimmed text with the key
 // in place of the selection at the caret) must stay below 256; an empty
 // box takes any digit.
-bool address_digit_taken(std::string_view text, int caret, int selection_start, int selection_length, char digit);
+bool address_digit_taken(std::string_view text, int caret, int selection_start,
+                         int selection_length, char digit);
 // Left at the start with nothing selected moves to the part before, Right
 // at or after the third character to the part after.
 enum class AddressMove { stay, previous, next };
@@ -30,35 +31,35 @@ AddressMove address_arrow(bool left, int caret, int selection_length);
 
 // The controls' values, in the code page.
 struct StationFields {
-  bool used = false;                     // chkEvent(0)
-  std::string name;                      // txtDetail
-  std::array<bool, 2> trigger_on{};      // chkTrigger(0), chkTrigger(1)
-  std::array<std::string, 2> trigger;    // txtDevice(0), txtDevice(1), without the "V"
-  bool no_limit = false;                 // chkTime
-  std::string time_limit;                // txtNumber(0)
-  bool ipunit = false;                   // chkEvent(1)
-  int comm_timeout = 0;                  // cmbDB(0): the value, as stored until chosen
-  int connect_timeout = 0;               // cmbDB(1)
-  std::array<std::string, 4> address;    // txtIP(0..3)
-  std::string partner_port;              // txtNumber(1)
-  std::string pc_port;                   // txtNumber(2)
-  int pc_number = 0;                     // cmbLocal(0)
-  bool contact_on = false;               // chkTrigger(2)
-  int contact_device = 0;                // cmbDevice
-  std::string contact_number;            // txtDevice(2)
-  bool event_on = false;                 // chkTrigger(3)
-  std::string event_number;              // txtDevice(3)
+  bool used = false;                   // chkEvent(0)
+  std::string name;                    // txtDetail
+  std::array<bool, 2> trigger_on{};    // chkTrigger(0), chkTrigger(1)
+  std::array<std::string, 2> trigger;  // txtDevice(0), txtDevice(1), without the "V"
+  bool no_limit = false;               // chkTime
+  std::string time_limit;              // txtNumber(0)
+  bool ipunit = false;                 // chkEvent(1)
+  int comm_timeout = 0;                // cmbDB(0): the value, as stored until chosen
+  int connect_timeout = 0;             // cmbDB(1)
+  std::array<std::string, 4> address;  // txtIP(0..3)
+  std::string partner_port;            // txtNumber(1)
+  std::string pc_port;                 // txtNumber(2)
+  int pc_number = 0;                   // cmbLocal(0)
+  bool contact_on = false;             // chkTrigger(2)
+  int contact_device = 0;              // cmbDevice
+  std::string contact_number;          // txtDevice(2)
+  bool event_on = false;               // chkTrigger(3)
+  std::string event_number;            // txtDevice(3)
 };
 
 // EthernetAllIn: what it is given and what it answers on OK.
 struct Reception {
   int plc_number = 0;
   bool ipunit = false;
-  int pc_number = 0;            // RecvPCNumber
-  std::string event_text;       // PermitEventText, "V..."
+  int pc_number = 0;       // RecvPCNumber
+  std::string event_text;  // PermitEventText, "V..."
   std::int16_t event_kind = 0;
   std::int16_t event_number = 0;
-  int wait = 0;                 // PermitWaitTime, 0: automatic
+  int wait = 0;  // PermitWaitTime, 0: automatic
 };
 
 class ReceptionModel final : public editorshared::FormModel {
@@ -68,10 +69,10 @@ class ReceptionModel final : public editorshared::FormModel {
   ReceptionModel(editorshared::EditorSession& session, std::string caption, Reception given);
 
   // The controls.
-  int pc_number;          // cmbDB(0)
-  std::string event;      // txtDevice(0), without the "V"
-  int wait;               // cmbDB(1)
-  bool automatic;         // chkDB(0)
+  int pc_number;      // cmbDB(0)
+  std::string event;  // txtDevice(0), without the "V"
+  int wait;           // cmbDB(1)
+  bool automatic;     // chkDB(0)
 
   const Reception& given() const { return given_; }
   // OK: the answer, or nullopt after the message and the focus.

@@ -32,8 +32,8 @@ using editorshared::Answer;
 using editorshared_test::application;
 using editorshared_test::child;
 using editorshared_test::click;
-using editorshared_test::red_text;
 using editorshared_test::RecordingPrompts;
+using editorshared_test::red_text;
 using editorshared_test::type_into;
 using testsupport::when_shown;
 
@@ -69,8 +69,8 @@ class EtherWindows : public testing::Test {
 
   EtherEditor& open() {
     application();
-    session_ = std::make_unique<editorshared::EditorSession>(identity(), editorshared::kBuildLanguage, prompts_,
-                                                             editorshared::bound_neighbours());
+    session_ = std::make_unique<editorshared::EditorSession>(
+        identity(), editorshared::kBuildLanguage, prompts_, editorshared::bound_neighbours());
     editor_ = std::make_unique<EtherEditor>(*session_);
     EXPECT_TRUE(editor_->open());
     return *editor_;
@@ -193,7 +193,8 @@ TEST_F(EtherWindows, PagingStoresThePageAndAnAddressPartStaysBelow256) {
   EXPECT_EQ(list()->topLevelItem(0)->text(9), "8000");
   prompts_.answers = {Answer::yes};
   EXPECT_TRUE(window()->close());
-  const EtherStationRecord saved = station_record(testsupport::read_file(ether_file()).substr(kStationsAt, 114));
+  const EtherStationRecord saved =
+      station_record(testsupport::read_file(ether_file()).substr(kStationsAt, 114));
   EXPECT_EQ(saved.ip[0], 255);
   EXPECT_EQ(saved.port, 8000);
 }

@@ -13,9 +13,22 @@ namespace {
 
 using editorshared::BoxKind;
 
-constexpr const char* kLabels[] = {"全設定ﾄﾘｶﾞ", "接続中断ﾄﾘｶﾞ", "接続終了ﾄﾘｶﾞ", "読込ﾚｼﾞｽﾀ", "ﾘﾄﾗｲ回数",
-                                   "再送待ち時間", "次接続待ち時間", "回", "秒", "秒",
-                                   "V", "V", "V", "DT", "(90 - 999)", "(90 - 999)"};
+constexpr const char* kLabels[] = {"全設定ﾄﾘｶﾞ",
+                                   "接続中断ﾄﾘｶﾞ",
+                                   "接続終了ﾄﾘｶﾞ",
+                                   "読込ﾚｼﾞｽﾀ",
+                                   "ﾘﾄﾗｲ回数",
+                                   "再送待ち時間",
+                                   "次接続待ち時間",
+                                   "回",
+                                   "秒",
+                                   "秒",
+                                   "V",
+                                   "V",
+                                   "V",
+                                   "DT",
+                                   "(90 - 999)",
+                                   "(90 - 999)"};
 
 }  // namespace
 
@@ -31,8 +44,10 @@ ModemAllWindow::ModemAllWindow(ModemAllModel& model, const QFont& font, QWidget*
   for (int i = 0; i < 3; ++i) {
     switches_[i] = new QCheckBox(on, this);
     switches_[i]->setObjectName("chkEvent" + QString::number(i));
-    connect(switches_[i], &QCheckBox::toggled, this, [this, i](bool checked) { model_.fields.trigger_on[i] = checked; });
-    triggers_[i] = text_box("txtDevice" + QString::number(i), BoxKind::device_number, kTriggerChars, f.trigger[i]);
+    connect(switches_[i], &QCheckBox::toggled, this,
+            [this, i](bool checked) { model_.fields.trigger_on[i] = checked; });
+    triggers_[i] = text_box("txtDevice" + QString::number(i), BoxKind::device_number, kTriggerChars,
+                            f.trigger[i]);
     grid->addWidget(labels[i], i, 0);
     grid->addWidget(switches_[i], i, 1);
     grid->addWidget(labels[10 + i], i, 2);
@@ -41,7 +56,8 @@ ModemAllWindow::ModemAllWindow(ModemAllModel& model, const QFont& font, QWidget*
   const std::size_t limits[] = {kRegisterChars, kRetryChars, kWaitChars, kWaitChars};
   std::string* boxes[] = {&f.read_register, &f.retry, &f.resend, &f.next};
   for (int i = 0; i < 4; ++i) {
-    details_[i] = text_box("txtDetail" + QString::number(i), BoxKind::station_number, limits[i], *boxes[i]);
+    details_[i] =
+        text_box("txtDetail" + QString::number(i), BoxKind::station_number, limits[i], *boxes[i]);
     details_[i]->setAlignment(Qt::AlignRight);
   }
   grid->addWidget(labels[3], 3, 0);
@@ -65,7 +81,8 @@ ModemAllWindow::ModemAllWindow(ModemAllModel& model, const QFont& font, QWidget*
   auto* exit = button("cmdExit", caption_of("Button", "Exit", "戻る(&E)"), [this] { close(); });
   exit->setDefault(true);
   buttons->addWidget(exit);
-  buttons->addWidget(button("cmdHelp", caption_of("Button", "Help", "ﾍﾙﾌﾟ(&H)"), [this] { model_.help(); }));
+  buttons->addWidget(
+      button("cmdHelp", caption_of("Button", "Help", "ﾍﾙﾌﾟ(&H)"), [this] { model_.help(); }));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(message_);
   layout->addLayout(grid);

@@ -18,7 +18,8 @@ ModemEditor::ModemEditor(editorshared::EditorSession& session)
   texts.add_records = false;
   texts.menus[7] = "ｴｸｽﾎﾟｰﾄ(&T)...";
   texts.title_lines = {kTitle0, kTitle1};
-  window_ = std::make_unique<editorshared::ListWindow>(list_, texts, [this](std::size_t line) { open_page(line); });
+  window_ = std::make_unique<editorshared::ListWindow>(
+      list_, texts, [this](std::size_t line) { open_page(line); });
   window_->add_button("cmdOption", "Option", "全体設定(&A)", [this] { open_overall(); });
 }
 
@@ -34,7 +35,8 @@ bool ModemEditor::open() {
 
 bool ModemEditor::devices_known() {
   if (!devices_.empty()) return true;
-  list_.show_status(list_.text(editorshared::Table::exclamation, msg::kNoDeviceInfo), editorshared::StatusColour::red);
+  list_.show_status(list_.text(editorshared::Table::exclamation, msg::kNoDeviceInfo),
+                    editorshared::StatusColour::red);
   return false;
 }
 

@@ -11,9 +11,10 @@ namespace {
 
 using editorshared::BoxKind;
 
-constexpr const char* kLabels[] = {"No.",      "処理",     "VOLKA No.", "接続 No.", "1回ﾄﾘｶﾞ", "常時ﾄﾘｶﾞ",
-                                   "制限時間", "電話番号", "通知接点",  "通知ｲﾍﾞﾝﾄ", "ｺﾒﾝﾄ",    "通知接点局番",
-                                   "分",       "V",        "V",         "V"};
+constexpr const char* kLabels[] = {"No.",      "処理",      "VOLKA No.", "接続 No.",
+                                   "1回ﾄﾘｶﾞ",  "常時ﾄﾘｶﾞ",  "制限時間",  "電話番号",
+                                   "通知接点", "通知ｲﾍﾞﾝﾄ", "ｺﾒﾝﾄ",      "通知接点局番",
+                                   "分",       "V",         "V",         "V"};
 
 // The caption of each switch among SwitchCaptions.
 constexpr std::size_t kSwitchCaption[] = {0, 0, 2, 2};
@@ -35,14 +36,17 @@ ModemInWindow::ModemInWindow(ModemPage& page, const QFont& font, QWidget* parent
   // The two numbers follow the line's position: shown, never typed.
   lock_box(numbers_[0], true);
   lock_box(numbers_[1], true);
-  auto* relay = button("cmdDetail", caption_of("Button", "Browse", "参照(&W)"), [this] { page_.open_relay_settings(); });
-  auto* local = button("cmdLocal", caption_of("Button", "Local", "参照(&P)"), [this] { page_.start_station_tool(); });
+  auto* relay = button("cmdDetail", caption_of("Button", "Browse", "参照(&W)"),
+                       [this] { page_.open_relay_settings(); });
+  auto* local = button("cmdLocal", caption_of("Button", "Local", "参照(&P)"),
+                       [this] { page_.start_station_tool(); });
 
   for (int i = 0; i < 4; ++i) {
     switches_[i] = new QCheckBox(editorshared::to_qt(captions[kSwitchCaption[i]]), this);
     switches_[i]->setObjectName("chkTrigger" + QString::number(i));
     std::string& field = i < 2 ? f.trigger[i] : i == 2 ? f.contact_number : f.event_number;
-    devices_[i] = text_box("txtDevice" + QString::number(i), BoxKind::device_number, kDeviceChars, field);
+    devices_[i] =
+        text_box("txtDevice" + QString::number(i), BoxKind::device_number, kDeviceChars, field);
     devices_[i]->setAlignment(Qt::AlignRight);
     connect(switches_[i], &QCheckBox::toggled, this, [this, i](bool on) {
       ModemFields& fields = page_.fields;
@@ -52,7 +56,8 @@ ModemInWindow::ModemInWindow(ModemPage& page, const QFont& font, QWidget* parent
   }
   no_limit_ = new QCheckBox(editorshared::to_qt(captions[1]), this);
   no_limit_->setObjectName("chkTime");
-  connect(no_limit_, &QCheckBox::toggled, this, [this](bool on) { act([&] { page_.set_no_limit(on); }); });
+  connect(no_limit_, &QCheckBox::toggled, this,
+          [this](bool on) { act([&] { page_.set_no_limit(on); }); });
   connect(event_, &QCheckBox::toggled, this, [this](bool on) { page_.fields.used = on; });
   telephone_ = text_box("txtTelephone", BoxKind::telephone, kTelephoneChars, f.telephone);
   comment_ = text_box("txtDetail", BoxKind::free_text, kCommentChars, f.comment);
@@ -60,13 +65,16 @@ ModemInWindow::ModemInWindow(ModemPage& page, const QFont& font, QWidget* parent
   device_ = new QComboBox(this);
   device_->setObjectName("cmbDevice");
   for (const std::string& name : page_.devices()) device_->addItem(editorshared::to_qt(name));
-  connect(device_, &QComboBox::currentIndexChanged, this, [this](int index) { page_.fields.contact_device = index; });
+  connect(device_, &QComboBox::currentIndexChanged, this,
+          [this](int index) { page_.fields.contact_device = index; });
   stations_ = new QListWidget(this);
   stations_->setObjectName("lstLocal");
   stations_->setSelectionMode(QAbstractItemView::MultiSelection);
-  for (int i = 0; i < settingsfiles::kModemNotifyStations; ++i) stations_->addItem(QString::number(i));
+  for (int i = 0; i < settingsfiles::kModemNotifyStations; ++i)
+    stations_->addItem(QString::number(i));
   connect(stations_, &QListWidget::itemSelectionChanged, this, [this] {
-    for (int i = 0; i < stations_->count(); ++i) page_.fields.stations[i] = stations_->item(i)->isSelected() ? 1 : 0;
+    for (int i = 0; i < stations_->count(); ++i)
+      page_.fields.stations[i] = stations_->item(i)->isSelected() ? 1 : 0;
   });
   const QFontMetrics metrics(font);
   stations_->setFixedHeight(metrics.height() * 6);
@@ -106,7 +114,8 @@ ModemInWindow::ModemInWindow(ModemPage& page, const QFont& font, QWidget* parent
   for (QLineEdit* box : {numbers_[0], numbers_[1], numbers_[2]}) {
     box->setFixedWidth(metrics.horizontalAdvance(QString(4, QLatin1Char('M'))));
   }
-  for (QLineEdit* box : devices_) box->setFixedWidth(metrics.horizontalAdvance(QString(6, QLatin1Char('M'))));
+  for (QLineEdit* box : devices_)
+    box->setFixedWidth(metrics.horizontalAdvance(QString(6, QLatin1Char('M'))));
   comment_->setMinimumWidth(metrics.horizontalAdvance(QString(42, QLatin1Char('M'))));
   setTabOrder(event_, switches_[0]);
   setTabOrder(switches_[0], devices_[0]);
@@ -142,11 +151,13 @@ void ModemInWindow::show_fields() {
   {
     const QSignalBlocker blocker(device_);
     // A kind that is no position of the list shows no device.
-    device_->setCurrentIndex(f.contact_device >= 0 && f.contact_device < device_->count() ? f.contact_device : -1);
+    device_->setCurrentIndex(
+        f.contact_device >= 0 && f.contact_device < device_->count() ? f.contact_device : -1);
   }
   {
     const QSignalBlocker blocker(stations_);
-    for (int i = 0; i < stations_->count(); ++i) stations_->item(i)->setSelected(f.stations[i] != 0);
+    for (int i = 0; i < stations_->count(); ++i)
+      stations_->item(i)->setSelected(f.stations[i] != 0);
   }
   set_box_text(numbers_[0], f.network);
   set_box_text(numbers_[1], f.connection);

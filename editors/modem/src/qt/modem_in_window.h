@@ -24,9 +24,9 @@ class ModemInWindow final : public editorshared::InputWindow {
   std::array<QLineEdit*, 3> numbers_{};   // txtNumber(0..2)
   QCheckBox* no_limit_ = nullptr;         // chkTime
   QLineEdit* telephone_ = nullptr;
-  QComboBox* device_ = nullptr;           // cmbDevice
-  QListWidget* stations_ = nullptr;       // lstLocal
-  QLineEdit* comment_ = nullptr;          // txtDetail
+  QComboBox* device_ = nullptr;      // cmbDevice
+  QListWidget* stations_ = nullptr;  // lstLocal
+  QLineEdit* comment_ = nullptr;     // txtDetail
 };
 
 }  // namespace dialevents

@@ -73,7 +73,8 @@ std::string event_text(settingsfiles::SettingTrigger& trigger) {
 
 std::string contact_text(settingsfiles::SettingTrigger& contact) {
   if (contact.kind != kSpecialR) {
-    if (std::optional<std::string> text = bit_device_text(contact.kind, contact.number)) return *text;
+    if (std::optional<std::string> text = bit_device_text(contact.kind, contact.number))
+      return *text;
   }
   contact.kind = kContactR;
   contact.number = 0;
@@ -103,25 +104,36 @@ ModemEntryRecord entry_record(std::string_view bytes) {
   return record;
 }
 
-std::string bytes_of(const ModemEntryRecord& record) { return record_bytes(record); }
-std::string bytes_of(const ModemGeneralRecord& record) { return record_bytes(record); }
+std::string bytes_of(const ModemEntryRecord& record) {
+  return record_bytes(record);
+}
+std::string bytes_of(const ModemGeneralRecord& record) {
+  return record_bytes(record);
+}
 
 ModemCodec::ModemCodec(NotifyStationTable& table, std::string none_caption)
     : table_(table), none_caption_(std::move(none_caption)) {}
 
-std::string ModemCodec::blank_record() const { return blank_record_at(0); }
+std::string ModemCodec::blank_record() const {
+  return blank_record_at(0);
+}
 
 std::string ModemCodec::blank_record_at(std::size_t index) const {
   return bytes_of(settingsfiles::default_modem_entry(static_cast<int>(index)));
 }
 
-std::string ModemCodec::default_general() const { return bytes_of(settingsfiles::default_modem_general()); }
+std::string ModemCodec::default_general() const {
+  return bytes_of(settingsfiles::default_modem_general());
+}
 
-std::string ModemCodec::general_as_read(std::string_view general) const { return bytes_of(general_of(general).record); }
+std::string ModemCodec::general_as_read(std::string_view general) const {
+  return bytes_of(general_of(general).record);
+}
 
 bool ModemCodec::settle_read(std::string& record, std::size_t index) const {
   ModemEntryRecord r = entry_record(record);
-  if (index < table_.rows.size()) std::memcpy(table_.rows[index].data(), r.station_flags, sizeof r.station_flags);
+  if (index < table_.rows.size())
+    std::memcpy(table_.rows[index].data(), r.station_flags, sizeof r.station_flags);
   const auto number = static_cast<std::int16_t>(index + 1);
   if (r.network == number && r.connection == number) return false;
   r.network = number;
@@ -136,7 +148,8 @@ void ModemCodec::record_put(std::string_view record, std::size_t index) const {
   std::memcpy(table_.rows[index].data(), r.station_flags, sizeof r.station_flags);
 }
 
-std::string ModemCodec::line_of(std::string_view record, std::size_t index, int /*network_type*/) const {
+std::string ModemCodec::line_of(std::string_view record, std::size_t index,
+                                int /*network_type*/) const {
   ModemEntry entry;
   entry.record = entry_record(record);
   ModemEntryRecord& r = entry.record;
@@ -159,7 +172,8 @@ std::string ModemCodec::line_of(ModemEntry entry, std::size_t index) const {
   line += "  ";
   line += switched(r.once.flag, entry.once_text);
   line += switched(r.always.flag, entry.always_text);
-  line += r.time_limit > 0 ? right_aligned(r.time_limit, kNumberWidth) : fix_byte_len(none_caption_, kNumberWidth);
+  line += r.time_limit > 0 ? right_aligned(r.time_limit, kNumberWidth)
+                           : fix_byte_len(none_caption_, kNumberWidth);
   line += ' ';
   line += fix_byte_len(cut_at_nul(std::string_view(r.phone, kPhoneBytes)), kPhoneBytes);
   line += ' ';
@@ -167,10 +181,13 @@ std::string ModemCodec::line_of(ModemEntry entry, std::size_t index) const {
   line += switched(r.notify_event.flag, entry.event_text);
   line += fix_byte_len(cut_at_nul(std::string_view(r.comment, kCommentBytes)), kCommentColumn);
   line += ' ';
-  const std::int16_t numbers[kTailNumbers] = {
-      r.once.flag,           r.once.kind,           r.once.number,           r.always.flag, r.always.kind,
-      r.always.number,       r.time_limit,          r.notify_contact.flag,   r.notify_contact.kind,
-      r.notify_contact.number, r.notify_event.flag, r.notify_event.kind,     r.notify_event.number};
+  const std::int16_t numbers[kTailNumbers] = {r.once.flag,           r.once.kind,
+                                              r.once.number,         r.always.flag,
+                                              r.always.kind,         r.always.number,
+                                              r.time_limit,          r.notify_contact.flag,
+                                              r.notify_contact.kind, r.notify_contact.number,
+                                              r.notify_event.flag,   r.notify_event.kind,
+                                              r.notify_event.number};
   for (const std::int16_t n : numbers) {
     line += right_aligned(n, kTailNumberWidth);
     line += ' ';
@@ -190,13 +207,15 @@ ModemEntry ModemCodec::entry_of(std::string_view line, bool selected) const {
   r.connection = number_in(column(line, kConnectionAt, kNumberWidth));
   // The telephone's 20 bytes and a zero word; the comment's 40 bytes and
   // zeros behind it.
-  const std::string phone = editorshared::nul_padded(trim_blanks(column(line, kPhoneAt, kPhoneBytes)), kPhoneBytes);
+  const std::string phone =
+      editorshared::nul_padded(trim_blanks(column(line, kPhoneAt, kPhoneBytes)), kPhoneBytes);
   std::memcpy(r.phone, phone.data(), kPhoneBytes);
-  const std::string comment =
-      editorshared::nul_padded(trim_blanks(column(line, kCommentAt, kCommentColumn)), kCommentBytes);
+  const std::string comment = editorshared::nul_padded(
+      trim_blanks(column(line, kCommentAt, kCommentColumn)), kCommentBytes);
   std::memcpy(r.comment, comment.data(), kCommentBytes);
 
-  const std::string_view tail = line.size() >= kTailBytes ? line.substr(line.size() - kTailBytes) : line;
+  const std::string_view tail =
+      line.size() >= kTailBytes ? line.substr(line.size() - kTailBytes) : line;
   std::int16_t numbers[kTailNumbers] = {};
   for (std::size_t i = 0; i < kTailNumbers; ++i) {
     numbers[i] = number_in(column(tail, i * (kTailNumberWidth + 1), kTailNumberWidth));
@@ -207,7 +226,8 @@ ModemEntry ModemCodec::entry_of(std::string_view line, bool selected) const {
   r.notify_contact = {numbers[7], numbers[8], numbers[9]};
   r.notify_event = {numbers[10], numbers[11], numbers[12]};
   const auto text_at = [&](std::size_t n) {
-    return std::string(trim_blanks(column(tail, kTailTextsAt + n * (kDeviceWidth + 1), kDeviceWidth)));
+    return std::string(
+        trim_blanks(column(tail, kTailTextsAt + n * (kDeviceWidth + 1), kDeviceWidth)));
   };
   entry.once_text = text_at(0);
   entry.always_text = text_at(1);
@@ -222,7 +242,8 @@ std::string ModemCodec::record_of(std::string_view line, bool selected) const {
 
 std::string ModemCodec::record_at(std::string_view line, bool selected, std::size_t index) const {
   ModemEntryRecord r = entry_of(line, selected).record;
-  if (index < table_.rows.size()) std::memcpy(r.station_flags, table_.rows[index].data(), sizeof r.station_flags);
+  if (index < table_.rows.size())
+    std::memcpy(r.station_flags, table_.rows[index].data(), sizeof r.station_flags);
   return bytes_of(r);
 }
 

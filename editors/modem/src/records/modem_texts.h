@@ -18,10 +18,10 @@ inline constexpr short kRelayEditorMode = 2;
 
 // The texts the editor indexes in its tables.
 namespace msg {
-inline constexpr std::size_t kWait = 0;          // Information
-inline constexpr std::size_t kOutOfRange = 2;    // Exclamation
+inline constexpr std::size_t kWait = 0;        // Information
+inline constexpr std::size_t kOutOfRange = 2;  // Exclamation
 inline constexpr std::size_t kNoDeviceInfo = 3;
-inline constexpr std::size_t kDiscard = 2;       // MessageBox
+inline constexpr std::size_t kDiscard = 2;  // MessageBox
 }  // namespace msg
 
 const editorshared::EditorIdentity& identity();

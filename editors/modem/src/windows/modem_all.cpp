@@ -23,7 +23,9 @@ constexpr const char* kNextKey = "NextWaitTime";
 constexpr const char* kRegisterDevice = "DT";
 constexpr const char* kTriggerBoxes[] = {"txtDevice0", "txtDevice1", "txtDevice2"};
 
-std::string range_text(int lowest) { return "(" + std::to_string(lowest) + " - 999)"; }
+std::string range_text(int lowest) {
+  return "(" + std::to_string(lowest) + " - 999)";
+}
 
 }  // namespace
 
@@ -47,7 +49,8 @@ void ModemAllModel::read_lowest_waits() {
   const std::filesystem::path ini = folder / settingsfiles::names::kWorkIni;
   std::vector<platform::profile::Value> missing;
   const auto lowest = [&](const char* key, int fallback, int& out) {
-    platform::Result<std::optional<std::string>> value = platform::profile::read_value(ini, kTelephone, key);
+    platform::Result<std::optional<std::string>> value =
+        platform::profile::read_value(ini, kTelephone, key);
     if (!value) {
       show_failure("subGetEnviron", value.error());
       return;
@@ -60,9 +63,10 @@ void ModemAllModel::read_lowest_waits() {
     const std::string_view text = editorshared::trim_blanks(**value);
     const editorshared::WholeNumber number = editorshared::leading_number(text);
     if (text.find_first_of("0123456789") == std::string_view::npos || !number.in_range) {
-      show_failure("subGetEnviron", platform::make_error("[" + std::string(kTelephone) + "] " + key +
-                                                            " is not a number: " + std::string(text),
-                                                        EINVAL));
+      show_failure("subGetEnviron",
+                   platform::make_error("[" + std::string(kTelephone) + "] " + key +
+                                            " is not a number: " + std::string(text),
+                                        EINVAL));
       return;
     }
     out = number.value;
@@ -75,13 +79,19 @@ void ModemAllModel::read_lowest_waits() {
   }
 }
 
-std::string ModemAllModel::resend_range() const { return range_text(resend_lowest_); }
-std::string ModemAllModel::next_range() const { return range_text(next_lowest_); }
+std::string ModemAllModel::resend_range() const {
+  return range_text(resend_lowest_);
+}
+std::string ModemAllModel::next_range() const {
+  return range_text(next_lowest_);
+}
 
 void ModemAllModel::show(const ModemGeneral& g) {
   const ModemGeneralRecord& r = g.record;
   fields.trigger_on = {r.connect_all.flag == 1, r.interrupt.flag == 1, r.end.flag == 1};
-  fields.trigger = {editorshared::text_after(g.all_text, 1), editorshared::text_after(g.abort_text, 1), editorshared::text_after(g.end_text, 1)};
+  fields.trigger = {editorshared::text_after(g.all_text, 1),
+                    editorshared::text_after(g.abort_text, 1),
+                    editorshared::text_after(g.end_text, 1)};
   fields.read_register = editorshared::text_after(g.register_text, 2);
   fields.retry = std::to_string(r.retry_count);
   fields.resend = std::to_string(r.resend_wait);
@@ -91,7 +101,8 @@ void ModemAllModel::show(const ModemGeneral& g) {
 ModemGeneral ModemAllModel::taken() {
   ModemGeneral g = shown_;
   ModemAllFields& f = fields;
-  settingsfiles::SettingTrigger* triggers[] = {&g.record.connect_all, &g.record.interrupt, &g.record.end};
+  settingsfiles::SettingTrigger* triggers[] = {&g.record.connect_all, &g.record.interrupt,
+                                               &g.record.end};
   std::string* texts[] = {&g.all_text, &g.abort_text, &g.end_text};
   for (std::size_t i = 0; i < 3; ++i) {
     triggers[i]->flag = f.trigger_on[i] ? 1 : 0;
@@ -111,8 +122,9 @@ bool ModemAllModel::changed(const ModemGeneral& g) const {
   return std::memcmp(a.unused, b.unused, sizeof a.unused) != 0 || g.all_text != shown_.all_text ||
          g.abort_text != shown_.abort_text || g.end_text != shown_.end_text ||
          g.register_text != shown_.register_text || a.connect_all.flag != b.connect_all.flag ||
-         a.interrupt.flag != b.interrupt.flag || a.end.flag != b.end.flag || a.retry_count != b.retry_count ||
-         a.resend_wait != b.resend_wait || a.call_gap != b.call_gap;
+         a.interrupt.flag != b.interrupt.flag || a.end.flag != b.end.flag ||
+         a.retry_count != b.retry_count || a.resend_wait != b.resend_wait ||
+         a.call_gap != b.call_gap;
 }
 
 void ModemAllModel::refuse(const char* control, bool select_all) {
@@ -121,7 +133,8 @@ void ModemAllModel::refuse(const char* control, bool select_all) {
 }
 
 int ModemAllModel::check(ModemGeneral& g) {
-  settingsfiles::SettingTrigger* triggers[] = {&g.record.connect_all, &g.record.interrupt, &g.record.end};
+  settingsfiles::SettingTrigger* triggers[] = {&g.record.connect_all, &g.record.interrupt,
+                                               &g.record.end};
   const std::string* texts[] = {&g.all_text, &g.abort_text, &g.end_text};
   // Every trigger must name an event, switched on or not.
   for (std::size_t i = 0; i < 3; ++i) {
@@ -169,6 +182,8 @@ bool ModemAllModel::close() {
   return closes;
 }
 
-void ModemAllModel::help() { session().neighbours.help(kHelpContext); }
+void ModemAllModel::help() {
+  session().neighbours.help(kHelpContext);
+}
 
 }  // namespace dialevents

@@ -21,12 +21,12 @@ inline constexpr std::size_t kWaitChars = 3;
 
 // The controls' values, in the code page.
 struct ModemAllFields {
-  std::array<bool, 3> trigger_on{};          // chkEvent(0..2)
-  std::array<std::string, 3> trigger;        // txtDevice(0..2), without the "V"
-  std::string read_register;                 // txtDetail(0), without the "DT"
-  std::string retry;                         // txtDetail(1)
-  std::string resend;                        // txtDetail(2)
-  std::string next;                          // txtDetail(3)
+  std::array<bool, 3> trigger_on{};    // chkEvent(0..2)
+  std::array<std::string, 3> trigger;  // txtDevice(0..2), without the "V"
+  std::string read_register;           // txtDetail(0), without the "DT"
+  std::string retry;                   // txtDetail(1)
+  std::string resend;                  // txtDetail(2)
+  std::string next;                    // txtDetail(3)
 };
 
 class ModemAllModel final : public editorshared::FormModel {

@@ -4,9 +4,9 @@
 
 #include "commonlib/device_address.h"
 #include "commonlib/device_info.h"
-#include "editorshared/device_names.h"
 #include "editorshared/box_values.h"
 #include "editorshared/byte_text.h"
+#include "editorshared/device_names.h"
 #include "platform/process.h"
 #include "records/modem_texts.h"
 
@@ -18,7 +18,9 @@ using editorshared::Table;
 
 }  // namespace
 
-std::vector<std::string> contact_devices() { return editorshared::device_names(kDeviceSection, true); }
+std::vector<std::string> contact_devices() {
+  return editorshared::device_names(kDeviceSection, true);
+}
 
 ModemPage::ModemPage(editorshared::ListModel& list, std::size_t item, const ModemCodec& codec,
                      std::vector<std::string> devices)
@@ -27,7 +29,8 @@ ModemPage::ModemPage(editorshared::ListModel& list, std::size_t item, const Mode
 void ModemPage::show_record(std::size_t line) {
   shown_ = codec_.entry_of(list().line_text(line), list().selected(line));
   if (line < codec_.table().rows.size()) {
-    std::memcpy(shown_.record.station_flags, codec_.table().rows[line].data(), sizeof shown_.record.station_flags);
+    std::memcpy(shown_.record.station_flags, codec_.table().rows[line].data(),
+                sizeof shown_.record.station_flags);
   }
   kept_ = shown_;
   show_entry(shown_);
@@ -40,7 +43,8 @@ void ModemPage::show_entry(const ModemEntry& entry) {
   f.network = std::to_string(r.network);
   f.connection = std::to_string(r.connection);
   f.trigger_on = {r.once.flag == 1, r.always.flag == 1};
-  f.trigger = {editorshared::text_after(entry.once_text, 1), editorshared::text_after(entry.always_text, 1)};
+  f.trigger = {editorshared::text_after(entry.once_text, 1),
+               editorshared::text_after(entry.always_text, 1)};
   f.time_limit = std::to_string(r.time_limit);
   f.no_limit = r.time_limit == 0;
   f.telephone = std::string(editorshared::cut_at_nul(std::string_view(r.phone, kTelephoneChars)));
@@ -75,8 +79,9 @@ void ModemPage::take_page() {
   std::memcpy(r.station_flags, f.stations.data(), sizeof r.station_flags);
   r.notify_contact.flag = f.contact_on ? 1 : 0;
   const std::string device =
-      f.contact_device >= 0 && static_cast<std::size_t>(f.contact_device) < devices_.size() ? devices_[f.contact_device]
-                                                                                            : std::string();
+      f.contact_device >= 0 && static_cast<std::size_t>(f.contact_device) < devices_.size()
+          ? devices_[f.contact_device]
+          : std::string();
   shown_.contact_text = device + editorshared::zero_when_blank(f.contact_number);
   r.notify_event.flag = f.event_on ? 1 : 0;
   shown_.event_text = "V" + editorshared::zero_when_blank(f.event_number);
@@ -87,13 +92,15 @@ void ModemPage::take_page() {
 bool ModemPage::page_changed() const {
   const ModemEntryRecord& a = shown_.record;
   const ModemEntryRecord& b = kept_.record;
-  return std::memcmp(a.comment, b.comment, sizeof a.comment) != 0 || std::memcmp(a.phone, b.phone, sizeof a.phone) != 0 ||
+  return std::memcmp(a.comment, b.comment, sizeof a.comment) != 0 ||
+         std::memcmp(a.phone, b.phone, sizeof a.phone) != 0 ||
          std::memcmp(a.station_flags, b.station_flags, sizeof a.station_flags) != 0 ||
          shown_.once_text != kept_.once_text || shown_.always_text != kept_.always_text ||
-         shown_.contact_text != kept_.contact_text || shown_.event_text != kept_.event_text || a.used != b.used ||
-         a.network != b.network || a.connection != b.connection || a.once.flag != b.once.flag ||
-         a.always.flag != b.always.flag || a.time_limit != b.time_limit ||
-         a.notify_contact.flag != b.notify_contact.flag || a.notify_event.flag != b.notify_event.flag;
+         shown_.contact_text != kept_.contact_text || shown_.event_text != kept_.event_text ||
+         a.used != b.used || a.network != b.network || a.connection != b.connection ||
+         a.once.flag != b.once.flag || a.always.flag != b.always.flag ||
+         a.time_limit != b.time_limit || a.notify_contact.flag != b.notify_contact.flag ||
+         a.notify_event.flag != b.notify_event.flag;
 }
 
 void ModemPage::refuse(const char* control) {
@@ -122,12 +129,14 @@ int ModemPage::check_page() {
   }
   const std::size_t device_chars = shown_.contact_text.size() - fields.contact_number.size();
   const std::string device = shown_.contact_text.substr(0, device_chars);
-  if (device.empty() || commonlib_T_DeviceCheck(device.c_str(), fields.contact_number.c_str(), 1) != 1) {
+  if (device.empty() ||
+      commonlib_T_DeviceCheck(device.c_str(), fields.contact_number.c_str(), 1) != 1) {
     refuse("txtDevice2");
     return editorshared::kPageInvalid;
   }
   r.notify_contact.kind = commonlib_T_GetDeviceCode(device.c_str(), 1);
-  r.notify_contact.number = static_cast<std::int16_t>(commonlib_K_get_num16(fields.contact_number.c_str()));
+  r.notify_contact.number =
+      static_cast<std::int16_t>(commonlib_K_get_num16(fields.contact_number.c_str()));
   if (!editorshared::bit_device(shown_.event_text, r.notify_event.kind, r.notify_event.number)) {
     refuse("txtDevice3");
     return editorshared::kPageInvalid;
@@ -144,7 +153,8 @@ void ModemPage::open_relay_settings() {
   if (!begin()) return;
   const editorshared::WholeNumber number = editorshared::leading_number(fields.network);
   const short network = static_cast<short>(number.in_range && number.value > 0 ? number.value : 1);
-  platform::Result<int> done = session().neighbours.station_picker(network, kRelayEditorMode, caption());
+  platform::Result<int> done =
+      session().neighbours.station_picker(network, kRelayEditorMode, caption());
   if (done) {
     clear_status();
   } else {
@@ -158,7 +168,8 @@ void ModemPage::start_station_tool() {
   const std::string argument = "-" + std::string(editorshared::trim_blanks(fields.connection));
   platform::StartOptions options;
   options.detached = true;
-  platform::Result<platform::Process> started = platform::Process::start_installed(kStationTool, {argument}, options);
+  platform::Result<platform::Process> started =
+      platform::Process::start_installed(kStationTool, {argument}, options);
   if (started) {
     clear_status();
   } else {

@@ -31,8 +31,8 @@ using editorshared::Answer;
 using editorshared_test::application;
 using editorshared_test::child;
 using editorshared_test::click;
-using editorshared_test::red_text;
 using editorshared_test::RecordingPrompts;
+using editorshared_test::red_text;
 using editorshared_test::type_into;
 using testsupport::when_shown;
 
@@ -53,8 +53,8 @@ class ModemWindows : public testing::Test {
 
   ModemEditor& open() {
     application();
-    session_ = std::make_unique<editorshared::EditorSession>(identity(), editorshared::kBuildLanguage, prompts_,
-                                                             editorshared::bound_neighbours());
+    session_ = std::make_unique<editorshared::EditorSession>(
+        identity(), editorshared::kBuildLanguage, prompts_, editorshared::bound_neighbours());
     editor_ = std::make_unique<ModemEditor>(*session_);
     EXPECT_TRUE(editor_->open());
     return *editor_;
@@ -151,7 +151,8 @@ TEST_F(ModemWindows, TheOverallSettingsBoundTheWaitsByTelephone) {
   EXPECT_EQ(platform::profile::get_string(work_ini(), "Telephone", "NextWaitTime", ""), "0");
   prompts_.answers = {Answer::yes};
   EXPECT_TRUE(window()->close());
-  const ModemGeneral g = general_of(testsupport::read_file(modem_file()).substr(10, sizeof(ModemGeneralRecord)));
+  const ModemGeneral g =
+      general_of(testsupport::read_file(modem_file()).substr(10, sizeof(ModemGeneralRecord)));
   EXPECT_EQ(g.record.resend_wait, 120);
   EXPECT_EQ(g.record.call_gap, 0);
 }

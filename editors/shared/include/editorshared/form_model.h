@@ -54,7 +54,9 @@ class FormModel {
   void show_status(std::string text, StatusColour colour);
   void clear_status() { show_status({}, StatusColour::blue); }
   void request_focus(std::string control, bool select_all);
-  const std::string& text(Table table, std::size_t index) const { return session_.messages.text(table, index); }
+  const std::string& text(Table table, std::size_t index) const {
+    return session_.messages.text(table, index);
+  }
   // LastErrorText of an unexpected failure, in red.
   void show_failure(std::string_view procedure, const platform::Error& error);
   // The question whether to drop a refused form's changes (MessageBox

@@ -36,7 +36,8 @@ struct EditorSession {
   std::string caption(std::string_view design_caption) const;
   // A caption array (code page): the design captions (UTF-8), in a build
   // that is not Japanese [section] Caption<n> for n below [section] Max.
-  std::vector<std::string> captions(std::string_view section, std::span<const char* const> design) const;
+  std::vector<std::string> captions(std::string_view section,
+                                    std::span<const char* const> design) const;
 };
 
 }  // namespace editorshared

@@ -15,8 +15,10 @@ int failure_code(const platform::Error& error) {
     case EACCES:
     case EPERM:
     case EROFS:
-    case ETIMEDOUT: return kFileAccessDenied;
-    default: return kFileFailed;
+    case ETIMEDOUT:
+      return kFileAccessDenied;
+    default:
+      return kFileFailed;
   }
 }
 
@@ -54,7 +56,8 @@ class GuardScope {
 
 }  // namespace
 
-ParsedSettings parse_settings(std::string_view bytes, std::size_t record_size, std::size_t lead_size) {
+ParsedSettings parse_settings(std::string_view bytes, std::size_t record_size,
+                              std::size_t lead_size) {
   ParsedSettings parsed;
   const std::span<const char> head(bytes.data(), std::min(bytes.size(), kHeadBytes));
   parsed.version_text = settingsfiles::head_text(head);
@@ -80,8 +83,9 @@ std::string compose_settings(std::string_view records, std::string_view old_byte
   return bytes;
 }
 
-ReadBytes read_settings_bytes(const std::filesystem::path& file, std::size_t record_size, EditorMessages& messages,
-                              std::string_view procedure, FileGuard* guard, std::size_t lead_size) {
+ReadBytes read_settings_bytes(const std::filesystem::path& file, std::size_t record_size,
+                              EditorMessages& messages, std::string_view procedure,
+                              FileGuard* guard, std::size_t lead_size) {
   ReadBytes out;
   GuardScope scope(guard, false);
   if (platform::Status entered = scope.enter(); !entered) {
@@ -104,8 +108,9 @@ ReadBytes read_settings_bytes(const std::filesystem::path& file, std::size_t rec
     return out;
   }
   if (!parsed.lead_complete) {
-    out.result = fail(messages, procedure,
-                      platform::make_error(file.filename().string() + " ends inside its general record", EIO));
+    out.result = fail(
+        messages, procedure,
+        platform::make_error(file.filename().string() + " ends inside its general record", EIO));
     return out;
   }
   out.lead.assign(parsed.lead);
@@ -115,12 +120,14 @@ ReadBytes read_settings_bytes(const std::filesystem::path& file, std::size_t rec
   return out;
 }
 
-int rewrite_settings_bytes(const std::filesystem::path& file, std::string_view records, EditorMessages& messages,
-                           std::string_view procedure, FileGuard* guard) {
+int rewrite_settings_bytes(const std::filesystem::path& file, std::string_view records,
+                           EditorMessages& messages, std::string_view procedure, FileGuard* guard) {
   GuardScope scope(guard, true);
-  if (platform::Status entered = scope.enter(); !entered) return fail(messages, procedure, entered.error());
+  if (platform::Status entered = scope.enter(); !entered)
+    return fail(messages, procedure, entered.error());
   const platform::Status replaced = platform::atomic_file::update(
-      file, [&](const std::optional<std::string>& old) -> platform::Result<std::optional<std::string>> {
+      file,
+      [&](const std::optional<std::string>& old) -> platform::Result<std::optional<std::string>> {
         std::string bytes = compose_settings(records, old.value_or(std::string()));
         if (old && *old == bytes) return std::optional<std::string>();  // nothing to write
         return std::optional<std::string>(std::move(bytes));

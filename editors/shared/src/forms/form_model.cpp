@@ -2,7 +2,8 @@
 
 namespace editorshared {
 
-FormModel::FormModel(EditorSession& session, std::string caption) : session_(session), caption_(std::move(caption)) {}
+FormModel::FormModel(EditorSession& session, std::string caption)
+    : session_(session), caption_(std::move(caption)) {}
 
 bool FormModel::begin() {
   if (busy_) return false;
@@ -39,8 +40,8 @@ void FormModel::show_failure(std::string_view procedure, const platform::Error& 
 }
 
 bool FormModel::discard_asked(std::size_t question) {
-  const Answer answer =
-      session_.prompts.ask(Prompt{text(Table::message_box, question), caption_, Icon::question, Buttons::yes_no});
+  const Answer answer = session_.prompts.ask(
+      Prompt{text(Table::message_box, question), caption_, Icon::question, Buttons::yes_no});
   return answer == Answer::yes;
 }
 

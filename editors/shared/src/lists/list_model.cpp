@@ -39,8 +39,12 @@ bool LineCodec::enabled(std::string_view record) const {
   return flag == 1;
 }
 
-ListModel::ListModel(const LineCodec& codec, ListSpec spec, EditorSession& session, FileGuard* guard)
-    : codec_(codec), spec_(std::move(spec)), session_(session), guard_(guard),
+ListModel::ListModel(const LineCodec& codec, ListSpec spec, EditorSession& session,
+                     FileGuard* guard)
+    : codec_(codec),
+      spec_(std::move(spec)),
+      session_(session),
+      guard_(guard),
       caption_(session.caption(spec_.design_caption)) {}
 
 bool ListModel::run_command(const std::function<void()>& step) {
@@ -63,8 +67,10 @@ std::filesystem::path ListModel::file_path() const {
 ListModel::Loaded ListModel::load() {
   Loaded loaded = Loaded::shown;
   run_command([&] {
-    environment_ = read_environment(session_.neighbours, session_.messages, spec_.texts.no_environment);
-    for (const std::string& warning : environment_.warnings) show_status(warning, StatusColour::red);
+    environment_ =
+        read_environment(session_.neighbours, session_.messages, spec_.texts.no_environment);
+    for (const std::string& warning : environment_.warnings)
+      show_status(warning, StatusColour::red);
     lines_.clear();
     saved_flags_.clear();
     const std::filesystem::path file = file_path();
@@ -72,21 +78,23 @@ ListModel::Loaded ListModel::load() {
     // as for a missing one, and a save tells where the folder is set.
     ReadBytes read{kFileMissing, {}, {}, {}, 0};
     if (!file.empty()) {
-      read = read_settings_bytes(file, codec_.record_size(), session_.messages, spec_.read_procedure, guard_,
-                                 spec_.general_size);
+      read = read_settings_bytes(file, codec_.record_size(), session_.messages,
+                                 spec_.read_procedure, guard_, spec_.general_size);
     }
     file_version_ = read.version_text;
     if (read.result == kFileOtherVersion) {
       const auto& t = spec_.texts;
       session_.prompts.ask(Prompt{text(Table::message_box, t.version_differs) + kLineBreak +
-                                      text(Table::message_box, t.file_version) + file_version_ + kLineBreak +
-                                      text(Table::message_box, t.program_version) + file_version_text(),
+                                      text(Table::message_box, t.file_version) + file_version_ +
+                                      kLineBreak + text(Table::message_box, t.program_version) +
+                                      file_version_text(),
                                   caption_, Icon::critical, Buttons::ok});
       loaded = Loaded::end_program;
       return;
     }
-    general_ = read.lead.size() == spec_.general_size && spec_.general_size > 0 ? codec_.general_as_read(read.lead)
-                                                                                : codec_.default_general();
+    general_ = read.lead.size() == spec_.general_size && spec_.general_size > 0
+                   ? codec_.general_as_read(read.lead)
+                   : codec_.default_general();
     const std::size_t size = codec_.record_size();
     std::size_t count = read.record_count;
     if (spec_.fixed_lines > 0) count = std::min(count, spec_.fixed_lines);
@@ -115,7 +123,9 @@ ListModel::Loaded ListModel::load() {
   return loaded;
 }
 
-void ListModel::set_selected(std::size_t line, bool on) { lines_.at(line).selected = on; }
+void ListModel::set_selected(std::size_t line, bool on) {
+  lines_.at(line).selected = on;
+}
 
 void ListModel::set_current_line(std::size_t line) {
   if (line < lines_.size()) current_ = line;
@@ -170,7 +180,8 @@ int ListModel::rewrite() {
     session_.messages.set_last_error(session_.messages.no_work_folder());
     return kFileFailed;
   }
-  return rewrite_settings_bytes(file, general_ + records(), session_.messages, spec_.update_procedure, guard_);
+  return rewrite_settings_bytes(file, general_ + records(), session_.messages,
+                                spec_.update_procedure, guard_);
 }
 
 int ListModel::save_lines() {
@@ -233,9 +244,10 @@ bool ListModel::close() {
       closes = true;
       return;
     }
-    const Answer answer = session_.prompts.ask(
-        Prompt{text(Table::message_box, spec_.texts.changed) + kLineBreak + text(Table::message_box, spec_.texts.save_question),
-               caption_, Icon::question, Buttons::yes_no_cancel});
+    const Answer answer =
+        session_.prompts.ask(Prompt{text(Table::message_box, spec_.texts.changed) + kLineBreak +
+                                        text(Table::message_box, spec_.texts.save_question),
+                                    caption_, Icon::question, Buttons::yes_no_cancel});
     switch (answer) {
       case Answer::yes:
         if (save_lines() == kFileDone) {
@@ -244,8 +256,12 @@ bool ListModel::close() {
           show_status(session_.messages.last_error(), StatusColour::red);
         }
         break;
-      case Answer::no: closes = true; break;
-      default: clear_status(); break;
+      case Answer::no:
+        closes = true;
+        break;
+      default:
+        clear_status();
+        break;
     }
   });
   return closes;
@@ -257,9 +273,12 @@ void ListModel::export_csv() {
     const auto count = static_cast<short>(lines_.size());
     platform::Result<int> done =
         spec_.general_size > 0
-            ? session_.neighbours.csv_file_out_with_general(0, spec_.csv_kind, count, general_.data(), all.data())
+            ? session_.neighbours.csv_file_out_with_general(0, spec_.csv_kind, count,
+                                                            general_.data(), all.data())
             : session_.neighbours.csv_file_out(0, spec_.csv_kind, count, all.data());
-    if (!done) show_status(session_.messages.compose_error("mnuUpdateCSV_Click", done.error()), StatusColour::red);
+    if (!done)
+      show_status(session_.messages.compose_error("mnuUpdateCSV_Click", done.error()),
+                  StatusColour::red);
   });
 }
 

@@ -26,7 +26,9 @@ std::int16_t take_number(std::string& box) {
 bool bit_device(const std::string& text, std::int16_t& kind, std::int16_t& number) {
   std::int16_t code = 0;
   std::int32_t value = 0;
-  if (commonlib_W_spGetBitDev(text.c_str(), &code, &value) != 0 || value > INT16_MAX || value < INT16_MIN) return false;
+  if (commonlib_W_spGetBitDev(text.c_str(), &code, &value) != 0 || value > INT16_MAX ||
+      value < INT16_MIN)
+    return false;
   kind = code;
   number = static_cast<std::int16_t>(value);
   return true;

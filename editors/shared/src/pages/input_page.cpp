@@ -5,7 +5,10 @@
 namespace editorshared {
 
 InputPageModel::InputPageModel(ListModel& list, std::size_t item)
-    : FormModel(list.session(), list.caption()), list_(list), item_(item), change_mode_(list.change_mode()) {}
+    : FormModel(list.session(), list.caption()),
+      list_(list),
+      item_(item),
+      change_mode_(list.change_mode()) {}
 
 void InputPageModel::load() {
   if (!begin()) return;
@@ -38,8 +41,12 @@ void InputPageModel::turn_page(int step) {
   end();
 }
 
-void InputPageModel::page_up() { turn_page(-1); }
-void InputPageModel::page_down() { turn_page(+1); }
+void InputPageModel::page_up() {
+  turn_page(-1);
+}
+void InputPageModel::page_down() {
+  turn_page(+1);
+}
 
 bool InputPageModel::close() {
   if (!begin()) return false;
@@ -85,6 +92,8 @@ void InputPageModel::pick_station() {
   end();
 }
 
-void InputPageModel::help() { list_.session().neighbours.help(list_.spec().help_context); }
+void InputPageModel::help() {
+  list_.session().neighbours.help(list_.spec().help_context);
+}
 
 }  // namespace editorshared

@@ -22,7 +22,8 @@ QString colour_style(StatusColour colour) {
 // Ctrl with a letter, else the typed text (empty for keys that type
 // nothing: arrows, Home, Delete, ...).
 int typed_key(const QKeyEvent& event) {
-  if ((event.modifiers() & Qt::ControlModifier) != 0 && event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z) {
+  if ((event.modifiers() & Qt::ControlModifier) != 0 && event.key() >= Qt::Key_A &&
+      event.key() <= Qt::Key_Z) {
     return event.key() - Qt::Key_A + 1;
   }
   if (event.key() == Qt::Key_Backspace) return key::kBackspace;
@@ -55,9 +56,14 @@ class ByteLimit final : public QValidator {
 // of its kind, the field it writes and the focus moving on.
 class BoxRules final : public QObject {
  public:
-  BoxRules(FormWindow& window, QLineEdit* box, BoxKind kind, std::size_t max_length, std::string& field,
-           bool clipboard_keys_pass)
-      : QObject(box), window_(window), box_(box), kind_(kind), max_(max_length), field_(field),
+  BoxRules(FormWindow& window, QLineEdit* box, BoxKind kind, std::size_t max_length,
+           std::string& field, bool clipboard_keys_pass)
+      : QObject(box),
+        window_(window),
+        box_(box),
+        kind_(kind),
+        max_(max_length),
+        field_(field),
         clipboard_(clipboard_keys_pass) {
     box->installEventFilter(this);
     connect(box, &QLineEdit::textEdited, this, [this](const QString& text) { edited(text); });
@@ -87,7 +93,8 @@ class BoxRules final : public QObject {
 
  private:
   bool filter_free_text(const QKeyEvent& press, int key) {
-    const std::string typed = key == key::kBackspace ? std::string(1, key::kBackspace) : from_qt(press.text());
+    const std::string typed =
+        key == key::kBackspace ? std::string(1, key::kBackspace) : from_qt(press.text());
     const std::size_t selected = from_qt(box_->selectedText()).size();
     return !free_text_key_passes(from_qt(box_->text()), selected, typed, max_);
   }
@@ -96,9 +103,9 @@ class BoxRules final : public QObject {
     const auto length = static_cast<std::size_t>(box_->text().size());
     const auto selected = static_cast<std::size_t>(box_->selectedText().size());
     const std::optional<int> entered =
-        kind_ == BoxKind::device_number    ? device_number_key(length, selected, key, max_, clipboard_)
-        : kind_ == BoxKind::telephone      ? telephone_key(length, selected, key, max_)
-                                           : station_number_key(length, selected, key, max_, clipboard_);
+        kind_ == BoxKind::device_number ? device_number_key(length, selected, key, max_, clipboard_)
+        : kind_ == BoxKind::telephone   ? telephone_key(length, selected, key, max_)
+                                      : station_number_key(length, selected, key, max_, clipboard_);
     if (!entered) return true;
     if (*entered == key) return false;
     box_->insert(QString(QChar(*entered)));  // upper-cased
@@ -108,7 +115,8 @@ class BoxRules final : public QObject {
 
   void edited(const QString& text) {
     field_ = from_qt(text);
-    const std::size_t length = kind_ == BoxKind::free_text ? field_.size() : static_cast<std::size_t>(text.size());
+    const std::size_t length =
+        kind_ == BoxKind::free_text ? field_.size() : static_cast<std::size_t>(text.size());
     if (focus_moves_on(length, max_, field_ != window_.form_.kept_text(), window_.form_.busy())) {
       window_.focusNextChild();
     }
@@ -132,13 +140,14 @@ FormWindow::FormWindow(FormModel& model, const QString& name, const QFont& font,
   form_.set_observer([this] { refresh(); });
 }
 
-QString FormWindow::caption_of(const char* section, const std::string& key, const std::string& design) const {
+QString FormWindow::caption_of(const char* section, const std::string& key,
+                               const std::string& design) const {
   const std::optional<std::string> text = form_.session().ui_text(section, key);
   return text ? to_qt(*text) : QString::fromStdString(design);
 }
 
-QLineEdit* FormWindow::text_box(const QString& name, BoxKind kind, std::size_t max_length, std::string& field,
-                                bool clipboard_keys_pass) {
+QLineEdit* FormWindow::text_box(const QString& name, BoxKind kind, std::size_t max_length,
+                                std::string& field, bool clipboard_keys_pass) {
   auto* box = new QLineEdit(this);
   box->setObjectName(name);
   box->setMaxLength(static_cast<int>(max_length));
@@ -147,7 +156,8 @@ QLineEdit* FormWindow::text_box(const QString& name, BoxKind kind, std::size_t m
   return box;
 }
 
-QPushButton* FormWindow::button(const QString& name, const QString& caption, std::function<void()> command) {
+QPushButton* FormWindow::button(const QString& name, const QString& caption,
+                                std::function<void()> command) {
   auto* b = new QPushButton(caption, this);
   b->setObjectName(name);
   b->setAutoDefault(false);
@@ -161,13 +171,16 @@ QLabel* FormWindow::label(const QString& name, const QString& caption) {
   return l;
 }
 
-std::vector<QLabel*> FormWindow::label_array(const char* section, std::span<const char* const> design) {
+std::vector<QLabel*> FormWindow::label_array(const char* section,
+                                             std::span<const char* const> design) {
   const EditorSession& session = form_.session();
-  const int given = session.uses_ini() ? session.ui_ini.whole_number(section, "Max").value_or(0) : 0;
+  const int given =
+      session.uses_ini() ? session.ui_ini.whole_number(section, "Max").value_or(0) : 0;
   std::vector<QLabel*> labels;
   for (std::size_t i = 0; i < design.size(); ++i) {
-    const QString caption = static_cast<int>(i) < given ? caption_of(section, "Caption" + std::to_string(i), design[i])
-                                                        : QString::fromUtf8(design[i]);
+    const QString caption = static_cast<int>(i) < given
+                                ? caption_of(section, "Caption" + std::to_string(i), design[i])
+                                : QString::fromUtf8(design[i]);
     labels.push_back(label("lblList" + QString::number(i), caption));
   }
   return labels;
@@ -209,7 +222,8 @@ void FormWindow::apply_focus() {
   auto* control = findChild<QWidget*>(QString::fromStdString(focus->control));
   if (control == nullptr) return;
   control->setFocus(Qt::OtherFocusReason);
-  if (auto* box = qobject_cast<QLineEdit*>(control); box != nullptr && focus->select_all) box->selectAll();
+  if (auto* box = qobject_cast<QLineEdit*>(control); box != nullptr && focus->select_all)
+    box->selectAll();
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {
@@ -223,6 +237,8 @@ void FormWindow::closeEvent(QCloseEvent* event) {
   }
 }
 
-void FormWindow::reject() { close(); }
+void FormWindow::reject() {
+  close();
+}
 
 }  // namespace editorshared

@@ -1,11 +1,12 @@
 #include "editorshared/qt/input_window.h"
 
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace editorshared {
 
-InputWindow::InputWindow(InputPageModel& model, const QString& name, const QFont& font, QWidget* parent,
-                         const InputWindowTexts& texts)
+InputWindow::InputWindow(InputPageModel& model, const QString& name, const QFont& font,
+                         QWidget* parent, const InputWindowTexts& texts)
     : FormWindow(model, name, font, parent), model_(model) {
   number_ = label("lblNumber", QString());
   event_ = new QCheckBox(caption_of("EventFlag", "Caption0", texts.event), this);
@@ -13,12 +14,15 @@ InputWindow::InputWindow(InputPageModel& model, const QString& name, const QFont
   fields_ = new QGridLayout;
 
   buttons_ = new QHBoxLayout;
-  buttons_->addWidget(button("cmdPageUp", caption_of("Button", "PageUp", texts.page_up), [this] { model_.page_up(); }));
-  buttons_->addWidget(
-      button("cmdPageDown", caption_of("Button", "PageDown", texts.page_down), [this] { model_.page_down(); }));
+  buttons_->addWidget(button("cmdPageUp", caption_of("Button", "PageUp", texts.page_up),
+                             [this] { model_.page_up(); }));
+  buttons_->addWidget(button("cmdPageDown", caption_of("Button", "PageDown", texts.page_down),
+                             [this] { model_.page_down(); }));
   buttons_->addStretch();
-  buttons_->addWidget(button("cmdExit", caption_of("Button", "Exit", texts.exit), [this] { close(); }));
-  buttons_->addWidget(button("cmdHelp", caption_of("Button", "Help", texts.help), [this] { model_.help(); }));
+  buttons_->addWidget(
+      button("cmdExit", caption_of("Button", "Exit", texts.exit), [this] { close(); }));
+  buttons_->addWidget(
+      button("cmdHelp", caption_of("Button", "Help", texts.help), [this] { model_.help(); }));
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields_);
   layout->addLayout(buttons_);

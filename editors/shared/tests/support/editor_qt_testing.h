@@ -43,7 +43,8 @@ inline void type_into(QWidget* window, const char* name, const QString& text) {
 
 // The label's text when it is shown in red.
 inline QString red_text(QLabel* label) {
-  return label->styleSheet().contains("#ff0000") ? label->text() : QString("(not red) ") + label->text();
+  return label->styleSheet().contains("#ff0000") ? label->text()
+                                                 : QString("(not red) ") + label->text();
 }
 
 }  // namespace editorshared_test
