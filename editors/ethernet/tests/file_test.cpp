@@ -27,10 +27,6 @@ constexpr std::size_t kGeneral = sizeof(EtherGeneralRecord);
 constexpr std::size_t kStation = sizeof(EtherStationRecord);
 constexpr std::size_t kFileBytes = 29148;
 
-std::string cp932(const char* utf8) {
-  return platform::utf8_to_cp932(utf8).value();
-}
-
 EtherStationRecord station(int index) {
   return settingsfiles::default_ether_station(index);
 }

@@ -212,7 +212,7 @@ void EtherWindow::fill_row(std::size_t line) {
   for (std::size_t n = 0; n < kColumns; ++n) {
     item->setText(static_cast<int>(n), to_qt(cells[n]));
     item->setTextAlignment(static_cast<int>(n),
-                           list_->headerItem()->textAlignment(static_cast<int>(n)));
+                           Qt::Alignment(list_->headerItem()->textAlignment(static_cast<int>(n))));
   }
   item->setCheckState(0, model_.selected(line) ? Qt::Checked : Qt::Unchecked);
 }

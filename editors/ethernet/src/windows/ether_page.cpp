@@ -118,7 +118,7 @@ void StationPage::show_entry(const StationEntry& e) {
 
 void StationPage::set_no_limit(bool on) {
   fields.no_limit = on;
-  if (on) fields.time_limit = "0";
+  if (on) fields.time_limit.assign(1, '0');
   notify();
 }
 

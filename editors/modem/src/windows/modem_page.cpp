@@ -59,7 +59,7 @@ void ModemPage::show_entry(const ModemEntry& entry) {
 
 void ModemPage::set_no_limit(bool on) {
   fields.no_limit = on;
-  if (on) fields.time_limit = "0";
+  if (on) fields.time_limit.assign(1, '0');
   notify();
 }
 
