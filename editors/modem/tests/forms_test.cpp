@@ -128,7 +128,9 @@ TEST_F(ModemForms, TheOverallChecksRunWhateverTheSwitches) {
     prompts_.answers = {Answer::no};
     const bool closed = all.close();
     EXPECT_EQ(closed, c.focus == nullptr);
-    if (!closed) EXPECT_EQ(all.take_focus_request()->control, c.focus);
+    if (!closed) {
+      EXPECT_EQ(all.take_focus_request()->control, c.focus);
+    }
   }
   const ModemGeneral g = general_of(list_.general());
   EXPECT_EQ(g.register_text, "DT0");
