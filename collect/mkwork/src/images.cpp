@@ -255,7 +255,12 @@ Bytes interval_file() {
 
 Bytes event_trigger_file() { return headed_records<TriggerRecord>(kEventTriggerBlock); }
 
-Bytes app_start_file() { return headed(sizeof(WinExecFile)); }
+// The file of a new installation, as appstarter writes it when it starts
+// without one.
+Bytes app_start_file() {
+  const std::string bytes = default_win_exec_file();
+  return Bytes(bytes.begin(), bytes.end());
+}
 
 // The files of a new installation, as the Ethernet station and modem
 // editors write them when they start without one.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "settingsfiles/ether_file.h"
+#include "settingsfiles/event_files.h"
 #include "settingsfiles/modem_file.h"
 #include "settingsfiles/plc_file_header.h"
 
@@ -41,6 +42,32 @@ inline std::string head() {
   return std::string(header.version, sizeof header.version);
 }
 }  // namespace default_files_detail
+
+// ---------------------------------------------------------------- W_WINEXE.PLC
+
+// An application start of a new installation: off, station 1, triggered by
+// M0, reporting through relay R0 of node 1 and event V0, no program.
+inline WinExecRecord default_win_exec_record() {
+  constexpr std::int16_t kTriggerM = 18;  // DeviceKind of the internal relay
+  constexpr std::int16_t kRelayR = 1;     // DeviceKind of the report relay
+  WinExecRecord record;
+  std::memset(&record, 0, sizeof record);
+  record.station = 1;
+  record.trigger_kind = kTriggerM;
+  record.relay_flag = 1;
+  record.relay_station = 1;
+  record.relay_kind = kRelayR;
+  record.event_flag = 1;
+  return record;
+}
+
+// 58,624 bytes: the head, 100 application starts and 14 zero bytes.
+inline std::string default_win_exec_file() {
+  std::string bytes = default_files_detail::head();
+  for (int k = 0; k < kAppStartCount; ++k) default_files_detail::append(bytes, default_win_exec_record());
+  bytes.append(sizeof(WinExecFile::tail), '\0');
+  return bytes;
+}
 
 // ---------------------------------------------------------------- W_Ether.plc
 
