@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "box_language.h"
+#include "window_fit.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 
@@ -60,6 +61,7 @@ class QtUserInterface final : public UserInterface {
     if (!notice_) return;
     label_->setText(display_text(state.text));
     notice_->setWindowTitle(display_text(state.caption));
+    plcresources::fit_caption(notice_);
     notice_->showNormal();
     notice_->raise();
     notice_->activateWindow();

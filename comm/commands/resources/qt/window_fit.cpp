@@ -64,6 +64,9 @@ void fit_caption(QWidget* window) {
 
 void fit_columns(QTableView* list, int margin, int least) {
   QHeaderView* header = list->horizontalHeader();
+  // The headings stay in the list's font: a heading drawn bold for the
+  // selected row would no longer fit its column.
+  header->setHighlightSections(false);
   const int header_margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
   int total = 0;
   for (int c = 0; c < header->count(); ++c) {

@@ -19,7 +19,8 @@ void fit_caption(QWidget* window);
 
 // Makes every shown column of `list` as wide as the widest line of its
 // heading plus `margin` (at least the style's own margins; and at least
-// `least` in all), and the list wide enough for all of them.
+// `least` in all), and the list wide enough for all of them. The headings
+// keep the list's font (no bold heading for the selected row).
 void fit_columns(QTableView* list, int margin, int least = 0);
 
 }  // namespace plcresources

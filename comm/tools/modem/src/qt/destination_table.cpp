@@ -27,6 +27,9 @@ DestinationTable::DestinationTable(const std::array<QString, 3>& headings,
   verticalHeader()->hide();
   horizontalHeader()->setSectionsMovable(true);
   horizontalHeader()->setSectionsClickable(true);
+  // The headings keep the list's font: a heading drawn bold for the
+  // selected row would no longer fit the width the user gave its column.
+  horizontalHeader()->setHighlightSections(false);
   for (int c = 0; c < 3; ++c) setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
   // The list shows its columns and some rows, however small its window
   // starts (a column widened past the screen scrolls).
