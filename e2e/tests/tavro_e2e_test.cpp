@@ -103,6 +103,22 @@ class TavroTest : public ::testing::Test {
     return fs::exists(folder / "Message.log", ec) ? testsupport::read_file(folder / "Message.log") : "";
   }
 
+  // Ends the program by a close message to its frame (with a window: the
+  // window's close) or by SIGTERM, and expects the end in order: status 0,
+  // unregistered, the event states saved, nothing in Message.log.
+  void end_in_order(platform::Process& tavro, std::uint32_t window, bool by_close_message) {
+    if (by_close_message) {
+      ASSERT_TRUE(platform::post_message(window, platform::kMsgClose, 0, 0));
+    } else {
+      tavro.terminate();
+    }
+    EXPECT_EQ(tavro.wait(kEndMs), std::optional<int>(0));
+    EXPECT_FALSE(status().main_program);
+    EXPECT_EQ(fs::file_size(layout_.work_folder / "W_EVENT.PLC"), 1600u);
+    EXPECT_EQ(message_log(), "");
+    fs::remove(layout_.work_folder / "W_EVENT.PLC");
+  }
+
   std::unique_ptr<plcsim::Simulator> sim_;
   mkwork::Layout layout_;
   std::list<platform::Process> programs_;  // references stay valid
@@ -124,17 +140,7 @@ TEST_F(TavroTest, RegistersProbesReadsTheLinkAreaAndClosesInOrder) {
     EXPECT_TRUE(testsupport::eventually([&] { return received_command("%01#RD"); }, kStartMs))
         << ::testing::PrintToString(received());
     EXPECT_EQ(status().com_port, 1);
-
-    if (c.by_close_message) {
-      ASSERT_TRUE(platform::post_message(window, platform::kMsgClose, 0, 0));
-    } else {
-      tavro.terminate();
-    }
-    EXPECT_EQ(tavro.wait(kEndMs), std::optional<int>(0));
-    EXPECT_FALSE(status().main_program);
-    EXPECT_EQ(fs::file_size(layout_.work_folder / "W_EVENT.PLC"), 1600u);
-    EXPECT_EQ(message_log(), "");
-    fs::remove(layout_.work_folder / "W_EVENT.PLC");
+    end_in_order(tavro, window, c.by_close_message);
   }
 }
 
@@ -150,16 +156,7 @@ TEST_F(TavroTest, WithItsWindowTheWindowsCloseAndSigtermEndItInOrder) {
     platform::Process& tavro = start_tavro(true);
     const std::uint32_t window = wait_registered(tavro);
     ASSERT_NE(window, 0u);
-    if (c.by_window_close) {
-      ASSERT_TRUE(platform::post_message(window, platform::kMsgClose, 0, 0));
-    } else {
-      tavro.terminate();
-    }
-    EXPECT_EQ(tavro.wait(kEndMs), std::optional<int>(0));
-    EXPECT_FALSE(status().main_program);
-    EXPECT_EQ(fs::file_size(layout_.work_folder / "W_EVENT.PLC"), 1600u);
-    EXPECT_EQ(message_log(), "");
-    fs::remove(layout_.work_folder / "W_EVENT.PLC");
+    end_in_order(tavro, window, c.by_window_close);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "plclink/task_lifecycle.h"
@@ -39,7 +40,23 @@ RowWorld::RowWorld(std::string_view settings) {
   ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
 }
 
-RowWorld::~RowWorld() = default;
+RowWorld::~RowWorld() {
+  for (plclink::OpenRecord& task : tasks_) {
+    if (task.task_number != 0) QorClose(&task);
+  }
+}
+
+plclink::OpenRecord& RowWorld::start_task(const char* program_key, std::int16_t language) {
+  if (!window_) {
+    auto token = platform::LivenessToken::create();
+    EXPECT_TRUE(token.ok());
+    if (token.ok()) window_ = std::move(token.value());
+  }
+  plclink::OpenRecord& task = tasks_.emplace_back(record(program_key, language));
+  std::snprintf(task.task_name, sizeof task.task_name, "%s", program_key);
+  EXPECT_EQ(QorStart(window_ ? window_->id() : 0, &task), 0) << program_key;
+  return task;
+}
 
 plcsim::Simulator& RowWorld::start_simulator() {
   plcsim::SimulatorOptions options;

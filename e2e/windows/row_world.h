@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/endpoint.h"
 #include "platform/serial.h"
 #include "plclink/records.h"
 
@@ -32,6 +34,10 @@ class RowWorld {
   // The bundled simulator answers on COM1 from now on.
   plcsim::Simulator& start_simulator();
 
+  // A task of this process on the port of `program_key`, started for a
+  // window of its own (closed when the world goes); its record.
+  plclink::OpenRecord& start_task(const char* program_key, std::int16_t language);
+
   const std::filesystem::path& install() const { return install_; }
   // The record of `program_key` as QorFileOpen fills it, in the run's
   // language and for the calling program `tool_code`.
@@ -41,6 +47,8 @@ class RowWorld {
   std::filesystem::path install_;
   std::map<int, platform::PseudoTerminal> ports_;
   std::unique_ptr<plcsim::Simulator> simulator_;
+  std::unique_ptr<platform::LivenessToken> window_;
+  std::list<plclink::OpenRecord> tasks_;  // references stay valid
 };
 
 }  // namespace windows_test

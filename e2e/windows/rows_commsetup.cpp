@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "commsetup/commsetup.h"
-#include "platform/endpoint.h"
 #include "plclink/task_lifecycle.h"
 #include "plcsim/network.h"
 #include "plcsim/simulator.h"
@@ -62,14 +61,6 @@ void param_set(WindowProbe& probe, const ParamRun& run) {
   std::array<std::int32_t, 17> contexts{};
   QorParamSet(&record, "RUN", 0, "Line", nullptr, contexts.data(), 17, kinds.data(), 17, nullptr, nullptr, nullptr,
               0, 0);
-}
-
-Step press(const char* stage, int id) {
-  return {stage, [id](QWidget* window) {
-            auto* button = window->findChild<QAbstractButton*>(QString::number(id));
-            ASSERT_NE(button, nullptr) << "button " << id;
-            button->click();
-          }};
 }
 
 void open_serial(WindowProbe& p) {
@@ -196,21 +187,13 @@ class StationRun {
     auto plan = plcsim::parse_network_text(kNetwork);
     EXPECT_TRUE(plan.ok());
     if (plan.ok()) sim.model().set_network(*plan);
-    auto token = platform::LivenessToken::create();
-    EXPECT_TRUE(token.ok());
-    if (token.ok()) window_ = std::move(token.value());
-    record_ = world_.record("KEY", probe.language_code());
-    EXPECT_EQ(QorStart(window_ ? window_->id() : 0, &record_), 0);
+    record_ = &world_.start_task("KEY", probe.language_code());
   }
-  ~StationRun() {
-    if (record_.task_number != 0) QorClose(&record_);
-  }
-  plclink::OpenRecord& record() { return record_; }
+  plclink::OpenRecord& record() { return *record_; }
 
  private:
   RowWorld world_;
-  std::unique_ptr<platform::LivenessToken> window_;
-  plclink::OpenRecord record_{};
+  plclink::OpenRecord* record_ = nullptr;
 };
 
 void open_station(WindowProbe& p) {

@@ -28,22 +28,6 @@ constexpr int kToolNumberOfLanguage = 10;
 
 constexpr const char* kModemSettings = "[SOFTNAME]\nQORMODEM=501\n[MODEM1]\nDIALMODE=1\n";
 
-Step press(const char* stage, int id) {
-  return {stage, [id](QWidget* window) {
-            auto* button = window->findChild<QAbstractButton*>(QString::number(id));
-            ASSERT_NE(button, nullptr) << "button " << id;
-            button->click();
-          }};
-}
-
-Step command(const char* stage, int id) {
-  return {stage, [id](QWidget* window) {
-            auto* action = window->findChild<QAction*>(QString::number(id));
-            ASSERT_NE(action, nullptr) << "command " << id;
-            action->trigger();
-          }};
-}
-
 // The modem manager as its program starts it, with a book of two sites.
 class ManagerRun {
  public:

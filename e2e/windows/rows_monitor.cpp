@@ -10,7 +10,6 @@
 #include <QMdiSubWindow>
 #include <QTreeWidget>
 
-#include "platform/endpoint.h"
 #include "plclink/task_lifecycle.h"
 #include "qt/monitor_window.h"
 #include "row_world.h"
@@ -29,18 +28,9 @@ class MonitorRun {
  public:
   explicit MonitorRun(WindowProbe& p) : world_("[SOFTNAME]\nKEY=101\n[COM1]\nTIMEOUT=1\n") {
     world_.start_simulator();
-    auto token = platform::LivenessToken::create();
-    EXPECT_TRUE(token.ok());
-    if (token.ok()) window_ = std::move(token.value());
-    record_ = world_.record("KEY", p.language_code());
-    std::snprintf(record_.task_name, sizeof record_.task_name, "%s", "MONITORED");
-    EXPECT_EQ(QorStart(window_ ? window_->id() : 0, &record_), 0);
+    world_.start_task("KEY", p.language_code());
     monitor_ = std::make_unique<commmonitor::MonitorWindow>();
     monitor_->show();
-  }
-  ~MonitorRun() {
-    monitor_.reset();
-    if (record_.task_number != 0) QorClose(&record_);
   }
   commmonitor::MonitorWindow& monitor() { return *monitor_; }
   // Selects the node of the manager of COM1 (or of its task).
@@ -58,18 +48,8 @@ class MonitorRun {
 
  private:
   RowWorld world_;
-  std::unique_ptr<platform::LivenessToken> window_;
-  plclink::OpenRecord record_{};
   std::unique_ptr<commmonitor::MonitorWindow> monitor_;
 };
-
-Step command(const char* stage, int id) {
-  return {stage, [id](QWidget* window) {
-            auto* action = window->findChild<QAction*>(QString::number(id));
-            ASSERT_NE(action, nullptr) << "command " << id;
-            action->trigger();
-          }};
-}
 
 void open_monitor(WindowProbe& p) {
   MonitorRun run(p);

@@ -1,5 +1,9 @@
 #include "window_probe.h"
 
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -106,9 +110,26 @@ void WindowProbe::expect_window(const QString& name, std::vector<Step> steps,
   e->poll->start(kPollMs);
 }
 
-void WindowProbe::check_and_close(QWidget* window, std::vector<Step> steps) {
+void WindowProbe::check_and_close(QWidget* window, std::vector<Step> steps,
+                                  const std::function<void(QWidget*)>& answer) {
   if (!window->isVisible()) window->show();
-  take(window, steps, false);
+  take(window, steps, false, answer);
+}
+
+Step press(const char* stage, int id) {
+  return {stage, [id](QWidget* window) {
+            auto* button = window->findChild<QAbstractButton*>(QString::number(id));
+            ASSERT_NE(button, nullptr) << "button " << id;
+            button->click();
+          }};
+}
+
+Step command(const char* stage, int id) {
+  return {stage, [id](QWidget* window) {
+            auto* action = window->findChild<QAction*>(QString::number(id));
+            ASSERT_NE(action, nullptr) << "command " << id;
+            action->trigger();
+          }};
 }
 
 void WindowProbe::take(QWidget* window, const std::vector<Step>& steps, bool modal,

@@ -27,6 +27,11 @@ struct Step {
   std::function<void(QWidget*)> act;
 };
 
+// Steps the rows share: a click on the button, or the command (a menu or
+// tool bar action) named `id` of the window.
+Step press(const char* stage, int id);
+Step command(const char* stage, int id);
+
 class WindowProbe {
  public:
   WindowProbe(std::string row, Language language, std::filesystem::path pictures);
@@ -49,7 +54,8 @@ class WindowProbe {
 
   // A window the test has made and shown itself (a main window): checked,
   // taken through `steps` and closed.
-  void check_and_close(QWidget* window, std::vector<Step> steps = {});
+  void check_and_close(QWidget* window, std::vector<Step> steps = {},
+                       const std::function<void(QWidget*)>& answer = {});
 
   // Checks `window` as it stands now under the name `stage`.
   void check(QWidget* window, const std::string& stage);

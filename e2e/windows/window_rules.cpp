@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -44,13 +45,16 @@ bool is_composite(const QWidget* w) {
          qobject_cast<const QStatusBar*>(w) != nullptr;
 }
 
+// The window's own handles, drawn over its corner by design.
+bool is_chrome(const QWidget* w) { return qobject_cast<const QSizeGrip*>(w) != nullptr; }
+
 // The controls of `window` that the user sees: shown, not windows of their
 // own, not a part of a composite control.
 std::vector<QWidget*> shown_controls(QWidget* window) {
   std::vector<QWidget*> out;
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (w->isWindow() || !w->isVisibleTo(window)) continue;
-    if (w->objectName().startsWith("qt_")) continue;
+    if (w->objectName().startsWith("qt_") || is_chrome(w)) continue;
     bool inside_composite = false;
     for (QWidget* p = w->parentWidget(); p != nullptr && p != window; p = p->parentWidget()) {
       if (is_composite(p) || p->isWindow()) {
@@ -124,10 +128,17 @@ void check_header(QHeaderView* header, std::vector<Finding>& out) {
   if (header == nullptr || !header->isVisible() || header->model() == nullptr) return;
   const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
   const int mark = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+  // A heading of the selected row's column is drawn bold where sections
+  // are highlighted.
+  QFont font = header->font();
+  font.setBold(header->highlightSections());
+  const QFontMetrics metrics(font);
   for (int i = 0; i < header->count(); ++i) {
     if (header->isSectionHidden(i)) continue;
     const QString title = header->model()->headerData(i, header->orientation()).toString();
-    int needed = text_width(header, title) + 2 * margin;
+    int widest = 0;
+    for (const QString& line : title.split('\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
+    int needed = widest + 2 * margin;
     if (header->isSortIndicatorShown() && header->sortIndicatorSection() == i) needed += mark + margin;
     if (needed > header->sectionSize(i)) {
       add(out, "no text is cut",
@@ -232,7 +243,8 @@ std::vector<Finding> check_placement(QWidget* window) {
     if (is_composite(parent) && parent != window) continue;
     std::vector<QWidget*> children;
     for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      if (!child->isWindow() && child->isVisibleTo(window) && !child->objectName().startsWith("qt_")) {
+      if (!child->isWindow() && child->isVisibleTo(window) && !child->objectName().startsWith("qt_") &&
+          !is_chrome(child)) {
         children.push_back(child);
       }
     }
@@ -281,6 +293,8 @@ std::vector<Finding> check_texts(QWidget* window) {
         add(out, "buttons have text", describe(w) + " shows nothing");
         continue;
       }
+      // A button that shows only its icon has no text to cut.
+      if (button->text().isEmpty()) continue;
       int needed = button->sizeHint().width();
       if (auto* push = qobject_cast<QPushButton*>(button)) needed = push_button_needs(push);
       if (needed > button->width()) {
