@@ -52,10 +52,7 @@ void open_notice(WindowProbe& p) {
   const bool japanese = p.language() == Language::japanese;
   commonlib_K_MsgDisp(0, platform::utf8_to_cp932_lossy(japanese ? "ﾃﾞｰﾀを収集しています。" : "Collecting the data.").c_str(),
                       nullptr);
-  QWidget* notice = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->objectName() == "TAVROMSG" && w->isVisible()) notice = w;
-  }
+  QWidget* notice = shown_window("TAVROMSG");
   ASSERT_NE(notice, nullptr);
   p.check_and_close(notice);
   commonlib_K_DelMsgDisp();

@@ -124,10 +124,7 @@ void open_progress(WindowProbe& p) {
   progress.SetRange(0, 10);
   progress.SetPos(3);
   progress.RedrawWindow();
-  QWidget* window = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->objectName() == "130" && w->isVisible()) window = w;
-  }
+  QWidget* window = shown_window("130");
   ASSERT_NE(window, nullptr);
   p.check_and_close(window, {}, [&](QWidget* shown) {
     shown->close();

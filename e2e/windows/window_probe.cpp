@@ -30,6 +30,8 @@ std::string file_part(std::string text) {
   return text;
 }
 
+}  // namespace
+
 QWidget* shown_window(const QString& name) {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (!w->isVisible()) continue;
@@ -37,8 +39,6 @@ QWidget* shown_window(const QString& name) {
   }
   return nullptr;
 }
-
-}  // namespace
 
 struct WindowProbe::Expectation {
   QString name;

@@ -88,6 +88,10 @@ class WindowProbe {
 inline constexpr int kScreenWidth = 1024;
 inline constexpr int kScreenHeight = 768;
 
+// The shown top-level window named `name` (its object name, or
+// "QMessageBox" for any message box); null without one.
+QWidget* shown_window(const QString& name);
+
 // Makes the test's application on an offscreen screen of 1024x768 (once).
 void make_application();
 

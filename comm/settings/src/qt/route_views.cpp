@@ -46,7 +46,6 @@ class RouteView : public QDialog {
   }
 
  protected:
-
   template <typename T, typename... Args>
   T* add(int id, Args&&... args) {
     T* control = new T(std::forward<Args>(args)..., this);
