@@ -2,6 +2,9 @@
 // that refuses erroneous formulas, the error list and its texts.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 
 #include "editor_test_support.h"
@@ -9,6 +12,7 @@
 #include "formulas/formula_editor.h"
 #include "mkwork/work_folder.h"
 #include "settingsfiles/file_names.h"
+#include "testsupport/child.h"
 
 namespace {
 
@@ -132,6 +136,22 @@ TEST_F(FormulaEditorTest, SaveWritesTextsCommentsAndTheCompiledBlock) {
   EXPECT_EQ(editor->list_lines()[0], "  1 :Quarters");
   EXPECT_EQ(editor->command_select(), editorkit::Leaving::leave);
   EXPECT_EQ(editor->result(), 1);
+}
+
+TEST_F(FormulaEditorTest, ACompileThatCannotWriteItsResultSaysTheWriteFailed) {
+  auto editor = open();
+  ASSERT_TRUE(editor);
+  // A child whose files cannot grow past 1 kB reads the work copy but
+  // cannot write the compiled formulas back.
+  testsupport::Child child([&]() -> int {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 1024;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    editor->command_run();
+    return editor->status() == "Failed to write file." ? 0 : 11;
+  });
+  EXPECT_EQ(child.wait(60000), 0);
 }
 
 TEST_F(FormulaEditorTest, TheErrorListScrollsOverTheFormulasWithErrors) {
