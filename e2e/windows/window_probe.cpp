@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -140,10 +141,13 @@ void WindowProbe::take(QWidget* window, const std::vector<Step>& steps, bool mod
   window->raise();
   settle();
   check(window, "shown");
+  // A window that deletes itself once closed is gone when its close or
+  // its answer returns.
+  const QPointer<QWidget> alive(window);
   for (const Step& step : steps) {
     step.act(window);
     settle();
-    if (!window->isVisible()) {
+    if (alive.isNull() || !window->isVisible()) {
       note(step.stage, {"the window stays open", "it closed"});
       return;
     }
@@ -158,7 +162,7 @@ void WindowProbe::take(QWidget* window, const std::vector<Step>& steps, bool mod
     window->close();
   }
   settle();
-  if (window->isVisible()) {
+  if (!alive.isNull() && window->isVisible()) {
     note("closing", {"every window closes", "it stays open after its close button"});
     // Ends its loop all the same, so that the run goes on.
     if (auto* dialog = qobject_cast<QDialog*>(window); dialog != nullptr && modal) {
