@@ -40,7 +40,9 @@ TEST(EntryCheck, RefusesWhatTheFilesCannotHold) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(mailedit::check_entry(c.existing, c.name, c.address), c.message) << c.name << "|" << c.address;
-    if (c.message != 0) EXPECT_FALSE(edit_text(c.message).empty());
+    if (c.message != 0) {
+      EXPECT_FALSE(edit_text(c.message).empty());
+    }
   }
 }
 

@@ -14,7 +14,7 @@
 #include "platform/process.h"
 #include "qt/editor_app.h"
 #include "qt/editor_windows.h"
-#include "testsupport/child.h"
+#include "second_start.h"
 
 namespace {
 
@@ -266,29 +266,12 @@ TEST(EditorProgram, ASecondStartBringsTheFirstForwardAndEnds) {
   ScriptedPrompts prompts;
   EditorRunOptions options;
   options.prompts = &prompts;
-  int brought = 0;
-  std::optional<int> second_status;
-  options.on_brought_forward = [&] { ++brought; };
-  options.on_shown = [&](MainWindow& window) {
-    auto second = platform::Process::start(testsupport::built_program("mailedit"), {});
-    ASSERT_TRUE(second.ok());
-    auto process = std::make_shared<platform::Process>(std::move(second.value()));
-    const std::uint32_t started = platform::tick_count();
-    auto* poll = new QTimer(&window);
-    QObject::connect(poll, &QTimer::timeout, &window, [&, process, started, poll] {
-      if (!second_status) second_status = process->wait(0);
-      const bool done = second_status && brought > 0;
-      if (done || platform::ticks_since(started) > 60000) {
-        poll->stop();
-        if (!done) process->kill();
-        window.close();
-      }
-    });
-    poll->start(10);
-  };
+  mailui_test::SecondStart second;
+  options.on_brought_forward = [&] { ++second.brought_forward; };
+  options.on_shown = [&](MainWindow& window) { second.run(window, "mailedit", [&window] { window.close(); }); };
   EXPECT_EQ(run_editor(options), 0);
-  EXPECT_EQ(second_status, 0);
-  EXPECT_EQ(brought, 1);
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.brought_forward, 1);
 }
 
 TEST(EditorProgram, WithoutAWorkFolderSays502AndEnds) {

@@ -178,11 +178,15 @@ TEST(ConfiguratorModel, FoldersAreMadeOneLevelOwnerOnlyAfterTheQuestion) {
     prompts.answers = {c.answer};
     const auto outcome = model.accept(prompts);
     EXPECT_EQ(outcome.accepted, c.accepted) << c.folder;
-    if (!c.accepted) EXPECT_EQ(outcome.failed_control, mailsetter::kIdSendFolder);
+    if (!c.accepted) {
+      EXPECT_EQ(outcome.failed_control, mailsetter::kIdSendFolder);
+    }
     EXPECT_EQ(model.form().send_folder, c.folder + "/");  // the box gains its separator
     ASSERT_FALSE(prompts.shown.empty());
     EXPECT_EQ(prompts.shown[0], model.texts().format(mailsetter::kTextCreateFolder, c.folder + "/"));
-    if (c.last_notice != nullptr) EXPECT_EQ(prompts.shown.back(), c.last_notice);
+    if (c.last_notice != nullptr) {
+      EXPECT_EQ(prompts.shown.back(), c.last_notice);
+    }
     EXPECT_EQ(fs::is_directory(c.folder), c.exists);
     if (c.exists) {
       EXPECT_EQ(model.settings().send_folder, c.folder + "/");

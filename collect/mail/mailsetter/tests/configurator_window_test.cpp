@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "qt/configurator_app.h"
 #include "qt/settings_window.h"
+#include "second_start.h"
 #include "testsupport/child.h"
 #include "testsupport/environment.h"
 #include "testsupport/mail_servers.h"
@@ -140,29 +141,12 @@ TEST(ConfiguratorProgram, ASecondStartBringsTheFirstForwardAndEnds) {
   mailsetter::RunOptions options;
   options.resource_folder = MAIL_LANG;
   options.prompts = &prompts;
-  int brought = 0;
-  std::optional<int> second_status;
-  options.on_brought_forward = [&] { ++brought; };
-  options.on_shown = [&](SettingsWindow& window) {
-    auto second = platform::Process::start(testsupport::built_program("mailsetter"), {});
-    ASSERT_TRUE(second.ok());
-    auto process = std::make_shared<platform::Process>(std::move(second.value()));
-    const std::uint32_t started = platform::tick_count();
-    auto* poll = new QTimer(&window);
-    QObject::connect(poll, &QTimer::timeout, &window, [&, process, started, poll] {
-      if (!second_status) second_status = process->wait(0);
-      const bool done = second_status && brought > 0;
-      if (done || platform::ticks_since(started) > 60000) {
-        poll->stop();
-        if (!done) process->kill();
-        window.reject();
-      }
-    });
-    poll->start(10);
-  };
+  mailui_test::SecondStart second;
+  options.on_brought_forward = [&] { ++second.brought_forward; };
+  options.on_shown = [&](SettingsWindow& window) { second.run(window, "mailsetter", [&window] { window.reject(); }); };
   EXPECT_EQ(mailsetter::run_configurator(options), 0);
-  EXPECT_EQ(second_status, 0);
-  EXPECT_EQ(brought, 1);
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.brought_forward, 1);
 }
 
 TEST(ConfiguratorEndToEnd, SettingsEnteredHereMakeTheMailManagerDeliver) {
