@@ -134,6 +134,41 @@ TEST(ConfiguratorProgram, OkWritesTheFileAndCancelWritesNothing) {
   EXPECT_TRUE(fs::is_directory(world.top / "log" / "Send"));
 }
 
+TEST(ConfiguratorProgram, ASaveThatFailsBringsTheDialogBack) {
+  app();
+  World world;
+  // A folder where the file should be: the file cannot be replaced.
+  fs::create_directories(world.file());
+  mailui::ScriptedPrompts prompts;
+  prompts.answers = {mailui::Answer::yes, mailui::Answer::yes};
+  mailsetter::RunOptions options;
+  options.resource_folder = MAIL_LANG;
+  options.prompts = &prompts;
+  int oks = 0;
+  options.on_shown = [&](SettingsWindow& window) {
+    control<QLineEdit>(window, mailsetter::kIdSmtp)->setText("kept.example");
+    control<QLineEdit>(window, mailsetter::kIdSendFolder)->setText(QString::fromStdString((world.top / "q").string()));
+    control<QLineEdit>(window, mailsetter::kIdLogFolder)->setText(QString::fromStdString((world.top / "l").string()));
+    auto* again = new QTimer(&window);
+    QObject::connect(again, &QTimer::timeout, &window, [&, again] {
+      if (!window.isVisible()) return;
+      if (oks == 1) {
+        EXPECT_EQ(control<QLineEdit>(window, mailsetter::kIdSmtp)->text(), "kept.example");
+        fs::remove(world.file());
+      }
+      if (oks == 2) again->stop();
+      ++oks;
+      control<QPushButton>(window, mailsetter::kIdOk)->click();
+    });
+    again->start(10);
+  };
+  EXPECT_EQ(mailsetter::run_configurator(options), 0);
+  EXPECT_EQ(oks, 2);
+  ASSERT_FALSE(prompts.shown.empty());
+  EXPECT_EQ(prompts.shown.back().rfind("The settings could not be saved", 0), 0u) << prompts.shown.back();
+  EXPECT_EQ(world.read().smtp, "kept.example");
+}
+
 TEST(ConfiguratorProgram, ASecondStartBringsTheFirstForwardAndEnds) {
   app();
   World world;

@@ -36,13 +36,13 @@ int run_configurator(const RunOptions& options) {
   boxes.set_owner(&window);
   instance->publish(&window, options.on_brought_forward);
   if (options.on_shown) QTimer::singleShot(0, &window, [&] { options.on_shown(window); });
-  if (window.exec() != QDialog::Accepted) return 0;
-
   // The mail manager reads its settings when it starts: a change counts
-  // from its next start, and no running program needs telling.
-  if (const auto written = mailfiles::WriteMailSettings(*file, model.settings()); !written) {
+  // from its next start, and no running program needs telling. A save
+  // that fails brings the dialog back with what was entered.
+  while (window.exec() == QDialog::Accepted) {
+    const auto written = mailfiles::WriteMailSettings(*file, model.settings());
+    if (written) return 0;
     prompts.notice(texts->format(kTextNotSaved, written.error().message), true);
-    return 1;
   }
   return 0;
 }

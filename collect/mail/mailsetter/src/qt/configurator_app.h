@@ -29,7 +29,7 @@ struct RunOptions {
 
 // Runs the configurator in a QApplication that exists; the exit status:
 // 0 also for a second start, 1 when it cannot work (no resource file, no
-// work folder) or the settings could not be written.
+// work folder). A save that fails is shown and the dialog comes back.
 int run_configurator(const RunOptions& options);
 
 }  // namespace mailsetter
