@@ -350,14 +350,32 @@ TEST_F(RunningAppTest, CheckStationsWithStoreSearchesOnceForTheFirstStationAndSe
   EXPECT_EQ(core_.calls, (std::vector<CoreCall>{{"route 1", 0}})) << "no search without store";
 }
 
-TEST_F(RunningAppTest, TheWorkerIsHeldForEveryJobAndEndsWithTheProgram) {
+TEST_F(RunningAppTest, NoWorkerStepRunsBesideAJobAndNestedHoldsKeepTheWorkerHeld) {
   start("[TIME]\r\nDISPTIME=0\r\n");
+  // Passes with station checks, whose own hold is nested in the pass's;
+  // the worker steps between them.
   const std::uint64_t slept = env_.slept;
-  env_.ticks += 5;
-  app_->OnMainTick();
-  // Two holds per pass, each at least one 100-ms sleep.
-  EXPECT_GE(env_.slept - slept, 200u);
+  for (int pass = 0; pass < 40; ++pass) {
+    env_.ticks += 5;
+    post(sheetlink::kStationCheck);
+    app_->OnMainTick();
+  }
   EXPECT_TRUE(testsupport::eventually([&] { return app_->worker_steps.load() >= 1; }));
+  EXPECT_EQ(app_->worker()->overlapping_steps(), 0);
+  EXPECT_EQ(env_.slept, slept) << "a hold waits for the end of the step, not for a sleep";
+
+  app_->HoldWorker();
+  app_->CheckStations(0);  // holds and releases inside
+  EXPECT_TRUE(app_->worker_held()) << "only the outermost release lets the worker run";
+  const std::uint64_t steps = app_->worker()->steps();
+  app_->HoldWorker();
+  app_->ReleaseWorker();
+  EXPECT_TRUE(app_->worker_held());
+  EXPECT_EQ(app_->worker()->steps(), steps);
+  app_->ReleaseWorker();
+  EXPECT_FALSE(app_->worker_held());
+  EXPECT_TRUE(testsupport::eventually([&] { return app_->worker()->steps() > steps; }));
+
   app_->OnClose();
   EXPECT_EQ(app_->ExitInstance(), 0);
 }

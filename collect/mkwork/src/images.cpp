@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "settingsfiles/default_files.h"
 #include "settingsfiles/settingsfiles.h"
 
 namespace mkwork {
@@ -254,7 +255,12 @@ Bytes interval_file() {
 
 Bytes event_trigger_file() { return headed_records<TriggerRecord>(kEventTriggerBlock); }
 
-Bytes app_start_file() { return headed(sizeof(WinExecFile)); }
+// The file of a new installation, as appstarter writes it when it starts
+// without one.
+Bytes app_start_file() {
+  const std::string bytes = default_win_exec_file();
+  return Bytes(bytes.begin(), bytes.end());
+}
 
 Bytes ether_file() {
   return headed(kEtherStationsOffset + sizeof(EtherStationRecord) * kEtherStationMax);
