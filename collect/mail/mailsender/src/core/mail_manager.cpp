@@ -84,7 +84,8 @@ std::unique_ptr<MailManager> MailManager::start(platform::EventLoop& loop, const
   socket.ca_file = app->settings_.ca_file;
   socket.helo_name = platform::host_name().value_or("localhost");
   app->context_.reset(new MailContext{app->settings_, app->started_by_main_, *app->folders_, *app->log_,
-                                      texts, clock, dial_up, socket, platform::temp_dir()});
+                                      texts, clock, dial_up, socket, platform::temp_dir(),
+                                      settings_file->parent_path()});
   app->runs_ = std::make_unique<MailRuns>(*app->context_);
 
   CleanUpRecords(*app->folders_, app->settings_.record_save, clock.now());
