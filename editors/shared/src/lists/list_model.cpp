@@ -1,5 +1,6 @@
 #include "editorshared/list_model.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -75,10 +76,11 @@ ListModel::Loaded ListModel::load() {
     const std::filesystem::path file = file_path();
     // Without a work folder there is no file to read: the editor starts
     // as for a missing one, and a save tells where the folder is set.
-    ReadBytes read{kFileMissing, {}, {}, 0};
-    if (!file.empty())
+    ReadBytes read{kFileMissing, {}, {}, {}, 0};
+    if (!file.empty()) {
       read = read_settings_bytes(file, codec_.record_size(), session_.messages,
-                                 spec_.read_procedure, guard_);
+                                 spec_.read_procedure, guard_, spec_.general_size);
+    }
     file_version_ = read.version_text;
     if (read.result == kFileOtherVersion) {
       const auto& t = spec_.texts;
@@ -90,20 +92,31 @@ ListModel::Loaded ListModel::load() {
       loaded = Loaded::end_program;
       return;
     }
+    general_ = read.lead.size() == spec_.general_size && spec_.general_size > 0
+                   ? codec_.general_as_read(read.lead)
+                   : codec_.default_general();
     const std::size_t size = codec_.record_size();
-    for (std::size_t i = 0; i < read.record_count; ++i) {
-      const std::string_view record(read.records.data() + i * size, size);
+    std::size_t count = read.record_count;
+    if (spec_.fixed_lines > 0) count = std::min(count, spec_.fixed_lines);
+    bool settled = false;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string record(read.records.data() + i * size, size);
+      settled = codec_.settle_read(record, i) || settled;
       saved_flags_.push_back(codec_.enabled(record));
       lines_.push_back(Line{codec_.line_of(record, i, network_type()), codec_.enabled(record)});
     }
     if (read.result == kFileMissing) {
-      if (spec_.blank_records_when_missing) {
-        append_blank_records();
-        change_mode_ = !file.empty();
-      }
+      if (spec_.blank_records_when_missing) append_blank_records();
+      if (spec_.blank_records_when_missing || spec_.fixed_lines > 0) change_mode_ = !file.empty();
     } else if (read.result != kFileDone) {
       show_status(text(Table::exclamation, spec_.texts.read_failed), StatusColour::red);
+      replaces_unread_ = spec_.fixed_lines > 0;
     }
+    for (std::size_t i = lines_.size(); i < spec_.fixed_lines; ++i) {
+      lines_.push_back(Line{codec_.line_of(codec_.blank_record_at(i), i, network_type()), false});
+      saved_flags_.push_back(false);
+    }
+    if (settled) change_mode_ = true;
     current_ = lines_.empty() ? std::nullopt : std::optional<std::size_t>(0);
     if (observer_ != nullptr) observer_->lines_reset();
   });
@@ -120,10 +133,11 @@ void ListModel::set_current_line(std::size_t line) {
 
 std::string ListModel::record(std::size_t line) const {
   const Line& l = lines_.at(line);
-  return codec_.record_of(l.text, l.selected);
+  return codec_.record_at(l.text, l.selected, line);
 }
 
 void ListModel::put_record(std::size_t line, std::string_view record) {
+  codec_.record_put(record, line);
   Line written{codec_.line_of(record, line, network_type()), codec_.enabled(record)};
   if (line == lines_.size()) {
     lines_.push_back(std::move(written));
@@ -166,17 +180,34 @@ int ListModel::rewrite() {
     session_.messages.set_last_error(session_.messages.no_work_folder());
     return kFileFailed;
   }
-  return rewrite_settings_bytes(file, records(), session_.messages, spec_.update_procedure, guard_);
+  return rewrite_settings_bytes(file, general_ + records(), session_.messages,
+                                spec_.update_procedure, guard_);
+}
+
+int ListModel::save_lines() {
+  if (replaces_unread_) {
+    const Answer answer = session_.prompts.ask(
+        Prompt{session_.messages.replace_unread(), caption_, Icon::exclamation, Buttons::yes_no});
+    if (answer != Answer::yes) {
+      session_.messages.set_last_error(text(Table::exclamation, spec_.texts.read_failed));
+      return kFileFailed;
+    }
+  }
+  const int result = rewrite();
+  if (result == kFileDone) {
+    for (std::size_t i = 0; i < lines_.size(); ++i) saved_flags_[i] = lines_[i].selected;
+    change_mode_ = false;
+    replaces_unread_ = false;
+  }
+  return result;
 }
 
 int ListModel::save() {
   int result = kFileFailed;
   run_command([&] {
     show_status(text(Table::information, spec_.texts.wait), StatusColour::blue);
-    result = rewrite();
+    result = save_lines();
     if (result == kFileDone) {
-      for (std::size_t i = 0; i < lines_.size(); ++i) saved_flags_[i] = lines_[i].selected;
-      change_mode_ = false;
       show_status(text(Table::information, spec_.texts.saved), StatusColour::blue);
     } else {
       show_status(session_.messages.last_error(), StatusColour::red);
@@ -189,13 +220,8 @@ bool ListModel::save_and_exit() {
   bool done = false;
   run_command([&] {
     show_status(text(Table::information, spec_.texts.wait), StatusColour::blue);
-    if (rewrite() == kFileDone) {
-      for (std::size_t i = 0; i < lines_.size(); ++i) saved_flags_[i] = lines_[i].selected;
-      change_mode_ = false;
-      done = true;
-    } else {
-      show_status(session_.messages.last_error(), StatusColour::red);
-    }
+    done = save_lines() == kFileDone;
+    if (!done) show_status(session_.messages.last_error(), StatusColour::red);
   });
   return done;
 }
@@ -224,7 +250,7 @@ bool ListModel::close() {
                                     caption_, Icon::question, Buttons::yes_no_cancel});
     switch (answer) {
       case Answer::yes:
-        if (rewrite() == kFileDone) {
+        if (save_lines() == kFileDone) {
           closes = true;
         } else {
           show_status(session_.messages.last_error(), StatusColour::red);
@@ -244,8 +270,12 @@ bool ListModel::close() {
 void ListModel::export_csv() {
   run_command([&] {
     std::string all = records();
-    platform::Result<int> done = session_.neighbours.csv_file_out(
-        0, spec_.csv_kind, static_cast<short>(lines_.size()), all.data());
+    const auto count = static_cast<short>(lines_.size());
+    platform::Result<int> done =
+        spec_.general_size > 0
+            ? session_.neighbours.csv_file_out_with_general(0, spec_.csv_kind, count,
+                                                            general_.data(), all.data())
+            : session_.neighbours.csv_file_out(0, spec_.csv_kind, count, all.data());
     if (!done)
       show_status(session_.messages.compose_error("mnuUpdateCSV_Click", done.error()),
                   StatusColour::red);
