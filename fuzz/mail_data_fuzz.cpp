@@ -1,0 +1,25 @@
+// The mail definitions file W_MAILDATA.PLC that the mail settings editor,
+// the main program and the CSV export read: whatever the bytes, the decoder
+// gives its result without reading outside them, and a file it reads whole
+// is written and read again into the same definitions.
+#include <cstdlib>
+
+#include "mail/mail_data_codec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const auto decoded = csvexport::mail::decode_mail_data(bytes);
+  if (decoded.result != kReadMailDataOk || decoded.definitions.size() < kMailDefinitionCount) return 0;
+  CMailDataArray array;
+  for (const CMailData& d : decoded.definitions) array.Add(d);
+  const auto encoded = csvexport::mail::encode_mail_data(decoded.execute_mail, array);
+  if (encoded.result != kWriteMailDataOk) return 0;
+  const auto again = csvexport::mail::decode_mail_data(encoded.bytes);
+  if (again.result != kReadMailDataOk || again.execute_mail != decoded.execute_mail) std::abort();
+  for (int i = 0; i < kMailDefinitionCount; ++i) {
+    if (!again.definitions[static_cast<std::size_t>(i)].IsSameData(decoded.definitions[static_cast<std::size_t>(i)])) {
+      std::abort();
+    }
+  }
+  return 0;
+}
