@@ -66,7 +66,7 @@ class EtherFile : public testing::Test {
   FakeNeighbours neighbours_;
   editorshared::EditorSession session_{identity(), "Japanese", prompts_, neighbours_};
   EtherCodec codec_;
-  ListModel list_{codec_, list_spec(), session_};
+  ListModel list_{codec_, list_setup(), session_};
 };
 
 TEST(EtherDefaults, TheDefaultFileHolds254NumberedStations) {
@@ -132,7 +132,7 @@ TEST_F(EtherFile, TheVersionIsItsFirstThreeCharacters) {
                {"2.7", ListModel::Loaded::end_program}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.head);
-    ListModel list(codec_, list_spec(), session_);
+    ListModel list(codec_, list_setup(), session_);
     testsupport::write_file(
         file(), file_of(c.head, settingsfiles::default_ether_general(), default_stations(254)));
     EXPECT_EQ(list.load(), c.loaded);
@@ -153,7 +153,7 @@ TEST_F(EtherFile, WholeStationsAreReadAndDefaultsNumberedByPositionFollow) {
   // position whatever its number.
   std::vector<EtherStationRecord> zeroed(3, EtherStationRecord{});
   zeroed[1].used = 1;
-  ListModel list(codec_, list_spec(), session_);
+  ListModel list(codec_, list_setup(), session_);
   testsupport::write_file(file(), file_of("2.8", general, zeroed, std::string(113, 'x')));
   ASSERT_EQ(list.load(), ListModel::Loaded::shown);
   EXPECT_TRUE(list.selected(1));

@@ -53,7 +53,7 @@ class EtherForms : public testing::Test {
   FakeNeighbours neighbours_;
   editorshared::EditorSession session_{identity(), "Japanese", prompts_, neighbours_};
   EtherCodec codec_;
-  ListModel list_{codec_, list_spec(), session_};
+  ListModel list_{codec_, list_setup(), session_};
 };
 
 TEST_F(EtherForms, TheReceivePortListTakesEachPortOnceSortedAndAtMost64) {

@@ -69,7 +69,7 @@ class ModemFile : public testing::Test {
   editorshared::EditorSession session_{identity(), "Japanese", prompts_, neighbours_};
   NotifyStationTable stations_;
   ModemCodec codec_{stations_, cp932("無")};
-  ListModel list_{codec_, list_spec(), session_};
+  ListModel list_{codec_, list_setup(), session_};
 };
 
 TEST(ModemDefaults, TheDefaultFileHoldsTheWaitsAnd64NumberedSites) {
@@ -148,7 +148,7 @@ TEST_F(ModemFile, TheVersionIsItsFirstThreeCharacters) {
                {"2.3", ListModel::Loaded::end_program}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.head);
-    ListModel list(codec_, list_spec(), session_);
+    ListModel list(codec_, list_setup(), session_);
     testsupport::write_file(
         file(), file_of(c.head, settingsfiles::default_modem_general(), default_entries(64)));
     EXPECT_EQ(list.load(), c.loaded);

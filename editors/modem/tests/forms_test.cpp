@@ -53,7 +53,7 @@ class ModemForms : public testing::Test {
   editorshared::EditorSession session_{identity(), "Japanese", prompts_, neighbours_};
   NotifyStationTable stations_;
   ModemCodec codec_{stations_, cp932("無")};
-  ListModel list_{codec_, list_spec(), session_};
+  ListModel list_{codec_, list_setup(), session_};
 };
 
 TEST_F(ModemForms, MissingLowestWaitsAreWrittenAndBoundTheWaits) {
@@ -232,7 +232,7 @@ TEST_F(ModemForms, TheRelaySettingsOpenOnTheSitesNetwork) {
   editorshared_test::make_program_folder({}, true);
   editorshared::EditorSession session{identity(), "Japanese", prompts_,
                                       editorshared::bound_neighbours()};
-  ListModel list(codec_, list_spec(), session);
+  ListModel list(codec_, list_setup(), session);
   ASSERT_EQ(list.load(), ListModel::Loaded::shown);
   {
     ModemPage page(list, 4, codec_, contact_devices());

@@ -13,7 +13,7 @@
 namespace lanevents {
 
 EtherEditor::EtherEditor(editorshared::EditorSession& session)
-    : list_(codec_, list_spec(), session) {
+    : list_(codec_, list_setup(), session) {
   window_ = std::make_unique<EtherWindow>(
       list_, [this](std::size_t line) { open_page(line); }, [this] { open_overall(); });
 }

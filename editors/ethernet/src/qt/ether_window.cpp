@@ -58,7 +58,7 @@ EtherWindow::EtherWindow(editorshared::ListModel& model, std::function<void(std:
   captions_ = state_captions(session);
   font_ = QApplication::font();
   if (session.uses_ini())
-    font_ = editorshared::apply_font_spec(font_, editorshared::read_font(session.ui_ini));
+    font_ = editorshared::apply_font_choice(font_, editorshared::read_font(session.ui_ini));
   setFont(font_);
 
   auto* central = new QWidget(this);

@@ -29,20 +29,20 @@ const editorshared::EditorIdentity& identity() {
   return id;
 }
 
-editorshared::ListSpec list_spec() {
-  editorshared::ListSpec spec;
-  spec.file_name = settingsfiles::names::kEtherStations;
-  spec.design_caption = kCaption;
-  spec.max_lines = settingsfiles::kEtherStationMax;
-  spec.add_step = 0;
-  spec.blank_records_when_missing = false;
-  spec.general_size = sizeof(EtherGeneralRecord);
-  spec.fixed_lines = settingsfiles::kEtherStationMax;
-  spec.csv_kind = csvexport::kind::kEtherStations;
-  spec.help_context = kHelpContext;
-  spec.read_procedure = "fncReadEtherText";
-  spec.update_procedure = "fncUpdateEtherText";
-  return spec;
+editorshared::ListSetup list_setup() {
+  editorshared::ListSetup setup;
+  setup.file_name = settingsfiles::names::kEtherStations;
+  setup.design_caption = kCaption;
+  setup.max_lines = settingsfiles::kEtherStationMax;
+  setup.add_step = 0;
+  setup.blank_records_when_missing = false;
+  setup.general_size = sizeof(EtherGeneralRecord);
+  setup.fixed_lines = settingsfiles::kEtherStationMax;
+  setup.csv_kind = csvexport::kind::kEtherStations;
+  setup.help_context = kHelpContext;
+  setup.read_procedure = "fncReadEtherText";
+  setup.update_procedure = "fncUpdateEtherText";
+  return setup;
 }
 
 StateCaptions state_captions(const editorshared::EditorSession& session) {

@@ -37,7 +37,7 @@ inline constexpr std::size_t kDiscard = 2;  // MessageBox
 }  // namespace msg
 
 const editorshared::EditorIdentity& identity();
-editorshared::ListSpec list_spec();
+editorshared::ListSetup list_setup();
 StateCaptions state_captions(const editorshared::EditorSession& session);
 
 // The values of the drop-down lists.

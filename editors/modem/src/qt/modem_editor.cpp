@@ -12,7 +12,7 @@
 namespace dialevents {
 
 ModemEditor::ModemEditor(editorshared::EditorSession& session)
-    : codec_(stations_, switch_captions(session)[1]), list_(codec_, list_spec(), session) {
+    : codec_(stations_, switch_captions(session)[1]), list_(codec_, list_setup(), session) {
   editorshared::ListWindowTexts texts;
   texts.window_name = "Modem";
   texts.add_records = false;

@@ -24,20 +24,20 @@ const editorshared::EditorIdentity& identity() {
   return id;
 }
 
-editorshared::ListSpec list_spec() {
-  editorshared::ListSpec spec;
-  spec.file_name = settingsfiles::names::kModemSites;
-  spec.design_caption = kCaption;
-  spec.max_lines = settingsfiles::kModemSites;
-  spec.add_step = 0;
-  spec.blank_records_when_missing = false;
-  spec.general_size = sizeof(settingsfiles::ModemGeneralRecord);
-  spec.fixed_lines = settingsfiles::kModemSites;
-  spec.csv_kind = csvexport::kind::kModemSites;
-  spec.help_context = kHelpContext;
-  spec.read_procedure = "fncReadModemText";
-  spec.update_procedure = "fncUpdateModemText";
-  return spec;
+editorshared::ListSetup list_setup() {
+  editorshared::ListSetup setup;
+  setup.file_name = settingsfiles::names::kModemSites;
+  setup.design_caption = kCaption;
+  setup.max_lines = settingsfiles::kModemSites;
+  setup.add_step = 0;
+  setup.blank_records_when_missing = false;
+  setup.general_size = sizeof(settingsfiles::ModemGeneralRecord);
+  setup.fixed_lines = settingsfiles::kModemSites;
+  setup.csv_kind = csvexport::kind::kModemSites;
+  setup.help_context = kHelpContext;
+  setup.read_procedure = "fncReadModemText";
+  setup.update_procedure = "fncUpdateModemText";
+  return setup;
 }
 
 SwitchCaptions switch_captions(const editorshared::EditorSession& session) {

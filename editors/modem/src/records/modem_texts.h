@@ -25,7 +25,7 @@ inline constexpr std::size_t kDiscard = 2;  // MessageBox
 }  // namespace msg
 
 const editorshared::EditorIdentity& identity();
-editorshared::ListSpec list_spec();
+editorshared::ListSetup list_setup();
 
 // SwitchCaptions: "on", "none" and "process" of the check boxes (code
 // page), [EventFlag] Caption0 to Caption2 in a build that is not Japanese.

@@ -65,7 +65,7 @@ class InputPageModel : public FormModel {
   // and request_focus (a close then asks whether to drop the page).
   virtual int check_before_leaving() { return kPageValid; }
 
-  const MessageIndexes& indexes() const { return list_.spec().texts; }
+  const MessageIndexes& indexes() const { return list_.setup().texts; }
 
  private:
   // Page up (-1) or down (+1).

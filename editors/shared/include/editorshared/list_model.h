@@ -42,7 +42,7 @@ class LineCodec {
   virtual bool enabled(std::string_view record) const;
 
   // For files whose records depend on their position or that hold more
-  // than head and records (ListSpec::general_size, fixed_lines):
+  // than head and records (ListSetup::general_size, fixed_lines):
   // The blank record of line `index`.
   virtual std::string blank_record_at(std::size_t /*index*/) const { return blank_record(); }
   // The record of line `index`, for a codec whose lines leave fields to a
@@ -58,7 +58,7 @@ class LineCodec {
   // does not carry goes to the codec's companion.
   virtual void record_put(std::string_view /*record*/, std::size_t /*index*/) const {}
   // The general record of a new file, and one as the file held it put
-  // right (ListSpec::general_size bytes).
+  // right (ListSetup::general_size bytes).
   virtual std::string default_general() const { return {}; }
   virtual std::string general_as_read(std::string_view general) const {
     return std::string(general);
@@ -83,7 +83,7 @@ struct MessageIndexes {
   std::size_t program_version = 5;
 };
 
-struct ListSpec {
+struct ListSetup {
   std::string file_name;       // in the work folder
   std::string design_caption;  // UTF-8, when [Form] Title gives none
   std::size_t max_lines = 1000;
@@ -122,7 +122,7 @@ class ListModel {
  public:
   enum class Loaded { shown, end_program };
 
-  ListModel(const LineCodec& codec, ListSpec spec, EditorSession& session,
+  ListModel(const LineCodec& codec, ListSetup setup, EditorSession& session,
             FileGuard* guard = nullptr);
 
   void set_observer(ListObserver* observer) { observer_ = observer; }
@@ -146,12 +146,12 @@ class ListModel {
   void put_record(std::size_t line, std::string_view record);
   // Every record in file layout, one after another.
   std::string records() const;
-  // The general record (ListSpec::general_size bytes), and a changed one.
+  // The general record (ListSetup::general_size bytes), and a changed one.
   const std::string& general() const { return general_; }
   void set_general(std::string general) { general_ = std::move(general); }
 
   // ----------------------------------------------------------- commands
-  bool add_enabled() const { return lines_.size() < spec_.max_lines; }
+  bool add_enabled() const { return lines_.size() < setup_.max_lines; }
   void add_records();
   // The rewrite's result; the status says how it went.
   int save();
@@ -182,7 +182,7 @@ class ListModel {
   // Empty when there is no work folder.
   std::filesystem::path file_path() const;
   const std::string& file_version() const { return file_version_; }
-  const ListSpec& spec() const { return spec_; }
+  const ListSetup& setup() const { return setup_; }
   const LineCodec& codec() const { return codec_; }
   EditorSession& session() { return session_; }
 
@@ -202,7 +202,7 @@ class ListModel {
   int rewrite();
 
   const LineCodec& codec_;
-  ListSpec spec_;
+  ListSetup setup_;
   EditorSession& session_;
   FileGuard* guard_;
   ListObserver* observer_ = nullptr;

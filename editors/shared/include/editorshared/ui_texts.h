@@ -39,7 +39,7 @@ std::filesystem::path ui_text_ini_path(std::string_view program);
 // Section [Font] of the UI-text INI: Name and Size when present, Bold,
 // Italic, StrikeThrough and Underline switched on only by exactly "True",
 // Weight when present. What is not given leaves the window's font alone.
-struct FontSpec {
+struct FontChoice {
   std::optional<std::string> name;
   std::optional<int> size;
   bool bold = false;
@@ -48,7 +48,7 @@ struct FontSpec {
   bool underline = false;
   std::optional<int> weight;
 };
-FontSpec read_font(const UiTextIni& ini);
+FontChoice read_font(const UiTextIni& ini);
 
 class EditorMessages {
  public:

@@ -93,7 +93,7 @@ void InputPageModel::pick_station() {
 }
 
 void InputPageModel::help() {
-  list_.session().neighbours.help(list_.spec().help_context);
+  list_.session().neighbours.help(list_.setup().help_context);
 }
 
 }  // namespace editorshared

@@ -56,7 +56,7 @@ ListWindow::ListWindow(ListModel& model, ListWindowTexts texts,
   setAttribute(Qt::WA_DeleteOnClose, false);
   EditorSession& session = model_.session();
   font_ = QApplication::font();
-  if (session.uses_ini()) font_ = apply_font_spec(font_, read_font(session.ui_ini));
+  if (session.uses_ini()) font_ = apply_font_choice(font_, read_font(session.ui_ini));
   setFont(font_);
 
   auto* central = new QWidget(this);

@@ -83,9 +83,9 @@ std::filesystem::path ui_text_ini_path(std::string_view program) {
   return platform::install_dir() / (std::string(program) + ".ini");
 }
 
-FontSpec read_font(const UiTextIni& ini) {
+FontChoice read_font(const UiTextIni& ini) {
   constexpr const char* kSection = "Font";
-  FontSpec font;
+  FontChoice font;
   font.name = ini.text(kSection, "Name");
   font.size = ini.whole_number(kSection, "Size");
   font.bold = ini.text(kSection, "Bold") == kTrue;

@@ -7,7 +7,7 @@
 
 namespace mailedit {
 
-const std::array<ColumnSpec, kColumnCount> kColumns = {{
+const std::array<ColumnInfo, kColumnCount> kColumns = {{
     {200, 50}, {201, 100}, {202, 50}, {203, 100}, {204, 100}, {205, 100}, {206, 100},
     {207, 100}, {208, 80}, {209, 100}, {210, 60}, {211, 60}, {212, 60}, {213, 70},
     {214, 70}, {215, 100}, {216, 90}, {217, 60}, {218, 70},

@@ -13,11 +13,11 @@
 namespace mailedit {
 
 inline constexpr int kColumnCount = 19;
-struct ColumnSpec {
+struct ColumnInfo {
   int title;  // string of the table
   int width;  // pixels
 };
-extern const std::array<ColumnSpec, kColumnCount> kColumns;
+extern const std::array<ColumnInfo, kColumnCount> kColumns;
 
 // Device texts of a definition.
 std::string relay_text(std::int16_t kind, std::int32_t number);  // "M0", "R10F"
