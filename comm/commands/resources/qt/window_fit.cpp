@@ -78,9 +78,13 @@ void fit_columns(QTableView* list, int margin, int least) {
     }
     const int width = std::max(least, widest + std::max(header_margin, margin));
     header->resizeSection(c, width);
-    total += width;
+    total += header->sectionSize(c);  // never below the header's least section
   }
-  list->setMinimumWidth(total + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width());
+  // Room for the vertical scroll bar as the style draws it: before the
+  // list is first shown, the bar's own size hint may be smaller.
+  QScrollBar* bar = list->verticalScrollBar();
+  const int bar_width = std::max(bar->sizeHint().width(), bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar));
+  list->setMinimumWidth(total + 2 * list->frameWidth() + bar_width);
 }
 
 }  // namespace plcresources
