@@ -61,7 +61,9 @@ TEST(EditorWindows, TheMainWindowShowsTheList) {
   EXPECT_EQ(table->item(1, 1)->text(), "pump");
   EXPECT_EQ(table->item(1, 0)->checkState(), Qt::Checked);
   EXPECT_EQ(table->item(0, 17)->text(), "1   R0");
-  EXPECT_EQ(table->horizontalHeaderItem(8)->text(), "Sends the data in the Cell");
+  // A long heading is broken on two lines, its words kept.
+  EXPECT_EQ(table->horizontalHeaderItem(8)->text().replace('\n', ' '), "Sends the data in the Cell");
+  EXPECT_EQ(table->horizontalHeaderItem(8)->text().count('\n'), 1);
   EXPECT_TRUE(control<QCheckBox>(window, kIdExecuteMail)->isChecked());
   EXPECT_EQ(window.selected_number(), 1);
   // A row's box is the definition's execute flag, and a change.

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "mailui/qt/qt_text.h"
+#include "window_fit.h"
 #include "model/edit_texts.h"
 #include "qt/editor_windows.h"
 
@@ -56,6 +57,7 @@ EntryDialog::EntryDialog(mailfiles::AddressBookEntry entry, bool address_only, m
   message_->setObjectName(control_name(kIdEntryAddress + 1001));
   message_->setStyleSheet(QStringLiteral("color: #b00000"));
   message_->setWordWrap(true);
+  message_->hide();  // until there is something to say
   auto* form = new QFormLayout;
   form->addRow(name_label, name_);
   form->addRow(address_label, address_);
@@ -91,6 +93,7 @@ void EntryDialog::accept() {
   if (message != 0) {
     // Said beside the field, as the user types it again.
     message_->setText(to_qt(edit_text(message)));
+    message_->show();
     (mailfiles::CheckAddressText(name) != mailfiles::AddressTextCheck::ok ? name_ : address_)->setFocus();
     return;
   }
@@ -166,7 +169,9 @@ AddressBookDialog::AddressBookDialog(AddressBook& book, mailui::Prompts& prompts
       QObject::connect(b, &QPushButton::clicked, this, [this, kind] { pick(kind); });
       picks_[kind] = new QListWidget(select_frame);
       picks_[kind]->setObjectName(control_name(kIdPickTo + kind));
-      picks_[kind]->setMaximumHeight(70);
+      // Four addresses in view, no more: the three lists share the dialog.
+      const int row = picks_[kind]->fontMetrics().lineSpacing() + 6;
+      picks_[kind]->setFixedHeight(4 * row + 2 * picks_[kind]->frameWidth());
       picks_[kind]->installEventFilter(this);
       grid->addWidget(b, kind, 0, Qt::AlignTop);
       grid->addWidget(picks_[kind], kind, 1);
@@ -280,6 +285,7 @@ PermitDialog::PermitDialog(PermitList& list, mailui::Prompts& prompts, QWidget* 
     : QDialog(parent), list_(list), prompts_(prompts) {
   setObjectName(control_name(kDialogPermit));
   setWindowTitle(QStringLiteral("E-mail Setting - Permitted Reception Mail Address Setting"));
+  plcresources::fit_caption(this);
   run_entry = [this](const std::string& address) -> std::optional<std::string> {
     EntryDialog dialog({"", address}, true, prompts_, this);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;

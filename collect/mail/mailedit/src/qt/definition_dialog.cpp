@@ -77,6 +77,12 @@ DefinitionDialog::DefinitionDialog(DefinitionPage& page, std::string folder, mai
   auto* message = new QLabel(this);
   message->setObjectName(control_name(kIdMessageLine));
   message->setStyleSheet(QStringLiteral("color: #b00000"));
+  // The line keeps its room while it has nothing to say.
+  QSizePolicy keep_room = message->sizePolicy();
+  keep_room.setRetainSizeWhenHidden(true);
+  message->setSizePolicy(keep_room);
+  message->setMinimumHeight(message->fontMetrics().height());
+  message->hide();
 
   // The definition: number, execution, comment and trigger.
   auto* head = new QGridLayout;
@@ -228,7 +234,7 @@ void DefinitionDialog::show_page() {
   child_of<QRadioButton>(this, f.update_all ? kIdUpdateAll : kIdNoUpdateAll)->setChecked(true);
   child_of<QComboBox>(this, kIdRelayNode)->setCurrentIndex(f.node);
   child_of<QComboBox>(this, kIdRelayDevice)->setCurrentIndex(f.device);
-  child_of<QLabel>(this, kIdMessageLine)->setText(to_qt(page_.message_line()));
+  show_message_line();
   showing_ = false;
   set_enabling();
 }
@@ -264,8 +270,14 @@ void DefinitionDialog::set_enabling() {
   for (const auto& [id, on] : rules) child_of<QWidget>(this, id)->setEnabled(on);
 }
 
+void DefinitionDialog::show_message_line() {
+  auto* line = child_of<QLabel>(this, kIdMessageLine);
+  line->setText(to_qt(page_.message_line()));
+  line->setVisible(!page_.message_line().empty());
+}
+
 void DefinitionDialog::focus_failed() {
-  child_of<QLabel>(this, kIdMessageLine)->setText(to_qt(page_.message_line()));
+  show_message_line();
   QApplication::beep();
   if (auto* box = child_of<QLineEdit>(this, page_.check_controls().control)) {
     box->setFocus();

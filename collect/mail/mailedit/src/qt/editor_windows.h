@@ -123,6 +123,8 @@ class DefinitionDialog final : public QDialog {
   void show_page();
   void read_form();
   void focus_failed();
+  // The line under the form: the reason the page was refused, if any.
+  void show_message_line();
   void set_enabling();
   void turn_page(bool up);
   void select_addresses();

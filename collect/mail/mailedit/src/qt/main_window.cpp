@@ -5,8 +5,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "mailui/qt/qt_text.h"
+#include "window_fit.h"
 #include "model/edit_texts.h"
 #include "qt/editor_windows.h"
 
@@ -17,6 +19,24 @@ using mailui::control_name;
 using mailui::to_qt;
 
 QString text_of(int id) { return to_qt(edit_text(id)); }
+
+// A heading of more than one word on two lines, broken where the longer
+// line is shortest: the list then shows all its columns at once.
+QString two_lines(const QString& heading, const QFontMetrics& metrics) {
+  const QStringList words = heading.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  QString best = heading;
+  int best_width = metrics.horizontalAdvance(heading);
+  for (qsizetype at = 1; at < words.size(); ++at) {
+    const QString first = words.mid(0, at).join(QLatin1Char(' '));
+    const QString second = words.mid(at).join(QLatin1Char(' '));
+    const int width = std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+    if (width < best_width) {
+      best_width = width;
+      best = first + QLatin1Char('\n') + second;
+    }
+  }
+  return best;
+}
 
 }  // namespace
 
@@ -67,10 +87,17 @@ MainWindow::MainWindow(DefinitionList& list, std::string folder, mailui::Prompts
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->hide();
   for (int c = 0; c < kColumnCount; ++c) {
-    table_->setHorizontalHeaderItem(c, new QTableWidgetItem(text_of(kColumns[static_cast<std::size_t>(c)].title)));
-    table_->setColumnWidth(c, kColumns[static_cast<std::size_t>(c)].width);
+    const QString heading = text_of(kColumns[static_cast<std::size_t>(c)].title);
+    table_->setHorizontalHeaderItem(c, new QTableWidgetItem(two_lines(heading, table_->horizontalHeader()->fontMetrics())));
   }
+  plcresources::fit_columns(table_, 0);
   for (int number = 1; number <= kMailDefinitionCount; ++number) fill_row(number);
+  // The first column holds each row's check box beside its number: it
+  // grows to them, and the list with it.
+  const int heading_width = table_->horizontalHeader()->sectionSize(0);
+  table_->resizeColumnToContents(0);
+  const int grown = table_->horizontalHeader()->sectionSize(0) - heading_width;
+  if (grown > 0) table_->setMinimumWidth(table_->minimumWidth() + grown);
   QObject::connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (filling_ || item->column() != 0) return;
     const int number = item->row() + 1;
@@ -226,6 +253,7 @@ void MainWindow::about() {
                   text_of(kTextTitle) + QStringLiteral("\n") + QString::fromLatin1(kVersionText), QMessageBox::Ok,
                   this);
   box.setObjectName(control_name(kDialogAbout));
+  plcresources::fit_caption(&box);
   box.exec();
 }
 
