@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "mailui/qt/qt_text.h"
+#include "window_fit.h"
 
 namespace mailsetter {
 namespace {
@@ -145,7 +146,9 @@ SettingsWindow::SettingsWindow(ConfiguratorModel& model, mailui::Prompts& prompt
 
   // The POP3 server: receiving and POP before SMTP log in with the account.
   QGroupBox* receiving = group(kIdGroupReceiving);
-  auto* receiving_form = new QFormLayout(receiving);
+  auto* receiving_column = new QVBoxLayout(receiving);
+  auto* receiving_form = new QFormLayout;
+  receiving_column->addLayout(receiving_form);
   row(receiving_form, kIdPop3, edit(kIdPop3, &form.pop3));
   receiving_form->addRow(check(kIdReceive, &form.receive));
   receiving_form->addRow(check(kIdPopBeforeSmtp, &form.pop_before_smtp));
@@ -157,7 +160,8 @@ SettingsWindow::SettingsWindow(ConfiguratorModel& model, mailui::Prompts& prompt
   auto* note = new QLabel(text(kIdPasswordNote), receiving);
   note->setObjectName(name_of(kIdPasswordNote));
   note->setWordWrap(true);
-  receiving_form->addRow(note);
+  // Below the form, where the group grows with the lines the text wraps to.
+  receiving_column->addWidget(note);
 
   auto* buttons = new QDialogButtonBox(this);
   auto* ok = buttons->addButton(text(kIdOk), QDialogButtonBox::AcceptRole);
@@ -244,7 +248,11 @@ void SettingsWindow::keyPressEvent(QKeyEvent* event) {
 
 void SettingsWindow::show_about() {
   const SetterTexts& texts = model_.texts();
-  QMessageBox::about(this, to_qt(texts.caption(kDialogAbout)), to_qt(texts.control(kDialogAbout, 1000)));
+  QMessageBox box(QMessageBox::NoIcon, to_qt(texts.caption(kDialogAbout)), to_qt(texts.control(kDialogAbout, 1000)),
+                  QMessageBox::Ok, this);
+  box.setIconPixmap(windowIcon().pixmap(32, 32));
+  plcresources::fit_caption(&box);
+  box.exec();
 }
 
 }  // namespace mailsetter
