@@ -23,6 +23,7 @@
 #include "editorshared/qt/qt_text.h"
 #include "print/print_layout.h"
 #include "qt/entry_dialog.h"
+#include "window_fit.h"
 
 namespace appstart {
 
@@ -150,6 +151,7 @@ void AppStartWindow::version_box() {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
   connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
   layout->addWidget(buttons);
+  plcresources::fit_caption(&box);
   box.exec();
 }
 

@@ -80,6 +80,12 @@ EntryDialog::EntryDialog(EntryPage& page, QWidget* parent) : QDialog(parent), pa
 void EntryDialog::build() {
   auto* layout = new QVBoxLayout(this);
   status_ = named(new QLabel(this), "1017");
+  // The line keeps its room while it has nothing to say.
+  QSizePolicy keep_room = status_->sizePolicy();
+  keep_room.setRetainSizeWhenHidden(true);
+  status_->setSizePolicy(keep_room);
+  status_->setMinimumHeight(status_->fontMetrics().height());
+  status_->hide();
   layout->addWidget(status_);
 
   auto* grid = new QGridLayout;
@@ -239,6 +245,7 @@ void EntryDialog::show_fields() {
   relay_number_->setEnabled(on.relay_fields);
   event_number_->setEnabled(on.event_field);
   status_->setText(to_qt(page_.status));
+  status_->setVisible(!page_.status.empty());
   const auto focus = page_.focus;
   if (focus == EntryField::trigger) trigger_number_->setFocus();
   if (focus == EntryField::relay) relay_number_->setFocus();
