@@ -77,4 +77,10 @@ plclink::OpenRecord RowWorld::record(const char* program_key, std::int16_t langu
   return record;
 }
 
+WorkWorld::WorkWorld() {
+  layout_.program_folder = world_.install();
+  layout_.work_folder = testsupport::make_temp_dir("work");
+  EXPECT_EQ(mkwork::write_all(layout_), "");
+}
+
 }  // namespace windows_test

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "mkwork/work_folder.h"
 #include "platform/endpoint.h"
 #include "platform/serial.h"
 #include "plclink/records.h"
@@ -49,6 +50,19 @@ class RowWorld {
   std::unique_ptr<plcsim::Simulator> simulator_;
   std::unique_ptr<platform::LivenessToken> window_;
   std::list<plclink::OpenRecord> tasks_;  // references stay valid
+};
+
+// A row world with a work folder and the location INI that names it, the
+// programs' message files in the program folder.
+class WorkWorld {
+ public:
+  WorkWorld();
+  const RowWorld& row_world() const { return world_; }
+  const std::filesystem::path& work_folder() const { return layout_.work_folder; }
+
+ private:
+  RowWorld world_;
+  mkwork::Layout layout_;
 };
 
 }  // namespace windows_test

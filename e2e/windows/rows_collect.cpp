@@ -7,7 +7,6 @@
 
 #include "commonlib/ui_helpers.h"
 #include "csvexport/csv_file_out.h"
-#include "mkwork/work_folder.h"
 #include "platform/text.h"
 #include "row_world.h"
 #include "testsupport/environment.h"
@@ -25,21 +24,6 @@ void open_tavro_frame(WindowProbe& p) {
   p.check_and_close(&frame);
   EXPECT_EQ(closes, 1) << "the frame's close asks the program to close";
 }
-
-// A work folder and the location INI that names it, with the programs'
-// message files in the program folder.
-class WorkWorld {
- public:
-  WorkWorld() {
-    layout_.program_folder = world_.install();
-    layout_.work_folder = testsupport::make_temp_dir("work");
-    EXPECT_EQ(mkwork::write_all(layout_), "");
-  }
-
- private:
-  RowWorld world_;
-  mkwork::Layout layout_;
-};
 
 void open_question(WindowProbe& p) {
   WorkWorld world;

@@ -155,7 +155,7 @@ void open_warning(WindowProbe& p) {
                              auto* list = dialog->findChild<QComboBox*>("1032");
                              ASSERT_NE(list, nullptr);
                              list->lineEdit()->setText("0");
-                             emit list->lineEdit()->textEdited("0");
+                             Q_EMIT list->lineEdit()->textEdited("0");
                            }},
                           press("OK", 1)});
   p.expect_window("warning");

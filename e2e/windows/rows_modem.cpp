@@ -85,7 +85,7 @@ void open_manager_question(WindowProbe& p) {
                                  auto* edit = w->findChild<QLineEdit*>("30060");
                                  ASSERT_NE(edit, nullptr);
                                  edit->setText("ATZ");
-                                 emit edit->editingFinished();
+                                 Q_EMIT edit->editingFinished();
                                }}});
 }
 
