@@ -1,6 +1,7 @@
 #include "testsupport/mail_servers.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -293,6 +294,20 @@ std::vector<ReceivedMail> SmtpServer::messages() const {
 
 bool SmtpServer::wait_for_messages(std::size_t count, std::uint32_t timeout_ms) const {
   return eventually([&] { return messages().size() >= count; }, timeout_ms);
+}
+
+bool SmtpServer::wait_for_hold(std::uint32_t timeout_ms) const {
+  return eventually([&] { return fs::exists(folder_ / "holding"); }, timeout_ms);
+}
+
+bool SmtpServer::release_hold() const {
+  // The handler reads the FIFO for as long as it holds, so an open that
+  // finds no reader means nothing is held.
+  const int fifo = ::open((folder_ / "release").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fifo < 0) return false;
+  const bool written = ::write(fifo, "go", 2) == 2;
+  ::close(fifo);
+  return written;
 }
 
 // --- Pop3Server -------------------------------------------------------------
