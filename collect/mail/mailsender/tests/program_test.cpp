@@ -3,6 +3,7 @@
 // a kill in the middle of a pass, and the starts that cannot work.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <set>
 #include <string>
 
@@ -81,6 +82,7 @@ TEST(Program, ACloseDuringAPassWaitsForItsEnd) {
   // The pass waits for the server's answer to the mail's data.
   ASSERT_TRUE(server->wait_for_hold(kLongWait));
   mailsender.terminate();
+  ASSERT_TRUE(testsupport::eventually([&] { return !mailsender.signal_pending(SIGTERM); }, kLongWait));
   ASSERT_TRUE(server->release_hold());
   EXPECT_EQ(mailsender.wait(kLongWait), 0);
   EXPECT_EQ(server->messages().size(), 1u);
