@@ -221,9 +221,15 @@ bool CTavroApp::ReadDeviceTable() {
 }
 
 bool CTavroApp::StartEventObjects() {
-  // [Later step] File events, macro starts, weekly and interval timers,
-  // event start-up triggers, sounds, modem calls and application starts
-  // read their settings files here, in this order.
+  // The event objects read their settings files, in this order; the first
+  // that fails ends the start.
+  // [Later step] The file events come first.
+  if (!cMacro.MACRObInit()) return false;
+  if (!cTimer.TIMERbInitRead()) return false;
+  if (cTrigger.ReadTriggers() != 0) return false;
+  if (cSound.ReadSounds() != 0) return false;
+  // [Later step] The modem calls read their sites.
+  if (!cAppStart.InitAppStart()) return false;
 
   // The converters: a library without its settings file is simply not
   // used; any other failure stops the start.
@@ -457,8 +463,9 @@ int CTavroApp::ExitInstance() {
     // 3.
     link_server_.reset();
     // 4. The polling threads end before the tables they read go.
-    // [Later step] The Ethernet station and data-logger lists and the data
-    // of the event objects are released with the data areas.
+    // [Later step] The Ethernet station and data-logger lists are released
+    // with the data areas.
+    cTimer.FreeTimerTables();
     StopThreads();
     FreeDataAreas();
     // 5.
@@ -586,12 +593,11 @@ int CTavroApp::ServeMessageFlags() {
   } else if (flags.macro_done != 0) {
     flags.macro_done = 0;
     channels[kMacroChannel].clear();
-    // [Later step] Macro-request states 5 become 1 and the macro object
-    // runs one check.
+    cMacro.MacrosDone();
     SheetAck(0);
   } else if (flags.cyclic != 0) {
     flags.cyclic = 0;
-    // [Later step] The interval timers apply the cyclic command.
+    cTimer.ApplyCyclicCommand();
     SheetAck(0);
   } else if (flags.station_check != 0) {
     flags.station_check = 0;
@@ -647,7 +653,8 @@ void CTavroApp::DispatchJobs() {
   if (stop_to_announce_.exchange(0) != 0) PostAdvise();
   // 3. Sounds, weekly and interval timers, the modem.
   if (events) {
-    // [Later step] The sound step and the weekly/interval-timer step.
+    cSound.CheckSounds();
+    cTimer.CheckTimers();
     if (connected_site != -1) {
       bool any_answers = false;
       for (auto state : work.station_state) any_answers = any_answers || state == plctools::kStationAnswers;
@@ -667,7 +674,7 @@ void CTavroApp::DispatchJobs() {
       }
       CheckStations(0);
     } else {
-      // [Later step] The event start-up trigger check.
+      cTrigger.CheckTriggers();
     }
   }
   // 5. In the Ethernet-thread mode, while no polling thread runs (and no
@@ -676,10 +683,14 @@ void CTavroApp::DispatchJobs() {
   if (collect_job && (EtherThreadList.empty() || alarm_collect_request.load() != 0)) CollectionDecision();
   // 6. [Later step] The file-request hand-over.
   static_cast<void>(files);
-  // 7. [Later step] The macro check and the macro-request hand-over.
-  static_cast<void>(macros);
-  // 8. [Later step] The application-start step.
-  static_cast<void>(app_start);
+  // 7. The macro check and the macro-request hand-over. [Later step] The
+  // call pass of a modem site holds them once complete.
+  if (macros) {
+    cMacro.CheckMacros(1);
+    HandOverMacroRequests();
+  }
+  // 8. The application-start step.
+  if (app_start) cAppStart.CheckAppStart();
   // 9. [Later step] The unit-announced flags of the Ethernet-thread mode.
   // 10. [Later step] The Ethernet link and unit steps.
   static_cast<void>(ethernet);
@@ -688,6 +699,22 @@ void CTavroApp::DispatchJobs() {
   // 12. Automatic reconnection.
   if (reconnect && settings.auto_reconnect != 0 && IsMainLinkReady() == 1) CheckStations(0);
   ReleaseWorker();
+}
+
+void CTavroApp::HandOverMacroRequests() {
+  if (operating == 0) return;
+  LinkChannel& channel = channels[kMacroChannel];
+  if (channel.state.load() == link_state::kAnnounced) return;
+  if (cMacro.CheckMacros(0) != 1 || !channel.idle()) return;
+  channel.announce();
+  std::span<std::int16_t> table = MacroRequestTable();
+  SheetPutMacroRequests(table.data());
+  std::ranges::fill(table, std::int16_t{-1});
+}
+
+int CTavroApp::MacroRequestsComplete() {
+  // The call pass asks this once its macro step has run.
+  return channels[kMacroChannel].idle() && cMacro.RequestsComplete() ? 1 : 0;
 }
 
 void CTavroApp::WorkerStep() {
