@@ -38,7 +38,8 @@ std::string headed(const std::vector<Record>& records, std::size_t total) {
   std::string bytes(sizeof(PlcFileHeader) + sizeof(Record) * total, '\0');
   std::memcpy(bytes.data(), kFileVersion, kVersionChars);
   for (std::size_t i = 0; i < records.size() && i < total; ++i) {
-    std::memcpy(bytes.data() + sizeof(PlcFileHeader) + sizeof(Record) * i, &records[i], sizeof(Record));
+    std::memcpy(bytes.data() + sizeof(PlcFileHeader) + sizeof(Record) * i, &records[i],
+                sizeof(Record));
   }
   return bytes;
 }
@@ -56,7 +57,8 @@ TEST(EventReaders, CodesAndEntriesOfShortLongAndForeignFiles) {
   auto weekly = zeroed<WeeklyRecord>();
   weekly.enabled = 1;
   EXPECT_EQ(tavro::parse_weekly_timers(std::nullopt).code, tavro::kEventsMissing);
-  EXPECT_EQ(tavro::parse_weekly_timers(headed<WeeklyRecord>({weekly}, 99)).code, tavro::kEventsShort);
+  EXPECT_EQ(tavro::parse_weekly_timers(headed<WeeklyRecord>({weekly}, 99)).code,
+            tavro::kEventsShort);
   EXPECT_EQ(tavro::parse_weekly_timers(headed<WeeklyRecord>({weekly}, 100)).entries.size(), 1u);
   std::string foreign = headed<WeeklyRecord>({weekly}, 100);
   std::memcpy(foreign.data(), "2.70", 4);
@@ -67,22 +69,28 @@ TEST(EventReaders, CodesAndEntriesOfShortLongAndForeignFiles) {
   auto trigger = zeroed<TriggerRecord>();
   trigger.enabled = 1;
   trigger.relay_number = 0x1F;
-  const auto triggers = tavro::parse_event_triggers(headed(std::vector<TriggerRecord>(250, trigger), 250), false);
+  const auto triggers =
+      tavro::parse_event_triggers(headed(std::vector<TriggerRecord>(250, trigger), 250), false);
   EXPECT_EQ(triggers.code, tavro::kEventsRead);
   EXPECT_EQ(triggers.entries.size(), 200u) << "a partial last block is not read";
   EXPECT_EQ(triggers.entries[0].word, 1);
   EXPECT_EQ(triggers.entries[0].mask, 0x8000);
-  EXPECT_EQ(tavro::parse_event_triggers(headed<TriggerRecord>({}, 99), false).code, tavro::kEventsShort);
+  EXPECT_EQ(tavro::parse_event_triggers(headed<TriggerRecord>({}, 99), false).code,
+            tavro::kEventsShort);
 
   auto sound = zeroed<SoundRecord>();
   sound.enabled = 1;
-  EXPECT_EQ(tavro::parse_sounds(headed(std::vector<SoundRecord>(99, sound), 99), false).code, tavro::kEventsShort);
-  EXPECT_EQ(tavro::parse_sounds(headed(std::vector<SoundRecord>(150, sound), 150), false).entries.size(), 150u);
+  EXPECT_EQ(tavro::parse_sounds(headed(std::vector<SoundRecord>(99, sound), 99), false).code,
+            tavro::kEventsShort);
+  EXPECT_EQ(
+      tavro::parse_sounds(headed(std::vector<SoundRecord>(150, sound), 150), false).entries.size(),
+      150u);
 
   auto macro = zeroed<MacroRecord>();
   macro.enabled = 1;
   macro.trigger_kind = tavro::kTriggerEvent;
-  const auto macros = tavro::parse_macros(headed(std::vector<MacroRecord>(1001, macro), 1001), false);
+  const auto macros =
+      tavro::parse_macros(headed(std::vector<MacroRecord>(1001, macro), 1001), false);
   EXPECT_EQ(macros.entries.size(), 1000u) << "a 1001st record is never read";
   EXPECT_EQ(macros.entries.back().record, 999);
 
@@ -98,7 +106,8 @@ TEST(EventReaders, CodesAndEntriesOfShortLongAndForeignFiles) {
   std::strcpy(file_trigger.trigger_device, "V10");
   file_trigger.event_flag = 1;
   std::strcpy(file_trigger.event_number, "2F");
-  const auto files = tavro::parse_file_triggers(headed(std::vector<FileTriggerRecord>(3, file_trigger), 3), false);
+  const auto files =
+      tavro::parse_file_triggers(headed(std::vector<FileTriggerRecord>(3, file_trigger), 3), false);
   EXPECT_EQ(files.code, tavro::kEventsShort) << "fewer than 2000 records";
   ASSERT_EQ(files.entries.size(), 3u) << "the entries read so far stay";
   EXPECT_EQ(files.entries[0].word, 16);
@@ -116,10 +125,10 @@ TEST(TimerRules, WeeklyWindowAndNextCyclicTime) {
     int weekday, hour, minute;
     bool due;
   };
-  for (const Case c : {Case{6, 23, 54, false}, Case{6, 23, 55, true}, Case{6, 23, 59, true}, Case{0, 0, 0, false},
-                       Case{5, 23, 56, false}}) {
-    EXPECT_EQ(tavro::IsWeeklyDue(record, c.weekday, c.hour, c.minute), c.due) << c.weekday << " " << c.hour << ":"
-                                                                                << c.minute;
+  for (const Case c : {Case{6, 23, 54, false}, Case{6, 23, 55, true}, Case{6, 23, 59, true},
+                       Case{0, 0, 0, false}, Case{5, 23, 56, false}}) {
+    EXPECT_EQ(tavro::IsWeeklyDue(record, c.weekday, c.hour, c.minute), c.due)
+        << c.weekday << " " << c.hour << ":" << c.minute;
   }
   auto interval = zeroed<IntervalRecord>();
   interval.interval_seconds = 7200;
@@ -197,7 +206,8 @@ TEST_F(EventAppTest, IntervalTimersFireOnMultiplesFollowTheClockBackAndObeyComma
   EXPECT_EQ(app_->cTimer.cyclic()[0].next_second, 14400);
   at(0, 10, 0);
   app_->cTimer.CheckTimers();
-  EXPECT_EQ(app_->cTimer.cyclic()[0].next_second, 7200) << "the clock went back by more than an interval";
+  EXPECT_EQ(app_->cTimer.cyclic()[0].next_second, 7200)
+      << "the clock went back by more than an interval";
 
   // Timer 5 started with 60 s runs every full minute.
   at(0, 10, 30);
@@ -217,7 +227,8 @@ TEST_F(EventAppTest, IntervalTimersFireOnMultiplesFollowTheClockBackAndObeyComma
   }
   EXPECT_EQ(app_->cTimer.cyclic_count(), 1);
   EXPECT_EQ(app_->cTimer.cyclic()[2].running, 0);
-  EXPECT_NE(message_log().find("CTimer ApplyCyclicCommand[293:"), std::string::npos) << message_log();
+  EXPECT_NE(message_log().find("CTimer ApplyCyclicCommand[293:"), std::string::npos)
+      << message_log();
 
   // The spreadsheet side's command goes the whole way.
   auto outcome = serve([&] { return sheet_->cyclic(2, 1, 10, 10000); });
@@ -262,7 +273,8 @@ TEST_F(EventAppTest, EdgesSetEventsAndSheetBoundEntriesFireOnTheLevelAfterAReadi
   app_->sheet_name = "Sheet1";
   app_->sheet_opened = 1;
   app_->cTrigger.CheckTriggers();
-  EXPECT_EQ(sheet_->event(52), true) << "book and sheet in any case, on the level right after the reading";
+  EXPECT_EQ(sheet_->event(52), true)
+      << "book and sheet in any case, on the level right after the reading";
   EXPECT_EQ(app_->sheet_opened.load(), 0);
 }
 
@@ -327,8 +339,9 @@ TEST_F(EventAppTest, InformingRelayHandShakeOfEveryKind) {
     record.relay_kind = kR;
     record.relay_number = kRelay;
     std::strcpy(record.program, "/bin/true");
-    testsupport::write_file(work(names::kAppStarts),
-                            headed<WinExecRecord>({record}, kAppStartCount) + std::string(14, '\0'));
+    testsupport::write_file(
+        work(names::kAppStarts),
+        headed<WinExecRecord>({record}, kAppStartCount) + std::string(14, '\0'));
     ASSERT_TRUE(app_->cAppStart.ReadAppStart());
   };
   struct Kind {
@@ -356,10 +369,12 @@ TEST_F(EventAppTest, InformingRelayHandShakeOfEveryKind) {
     memory_->fail_call(CallKind::write_bit, 1, plctools::kMemoryNoReply);
     const std::uint64_t slept = env_.slept;
     kind.detect();
-    EXPECT_EQ(kind.state(), tavro::informing::kWriteFailed) << "a failed relay write is tried again";
+    EXPECT_EQ(kind.state(), tavro::informing::kWriteFailed)
+        << "a failed relay write is tried again";
     EXPECT_EQ(env_.slept, slept) << "no pause without a relay on";
     EXPECT_NE(error_text(), "") << "the failed write is reported";
-    EXPECT_EQ(app_->work.station_state[kStation], plctools::kStationAnswers) << "the probe keeps the state word";
+    EXPECT_EQ(app_->work.station_state[kStation], plctools::kStationAnswers)
+        << "the probe keeps the state word";
 
     kind.check();
     EXPECT_EQ(env_.slept - slept, 500u) << "the relay stays on for PLUSTIME";
@@ -444,9 +459,11 @@ TEST_F(EventAppTest, AMissingWaveFileIsSkipped) {
 class AppStartTest : public EventAppTest {
  protected:
   void write_entries(const std::vector<WinExecRecord>& records) {
-    testsupport::write_file(work(names::kAppStarts), headed(records, kAppStartCount) + std::string(14, '\0'));
+    testsupport::write_file(work(names::kAppStarts),
+                            headed(records, kAppStartCount) + std::string(14, '\0'));
   }
-  WinExecRecord event_entry(std::int16_t event, const std::string& program, const std::string& arguments) {
+  WinExecRecord event_entry(std::int16_t event, const std::string& program,
+                            const std::string& arguments) {
     auto record = zeroed<WinExecRecord>();
     record.execute = 1;
     record.trigger_kind = tavro::kTriggerEvent;
@@ -463,7 +480,8 @@ TEST_F(AppStartTest, ProgramsStartWithAnArgumentVectorOncePerEvent) {
   const auto marks = testsupport::make_temp_dir("marks");
   const std::string spaced = (marks / "a b").string();
   const std::string plain = (marks / "c").string();
-  write_entries({event_entry(80, "/usr/bin/touch", "\"" + spaced + "\" " + plain + " " + (marks / ";$(x)").string()),
+  write_entries({event_entry(80, "/usr/bin/touch",
+                             "\"" + spaced + "\" " + plain + " " + (marks / ";$(x)").string()),
                  event_entry(90, "/nowhere/program", "")});
   ASSERT_TRUE(app_->cAppStart.ReadAppStart());
   SheetSetEvent(80, 1);
@@ -472,12 +490,15 @@ TEST_F(AppStartTest, ProgramsStartWithAnArgumentVectorOncePerEvent) {
   EXPECT_EQ(sheet_->event(80), false) << "consumed";
   EXPECT_EQ(sheet_->event(81), true) << "the informing event of the started program";
   EXPECT_EQ(sheet_->event(91), false) << "a failed start gives no informing outputs";
-  EXPECT_NE(error_text().find("2"), std::string::npos) << "message 273 with the entry's number: " << error_text();
+  EXPECT_NE(error_text().find("2"), std::string::npos)
+      << "message 273 with the entry's number: " << error_text();
   // touch runs on its own; its files show when it ended.
-  ASSERT_TRUE(testsupport::eventually([&] {
-    return std::filesystem::exists(spaced) && std::filesystem::exists(plain) &&
-           std::filesystem::exists(marks / ";$(x)");
-  }, 30000));
+  ASSERT_TRUE(testsupport::eventually(
+      [&] {
+        return std::filesystem::exists(spaced) && std::filesystem::exists(plain) &&
+               std::filesystem::exists(marks / ";$(x)");
+      },
+      30000));
   EXPECT_TRUE(std::filesystem::exists(spaced)) << "a quoted argument with a blank arrives as one";
   EXPECT_TRUE(std::filesystem::exists(marks / ";$(x)")) << "nothing is expanded";
 }
@@ -517,7 +538,8 @@ TEST_F(AppTest, TheStartStopsAtTheFirstEventFileThatFails) {
     EXPECT_FALSE(make_app().InitInstance());
     ASSERT_EQ(env_.boxes.size(), 1u);
     tavro::CTavroApp& app = *app_;
-    EXPECT_EQ(env_.boxes[0].caption, c.caption == 0 ? std::string(tavro::kErrorCaption) : app.Message(c.caption));
+    EXPECT_EQ(env_.boxes[0].caption,
+              c.caption == 0 ? std::string(tavro::kErrorCaption) : app.Message(c.caption));
   }
 }
 

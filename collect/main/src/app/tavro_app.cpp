@@ -223,7 +223,7 @@ bool CTavroApp::ReadDeviceTable() {
 bool CTavroApp::StartEventObjects() {
   // The event objects read their settings files, in this order; the first
   // that fails ends the start.
-  // [Later step] The file events come first.
+  if (!cFile.FILEbInitRead()) return false;
   if (!cMacro.MACRObInit()) return false;
   if (!cTimer.TIMERbInitRead()) return false;
   if (cTrigger.ReadTriggers() != 0) return false;
@@ -588,7 +588,7 @@ int CTavroApp::ServeMessageFlags() {
   } else if (flags.file_done != 0) {
     flags.file_done = 0;
     channels[kFileChannel].clear();
-    // [Later step] The file-event object resets its request state.
+    // [Later step] The sheet's event-triggered file requests are cleared.
     SheetAck(0);
   } else if (flags.macro_done != 0) {
     flags.macro_done = 0;
@@ -681,8 +681,9 @@ void CTavroApp::DispatchJobs() {
   // alarm caller is accepted), or when the alarm reception wants a pass of
   // its own. [Later step] The accepted callers of the alarm reception.
   if (collect_job && (EtherThreadList.empty() || alarm_collect_request.load() != 0)) CollectionDecision();
-  // 6. [Later step] The file-request hand-over.
-  static_cast<void>(files);
+  // 6. The file-request hand-over. [Later step] The call pass of a modem
+  // site holds it once complete.
+  if (files) HandOverFileRequests();
   // 7. The macro check and the macro-request hand-over. [Later step] The
   // call pass of a modem site holds them once complete.
   if (macros) {
@@ -699,6 +700,47 @@ void CTavroApp::DispatchJobs() {
   // 12. Automatic reconnection.
   if (reconnect && settings.auto_reconnect != 0 && IsMainLinkReady() == 1) CheckStations(0);
   ReleaseWorker();
+}
+
+namespace {
+
+// A sheet's file-request definition as it is handed over.
+sheetlink::FileRequest to_file_request(const SheetFileDefinition& definition) {
+  sheetlink::FileRequest request{};
+  std::memcpy(&request, &definition, sizeof request);
+  request.variant = definition.variant_flag;
+  if (request.variant != 0 || request.number == 0) request.event_number = definition.event_value;
+  return request;
+}
+
+}  // namespace
+
+void CTavroApp::HandOverFileRequests() {
+  cFile.CheckFileEvents(0);
+  if (operating == 0 || collect_state().on != 1) return;
+  std::span<sheetlink::FileRequest> table = FileRequestTable();
+  std::memset(static_cast<void*>(table.data()), 0xFF, table.size_bytes());
+  std::size_t count = 0;
+  for (const SheetFileDefinition& definition : sheet.file_definitions()) {
+    if (definition.mode != 0 || count >= table.size()) continue;
+    const int user = definition.station;
+    const int file = definition.file_number;
+    if (user < 1 || user > settingsfiles::kUserFileCount || file < 1 || file > kRotationFiles) continue;
+    if (cFile.rotation_flags[static_cast<std::size_t>((user - 1) * kRotationFiles + file - 1)] != 1) continue;
+    table[count++] = to_file_request(definition);
+  }
+  // [Later step] The user file-master requests of mode 1.
+  if (count == 0 || !channels[kFileChannel].idle()) return;
+  cFile.rotation_flags.fill(0);
+  channels[kFileChannel].announce();
+  // The entry after the last one, all 0xFF, closes the list.
+  const std::size_t handed = std::min(count + 1, table.size());
+  SheetPutFileRequests(table.data(), static_cast<std::int16_t>(handed));
+}
+
+int CTavroApp::FileRequestsComplete() {
+  // The call pass asks this once its file step has run.
+  return channels[kFileChannel].idle() && cFile.RequestsComplete() ? 1 : 0;
 }
 
 void CTavroApp::HandOverMacroRequests() {
@@ -791,11 +833,7 @@ int CTavroApp::HandOverFileDefinitions() {
   std::size_t copied = 0;
   for (const SheetFileDefinition& definition : sheet.file_definitions()) {
     if (definition.file_name[0] == '\0' || definition.event_value <= 0 || copied >= table.size()) continue;
-    sheetlink::FileRequest request{};
-    std::memcpy(&request, &definition, sizeof request);
-    request.variant = definition.variant_flag;
-    if (request.variant != 0 || request.number == 0) request.event_number = definition.event_value;
-    table[copied++] = request;
+    table[copied++] = to_file_request(definition);
   }
   if (copied == 0) return 0;
   if (SheetPutFileRequests(table.data(), static_cast<std::int16_t>(copied)) != sheetlink::kOk) return 0;

@@ -20,6 +20,7 @@
 #include "collection/collector.h"
 #include "commands/sheet_commands.h"
 #include "events/app_start.h"
+#include "events/file_events.h"
 #include "events/macros.h"
 #include "events/sounds.h"
 #include "events/timers.h"
@@ -239,11 +240,16 @@ class CTavroApp {
   SheetCommands commands{*this};
 
   // The event objects.
+  CFile cFile{*this};
   CMacro cMacro{*this};
   CTimer cTimer{*this};
   CTrigger cTrigger{*this};
   CSound cSound{*this};
   CAppStart cAppStart{*this};
+  // The file-request hand-over of the main loop (link channel 2): the
+  // requests of the sheet whose rotation files a file process changed.
+  void HandOverFileRequests();
+  int FileRequestsComplete();
   // The macro-request hand-over of the main loop (link channel 3).
   void HandOverMacroRequests();
   int MacroRequestsComplete();

@@ -119,8 +119,9 @@ std::int16_t SheetCommands::ReloadOperation(int type, bool events_unchanged, con
                                    : static_cast<std::int16_t>(std::max<int>(app_.connected_site, 1));
     const bool stations = app_.ReadPcUnit(block) == 0;
     app_.operating = !failed && stations ? 1 : 0;
-    // 7. For a reload. [Later step] The file events first.
+    // 7. For a reload.
     if (reload) {
+      if (!app_.cFile.ReloadFileEvents()) app_.operating = 0;
       if (!app_.cAppStart.ReadAppStart()) app_.operating = 0;
       const int kind = app_.MainTask.port_kind;
       bool later = true;

@@ -53,7 +53,8 @@ bool CAppStart::ReadAppStart() {
         if (!unsafe_reported_) {
           unsafe_reported_ = true;
           const std::string text = app_.Message(msg::kAppStartsUnsafe);
-          app_.WriteMessageLog(place_text("CAppStart ReadAppStart", msg::kAppStartsUnsafe, text), logcode::kEventRead);
+          app_.WriteMessageLog(place_text("CAppStart ReadAppStart", msg::kAppStartsUnsafe, text),
+                               logcode::kEventRead);
           ShowReadError(app_, text, caption);
         }
         return false;
@@ -62,7 +63,8 @@ bool CAppStart::ReadAppStart() {
     }
   }
   unsafe_reported_ = false;
-  const bool stations = app_.MainTask.port_kind == plclink::kPortModem && app_.settings.modem65 == 0;
+  const bool stations =
+      app_.MainTask.port_kind == plclink::kPortModem && app_.settings.modem65 == 0;
   auto read = parse_app_starts(file, stations);
   if (read.code == kEventsVersion) {
     ShowVersionBox(app_, read.file_version, caption);
@@ -108,7 +110,8 @@ bool CAppStart::CheckAppStart() {
       // A start that failed waits for its trigger to go off, as after a run.
       if (state == kAppStartFailed && !on) state = kIdle;
       if (!on || state != kIdle) continue;
-      if (entry.relay_flag == 1 && entry.relay_station >= 0 && entry.relay_station < plctools::kStations &&
+      if (entry.relay_flag == 1 && entry.relay_station >= 0 &&
+          entry.relay_station < plctools::kStations &&
           app_.work.station_state[entry.relay_station] == plctools::kStationSilent) {
         continue;
       }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <tuple>
 
 #include "commonlib/device_address.h"
 
@@ -57,16 +58,20 @@ std::int16_t modem_station(bool modem, std::int16_t station) {
 
 }  // namespace
 
-void set_relay_trigger(InformingEntry& entry, std::int16_t relay_number) {
+std::pair<std::int16_t, std::uint16_t> relay_bit(std::int16_t relay_number) {
   const auto number = static_cast<std::uint16_t>(relay_number);
-  entry.word = static_cast<std::int16_t>(number / 16);
-  entry.mask = static_cast<std::uint16_t>(1u << (number % 16));
+  return {static_cast<std::int16_t>(number / 16), static_cast<std::uint16_t>(1u << (number % 16))};
+}
+
+void set_relay_trigger(InformingEntry& entry, std::int16_t relay_number) {
+  std::tie(entry.word, entry.mask) = relay_bit(relay_number);
 }
 
 EventTableRead<WeeklyRecord> parse_weekly_timers(const std::optional<std::string>& file) {
   EventTableRead<WeeklyRecord> out;
   if (!head_ok(file, out)) return out;
-  const std::size_t records = std::min<std::size_t>(whole_records<WeeklyRecord>(*file), kWeeklyCount);
+  const std::size_t records =
+      std::min<std::size_t>(whole_records<WeeklyRecord>(*file), kWeeklyCount);
   for (std::size_t i = 0; i < records; ++i) {
     const auto record = record_at<WeeklyRecord>(*file, i);
     if (record.enabled == 1) out.entries.push_back(record);
@@ -78,17 +83,21 @@ EventTableRead<WeeklyRecord> parse_weekly_timers(const std::optional<std::string
 EventTableRead<IntervalRecord> parse_interval_timers(const std::optional<std::string>& file) {
   EventTableRead<IntervalRecord> out;
   if (!head_ok(file, out)) return out;
-  const std::size_t records = std::min<std::size_t>(whole_records<IntervalRecord>(*file), kIntervalCount);
-  for (std::size_t i = 0; i < records; ++i) out.entries.push_back(record_at<IntervalRecord>(*file, i));
+  const std::size_t records =
+      std::min<std::size_t>(whole_records<IntervalRecord>(*file), kIntervalCount);
+  for (std::size_t i = 0; i < records; ++i)
+    out.entries.push_back(record_at<IntervalRecord>(*file, i));
   if (records < static_cast<std::size_t>(kIntervalCount)) out.code = kEventsShort;
   return out;
 }
 
-EventTableRead<TriggerEntry> parse_event_triggers(const std::optional<std::string>& file, bool modem) {
+EventTableRead<TriggerEntry> parse_event_triggers(const std::optional<std::string>& file,
+                                                  bool modem) {
   EventTableRead<TriggerEntry> out;
   if (!head_ok(file, out)) return out;
-  const std::size_t blocks = std::min<std::size_t>(whole_records<TriggerRecord>(*file) / kEventTriggerBlock,
-                                                   kEventTriggerMax / kEventTriggerBlock);
+  const std::size_t blocks =
+      std::min<std::size_t>(whole_records<TriggerRecord>(*file) / kEventTriggerBlock,
+                            kEventTriggerMax / kEventTriggerBlock);
   if (blocks == 0) {
     out.code = kEventsShort;
     return out;
@@ -97,14 +106,13 @@ EventTableRead<TriggerEntry> parse_event_triggers(const std::optional<std::strin
     const auto record = record_at<TriggerRecord>(*file, i);
     if (record.enabled == 0) continue;
     TriggerEntry entry;
-    const auto number = static_cast<std::uint16_t>(record.relay_number);
-    entry.word = static_cast<std::int16_t>(number / 16);
-    entry.mask = static_cast<std::uint16_t>(1u << (number % 16));
+    std::tie(entry.word, entry.mask) = relay_bit(record.relay_number);
     entry.station = modem ? record.station : std::int16_t{0};
     entry.condition = record.condition;
     entry.event = record.event_number;
     entry.sheet_flag = record.sheet_flag;
-    if (record.sheet_flag != 0) entry.sheet_name = std::string(record.sheet_name, strnlen(record.sheet_name, 31));
+    if (record.sheet_flag != 0)
+      entry.sheet_name = std::string(record.sheet_name, strnlen(record.sheet_name, 31));
     out.entries.push_back(std::move(entry));
   }
   return out;
@@ -168,9 +176,7 @@ EventTableRead<SoundEntry> parse_sounds(const std::optional<std::string>& file, 
     SoundEntry entry;
     entry.kind = record.trigger_kind;
     if (record.trigger_kind == kTriggerRelay) {
-      const auto number = static_cast<std::uint16_t>(record.trigger_number);
-      entry.word = static_cast<std::int16_t>(number / 16);
-      entry.mask = static_cast<std::uint16_t>(1u << (number % 16));
+      std::tie(entry.word, entry.mask) = relay_bit(record.trigger_number);
     } else {
       entry.word = record.trigger_number;
     }
@@ -181,7 +187,8 @@ EventTableRead<SoundEntry> parse_sounds(const std::optional<std::string>& file, 
   return out;
 }
 
-EventTableRead<AppStartEntry> parse_app_starts(const std::optional<std::string>& file, bool stations) {
+EventTableRead<AppStartEntry> parse_app_starts(const std::optional<std::string>& file,
+                                               bool stations) {
   EventTableRead<AppStartEntry> out;
   if (file && file->size() < sizeof(WinExecFile)) {
     out.code = kEventsShort;
@@ -203,10 +210,12 @@ EventTableRead<AppStartEntry> parse_app_starts(const std::optional<std::string>&
   return out;
 }
 
-EventTableRead<FileTriggerEntry> parse_file_triggers(const std::optional<std::string>& file, bool modem) {
+EventTableRead<FileTriggerEntry> parse_file_triggers(const std::optional<std::string>& file,
+                                                     bool modem) {
   EventTableRead<FileTriggerEntry> out;
   if (!head_ok(file, out)) return out;
-  const std::size_t records = std::min<std::size_t>(whole_records<FileTriggerRecord>(*file), kFileTriggerCount);
+  const std::size_t records =
+      std::min<std::size_t>(whole_records<FileTriggerRecord>(*file), kFileTriggerCount);
   for (std::size_t i = 0; i < records; ++i) {
     const auto record = record_at<FileTriggerRecord>(*file, i);
     if (record.enabled != 1) continue;
@@ -220,7 +229,8 @@ EventTableRead<FileTriggerEntry> parse_file_triggers(const std::optional<std::st
     const bool parsed = commonlib_W_spGetBitDev(trigger.c_str(), &kind, &number) == 0;
     if (record.trigger_kind == kFileTriggerEvent) {
       entry.trigger_kind = kTriggerEvent;
-      entry.word = parsed && kind == kTriggerEvent ? static_cast<std::int16_t>(number) : std::int16_t{-1};
+      entry.word =
+          parsed && kind == kTriggerEvent ? static_cast<std::int16_t>(number) : std::int16_t{-1};
     } else {
       entry.trigger_kind = kTriggerRelay;
       if (parsed) set_relay_trigger(entry, static_cast<std::int16_t>(number));
@@ -237,9 +247,10 @@ EventTableRead<FileTriggerEntry> parse_file_triggers(const std::optional<std::st
     entry.event_flag = record.event_flag;
     if (record.event_flag == 1) {
       const std::string event = "V" + field_text(record.event_number);
-      entry.event_number = commonlib_W_spGetBitDev(event.c_str(), &kind, &number) == 0 && kind == kTriggerEvent
-                               ? static_cast<std::int16_t>(number)
-                               : std::int16_t{-1};
+      entry.event_number =
+          commonlib_W_spGetBitDev(event.c_str(), &kind, &number) == 0 && kind == kTriggerEvent
+              ? static_cast<std::int16_t>(number)
+              : std::int16_t{-1};
     }
     out.entries.push_back(std::move(entry));
   }

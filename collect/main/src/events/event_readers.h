@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "settingsfiles/event_files.h"
@@ -38,7 +39,8 @@ struct InformingEntry {
   std::int16_t event_number = -1;
 };
 
-// The word and mask of a relay number (word x 16 + bit), into `entry`.
+// The word and mask of a relay number (word x 16 + bit).
+std::pair<std::int16_t, std::uint16_t> relay_bit(std::int16_t relay_number);
 void set_relay_trigger(InformingEntry& entry, std::int16_t relay_number);
 
 template <typename Entry>
@@ -49,9 +51,11 @@ struct EventTableRead {
 };
 
 // W_TIMSET.PLC: the records whose enabled word is 1, packed.
-EventTableRead<settingsfiles::WeeklyRecord> parse_weekly_timers(const std::optional<std::string>& file);
+EventTableRead<settingsfiles::WeeklyRecord> parse_weekly_timers(
+    const std::optional<std::string>& file);
 // W_CYCSET.PLC: all 100 records at their positions (fewer on a failure).
-EventTableRead<settingsfiles::IntervalRecord> parse_interval_timers(const std::optional<std::string>& file);
+EventTableRead<settingsfiles::IntervalRecord> parse_interval_timers(
+    const std::optional<std::string>& file);
 
 struct TriggerEntry {
   std::int16_t word = 0;
@@ -60,10 +64,11 @@ struct TriggerEntry {
   std::int16_t condition = 0;  // 0 off to on, other on to off
   std::int16_t event = 0;
   std::int16_t sheet_flag = 0;
-  std::string sheet_name;      // at most 31 characters
+  std::string sheet_name;  // at most 31 characters
 };
 // VELMO.PLC, whole blocks of 100 records, at most 10.
-EventTableRead<TriggerEntry> parse_event_triggers(const std::optional<std::string>& file, bool modem);
+EventTableRead<TriggerEntry> parse_event_triggers(const std::optional<std::string>& file,
+                                                  bool modem);
 
 // W_MACRO.PLC: records whose enabled word is exactly 1. A missing file is
 // kEventsMissing; records stop at the first short one.
@@ -85,12 +90,14 @@ struct AppStartEntry : InformingEntry {
 };
 // W_WINEXE.PLC, read whole (exactly its size); `stations` keeps the record's
 // station (a modem connection without the 65-site mode).
-EventTableRead<AppStartEntry> parse_app_starts(const std::optional<std::string>& file, bool stations);
+EventTableRead<AppStartEntry> parse_app_starts(const std::optional<std::string>& file,
+                                               bool stations);
 
 struct FileTriggerEntry : InformingEntry {
   std::string message;  // the processing message
 };
 // W_FLTRIG.PLC: 2000 records; a short file fails with the entries read.
-EventTableRead<FileTriggerEntry> parse_file_triggers(const std::optional<std::string>& file, bool modem);
+EventTableRead<FileTriggerEntry> parse_file_triggers(const std::optional<std::string>& file,
+                                                     bool modem);
 
 }  // namespace tavro

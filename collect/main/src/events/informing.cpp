@@ -14,8 +14,9 @@ namespace tavro {
 
 std::span<std::int16_t> OwnLinkWords(CTavroApp& app) {
   const int own = std::clamp<int>(app.work.own_station, 1, plctools::kLinkStations);
-  return {app.link_table.data() + static_cast<std::size_t>(own - 1) * plctools::kLinkWordsPerStation,
-          static_cast<std::size_t>(plctools::kLinkWordsPerStation)};
+  return {
+      app.link_table.data() + static_cast<std::size_t>(own - 1) * plctools::kLinkWordsPerStation,
+      static_cast<std::size_t>(plctools::kLinkWordsPerStation)};
 }
 
 bool RelayOn(std::span<const std::int16_t> words, std::int16_t word, std::uint16_t mask) {
@@ -34,13 +35,15 @@ sheetlink::EventTable ReadEventTable() {
 }
 
 bool StationAnswers(const plctools::PlcWorkBlock& work, int station) {
-  return station >= 0 && station < plctools::kStations && work.station_state[station] == plctools::kStationAnswers;
+  return station >= 0 && station < plctools::kStations &&
+         work.station_state[station] == plctools::kStationAnswers;
 }
 
 void ReportEventWriteError(CTavroApp& app, int code) {
   plctools::PlcWorkBlock& work = app.work;
   char text[COMMONLIB_NETERR_TEXT_SIZE] = {};
-  if (commonlib_K_neterr(work.node, work.command, static_cast<std::int16_t>(code), app.settings.language, text) == 0) {
+  if (commonlib_K_neterr(work.node, work.command, static_cast<std::int16_t>(code),
+                         app.settings.language, text) == 0) {
     return;
   }
   SheetShowError(sheetlink::kShowTextOnly, text);
@@ -78,8 +81,10 @@ void ShowReadError(CTavroApp& app, const std::string& text, const std::string& c
 
 namespace {
 
-bool WriteRelay(CTavroApp& app, const InformingEntry& entry, plclink::OpenRecord& open, std::int16_t value) {
-  const int code = PlcWriteBit(&app.work, &open, entry.relay_station, entry.relay_kind, -1, entry.relay_number, value);
+bool WriteRelay(CTavroApp& app, const InformingEntry& entry, plclink::OpenRecord& open,
+                std::int16_t value) {
+  const int code = PlcWriteBit(&app.work, &open, entry.relay_station, entry.relay_kind, -1,
+                               entry.relay_number, value);
   if (code == 0) return true;
   ReportEventWriteError(app, code);
   return false;
@@ -87,8 +92,9 @@ bool WriteRelay(CTavroApp& app, const InformingEntry& entry, plclink::OpenRecord
 
 }  // namespace
 
-bool InformStep(CTavroApp& app, std::span<const InformingEntry* const> entries, std::span<std::int16_t> states,
-                const sheetlink::EventTable& snapshot, plclink::OpenRecord& open, const InformingRules& rules) {
+bool InformStep(CTavroApp& app, std::span<const InformingEntry* const> entries,
+                std::span<std::int16_t> states, const sheetlink::EventTable& snapshot,
+                plclink::OpenRecord& open, const InformingRules& rules) {
   using namespace informing;
   bool written = false;
   for (std::size_t i = 0; i < entries.size() && i < states.size(); ++i) {
@@ -123,8 +129,8 @@ bool InformStep(CTavroApp& app, std::span<const InformingEntry* const> entries, 
   return written;
 }
 
-ResetOutcome ResetStep(CTavroApp& app, std::span<const InformingEntry* const> entries, std::span<std::int16_t> states,
-                       plclink::OpenRecord& open, bool refresh) {
+ResetOutcome ResetStep(CTavroApp& app, std::span<const InformingEntry* const> entries,
+                       std::span<std::int16_t> states, plclink::OpenRecord& open, bool refresh) {
   using namespace informing;
   ResetOutcome outcome;
   const std::int16_t own_index = static_cast<std::int16_t>(app.work.own_station - 1);

@@ -72,19 +72,20 @@ struct InformingRules {
 // The informing step: events set, relays switched on (a failure leaves the
 // entry in state 2); after any relay write succeeded, the PLUSTIME pause.
 // True when a relay was switched on.
-bool InformStep(CTavroApp& app, std::span<const InformingEntry* const> entries, std::span<std::int16_t> states,
-                const sheetlink::EventTable& snapshot, plclink::OpenRecord& open, const InformingRules& rules);
+bool InformStep(CTavroApp& app, std::span<const InformingEntry* const> entries,
+                std::span<std::int16_t> states, const sheetlink::EventTable& snapshot,
+                plclink::OpenRecord& open, const InformingRules& rules);
 
 struct ResetOutcome {
-  bool refreshed = true;  // false: the link words could not be read; nothing reset
-  bool waiting = false;   // a trigger relay is still on, or a relay write failed
-  bool relay_off = false; // an informing relay was switched off
+  bool refreshed = true;   // false: the link words could not be read; nothing reset
+  bool waiting = false;    // a trigger relay is still on, or a relay write failed
+  bool relay_off = false;  // an informing relay was switched off
 };
 // The reset step: the link words refreshed when `refresh` (a board reads
 // its link area, other connections the trigger words of the relay-triggered
 // entries in state 1), then entries in states 1 and 3 go back to idle once
 // their trigger relay is off and their informing relay was switched off.
-ResetOutcome ResetStep(CTavroApp& app, std::span<const InformingEntry* const> entries, std::span<std::int16_t> states,
-                       plclink::OpenRecord& open, bool refresh);
+ResetOutcome ResetStep(CTavroApp& app, std::span<const InformingEntry* const> entries,
+                       std::span<std::int16_t> states, plclink::OpenRecord& open, bool refresh);
 
 }  // namespace tavro

@@ -44,8 +44,10 @@ int CMacro::DetectMacroTriggers() {
     if (states[i] != kIdle) continue;
     bool fire = false;
     if (entry.trigger_kind == kTriggerRelay) {
-      fire = app_.work.own_station == entry.station + 1 && ready == 1 && RelayOn(words, entry.word, entry.mask) &&
-             (entry.relay_flag != 1 || entry.relay_station < 0 || entry.relay_station >= plctools::kStations ||
+      fire = app_.work.own_station == entry.station + 1 && ready == 1 &&
+             RelayOn(words, entry.word, entry.mask) &&
+             (entry.relay_flag != 1 || entry.relay_station < 0 ||
+              entry.relay_station >= plctools::kStations ||
               app_.work.station_state[entry.relay_station] != plctools::kStationSilent) &&
              app_.IsMainLinkReady() == 1;
     } else if (entry.trigger_kind == kTriggerEvent) {
@@ -74,7 +76,8 @@ int CMacro::CheckMacros(int mode) {
   const ResetOutcome reset = ResetStep(app_, pointers, entry_states, app_.MainTask, requested_);
   if (!reset.refreshed) return 1;
   if (reset.relay_off) informing_ = false;
-  const bool waiting = std::ranges::any_of(entry_states, [](std::int16_t s) { return s == kRequested; });
+  const bool waiting =
+      std::ranges::any_of(entry_states, [](std::int16_t s) { return s == kRequested; });
   return informed || reset.waiting || waiting ? 0 : 1;
 }
 

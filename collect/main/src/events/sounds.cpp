@@ -17,7 +17,8 @@ constexpr std::int16_t kSoundPlaying = 2;
 class WavOutput : public SoundOutput {
  public:
   bool play(const std::string& path) override {
-    return player_.play(path, soundplayer::Mode::refuse_while_busy) == soundplayer::PlayResult::started;
+    return player_.play(path, soundplayer::Mode::refuse_while_busy) ==
+           soundplayer::PlayResult::started;
   }
 
  private:
@@ -38,7 +39,9 @@ std::time_t seconds_of(const platform::LocalTime& now) {
 
 }  // namespace
 
-std::unique_ptr<SoundOutput> MakeWavOutput() { return std::make_unique<WavOutput>(); }
+std::unique_ptr<SoundOutput> MakeWavOutput() {
+  return std::make_unique<WavOutput>();
+}
 
 CSound::~CSound() = default;
 
@@ -57,8 +60,10 @@ int CSound::ReadSounds() {
   if (read.code == kEventsVersion) {
     ShowVersionBox(app_, read.file_version, caption);
   } else {
-    ShowReadError(app_, app_.Message(read.code == kEventsMissing ? msg::kSoundsMissing : msg::kSoundsUnreadable),
-                  caption);
+    ShowReadError(
+        app_,
+        app_.Message(read.code == kEventsMissing ? msg::kSoundsMissing : msg::kSoundsUnreadable),
+        caption);
   }
   return read.code;
 }
@@ -92,7 +97,8 @@ void CSound::CheckSounds() {
     const SoundEntry& entry = entries_[i];
     bool on = false;
     if (entry.kind == kTriggerRelay) {
-      on = RelayOn(words, entry.word, entry.mask) && (!modem || entry.station == app_.connected_site);
+      on = RelayOn(words, entry.word, entry.mask) &&
+           (!modem || entry.station == app_.connected_site);
     } else {
       on = EventOn(events, entry.word);
     }

@@ -14,7 +14,9 @@ namespace tavro {
 using settingsfiles::IntervalRecord;
 using settingsfiles::WeeklyRecord;
 
-int WeekdayIndex(const platform::LocalTime& now) { return now.day_of_week == 0 ? 6 : now.day_of_week - 1; }
+int WeekdayIndex(const platform::LocalTime& now) {
+  return now.day_of_week == 0 ? 6 : now.day_of_week - 1;
+}
 
 bool IsWeeklyDue(const WeeklyRecord& record, int weekday, int hour, int minute) {
   if (weekday < 0 || weekday > 6 || record.weekdays[weekday] == 0) return false;
@@ -31,7 +33,9 @@ std::int32_t NextCyclicTime(std::int32_t now, IntervalRecord& record) {
 }
 
 namespace {
-std::int32_t second_of_day(const platform::LocalTime& now) { return now.hour * 3600 + now.minute * 60 + now.second; }
+std::int32_t second_of_day(const platform::LocalTime& now) {
+  return now.hour * 3600 + now.minute * 60 + now.second;
+}
 }  // namespace
 
 bool CTimer::TIMERbInitRead() {
@@ -49,36 +53,31 @@ bool CTimer::ReadTimers() {
 
 bool CTimer::ReadWeeklyTimers() {
   weekly_.clear();
-  const auto read = parse_weekly_timers(read_whole_file(WorkFile(app_, settingsfiles::names::kWeeklyTimers)));
+  const auto read =
+      parse_weekly_timers(read_whole_file(WorkFile(app_, settingsfiles::names::kWeeklyTimers)));
   weekly_ = read.entries;
-  if (read.code == kEventsVersion) {
-    ShowVersionBox(app_, read.file_version, app_.Message(msg::kWeeklyCaption));
-    return false;
-  }
-  if (read.code != kEventsRead) {
+  return ReportTimerRead(read.code, read.file_version, msg::kWeeklyCaption);
+}
+
+bool CTimer::ReportTimerRead(int code, const std::string& file_version, int version_caption) {
+  if (code == kEventsVersion) {
+    ShowVersionBox(app_, file_version, app_.Message(version_caption));
+  } else if (code != kEventsRead) {
     ShowReadError(app_, app_.Message(msg::kTimersFailed), kErrorCaption);
-    return false;
   }
-  return true;
+  return code == kEventsRead;
 }
 
 bool CTimer::ReadCyclicTimers() {
   cyclic_ = {};
   cyclic_count_ = 0;
-  const auto read = parse_interval_timers(read_whole_file(WorkFile(app_, settingsfiles::names::kIntervalTimers)));
+  const auto read =
+      parse_interval_timers(read_whole_file(WorkFile(app_, settingsfiles::names::kIntervalTimers)));
   for (std::size_t i = 0; i < read.entries.size() && i < cyclic_.size(); ++i) {
     cyclic_[i] = read.entries[i];
     if (cyclic_[i].running == 1) ++cyclic_count_;
   }
-  if (read.code == kEventsVersion) {
-    ShowVersionBox(app_, read.file_version, app_.Message(msg::kCyclicCaption));
-    return false;
-  }
-  if (read.code != kEventsRead) {
-    ShowReadError(app_, app_.Message(msg::kTimersFailed), kErrorCaption);
-    return false;
-  }
-  return true;
+  return ReportTimerRead(read.code, read.file_version, msg::kCyclicCaption);
 }
 
 void CTimer::PrimeTimers() {
@@ -86,7 +85,8 @@ void CTimer::PrimeTimers() {
   const int weekday = WeekdayIndex(now);
   // A window already open when the timers are read does not fire.
   for (WeeklyRecord& record : weekly_) {
-    if (IsWeeklyDue(record, weekday, now.hour, now.minute)) record.weekdays[weekday] |= kWeekdayFired;
+    if (IsWeeklyDue(record, weekday, now.hour, now.minute))
+      record.weekdays[weekday] |= kWeekdayFired;
   }
   const std::int32_t second = second_of_day(now);
   for (IntervalRecord& record : cyclic_) {
@@ -99,7 +99,8 @@ void CTimer::Fire(std::int16_t station, std::int16_t kind, std::int16_t number, 
   if (form == 0) {
     // A pulse is never given to an event.
     if (kind == kTriggerEvent || !StationAnswers(app_.work, station)) return;
-    code = PlcPulseBit(&app_.work, &app_.MainTask, station, kind, number, app_.settings.pulse_width);
+    code =
+        PlcPulseBit(&app_.work, &app_.MainTask, station, kind, number, app_.settings.pulse_width);
   } else if (kind == kTriggerEvent) {
     SheetSetEvent(number, 1);
   } else if (StationAnswers(app_.work, station)) {
@@ -136,8 +137,8 @@ void CTimer::CheckTimers() {
     if (due) {
       Fire(record.station, record.kind, record.number, record.output_form);
       record.next_second = NextCyclicTime(second, record);
-    } else if (static_cast<std::int64_t>(second) < static_cast<std::int64_t>(record.next_second) -
-                                                         record.interval_seconds) {
+    } else if (static_cast<std::int64_t>(second) <
+               static_cast<std::int64_t>(record.next_second) - record.interval_seconds) {
       // The clock went back.
       record.next_second = NextCyclicTime(second, record);
     }
@@ -155,9 +156,10 @@ void CTimer::ApplyCyclicCommand() {
 void CTimer::ApplyCyclicCommand(std::int16_t timer, std::int16_t state, std::int32_t interval) {
   if (timer < 1 || timer > settingsfiles::kIntervalCount || (state == 1 && interval < 0)) {
     const std::string text = app_.Message(msg::kCyclicCommandRefused);
-    app_.WriteMessageLog(place_text("CTimer ApplyCyclicCommand", msg::kCyclicCommandRefused,
-                                    with_number(text, timer) + " (" + std::to_string(interval) + ")"),
-                         logcode::kEventRead);
+    app_.WriteMessageLog(
+        place_text("CTimer ApplyCyclicCommand", msg::kCyclicCommandRefused,
+                   with_number(text, timer) + " (" + std::to_string(interval) + ")"),
+        logcode::kEventRead);
     return;
   }
   IntervalRecord& record = cyclic_[static_cast<std::size_t>(timer - 1)];

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
@@ -42,12 +43,16 @@ class CTimer {
   void FreeTimerTables();
 
   const std::vector<settingsfiles::WeeklyRecord>& weekly() const { return weekly_; }
-  const std::array<settingsfiles::IntervalRecord, settingsfiles::kIntervalCount>& cyclic() const { return cyclic_; }
+  const std::array<settingsfiles::IntervalRecord, settingsfiles::kIntervalCount>& cyclic() const {
+    return cyclic_;
+  }
   int cyclic_count() const { return cyclic_count_; }
 
  private:
   bool ReadWeeklyTimers();
   bool ReadCyclicTimers();
+  // False, after its box, unless the read succeeded.
+  bool ReportTimerRead(int code, const std::string& file_version, int version_caption);
   void PrimeTimers();
   void Fire(std::int16_t station, std::int16_t kind, std::int16_t number, std::int16_t form);
 

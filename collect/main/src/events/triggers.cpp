@@ -25,7 +25,8 @@ std::size_t CTrigger::count() const {
 int CTrigger::ReadTriggers() {
   ResetTriggerSnapshot();
   const bool modem = app_.MainTask.port_kind == plclink::kPortModem;
-  auto read = parse_event_triggers(read_whole_file(WorkFile(app_, settingsfiles::names::kEventTriggers)), modem);
+  auto read = parse_event_triggers(
+      read_whole_file(WorkFile(app_, settingsfiles::names::kEventTriggers)), modem);
   {
     std::lock_guard guard(lock_);
     entries_ = std::move(read.entries);
@@ -35,16 +36,20 @@ int CTrigger::ReadTriggers() {
   if (read.code == kEventsVersion) {
     ShowVersionBox(app_, read.file_version, caption);
   } else {
-    ShowReadError(app_, app_.Message(read.code == kEventsShort ? msg::kTriggersUnreadable : msg::kTriggersMissing),
-                  caption);
+    ShowReadError(
+        app_,
+        app_.Message(read.code == kEventsShort ? msg::kTriggersUnreadable : msg::kTriggersMissing),
+        caption);
   }
   return read.code;
 }
 
 namespace {
 
-bool bound_sheet_matches(const std::string& entry, const std::string& book, const std::string& sheet) {
-  return platform::iequals_cp932(entry, sheet) || platform::iequals_cp932(entry, book + "_" + sheet);
+bool bound_sheet_matches(const std::string& entry, const std::string& book,
+                         const std::string& sheet) {
+  return platform::iequals_cp932(entry, sheet) ||
+         platform::iequals_cp932(entry, book + "_" + sheet);
 }
 
 }  // namespace
