@@ -21,10 +21,6 @@ namespace lanevents {
 using settingsfiles::EtherGeneralRecord;
 using settingsfiles::EtherStationRecord;
 
-inline constexpr std::int16_t kEventV = 22;
-inline constexpr std::int16_t kRegisterDT = 9;
-inline constexpr std::int16_t kContactR = 1;
-inline constexpr std::int16_t kSpecialR = 7;  // not a notify contact
 inline constexpr int kPortLowest = 1025;
 inline constexpr int kPortHighest = 32767;
 inline constexpr std::size_t kColumns = 17;
