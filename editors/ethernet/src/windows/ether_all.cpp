@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "commonlib/device_address.h"
-#include "commonlib/device_info.h"
 #include "editorshared/box_values.h"
 #include "editorshared/byte_text.h"
 #include "records/ether_texts.h"
@@ -163,12 +161,11 @@ int EtherAllModel::check(GeneralEntry& g) {
     }
   }
   const std::string register_number = editorshared::text_after(g.register_text, 2);
-  if (commonlib_T_DeviceCheck(kRegisterDevice, register_number.c_str(), 0) != 1) {
+  if (!editorshared::register_device(kRegisterDevice, register_number, g.record.request_kind,
+                                     g.record.request_number)) {
     refuse(msg::kOutOfRange, "txtDetail0", true);
     return -1;
   }
-  g.record.request_kind = commonlib_T_GetDeviceCode(kRegisterDevice, 0);
-  g.record.request_number = commonlib_K_get_num10(register_number.c_str());
   const bool reception = g.record.reception == 1 || g.record.informing == 1;
   if (reception && static_cast<int>(fields.ports.size()) < g.record.receive_port_count) {
     refuse(msg::kTooFewPorts, "cmbLocal1", false);

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "commonlib/device_address.h"
-#include "commonlib/device_info.h"
 #include "editorshared/box_values.h"
 #include "editorshared/byte_text.h"
 #include "records/ether_texts.h"
@@ -155,11 +153,8 @@ void StationPage::take_page() {
   r.pc_port = editorshared::take_number(f.pc_port);
   r.own_station = static_cast<std::int16_t>(f.pc_number);
   r.notify_contact.flag = f.contact_on ? 1 : 0;
-  const std::string device =
-      f.contact_device >= 0 && static_cast<std::size_t>(f.contact_device) < devices_.size()
-          ? devices_[f.contact_device]
-          : std::string();
-  shown_.contact_text = device + editorshared::zero_when_blank(f.contact_number);
+  shown_.contact_text = editorshared::chosen_device(devices_, f.contact_device) +
+                        editorshared::zero_when_blank(f.contact_number);
   r.connected_event.flag = f.event_on ? 1 : 0;
   shown_.event_text = "V" + editorshared::zero_when_blank(f.event_number);
   // The name's 40 bytes end before a character they would split.
@@ -232,14 +227,10 @@ int StationPage::check_page() {
   }
   const std::string device =
       shown_.contact_text.substr(0, shown_.contact_text.size() - fields.contact_number.size());
-  if (device.empty() ||
-      commonlib_T_DeviceCheck(device.c_str(), fields.contact_number.c_str(), 1) != 1) {
+  if (!editorshared::contact_device(device, fields.contact_number, r.notify_contact)) {
     refuse(msg::kOutOfRange, "txtDevice2");
     return editorshared::kPageInvalid;
   }
-  r.notify_contact.kind = commonlib_T_GetDeviceCode(device.c_str(), 1);
-  r.notify_contact.number =
-      static_cast<std::int16_t>(commonlib_K_get_num16(fields.contact_number.c_str()));
   if (!editorshared::bit_device(shown_.event_text, r.connected_event.kind,
                                 r.connected_event.number)) {
     refuse(msg::kOutOfRange, "txtDevice3");

@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "commonlib/device_address.h"
-#include "commonlib/device_info.h"
 #include "editorshared/box_values.h"
 #include "editorshared/byte_text.h"
 #include "platform/profile.h"
@@ -144,12 +142,11 @@ int ModemAllModel::check(ModemGeneral& g) {
     }
   }
   const std::string register_number = editorshared::text_after(g.register_text, 2);
-  if (commonlib_T_DeviceCheck(kRegisterDevice, register_number.c_str(), 0) != 1) {
+  if (!editorshared::register_device(kRegisterDevice, register_number, g.record.request_kind,
+                                     g.record.request_number)) {
     refuse("txtDetail0", false);
     return -1;
   }
-  g.record.request_kind = commonlib_T_GetDeviceCode(kRegisterDevice, 0);
-  g.record.request_number = commonlib_K_get_num10(register_number.c_str());
   if (g.record.resend_wait < resend_lowest_) {
     refuse("txtDetail2", true);
     return -1;

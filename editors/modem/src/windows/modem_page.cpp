@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "commonlib/device_address.h"
-#include "commonlib/device_info.h"
 #include "editorshared/box_values.h"
 #include "editorshared/byte_text.h"
 #include "editorshared/device_names.h"
@@ -78,11 +76,8 @@ void ModemPage::take_page() {
   std::memcpy(r.phone, phone.data(), phone.size());
   std::memcpy(r.station_flags, f.stations.data(), sizeof r.station_flags);
   r.notify_contact.flag = f.contact_on ? 1 : 0;
-  const std::string device =
-      f.contact_device >= 0 && static_cast<std::size_t>(f.contact_device) < devices_.size()
-          ? devices_[f.contact_device]
-          : std::string();
-  shown_.contact_text = device + editorshared::zero_when_blank(f.contact_number);
+  shown_.contact_text = editorshared::chosen_device(devices_, f.contact_device) +
+                        editorshared::zero_when_blank(f.contact_number);
   r.notify_event.flag = f.event_on ? 1 : 0;
   shown_.event_text = "V" + editorshared::zero_when_blank(f.event_number);
   const std::string comment = editorshared::nul_padded(f.comment, sizeof r.comment);
@@ -129,14 +124,10 @@ int ModemPage::check_page() {
   }
   const std::size_t device_chars = shown_.contact_text.size() - fields.contact_number.size();
   const std::string device = shown_.contact_text.substr(0, device_chars);
-  if (device.empty() ||
-      commonlib_T_DeviceCheck(device.c_str(), fields.contact_number.c_str(), 1) != 1) {
+  if (!editorshared::contact_device(device, fields.contact_number, r.notify_contact)) {
     refuse("txtDevice2");
     return editorshared::kPageInvalid;
   }
-  r.notify_contact.kind = commonlib_T_GetDeviceCode(device.c_str(), 1);
-  r.notify_contact.number =
-      static_cast<std::int16_t>(commonlib_K_get_num16(fields.contact_number.c_str()));
   if (!editorshared::bit_device(shown_.event_text, r.notify_event.kind, r.notify_event.number)) {
     refuse("txtDevice3");
     return editorshared::kPageInvalid;
