@@ -18,7 +18,7 @@ constexpr const char* kTriggerBoxes[] = {"txtDevice0", "txtDevice1", "txtDevice2
 }  // namespace
 
 EtherAllModel::EtherAllModel(editorshared::ListModel& list)
-    : FormModel(list.session(), list.caption()), list_(list), change_mode_(list.change_mode()) {}
+    : GeneralFormModel(list, msg::kWait, msg::kDiscard) {}
 
 void EtherAllModel::load() {
   if (!begin()) return;
@@ -174,25 +174,8 @@ int EtherAllModel::check(GeneralEntry& g) {
   return 0;
 }
 
-bool EtherAllModel::close() {
-  if (!begin()) return false;
-  bool closes = true;
-  show_status(text(Table::information, msg::kWait), StatusColour::blue);
-  GeneralEntry g = taken();
-  if (!changed(g)) {
-    clear_status();
-  } else if (check(g) == 0) {
-    change_mode_ = true;
-    shown_ = g;
-    list_.set_general(bytes_of(g.record));
-  } else if (!discard_asked(msg::kDiscard)) {
-    // The check's message and focus show the box to mend.
-    check(g);
-    closes = false;
-  }
-  if (closes) list_.set_change_mode(change_mode_);
-  end();
-  return closes;
+std::string EtherAllModel::general_bytes(const GeneralEntry& general) const {
+  return bytes_of(general.record);
 }
 
 void EtherAllModel::help() {

@@ -28,7 +28,7 @@ std::string range_text(int lowest) {
 }  // namespace
 
 ModemAllModel::ModemAllModel(editorshared::ListModel& list)
-    : FormModel(list.session(), list.caption()), list_(list), change_mode_(list.change_mode()) {}
+    : GeneralFormModel(list, msg::kWait, msg::kDiscard) {}
 
 void ModemAllModel::load() {
   if (!begin()) return;
@@ -158,25 +158,8 @@ int ModemAllModel::check(ModemGeneral& g) {
   return 0;
 }
 
-bool ModemAllModel::close() {
-  if (!begin()) return false;
-  bool closes = true;
-  show_status(text(Table::information, msg::kWait), StatusColour::blue);
-  ModemGeneral g = taken();
-  if (!changed(g)) {
-    clear_status();
-  } else if (check(g) == 0) {
-    change_mode_ = true;
-    shown_ = g;
-    list_.set_general(bytes_of(g.record));
-  } else if (!discard_asked(msg::kDiscard)) {
-    // The check's message and focus show the box to mend.
-    check(g);
-    closes = false;
-  }
-  if (closes) list_.set_change_mode(change_mode_);
-  end();
-  return closes;
+std::string ModemAllModel::general_bytes(const ModemGeneral& general) const {
+  return bytes_of(general.record);
 }
 
 void ModemAllModel::help() {
