@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "editorshared/list_model.h"
+#include "editorshared/switched_devices.h"
 #include "settingsfiles/modem_file.h"
 
 namespace dialevents {
@@ -33,12 +34,8 @@ inline constexpr std::size_t kLineBytes = 255;
 inline constexpr std::size_t kTailBytes = 114;
 // A site in memory: its bytes and its four device texts, which the file
 // does not hold.
-struct ModemEntry {
+struct ModemEntry : editorshared::SwitchedTexts {
   ModemEntryRecord record{};
-  std::string once_text = "V0";
-  std::string always_text = "V0";
-  std::string contact_text = "R0";
-  std::string event_text = "V0";
 };
 
 // The general record with its texts.
