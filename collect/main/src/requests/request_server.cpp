@@ -262,6 +262,18 @@ void RequestServer::QueueBitWrite(std::int16_t station, std::int16_t kind, std::
 
 // ----------------------------------------------------------------- read back
 
+// Reads `count` words from the request's device; a failed exchange is
+// reported.
+bool RequestServer::ReadDeviceWords(const SheetRequest& r, int count, std::int16_t* words) {
+  std::int16_t kind = 0;
+  std::int16_t number = 0;
+  if (!ParseDevice(r, kind, number)) return false;
+  const std::int16_t code = PlcReadWords(&app_.work, &app_.MainTask, r.station, kind, number, kNoBank,
+                                         static_cast<std::int16_t>(count), words);
+  if (code != 0) app_.ReportPlcError(code);
+  return code == 0;
+}
+
 void RequestServer::ReadBackRequest(const SheetRequest& r, SheetValue& value, const SheetExtra& extra) {
   const ItemCell cell{extra.cell[0], extra.cell[1]};
   switch (r.kind) {
@@ -284,18 +296,9 @@ void RequestServer::ReadBackRequest(const SheetRequest& r, SheetValue& value, co
       return;
     }
     case sheetlink::kRequestWord: {
-      std::int16_t kind = 0;
-      std::int16_t number = 0;
       const int width = word_width(r);
       std::int16_t words[2] = {};
-      if (width == 0 || !ParseDevice(r, kind, number)) {
-        value.value = kRequestFailed;
-        return;
-      }
-      const std::int16_t code = PlcReadWords(&app_.work, &app_.MainTask, r.station, kind, number, kNoBank,
-                                             static_cast<std::int16_t>(width), words);
-      if (code != 0) {
-        app_.ReportPlcError(code);
+      if (width == 0 || !ReadDeviceWords(r, width, words)) {
         value.value = kRequestFailed;
         return;
       }
@@ -315,18 +318,9 @@ void RequestServer::ReadBackRequest(const SheetRequest& r, SheetValue& value, co
       return;
     }
     case sheetlink::kRequestText: {
-      std::int16_t kind = 0;
-      std::int16_t number = 0;
       const int count = std::clamp<int>(r.form, 1, kTextWordsMax);
       std::int16_t words[kTextWordsMax] = {};
-      if (r.form < 1 || !ParseDevice(r, kind, number)) {
-        value.value = kRequestFailed;
-        return;
-      }
-      const std::int16_t code = PlcReadWords(&app_.work, &app_.MainTask, r.station, kind, number, kNoBank,
-                                             static_cast<std::int16_t>(count), words);
-      if (code != 0) {
-        app_.ReportPlcError(code);
+      if (r.form < 1 || !ReadDeviceWords(r, count, words)) {
         value.value = kRequestFailed;
         return;
       }

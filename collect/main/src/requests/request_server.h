@@ -57,6 +57,7 @@ class RequestServer {
   template <typename Write>
   std::int16_t ForStations(std::int16_t station, Write write);
   bool ParseDevice(const sheetlink::SheetRequest& request, std::int16_t& kind, std::int16_t& number);
+  bool ReadDeviceWords(const sheetlink::SheetRequest& request, int count, std::int16_t* words);
 
   CTavroApp& app_;
   WriteQueue words_;
