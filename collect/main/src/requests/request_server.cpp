@@ -361,14 +361,20 @@ std::int16_t RequestServer::ForStations(std::int16_t station, Write write) {
   return code;
 }
 
+// One run of words; with `off`, the same run with every value 0.
+std::int16_t RequestServer::WriteWordRun(const WordWrite& w, bool off) {
+  return ForStations(w.station, [&](std::int16_t station) {
+    std::vector<std::int16_t> values = off ? std::vector<std::int16_t>(w.values.size(), 0) : w.values;
+    return PlcWriteWords(&app_.work, &app_.MainTask, station, w.kind, static_cast<std::int16_t>(w.first), kNoBank,
+                         static_cast<std::int16_t>(values.size()), values.data());
+  });
+}
+
 std::int16_t RequestServer::FlushWrites() {
   app_.HoldWorker();
   std::int16_t code = 0;
-  for (WordWrite& w : plan_word_writes(words_.take())) {
-    code = ForStations(w.station, [&](std::int16_t station) {
-      return PlcWriteWords(&app_.work, &app_.MainTask, station, w.kind, static_cast<std::int16_t>(w.first), kNoBank,
-                           static_cast<std::int16_t>(w.values.size()), w.values.data());
-    });
+  for (const WordWrite& w : plan_word_writes(words_.take())) {
+    code = WriteWordRun(w, false);
     if (code != 0) app_.ReportPlcError(code);
   }
   if (!sets_.empty()) code = WriteContacts(sets_, false);
@@ -383,14 +389,7 @@ std::int16_t RequestServer::WriteContacts(WriteQueue& queue, bool pulse) {
   const ContactWrites plan = plan_contact_writes(queue.take());
   const std::uint32_t width = static_cast<std::uint32_t>(std::max<int>(app_.settings.pulse_width, 0)) * kPulseUnitMs;
   std::int16_t code = 0;
-  auto write_words = [&](const WordWrite& w, bool off) {
-    return ForStations(w.station, [&](std::int16_t station) {
-      std::vector<std::int16_t> values = w.values;
-      if (off) std::fill(values.begin(), values.end(), std::int16_t{0});
-      return PlcWriteWords(&app_.work, &app_.MainTask, station, w.kind, static_cast<std::int16_t>(w.first), kNoBank,
-                           static_cast<std::int16_t>(values.size()), values.data());
-    });
-  };
+  auto write_words = [&](const WordWrite& w, bool off) { return WriteWordRun(w, off); };
   auto write_bits = [&](const BitWrite& b, bool off) {
     return ForStations(b.station, [&](std::int16_t station) {
       std::vector<std::int16_t> kinds = b.kinds;

@@ -52,6 +52,7 @@ class RequestServer {
   std::int16_t ExecuteText(const sheetlink::SheetRequest& request, const sheetlink::SheetValue& value);
   std::int16_t ExecuteStation(const sheetlink::SheetRequest& request, const sheetlink::SheetValue& value);
   std::int16_t WriteContacts(WriteQueue& queue, bool pulse);
+  std::int16_t WriteWordRun(const WordWrite& write, bool off);
   // Runs `write` for `station`, or, for station 255 on the Ethernet ports,
   // for every enabled station that answers.
   template <typename Write>
