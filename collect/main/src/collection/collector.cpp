@@ -318,10 +318,8 @@ std::optional<std::int16_t> Collector::read_lists(std::int16_t station, std::vec
   // A board reads one list at a time: the words, then the bits.
   for (std::vector<DeviceReadItem>* list : {&words, &bits}) {
     if (list->empty()) continue;
-    std::vector<std::int32_t> storage(plctools::read_list_bytes(static_cast<std::int32_t>(list->size())) / 4);
-    auto* read = reinterpret_cast<plctools::DeviceReadList*>(storage.data());
-    read->count = static_cast<std::int32_t>(list->size());
-    std::copy(list->begin(), list->end(), read->items);
+    ReadListBuffer buffer(*list);
+    plctools::DeviceReadList* read = buffer.get();
     const std::int16_t code = PlcReadBoardList(target_.open, target_.work, station, read);
     if (code != 0) return code;
     std::copy(read->items, read->items + read->count, list->begin());
