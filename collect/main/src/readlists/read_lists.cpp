@@ -26,6 +26,10 @@ int bit_kind_of(int kind) {
   return kind;
 }
 
+// PlcReadList's `fewest_frames`: read command 1 asks for one exchange per
+// device.
+std::int16_t fewest_frames(std::int16_t read_command) { return read_command != 1 ? 1 : 0; }
+
 std::int16_t read_block(const PlcTarget& t, std::span<DeviceReadItem> items, int kind, int first, int count,
                         bool bit_mode) {
   std::vector<std::int16_t> buffer(static_cast<std::size_t>(count), 0);
@@ -48,8 +52,7 @@ std::int16_t read_key_list(const PlcTarget& t, std::span<DeviceReadItem> items, 
   }
   ReadListBuffer buffer(entries);
   plctools::DeviceReadList* list = buffer.get();
-  const std::int16_t code =
-      PlcReadList(t.work, t.open, t.station, nullptr, list, static_cast<std::int16_t>(read_command != 1 ? 1 : 0));
+  const std::int16_t code = PlcReadList(t.work, t.open, t.station, nullptr, list, fewest_frames(read_command));
   if (code == 0) {
     for (std::int32_t i = 0; i < list->count; ++i) {
       const std::int16_t value = static_cast<std::int16_t>(list->items[i].value);
@@ -205,8 +208,7 @@ std::int16_t ReadDeviceLists(std::span<DeviceReadItem> words, std::span<DeviceRe
   if (!cache.single_bits.empty()) {
     ReadListBuffer buffer(cache.single_bits);
     plctools::DeviceReadList* list = buffer.get();
-    code = PlcReadList(target.work, target.open, target.station, list, nullptr,
-                       static_cast<std::int16_t>(settings.read_command != 1 ? 1 : 0));
+    code = PlcReadList(target.work, target.open, target.station, list, nullptr, fewest_frames(settings.read_command));
     if (code == 0) {
       std::unordered_map<std::int64_t, std::int32_t> read;
       for (std::int32_t i = 0; i < list->count; ++i) read[key_of(list->items[i])] = list->items[i].value;
