@@ -135,28 +135,49 @@ std::int16_t SheetCommands::ReloadOperation(int type, bool events_unchanged, con
   return operating ? 0 : kFailed;
 }
 
-std::int16_t SheetCommands::ReReadSheet(const std::string& name) {
+// The collection waits while the sheet is read: the polling threads pause
+// in the Ethernet-thread mode, else the worker is held.
+void SheetCommands::HoldCollection() {
   if (thread_mode()) {
     app_.PauseThreads();
   } else {
     app_.HoldWorker();
   }
-  app_.SetSheetBusy(0);
-  app_.collectHeld = 0;
-  app_.collection.pass_complete = 0;
-  app_.collectDone = 0;
-  std::int16_t result = kFailed;
-  if (app_.LsExcelSheetRead(name) != kSheetUnreadable) {
-    HandOverSheetFiles();
-    app_.collection.all_new = 1;
-    result = 0;
-  }
+}
+
+void SheetCommands::ResumeCollection() {
   if (thread_mode()) {
     app_.RunThreads(true);
     // [Later step] The alarm reception's context publishes everything.
   } else {
     app_.ReleaseWorker();
   }
+}
+
+void SheetCommands::ResetPassFlags() {
+  app_.collectHeld = 0;
+  app_.collection.pass_complete = 0;
+  app_.collectDone = 0;
+}
+
+// The next pass ends with a stop report.
+void SheetCommands::ArmStopReport() {
+  app_.collection.stop_reported = 0;
+  ResetPassFlags();
+  app_.SetStopPending();
+}
+
+std::int16_t SheetCommands::ReReadSheet(const std::string& name) {
+  HoldCollection();
+  app_.SetSheetBusy(0);
+  ResetPassFlags();
+  std::int16_t result = kFailed;
+  if (app_.LsExcelSheetRead(name) != kSheetUnreadable) {
+    HandOverSheetFiles();
+    app_.collection.all_new = 1;
+    result = 0;
+  }
+  ResumeCollection();
   return result;
 }
 
@@ -169,27 +190,15 @@ void SheetCommands::ClearLinkState() {
 }
 
 std::int16_t SheetCommands::ReReadWhileCollecting(const std::string& name) {
-  if (thread_mode()) {
-    app_.PauseThreads();
-  } else {
-    app_.HoldWorker();
-  }
+  HoldCollection();
   app_.read_caches.clear();
   app_.collection.clear_cursors();
-  app_.collection.stop_reported = 0;
-  app_.collectHeld = 0;
-  app_.collection.pass_complete = 0;
-  app_.collectDone = 0;
-  app_.SetStopPending();
+  ArmStopReport();
   app_.SetSheetBusy(0);
   if (app_.LsExcelSheetRead(name) == kSheetUnreadable) {
     SheetSetLinkState(sheetlink::kLinkCollectionStopped);
     app_.AnnounceStop();
-    if (thread_mode()) {
-      app_.RunThreads(true);
-    } else {
-      app_.ReleaseWorker();
-    }
+    ResumeCollection();
     return kFailed;
   }
   const SheetCounts& counts = app_.sheet.counts;
@@ -219,11 +228,7 @@ void SheetCommands::RestartThreadsWithStop() {
   for (auto& thread : app_.EtherThreadList) {
     if (!thread->WaitRunning(kThreadWaitMs, true)) app_.LogTimeOut("SheetCommands::ReReadWhileCollecting");
   }
-  app_.collection.stop_reported = 0;
-  app_.collectHeld = 0;
-  app_.collection.pass_complete = 0;
-  app_.collectDone = 0;
-  app_.SetStopPending();
+  ArmStopReport();
   app_.PauseThreads();
   SheetSetLinkState(sheetlink::kLinkCollectionStopped);
   app_.AnnounceStop();
