@@ -14,6 +14,7 @@
 
 #include "platform/socket.h"
 #include "testsupport/environment.h"
+#include "testsupport/texts.h"
 #include "testsupport/wait.h"
 
 namespace testsupport {
@@ -122,12 +123,6 @@ std::vector<std::string> lines_of(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
-}
-
-int count_of(const std::string& text, std::string_view needle) {
-  int n = 0;
-  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
 }
 
 }  // namespace
