@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/tavro_app.h"
+#include "commonlib/device_kind.h"
 #include "formularun/formularun.h"
 #include "plclink/codes.h"
 #include "plctools/plctools.h"
@@ -14,9 +15,9 @@ namespace tavro {
 
 namespace {
 
-constexpr std::int16_t kLinkWords = 17;   // m
-constexpr std::int16_t kLinkRelays = 18;  // M
-constexpr std::int16_t kEvents = 22;      // V
+constexpr std::int16_t kLinkWords = commonlib::device_kind::m;
+constexpr std::int16_t kLinkRelays = commonlib::device_kind::M;
+constexpr std::int16_t kEvents = commonlib::device_kind::V;
 constexpr int kLastStation = plctools::kStations - 1;
 constexpr std::int16_t kUnsignedBitLimit = 20;
 constexpr int kBitsPerWord = 16;

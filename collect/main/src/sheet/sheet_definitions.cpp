@@ -18,9 +18,9 @@ using settingsfiles::SheetDefinitionRecord;
 using settingsfiles::SheetDefinitionsHead;
 namespace record = settingsfiles::sheet_record;
 
-constexpr std::int16_t kLinkWords = 17;   // m
-constexpr std::int16_t kLinkRelays = 18;  // M
-constexpr std::int16_t kEvents = 22;      // V
+constexpr std::int16_t kLinkWords = commonlib::device_kind::m;
+constexpr std::int16_t kLinkRelays = commonlib::device_kind::M;
+constexpr std::int16_t kEvents = commonlib::device_kind::V;
 constexpr int kLastStation = plctools::kStations - 1;
 
 bool is_link_item(const SheetItem& item) { return item.kind == kLinkWords || item.kind == kLinkRelays; }
