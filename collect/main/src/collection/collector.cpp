@@ -18,7 +18,6 @@ namespace {
 constexpr std::int16_t kLinkWords = commonlib::device_kind::m;
 constexpr std::int16_t kLinkRelays = commonlib::device_kind::M;
 constexpr std::int16_t kEvents = commonlib::device_kind::V;
-constexpr int kLastStation = plctools::kStations - 1;
 constexpr std::int16_t kUnsignedBitLimit = 20;
 constexpr int kBitsPerWord = 16;
 constexpr int kReadDirection = 0;
@@ -48,12 +47,12 @@ std::size_t Collector::record_room() const {
 }
 
 bool Collector::station_answers(std::int16_t station) const {
-  if (station < 0 || station > kLastStation) return false;
+  if (!valid_station(station)) return false;
   return target_.work->station_state[station] == plctools::kStationAnswers;
 }
 
 std::int16_t Collector::bit_limit(std::int16_t station) const {
-  if (station >= 0 && station <= kLastStation && target_.work->link_type[station] == plctools::kLinkTypeUnsigned) {
+  if (valid_station(station) && target_.work->link_type[station] == plctools::kLinkTypeUnsigned) {
     return kUnsignedBitLimit;
   }
   return std::max<std::int16_t>(app_.settings.read_limits[1], 1);
@@ -64,7 +63,7 @@ std::int16_t Collector::bit_limit(std::int16_t station) const {
 bool Collector::station_enabled(std::int16_t station) const {
   const int port = app_.MainTask.port_kind;
   if (mode_.thread_context || is_kind(port, {plclink::kPortEthernet17, plclink::kPortEthernetServer})) return true;
-  return station >= 0 && station <= kLastStation && app_.StationEnable[static_cast<std::size_t>(station)] != 0;
+  return valid_station(station) && app_.StationEnable[static_cast<std::size_t>(station)] != 0;
 }
 
 bool Collector::has_items() const { return app_.sheet.counts.words > 0 || app_.sheet.counts.bits > 0; }
@@ -166,7 +165,7 @@ void Collector::gather_stations(std::vector<DeviceReadItem>& words, std::vector<
   const int word_limit = std::max<int>(app_.settings.read_limits[0], 1);
   int words_counted = 0;
   int bits_counted = 0;
-  std::int16_t station = s_.station > kLastStation || s_.station < 0 ? std::int16_t{0} : s_.station;
+  std::int16_t station = valid_station(s_.station) ? s_.station : std::int16_t{0};
   for (int n = 0; n < plctools::kStations; ++n) {
     s_.station = station;
     const int limit = bit_limit(station);
@@ -300,9 +299,8 @@ void Collector::fill_state_records(std::int16_t station) {
     DisplayRecord* record = next_record(item);
     if (record == nullptr) continue;
     const bool use_flag = item.record_type == record_type::kStationOnOff && mode_.use_flag_states;
-    const bool valid = item.station >= 0 && item.station <= kLastStation;
-    record->values[0] = use_flag ? (valid && app_.StationUse[static_cast<std::size_t>(item.station)] != 0 ? 1 : 0)
-                                 : (station_answers(item.station) ? 1 : 0);
+    const bool in_use = valid_station(item.station) && app_.StationUse[static_cast<std::size_t>(item.station)] != 0;
+    record->values[0] = use_flag ? (in_use ? 1 : 0) : (station_answers(item.station) ? 1 : 0);
   }
 }
 
@@ -365,7 +363,7 @@ void Collector::fill_word_record(const SheetItem& item, const std::int16_t* word
   const int count = std::clamp<int>(item.word_count, 1, kRecordWordsMax);
   std::copy(words, words + count, record->values);
   if (!numeric_format(item.format)) return;
-  const bool unsigned_words = item.station >= 0 && item.station <= kLastStation &&
+  const bool unsigned_words = valid_station(item.station) &&
                               target_.work->link_type[item.station] == plctools::kLinkTypeUnsigned;
   double value = word_record_value(std::span<const std::int16_t>(words, static_cast<std::size_t>(count)),
                                    item.format, unsigned_words);

@@ -25,7 +25,6 @@ using sheetlink::SheetRequest;
 using sheetlink::SheetValue;
 
 constexpr std::int16_t kAllStations = 255;
-constexpr int kLastStation = plctools::kStations - 1;
 constexpr std::int16_t kNoBank = -1;
 constexpr std::int16_t kFailed = -1;
 constexpr std::int16_t kWriteDirection = 1;
@@ -227,7 +226,7 @@ std::int16_t RequestServer::ExecuteText(const SheetRequest& r, const SheetValue&
 }
 
 std::int16_t RequestServer::ExecuteStation(const SheetRequest& r, const SheetValue& value) {
-  if (r.station < 0 || r.station > kLastStation) return kFailed;
+  if (!valid_station(r.station)) return kFailed;
   const auto s = static_cast<std::size_t>(r.station);
   std::int16_t use = app_.StationUse[s];
   switch (r.operation) {
@@ -332,7 +331,7 @@ void RequestServer::ReadBackRequest(const SheetRequest& r, SheetValue& value, co
       return;
     }
     case sheetlink::kRequestStation: {
-      if (r.station < 0 || r.station > kLastStation) return;
+      if (!valid_station(r.station)) return;
       const std::int16_t use = app_.StationUse[static_cast<std::size_t>(r.station)] != 0 ? 1 : 0;
       bit_text_into(extra.definition, use != 0, value.text, sizeof value.text, value.text_colour, value.back_colour);
       value.value = use;

@@ -21,7 +21,6 @@ namespace record = settingsfiles::sheet_record;
 constexpr std::int16_t kLinkWords = commonlib::device_kind::m;
 constexpr std::int16_t kLinkRelays = commonlib::device_kind::M;
 constexpr std::int16_t kEvents = commonlib::device_kind::V;
-constexpr int kLastStation = plctools::kStations - 1;
 
 bool is_link_item(const SheetItem& item) { return item.kind == kLinkWords || item.kind == kLinkRelays; }
 
@@ -58,8 +57,6 @@ std::optional<std::int16_t> bit_kind(char letter, bool event) {
   if (code != 0) return std::nullopt;
   return kind;
 }
-
-bool valid_station(std::int16_t station) { return station >= 0 && station <= kLastStation; }
 
 class Reader {
  public:

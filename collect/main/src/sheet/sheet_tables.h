@@ -78,6 +78,11 @@ struct SheetCounts {
   std::int16_t files = 0;
 };
 
+inline constexpr int kLastStation = plctools::kStations - 1;
+
+// A station number the tables can be indexed by (0 to 254).
+inline bool valid_station(int station) { return station >= 0 && station <= kLastStation; }
+
 // Each station's part of the tables in the Ethernet-thread mode: where its
 // display records begin (-1: none), how many words its word items read
 // (link words count one each) and how many bit items a cycle of it serves
