@@ -22,10 +22,6 @@ constexpr std::int16_t kUnsignedBitLimit = 20;
 constexpr int kBitsPerWord = 16;
 constexpr int kReadDirection = 0;
 
-bool is_kind(int kind, std::initializer_list<int> kinds) {
-  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-}
-
 }  // namespace
 
 Collector::Collector(CTavroApp& app, CollectorMode mode, CollectionState& state, PlcTarget target,
@@ -62,7 +58,7 @@ std::int16_t Collector::bit_limit(std::int16_t station) const {
 // station of the Ethernet ports, always.
 bool Collector::station_enabled(std::int16_t station) const {
   const int port = app_.MainTask.port_kind;
-  if (mode_.thread_context || is_kind(port, {plclink::kPortEthernet17, plclink::kPortEthernetServer})) return true;
+  if (mode_.thread_context || ethernet_unit_port(port)) return true;
   return valid_station(station) && app_.StationEnable[static_cast<std::size_t>(station)] != 0;
 }
 
@@ -308,9 +304,9 @@ std::optional<std::int16_t> Collector::read_lists(std::int16_t station, std::vec
                                                   std::vector<DeviceReadItem>& bits) {
   // Ports of these kinds read nothing.
   const int port = app_.MainTask.port_kind;
-  if (is_kind(port, {plclink::kPortUnused, plclink::kPortModemNoDial})) return std::nullopt;
+  if (port == plclink::kPortUnused || port == plclink::kPortModemNoDial) return std::nullopt;
   const PlcTarget target{target_.work, target_.open, station};
-  if (!is_kind(port, {plclink::kPortBoardH, plclink::kPortBoardP})) {
+  if (!board_port(port)) {
     ReadListSettings settings{app_.settings.succession, app_.settings.read_command};
     return ReadDeviceLists(words, bits, target, settings, caches_);
   }

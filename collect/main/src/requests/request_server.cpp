@@ -58,10 +58,6 @@ int word_width(const SheetRequest& r) {
   return 0;
 }
 
-bool ethernet_units(int port) {
-  return port == plclink::kPortEthernet || port == plclink::kPortEthernet17 || port == plclink::kPortEthernetServer;
-}
-
 void answer_failed() {
   SheetValue answer{};
   answer.value = kRequestFailed;
@@ -90,8 +86,7 @@ std::int16_t ParseWordDevice(std::span<const DeviceName> table, std::string_view
 bool RequestServer::Admitted(const SheetRequest& r) {
   const bool valid = r.station >= 0 && r.station <= kAllStations;
   if (valid && (r.station == kAllStations || app_.StationEnable[static_cast<std::size_t>(r.station)] != 0 ||
-                app_.MainTask.port_kind == plclink::kPortEthernet17 ||
-                app_.MainTask.port_kind == plclink::kPortEthernetServer || is_event(r) ||
+                ethernet_unit_port(app_.MainTask.port_kind) || is_event(r) ||
                 r.kind == sheetlink::kRequestStation)) {
     return true;
   }
@@ -349,7 +344,7 @@ void RequestServer::ReadBackRequest(const SheetRequest& r, SheetValue& value, co
 
 template <typename Write>
 std::int16_t RequestServer::ForStations(std::int16_t station, Write write) {
-  if (station != kAllStations || !ethernet_units(app_.MainTask.port_kind)) return write(station);
+  if (station != kAllStations || !plclink::is_ethernet_port(app_.MainTask.port_kind)) return write(station);
   std::int16_t code = 0;
   for (int s = 0; s <= kLastStation; ++s) {
     const auto i = static_cast<std::size_t>(s);

@@ -233,8 +233,7 @@ void CEtherThread::PollingStep() {
     return;
   }
   // 2.
-  const int kind = app_.MainTask.port_kind;
-  if (kind != plclink::kPortEthernet17 && kind != plclink::kPortEthernetServer) return;
+  if (!ethernet_unit_port(app_.MainTask.port_kind)) return;
   // 3. [Later step] The unit record of this connection (the data-logger list
   // in server mode, else W_ETHER.PLC) and the number of units allowed.
   // 4. [Later step] The disconnect check, the connection-request queue and
