@@ -20,8 +20,6 @@ using sheetlink::SheetCommandRecord;
 
 constexpr std::int16_t kFailed = -1;
 
-std::string field_text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
-
 // A converter library without its settings file is simply not used, as at
 // the start; any other result is a failure.
 bool library_ready(std::int16_t code, std::int16_t not_installed) { return code == 0 || code == not_installed; }
@@ -31,13 +29,12 @@ bool library_ready(std::int16_t code, std::int16_t not_installed) { return code 
 bool SheetCommands::thread_mode() const { return app_.settings.ether_thread_mode != 0; }
 
 void SheetCommands::StoreNames(const SheetCommandRecord& record) {
-  app_.book_name = field_text(record.book, sizeof record.book);
-  app_.sheet_name = field_text(record.sheet, sizeof record.sheet);
+  app_.book_name = field_text(record.book);
+  app_.sheet_name = field_text(record.sheet);
 }
 
 std::int16_t SheetCommands::LsExcelSendCommand(const SheetCommandRecord& record) {
-  const std::string name = definitions_name(field_text(record.book, sizeof record.book),
-                                            field_text(record.sheet, sizeof record.sheet));
+  const std::string name = definitions_name(field_text(record.book), field_text(record.sheet));
   answered_ = false;
   switch (record.type) {
     case sheetlink::kCommandStart: {

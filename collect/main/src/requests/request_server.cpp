@@ -37,9 +37,8 @@ constexpr std::int32_t kNothingToDo = -1;
 constexpr std::uint32_t kPulseUnitMs = 100;
 constexpr std::size_t kTextBytes = 2 * kTextWordsMax;
 
-std::string field_text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
-std::string letters_of(const SheetRequest& r) { return field_text(r.device, sizeof r.device); }
-std::string number_of(const SheetRequest& r) { return field_text(r.number, sizeof r.number); }
+std::string letters_of(const SheetRequest& r) { return field_text(r.device); }
+std::string number_of(const SheetRequest& r) { return field_text(r.number); }
 
 // The value area's first 32 bits, which some operations take as the state.
 std::int32_t first_bits(const SheetValue& value) {
@@ -70,7 +69,7 @@ void answer_failed() {
 std::int16_t ParseWordDevice(std::span<const DeviceName> table, std::string_view letters,
                              std::string_view number_text, std::int16_t& kind, std::int16_t& number) {
   const auto entry = std::find_if(table.begin(), table.end(), [&](const DeviceName& d) {
-    return letters == std::string_view(d.name, strnlen(d.name, sizeof d.name));
+    return letters == field_text(d.name);
   });
   if (entry == table.end() || letters.empty()) return kFailed;
   const std::string digits(number_text);
