@@ -127,11 +127,6 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 }  // namespace
 
-std::uint16_t free_port() {
-  auto listener = platform::TcpListener::listen("127.0.0.1", 0);
-  return listener ? listener->port() : 0;
-}
-
 // --- TestCa -----------------------------------------------------------------
 
 std::unique_ptr<TestCa> TestCa::create(const fs::path& folder) {

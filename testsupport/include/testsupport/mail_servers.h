@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "testsupport/ports.h"
 
 namespace testsupport {
 
@@ -118,8 +119,5 @@ class Pop3Server {
   bool as_root_ = false;
   platform::Process process_;
 };
-
-// A loopback port that nothing listens on at the moment.
-std::uint16_t free_port();
 
 }  // namespace testsupport
