@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "app/tavro_app.h"
-#include "commonlib/device_kind.h"
 #include "formularun/formularun.h"
 #include "plclink/codes.h"
 #include "plctools/plctools.h"
@@ -15,9 +14,6 @@ namespace tavro {
 
 namespace {
 
-constexpr std::int16_t kLinkWords = commonlib::device_kind::m;
-constexpr std::int16_t kLinkRelays = commonlib::device_kind::M;
-constexpr std::int16_t kEvents = commonlib::device_kind::V;
 constexpr std::int16_t kUnsignedBitLimit = 20;
 constexpr int kBitsPerWord = 16;
 constexpr int kReadDirection = 0;
@@ -203,7 +199,7 @@ int Collector::gather_words(std::int16_t station, std::vector<DeviceReadItem>& w
       ++s_.word_cursor;
       continue;
     }
-    if (item.kind == kLinkWords) {
+    if (item.kind == kLinkWordKind) {
       ++s_.word_cursor;
       ++counted;
       if (!answers) continue;
@@ -241,13 +237,13 @@ int Collector::gather_bits(std::int16_t station, int limit, std::vector<DeviceRe
   int counted = 0;
   while (s_.bit_cursor < counts.bits) {
     const SheetItem& item = app_.sheet.bit_items[static_cast<std::size_t>(s_.bit_cursor)];
-    if (item.kind == kEvents) {
+    if (item.kind == kEventKind) {
       ++s_.bit_cursor;
       const std::int16_t state = SheetGetEvent(item.number);
       fill_bit_record(item, state > 0 ? 1 : 0);
       continue;
     }
-    if (item.kind == kLinkRelays) {
+    if (item.kind == kLinkRelayKind) {
       ++s_.bit_cursor;
       // The station that owns the relay word, by the relay table's word counts.
       const std::int16_t* rows = app_.link_table.data() + plctools::kRelayTableBase;
