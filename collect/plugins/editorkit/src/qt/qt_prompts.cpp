@@ -35,6 +35,15 @@ QMessageBox::Icon qt_icon(Icon icon) {
   return QMessageBox::NoIcon;
 }
 
+// The window that stands while a load or a save runs. It goes when the
+// work is done, never before: Escape or its close button would end its
+// loop with the work not done.
+class WaitWindow final : public QDialog {
+ public:
+  using QDialog::QDialog;
+  void reject() override {}
+};
+
 class QtPrompts final : public Prompts {
  public:
   Answer show(const Box& box) override {
@@ -75,7 +84,7 @@ class QtPrompts final : public Prompts {
 
   void busy(std::string_view caption, std::string_view text,
             const std::function<void()>& work) override {
-    QDialog wait(parent_window());
+    WaitWindow wait(parent_window());
     wait.setObjectName("W_WAITDISP");
     wait.setWindowTitle(to_qt(caption));
     auto* label = new QLabel(to_qt(text), &wait);
