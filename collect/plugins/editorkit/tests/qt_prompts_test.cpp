@@ -1,9 +1,12 @@
-// The plug-in editors' Qt wait window, offscreen: it stays until its work
-// is done.
+// The plug-in editors' Qt boxes and wait window, offscreen: the wait
+// window stays until its work is done, and the boxes answer in the
+// user's language.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QLocale>
+#include <QMessageBox>
 
 #include "platform/folders.h"
 #include "qt/qt_prompts.h"
@@ -33,6 +36,37 @@ TEST(QtPrompts, EscapeOnTheWaitWindowNeitherEndsItNorSkipsItsWork) {
   EXPECT_TRUE(*escaped);
   EXPECT_TRUE(worked);
   EXPECT_TRUE(shown_while_working) << "the window stood until the work ran";
+}
+
+TEST(QtPrompts, TheBoxesAnswerInTheUsersLanguage) {
+  editor_test::application();
+  editorkit::Prompts* prompts = editorkit::qt_prompts();
+  ASSERT_NE(prompts, nullptr);
+  const struct {
+    QLocale::Language language;
+    QStringList buttons;
+  } cases[] = {
+      {QLocale::Japanese,
+       {QString::fromUtf8("はい(&Y)"), QString::fromUtf8("いいえ(&N)"),
+        QString::fromUtf8("ｷｬﾝｾﾙ")}},
+      {QLocale::English, {"&Yes", "&No", "Cancel"}},
+  };
+  for (const auto& c : cases) {
+    QLocale::setDefault(QLocale(c.language));
+    QStringList seen;
+    const auto shown = when_shown("question", [&seen](QWidget* w) {
+      auto* box = static_cast<QMessageBox*>(w);
+      for (auto b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+        seen << box->button(b)->text();
+      box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(prompts->show(Box{"Message", "Save?", editorkit::Icon::question,
+                                Buttons::yes_no_cancel, false, "question"}),
+              Answer::no);
+    EXPECT_TRUE(*shown);
+    EXPECT_EQ(seen, c.buttons) << QLocale::languageToString(c.language).toStdString();
+  }
+  QLocale::setDefault(QLocale::c());
 }
 
 }  // namespace

@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "box_language.h"
 #include "editorkit/qt/text.h"
 #include "platform/text.h"
+#include "window_fit.h"
 
 namespace editorkit {
 namespace {
@@ -64,6 +67,10 @@ class QtPrompts final : public Prompts {
         message.setEscapeButton(QMessageBox::Cancel);
         break;
     }
+    // The editors' own texts are English; the answers are named in the
+    // user's language, as the system's boxes are.
+    plcresources::set_box_language(message, QLocale().language() == QLocale::Japanese ? 0 : 1);
+    plcresources::fit_caption(&message);
     switch (message.exec()) {
       case QMessageBox::Yes:
         return Answer::yes;
