@@ -7,7 +7,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QTreeWidget>
 #include <filesystem>
 #include <memory>
@@ -95,13 +94,6 @@ Step about() {
             ASSERT_NE(item, nullptr);
             item->trigger();
           }};
-}
-
-// No to the question at the close: the window closes, nothing saved.
-void answer_no(QWidget* box) {
-  QAbstractButton* no = static_cast<QMessageBox*>(box)->button(QMessageBox::No);
-  ASSERT_NE(no, nullptr);
-  no->click();
 }
 
 // Without its settings file an editor starts with the default records and

@@ -4,14 +4,12 @@
 // user's language.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPointer>
 #include <cstring>
 
@@ -61,13 +59,6 @@ Step menu(const char* stage, const char* name) {
             ASSERT_NE(action, nullptr) << name;
             action->trigger();
           }};
-}
-
-// No to the leaving question: the editor closes without saving.
-void answer_no(QWidget* box) {
-  QAbstractButton* no = static_cast<QMessageBox*>(box)->button(QMessageBox::No);
-  ASSERT_NE(no, nullptr);
-  no->click();
 }
 
 // The wait window goes by itself once its work is done.
