@@ -15,5 +15,7 @@ std::vector<WindowRow> collect_rows();
 std::vector<WindowRow> utilities_rows();
 std::vector<WindowRow> mail_rows();
 std::vector<WindowRow> appstart_rows();
+std::vector<WindowRow> editors_rows();
+std::vector<WindowRow> plugins_rows();
 
 }  // namespace windows_test
