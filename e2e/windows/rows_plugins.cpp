@@ -49,7 +49,7 @@ Step typed(const char* stage, int id, const char* text) {
             auto* edit = window->findChild<QLineEdit*>(QString::number(id));
             ASSERT_NE(edit, nullptr) << "box " << id;
             edit->setText(text);
-            emit edit->editingFinished();
+            Q_EMIT edit->editingFinished();
           }};
 }
 
