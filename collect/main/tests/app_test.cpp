@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "app/texts.h"
 #include "app_fixture.h"
@@ -81,6 +83,13 @@ TEST_F(AppTest, SettingsTakeTheirDefaultsAndRules) {
        }},
       {"ETHERUNIT has its lowest bit inverted", "[ETC]\r\nETHERUNIT=3\r\n", 101,
        [](const tavro::AppSettings& s, const plclink::OpenRecord&) { EXPECT_EQ(s.ether_unit, 2); }},
+      // Every message on the base, up to base + 104, stays a private one.
+      {"WMUSERST 31639 is the highest base", "[ETC]\r\nWMUSERST=31639\r\n", 101,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) { EXPECT_EQ(s.message_base, 32663); }},
+      {"WMUSERST 31744 leaves the private messages", "[ETC]\r\nWMUSERST=31744\r\n", 101,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) { EXPECT_EQ(s.message_base, 1124); }},
+      {"WMUSERST -1008 would reach the close message", "[ETC]\r\nWMUSERST=-1008\r\n", 101,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) { EXPECT_EQ(s.message_base, 1124); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,6 +213,17 @@ TEST_F(AppTest, StartFailuresAreReportedAndLeaveTheEventStatesAlone) {
   }
 }
 
+TEST_F(AppTest, AWmUserStartOutOfRangeIsLoggedAndBothSidesTakeTheDefaultBase) {
+  write_work_ini("[ETC]\r\nWMUSERST=40000\r\n");
+  tavro::CTavroApp& app = make_app();
+  ASSERT_TRUE(app.InitInstance()) << (env_.boxes.empty() ? "" : env_.boxes[0].text);
+  EXPECT_EQ(app.settings.message_base, 1124);
+  EXPECT_EQ(sheetlink::Spreadsheet::open()->status().message_base, 1124) << "the same base on both sides";
+  const std::string log = message_log();
+  EXPECT_NE(log.find("App SetMessageNumbers[WMUSERST=40000 "), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.size() - 7), "[114]\r\n") << log;
+}
+
 TEST_F(AppTest, EventStatesRestoreFromSaveNoAndAFailedSaveIsReported) {
   testsupport::write_file(work("W_EVENT.PLC"), std::string(1600, '\1'));
   for (int save_no : {0, 50, 100}) {
@@ -291,6 +311,24 @@ TEST_F(RunningAppTest, OnePrivateMessageIsServedPerPassInItsOrder) {
   EXPECT_EQ(app_->flags.collect, 0) << "collect on and off take effect at once";
   post(sheetlink::kCollectStart);
   EXPECT_EQ(app_->flags.collect, 1);
+}
+
+TEST_F(RunningAppTest, UntilRequestsAreServedABatchIsAnsweredAsNotRun) {
+  start();
+  auto sheet = sheetlink::Spreadsheet::open();
+  sheetlink::Outcome outcome;
+  std::thread requester([&] {
+    std::vector<sheetlink::BatchItem> items(2);
+    items[0].request.kind = sheetlink::kRequestWord;
+    items[1].request.kind = sheetlink::kRequestContact;
+    outcome = sheet->batch(items, 60000);
+  });
+  ASSERT_TRUE(testsupport::eventually([&] { return sheet->status().exchange_open; }));
+  post(sheetlink::kBatchRequest, 2);
+  app_->OnMainTick();
+  requester.join();
+  EXPECT_TRUE(outcome.answered()) << outcome.message;
+  EXPECT_EQ(outcome.code, -1) << "none of its items ran";
 }
 
 TEST_F(RunningAppTest, TheLinkAreaIsReadWhenItsTimerExpiresAlsoAcrossTheWrap) {

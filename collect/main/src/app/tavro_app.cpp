@@ -175,6 +175,12 @@ bool CTavroApp::SetMessageNumbers() {
     return false;
   }
   commonlib_W_vSetWorkFolder(settings.work_folder.c_str());
+  if (read.refused_user_start) {
+    WriteMessageLog("App SetMessageNumbers[WMUSERST=" + read.refused_user_start->substr(0, 20) +
+                        " leaves the private messages; " +
+                        std::to_string(sheetlink::kDefaultUserStart) + " is used]",
+                    logcode::kUserStartRefused);
+  }
   const std::uint32_t periods[kTickTimers] = {
       settings.display_period, settings.link_period, settings.file_period, settings.macro_period,
       settings.reconnect_period, timer::kFixedPeriod, timer::kFixedPeriod, settings.link_period,
@@ -566,8 +572,9 @@ int CTavroApp::ServeMessageFlags() {
     SheetAck(0);
   } else if (flags.batch != 0) {
     flags.batch = 0;
-    // [Later step] The request road for each of the batch's items.
-    SheetAck(0);
+    // [Later step] The request road for each of the batch's items. Until
+    // then the batch is answered as failed: none of its items ran.
+    SheetAck(-1);
   } else if (flags.command != 0) {
     flags.command = 0;
     sheetlink::SheetCommandRecord record{};

@@ -58,6 +58,7 @@ inline constexpr int kLinkService = 101;
 inline constexpr int kNoMemory = 111;
 inline constexpr int kEventStatesNotSaved = 112;
 inline constexpr int kWorkerDidNotFinish = 113;
+inline constexpr int kUserStartRefused = 114;
 }  // namespace logcode
 
 // Languages of the message files.
