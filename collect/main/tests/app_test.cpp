@@ -224,6 +224,17 @@ TEST_F(AppTest, AWmUserStartOutOfRangeIsLoggedAndBothSidesTakeTheDefaultBase) {
   EXPECT_EQ(log.substr(log.size() - 7), "[114]\r\n") << log;
 }
 
+TEST_F(AppTest, AFailedOpenNamesThePortAndWhereItLeads) {
+  ::setenv("PLCSUITE_COM1", "/dev/no-such-port", 1);
+  memory_->fail_call(CallKind::open, 1, plclink::kErrPortKind);
+  tavro::CTavroApp& app = make_app();
+  EXPECT_FALSE(app.InitInstance());
+  ::unsetenv("PLCSUITE_COM1");
+  ASSERT_FALSE(env_.boxes.empty());
+  const std::string box = env_.boxes.back().text;
+  EXPECT_NE(box.find("\nCOM1 (/dev/no-such-port, set by PLCSUITE_COM1)"), std::string::npos) << box;
+}
+
 TEST_F(AppTest, EventStatesRestoreFromSaveNoAndAFailedSaveIsReported) {
   testsupport::write_file(work("W_EVENT.PLC"), std::string(1600, '\1'));
   for (int save_no : {0, 50, 100}) {

@@ -15,6 +15,7 @@
 #include "messagerun/messagerun.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
+#include "platform/serial.h"
 #include "platform/text.h"
 #include "plclink/codes.h"
 #include "plclink/record_fields.h"
@@ -311,7 +312,7 @@ int CTavroApp::OpenConnections() {
 
 bool CTavroApp::OpenMainConnection(std::string& error) {
   auto failed = [&](int code) {
-    error = ConnectionErrorText(code);
+    error = ConnectionErrorText(code) + PortText(MainTask);
     return false;
   };
   auto link_part = [&] {
@@ -383,7 +384,7 @@ bool CTavroApp::OpenAlarmConnection(std::string& error) {
       AlarmTask.unit_kind = kUnitKindNone;
       const int code = PlcOpen(frame_id(), &work, &AlarmTask);
       if (code != 0) {
-        error = ConnectionErrorText(code);
+        error = ConnectionErrorText(code) + PortText(AlarmTask);
         return false;
       }
       alarm_open = 1;
@@ -399,6 +400,14 @@ bool CTavroApp::OpenAlarmConnection(std::string& error) {
     default:
       return true;
   }
+}
+
+// Which port a task is on and where it leads, so that a failed open says
+// what to look at; empty for tasks that are not on a port device.
+std::string CTavroApp::PortText(const plclink::OpenRecord& task) {
+  if (plclink::is_com_port(task.port_kind)) return "\n" + platform::describe_com_port(task.port_number);
+  if (task.port_kind == plclink::kPortUsb) return "\n" + platform::describe_usb_port();
+  return {};
 }
 
 std::string CTavroApp::ConnectionErrorText(int code) const {

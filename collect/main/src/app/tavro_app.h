@@ -140,6 +140,7 @@ class CTavroApp {
   bool OpenMainConnection(std::string& error_text);
   bool OpenAlarmConnection(std::string& error_text);
   std::string ConnectionErrorText(int code) const;
+  static std::string PortText(const plclink::OpenRecord& task);
   void HoldWorker();
   void ReleaseWorker();
   void ArmMainTimer();
