@@ -97,21 +97,18 @@ Document::Document(std::string_view bytes) {
   }
   bool eol_known = false;
   while (!bytes.empty()) {
-    const std::size_t nl = bytes.find('\n');
+    // A line ends in CR LF, LF or a CR alone, as files written elsewhere
+    // end theirs.
+    const std::size_t end = bytes.find_first_of("\r\n");
     Line line;
-    if (nl == std::string_view::npos) {
+    if (end == std::string_view::npos) {
       line.text = std::string(bytes);
       bytes = {};
     } else {
-      std::string_view text = bytes.substr(0, nl);
-      if (!text.empty() && text.back() == '\r') {
-        text.remove_suffix(1);
-        line.eol = "\r\n";
-      } else {
-        line.eol = "\n";
-      }
-      line.text = std::string(text);
-      bytes.remove_prefix(nl + 1);
+      line.text = std::string(bytes.substr(0, end));
+      const bool crlf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+      line.eol = crlf ? "\r\n" : std::string(1, bytes[end]);
+      bytes.remove_prefix(end + line.eol.size());
       if (!eol_known) {
         eol_ = line.eol;
         eol_known = true;
@@ -196,6 +193,26 @@ std::optional<std::string_view> Document::raw_value(std::string_view section,
 
 bool Document::has_section(std::string_view section) const {
   return find_section(section).has_value();
+}
+
+std::vector<std::string> Document::section_names_as_written() const {
+  std::vector<std::string> names;
+  for (const Line& line : lines_) {
+    const Parsed p = parse_line(line.text);
+    if (p.kind == Kind::header) names.emplace_back(p.name);
+  }
+  return names;
+}
+
+std::vector<std::string> Document::key_names_as_written(std::string_view section) const {
+  std::vector<std::string> names;
+  const auto range = find_section(section);
+  if (!range) return names;
+  for (std::size_t i = range->header + 1; i < range->end; ++i) {
+    const Parsed p = parse_line(lines_[i].text);
+    if (p.kind == Kind::key) names.emplace_back(p.name);
+  }
+  return names;
 }
 
 std::vector<std::string> Document::section_names() const {
