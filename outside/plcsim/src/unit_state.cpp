@@ -37,7 +37,8 @@ void PlcModel::clear_monitor_registration(int station) {
 
 MemoryCard PlcModel::memory_card(int station) const {
   std::lock_guard lock(mutex_);
-  return valid_station(station) ? stations_[station - 1].card : MemoryCard{};
+  if (!valid_station(station) || !stations_[station - 1].card) return MemoryCard{};
+  return *stations_[station - 1].card;
 }
 
 void PlcModel::set_memory_card(int station, const MemoryCard& card) {

@@ -193,7 +193,9 @@ class PlcModel {
     LinkUnit link;
     std::map<std::string, std::string> answers;
     MonitorRegistration monitor;
-    MemoryCard card;
+    // Made when a card command first touches it: a card's byte image is
+    // large, and most stations never see one.
+    std::optional<MemoryCard> card;
     EtherUnit ether;
     StationMemory memory;
   };
