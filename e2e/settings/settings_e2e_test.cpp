@@ -26,6 +26,7 @@
 #include "plccmd/word_commands.h"
 #include "private_install.h"
 #include "testsupport/environment.h"
+#include "testsupport/wait.h"
 #include "qt_driver.h"
 
 namespace {
@@ -221,7 +222,10 @@ TEST_F(SettingsModemKind, ConnectedGives10AndDisconnectedGives20) {
     });
     EXPECT_EQ(param_set(r.trial), r.result) << "trial " << r.trial;
     ASSERT_TRUE(*shown);
-    EXPECT_EQ(sim_.modem().call_up(), r.call_up);
+    // Disconnect closes the task; the manager's port closes with it and
+    // drops the modem's line, which the simulator sees on its own time.
+    EXPECT_TRUE(testsupport::eventually([&] { return sim_.modem().call_up() == r.call_up; }, 30000))
+        << "trial " << r.trial;
     EXPECT_EQ(status_, r.status_bits);
     EXPECT_EQ(+record_.port_kind, plclink::kPortModem);
   }

@@ -10,6 +10,7 @@
 #include "plccmd/word_commands.h"
 #include "plclink/codes.h"
 #include "plclink/commands.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -65,8 +66,14 @@ TEST_F(EndToEndTest, LongAnswerIsFetchedPartByPart) {
 TEST_F(EndToEndTest, FrameToEveryStationIsWrittenOnceAndNotAnswered) {
   std::array<std::int16_t, 1> value = {0x0042};
   ASSERT_EQ(QorWrdWrite(&record_, 255, kDeviceDT, 200, kNoBank, 1, value.data()), 0);
-  EXPECT_EQ(sim_.model().word(1, Area::DT, 200), 0x0042);
-  EXPECT_EQ(sim_.model().word(2, Area::DT, 200), 0x0042);
+  // Nothing answers a frame to every station, so the call returns once the
+  // frame is on the line: wait until the simulator has taken it.
+  ASSERT_TRUE(testsupport::eventually(
+      [&] {
+        return sim_.model().word(1, Area::DT, 200) == 0x0042 &&
+               sim_.model().word(2, Area::DT, 200) == 0x0042;
+      },
+      30000));
   const std::vector<std::string> frames = frames_received("WD");
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].substr(0, 4), "%FF#");

@@ -1,7 +1,9 @@
 #include "platform/endpoint.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -637,10 +639,18 @@ TEST(Endpoint, PeersOfAnotherUserAreRefusedAtBothEnds) {
   });
   ASSERT_TRUE(ready.receive(10000));
   const EndpointId fake = 0x7ffffff1;
+  // The id is held as a live owner holds it, so that another process opening
+  // the shared namespace folder meanwhile does not sweep the socket away.
+  const fs::path fake_id = *ns / object_file_name("epid", "7ffffff1");
+  const int id_fd = ::open(fake_id.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(id_fd, 0);
+  ASSERT_EQ(::flock(id_fd, LOCK_EX), 0);
   const fs::path fake_socket = *ns / object_file_name("epsk", "7ffffff1");
   ASSERT_EQ(::symlink((side_door / "foreign").c_str(), fake_socket.c_str()), 0);
   auto r = send_message(fake, kMsgUser, 0, 0, 5000);
   ::unlink(fake_socket.c_str());
+  ::unlink(fake_id.c_str());
+  ::close(id_fd);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().code, EACCES) << r.error().message;
 }

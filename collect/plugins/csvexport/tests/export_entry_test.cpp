@@ -209,19 +209,24 @@ TEST(CsvExportEntry, EveryWorkKindPrefersItsWorkCopy) {
 }
 
 TEST(CsvExportEntry, AMissingOrShortSourceGivesMinusOneAndNoFile) {
+  // One work folder for every case (the fixture's files are large): each
+  // case spoils one file and puts it back afterwards.
+  ExportWorld world;
   for (const WorkKind& k : kWorkKinds) {
+    const fs::path file = world.file(k.file);
+    const std::string bytes = testsupport::read_file(file);
     for (bool cut : {false, true}) {
-      ExportWorld world;
       if (cut) {
-        const std::string bytes = testsupport::read_file(world.file(k.file));
-        testsupport::write_file(world.file(k.file), bytes.substr(0, 1000));
+        testsupport::write_file(file, bytes.substr(0, 1000));
       } else {
-        fs::remove(world.file(k.file));
+        fs::remove(file);
       }
+      world.dialog.requests.clear();
       EXPECT_EQ(world.run(k.kind, "out.csv"), kCsvFileOutFailed) << k.file << (cut ? " cut" : "");
       EXPECT_FALSE(fs::exists(world.out / "out.csv")) << k.file;
       EXPECT_EQ(world.dialog.requests.size(), 1u);
     }
+    testsupport::write_file(file, bytes);
   }
 }
 

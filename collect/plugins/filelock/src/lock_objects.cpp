@@ -1,0 +1,195 @@
+#include "lock_objects.h"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+#include "filelock/file_lock.h"
+
+namespace filelock {
+namespace {
+
+using platform::NamedMutex;
+using platform::WaitResult;
+
+// A reader that finds every slot taken waits on one of them at a time for
+// this long, then looks at all ten again: a slot that another reader left
+// is found within this time, one that a dead reader left as well.
+constexpr std::uint32_t kLookAgainMs = 20;
+
+class Deadline {
+ public:
+  explicit Deadline(std::uint32_t wait_ms)
+      : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms)) {}
+
+  // What is left, in the form NamedMutex::wait takes (never "no limit").
+  std::uint32_t remaining() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return 0;
+    return static_cast<std::uint32_t>(
+        std::min<std::chrono::milliseconds::rep>(left.count(), platform::kInfinite - 1));
+  }
+  bool expired() const { return std::chrono::steady_clock::now() >= end_; }
+
+ private:
+  std::chrono::steady_clock::time_point end_;
+};
+
+// Taken, also from a holder that died.
+bool taken(WaitResult result) {
+  return result == WaitResult::signalled || result == WaitResult::abandoned;
+}
+
+// The slots this thread holds. The mutexes are recursive for their owner
+// thread, so without this a thread would take a slot it holds a second
+// time: two reads in one thread would share one slot, and a thread that
+// reads would pass its own read as a writer.
+thread_local std::set<std::string> slots_held_here;
+
+bool held_here(const std::string& name) { return slots_held_here.count(name) != 0; }
+
+}  // namespace
+
+std::unique_ptr<Gate> Gate::open(const std::string& base) {
+  auto mutex = NamedMutex::open_or_create(gate_name(base));
+  if (!mutex) return nullptr;
+  auto gate = std::make_unique<Gate>();
+  gate->mutex_ = std::move(*mutex);
+  return gate;
+}
+
+NamedMutex* ReaderSlots::slot(int index) {
+  NamedMutex& slot = slots_[static_cast<std::size_t>(index)];
+  if (!slot.valid()) {
+    auto mutex = NamedMutex::open_or_create(slot_name(base_, index));
+    if (!mutex) return nullptr;
+    slot = std::move(*mutex);
+  }
+  return &slot;
+}
+
+bool ReaderSlots::read_lock(Gate& gate, std::uint32_t wait_ms) {
+  if (reader_slot_ >= 0 || gate_held_) return false;  // one hold per handle
+  const Deadline deadline(wait_ms);
+  // Past the gate: a writer that holds it is waited for.
+  if (!taken(gate.mutex().wait(deadline.remaining()))) return false;
+  gate.mutex().release();
+
+  int next = 0;
+  for (;;) {
+    bool any_elsewhere = false;
+    for (int i = 0; i < kMaxReaders; ++i) {
+      if (held_here(slot_name(base_, i))) continue;
+      any_elsewhere = true;
+      NamedMutex* s = slot(i);
+      if (s == nullptr) return false;
+      if (taken(s->try_lock())) return keep_reader_slot(i);
+    }
+    // Every slot held by this thread itself: waiting could never end.
+    if (!any_elsewhere || deadline.expired()) return false;
+    while (held_here(slot_name(base_, next))) next = (next + 1) % kMaxReaders;
+    if (taken(slot(next)->wait(std::min(deadline.remaining(), kLookAgainMs)))) {
+      return keep_reader_slot(next);
+    }
+    next = (next + 1) % kMaxReaders;
+  }
+}
+
+bool ReaderSlots::keep_reader_slot(int index) {
+  reader_slot_ = index;
+  slots_held_here.insert(slot_name(base_, index));
+  return true;
+}
+
+void ReaderSlots::read_unlock() {
+  if (reader_slot_ < 0) return;
+  slots_held_here.erase(slot_name(base_, reader_slot_));
+  slots_[static_cast<std::size_t>(reader_slot_)].release();
+  reader_slot_ = -1;
+}
+
+bool ReaderSlots::write_lock(Gate& gate, std::uint32_t wait_ms) {
+  if (reader_slot_ >= 0 || gate_held_) return false;
+  const Deadline deadline(wait_ms);
+  if (!taken(gate.mutex().wait(deadline.remaining()))) return false;
+  gate_held_ = true;
+  // Readers that came after this point wait at the gate; those already
+  // past it are waited for slot by slot.
+  for (int i = 0; i < kMaxReaders; ++i) {
+    NamedMutex* s = held_here(slot_name(base_, i)) ? nullptr : slot(i);
+    if (s == nullptr || !taken(s->wait(deadline.remaining()))) {
+      release_taken();
+      gate.mutex().release();
+      gate_held_ = false;
+      return false;
+    }
+    writer_slots_ = i + 1;
+    slots_held_here.insert(slot_name(base_, i));
+  }
+  return true;
+}
+
+void ReaderSlots::release_taken() {
+  while (writer_slots_ > 0) {
+    --writer_slots_;
+    slots_held_here.erase(slot_name(base_, writer_slots_));
+    slots_[static_cast<std::size_t>(writer_slots_)].release();
+  }
+}
+
+void ReaderSlots::write_unlock(Gate& gate) {
+  if (!gate_held_) return;
+  release_taken();
+  gate.mutex().release();
+  gate_held_ = false;
+}
+
+std::unique_ptr<LockObjects> LockObjects::open(std::string_view lock_name) {
+  const std::string base = object_base_name(lock_name);
+  auto objects = std::unique_ptr<LockObjects>(new LockObjects);
+  objects->gate_ = Gate::open(base);
+  if (!objects->gate_) return nullptr;
+  objects->slots_ = std::make_unique<ReaderSlots>(base);
+  return objects;
+}
+
+FileLock::FileLock(std::string_view name, Side side, std::uint32_t wait_ms)
+    : objects_(LockObjects::open(name)), side_(side) {
+  if (!objects_) return;
+  held_ = side == Side::read ? objects_->slots().read_lock(objects_->gate(), wait_ms)
+                             : objects_->slots().write_lock(objects_->gate(), wait_ms);
+  if (!held_) objects_.reset();
+}
+
+FileLock::~FileLock() { release(); }
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : objects_(std::move(other.objects_)), side_(other.side_), held_(other.held_) {
+  other.held_ = false;
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    objects_ = std::move(other.objects_);
+    side_ = other.side_;
+    held_ = other.held_;
+    other.held_ = false;
+  }
+  return *this;
+}
+
+void FileLock::release() {
+  if (held_ && objects_) {
+    if (side_ == Side::read) {
+      objects_->slots().read_unlock();
+    } else {
+      objects_->slots().write_unlock(objects_->gate());
+    }
+  }
+  held_ = false;
+  objects_.reset();
+}
+
+}  // namespace filelock
