@@ -3,6 +3,7 @@
 // nothing) in another.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -315,20 +316,30 @@ TEST_F(ExchangeTest, APostTheMainProgramCannotTakeIsReportedAndTheExchangeClosed
   EXPECT_TRUE(contains(run_client({"status"}).out, "open exchange: no"));
 }
 
-// A main program that registers and takes the posts but answers nothing; a
-// post of a single request ends it when `die_on_request` is set.
-int silent_main(Pipe& ready, bool die_on_request) {
+// A main program in a child process: registers a frame whose messages go
+// to `serve` (with the frame's loop, to end it), says so on `ready` and runs
+// until its loop ends.
+int main_program(Pipe& ready,
+                 const std::function<void(const platform::IncomingMessage&, platform::EventLoop&)>& serve) {
   detail::State::leave_inherited_for_tests();
   platform::EventLoop loop;
   auto frame = platform::Endpoint::publish({}, {}, loop, [&](const platform::IncomingMessage& m) {
-    if (die_on_request && m.message == 1125) std::_Exit(9);
-    if (m.message == stand_in::kControlBase) SheetAck(5);  // answers the open exchange late
+    serve(m, loop);
     return 0;
   });
   if (!frame || SheetSetMainWindow((*frame)->id()) != kOk) return 10;
   ready.send();
   loop.run();
   return 0;
+}
+
+// A main program that takes the posts but answers nothing; a post of a
+// single request ends it when `die_on_request` is set.
+int silent_main(Pipe& ready, bool die_on_request) {
+  return main_program(ready, [&](const platform::IncomingMessage& m, platform::EventLoop&) {
+    if (die_on_request && m.message == 1125) std::_Exit(9);
+    if (m.message == stand_in::kControlBase) SheetAck(5);  // answers the open exchange late
+  });
 }
 
 TEST_F(ExchangeTest, AnUnansweredRequestTimesOutAndKeepsTheNextOneOutUntilAnswered) {
@@ -353,9 +364,7 @@ TEST_F(ExchangeTest, AnUnansweredRequestTimesOutAndKeepsTheNextOneOutUntilAnswer
 // kControlBase + 2 a command (fetch, answer 0), kControlBase + 3 only
 // fetches a request.
 int late_main(Pipe& ready) {
-  detail::State::leave_inherited_for_tests();
-  platform::EventLoop loop;
-  auto frame = platform::Endpoint::publish({}, {}, loop, [&](const platform::IncomingMessage& m) {
+  return main_program(ready, [](const platform::IncomingMessage& m, platform::EventLoop&) {
     SheetRequest request{};
     SheetValue value{};
     SheetExtra extra{};
@@ -372,12 +381,7 @@ int late_main(Pipe& ready) {
       case stand_in::kControlBase + 3: SheetGetRequest(&request, &value, &extra); break;
       default: break;
     }
-    return 0;
   });
-  if (!frame || SheetSetMainWindow((*frame)->id()) != kOk) return 10;
-  ready.send();
-  loop.run();
-  return 0;
 }
 
 detail::Exchange open_exchange() {
@@ -435,22 +439,14 @@ TEST_F(ExchangeTest, AnExchangeTheMainProgramNeverTookUpIsTakenOverAfterItsBound
 // answers what is open, as the main program does on its way out; with
 // `take_up` it fetches the command first, as it does for a close command.
 int withdrawing_main(Pipe& ready, bool take_up) {
-  detail::State::leave_inherited_for_tests();
-  platform::EventLoop loop;
-  auto frame = platform::Endpoint::publish({}, {}, loop, [&](const platform::IncomingMessage& m) {
-    if (m.message == 1124 + static_cast<std::uint32_t>(kCommand)) {
-      SheetCommandRecord record{};
-      if (take_up) SheetGetCommand(&record, nullptr, nullptr);
-      SheetSetMainWindow(0);
-      SheetAck(0);
-      loop.quit();
-    }
-    return 0;
+  return main_program(ready, [&](const platform::IncomingMessage& m, platform::EventLoop& loop) {
+    if (m.message != 1124 + static_cast<std::uint32_t>(kCommand)) return;
+    SheetCommandRecord record{};
+    if (take_up) SheetGetCommand(&record, nullptr, nullptr);
+    SheetSetMainWindow(0);
+    SheetAck(0);
+    loop.quit();
   });
-  if (!frame || SheetSetMainWindow((*frame)->id()) != kOk) return 10;
-  ready.send();
-  loop.run();
-  return 0;
 }
 
 TEST_F(ExchangeTest, WorkLeftOpenWhenTheMainProgramWithdrawsIsNotReportedAsDone) {
