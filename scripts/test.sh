@@ -3,6 +3,9 @@
 #   PLCSUITE_SANITIZE=1  builds with AddressSanitizer and UndefinedBehaviorSanitizer
 #   BUILD_DIR=...        build folder (default: build, or build-asan with sanitizers)
 #   PLCSUITE_JOBS=N      build jobs (default: the number of cores; ctest runs twice as many)
+#   PLCSUITE_TEST_SLOTS=N  at most N whole-suite runs at once on this machine
+#                        (default 2 when PLCSUITE_JOBS is set, a machine shared
+#                        by several builds; otherwise no limit)
 #   --under-load         runs the whole suite three times in a row while
 #                        stress-ng keeps twice as many CPU workers busy as
 #                        there are cores (the suite must not depend on a
@@ -33,6 +36,23 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
+
+# A whole-suite run on a shared machine waits for a free slot, so that the
+# machine is loaded, not swamped. The lock stays held through exec.
+slots=${PLCSUITE_TEST_SLOTS:-}
+[ -z "$slots" ] && [ -n "${PLCSUITE_JOBS:-}" ] && slots=2
+if [ -n "$slots" ] && [ "$slots" -gt 0 ] && [ $# -eq 0 ]; then
+  said=0
+  while :; do
+    for ((i = 1; i <= slots; i++)); do
+      exec 9>"${TMPDIR:-/tmp}/plcsuite-test-slot.$i"
+      flock -n 9 && break 2
+    done
+    [ "$said" = 1 ] || { echo "test.sh: waiting for one of $slots whole-suite slots"; said=1; }
+    sleep 5
+  done
+fi
+
 if [ "$under_load" = 0 ]; then
   exec ctest --output-on-failure -j "$((jobs * 2))" --timeout 300 "$@"
 fi

@@ -55,8 +55,12 @@ class TavroTest : public ::testing::Test {
     }
   }
 
-  platform::Process& start_tavro() {
-    auto process = platform::Process::start(testsupport::built_program("tavro"), {"--headless"});
+  // Headless unless `windowed`: then with its frame on the offscreen
+  // platform the tests run on.
+  platform::Process& start_tavro(bool windowed = false) {
+    std::vector<std::string> arguments;
+    if (!windowed) arguments.push_back("--headless");
+    auto process = platform::Process::start(testsupport::built_program("tavro"), arguments);
     EXPECT_TRUE(process.ok());
     programs_.push_back(std::move(*process));
     return programs_.back();
@@ -122,6 +126,31 @@ TEST_F(TavroTest, RegistersProbesReadsTheLinkAreaAndClosesInOrder) {
     EXPECT_EQ(status().com_port, 1);
 
     if (c.by_close_message) {
+      ASSERT_TRUE(platform::post_message(window, platform::kMsgClose, 0, 0));
+    } else {
+      tavro.terminate();
+    }
+    EXPECT_EQ(tavro.wait(kEndMs), std::optional<int>(0));
+    EXPECT_FALSE(status().main_program);
+    EXPECT_EQ(fs::file_size(layout_.work_folder / "W_EVENT.PLC"), 1600u);
+    EXPECT_EQ(message_log(), "");
+    fs::remove(layout_.work_folder / "W_EVENT.PLC");
+  }
+}
+
+// With its window: a close message to the frame is the window's close, as
+// its close button gives; both it and SIGTERM end the program in order.
+TEST_F(TavroTest, WithItsWindowTheWindowsCloseAndSigtermEndItInOrder) {
+  struct Case {
+    const char* name;
+    bool by_window_close;
+  };
+  for (const Case c : {Case{"window's close", true}, Case{"SIGTERM", false}}) {
+    SCOPED_TRACE(c.name);
+    platform::Process& tavro = start_tavro(true);
+    const std::uint32_t window = wait_registered(tavro);
+    ASSERT_NE(window, 0u);
+    if (c.by_window_close) {
       ASSERT_TRUE(platform::post_message(window, platform::kMsgClose, 0, 0));
     } else {
       tavro.terminate();

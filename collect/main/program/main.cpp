@@ -55,6 +55,9 @@ int run_headless() {
 #ifdef TAVRO_WITH_QT
 int run_windowed(int argc, char** argv) {
   QApplication qt(argc, argv);
+  // The program ends when the application's loop does, not when its last
+  // window (the frame, or a box) goes.
+  QApplication::setQuitOnLastWindowClosed(false);
   platform::EventLoop loop;
   tavro::WindowedEnvironment env;
   tavro::CoreCalls core;
@@ -65,7 +68,8 @@ int run_windowed(int argc, char** argv) {
   app = std::make_unique<tavro::CTavroApp>(loop, env, frame, core);
   QSocketNotifier notifier(loop.fd(), QSocketNotifier::Read);
   QObject::connect(&notifier, &QSocketNotifier::activated, [&loop] {
-    if (!loop.dispatch(0)) QApplication::quit();
+    // exit(), not quit(): a quit first asks every window to close again.
+    if (!loop.dispatch(0)) QCoreApplication::exit(0);
   });
   return run(loop, *app, [&loop] {
     // Work that came in while the program started.

@@ -37,6 +37,10 @@ class FrameView {
   virtual void show_normal() {}
   virtual void minimise() {}
   virtual void set_caption(const std::string&) {}
+  // A close message to the frame is the window's own close, as its close
+  // button gives: a window closes itself and asks the application to close
+  // (true); without one (false) the application closes at once.
+  virtual bool close_window() { return false; }
 };
 
 }  // namespace tavro

@@ -500,7 +500,7 @@ int CTavroApp::ExitInstance() {
 
 std::int32_t CTavroApp::OnFrameMessage(const platform::IncomingMessage& m) {
   if (m.message == platform::kMsgClose) {
-    OnClose();
+    if (!view_.close_window()) OnClose();
     return 0;
   }
   const std::int64_t offset = static_cast<std::int64_t>(m.message) - settings.message_base;

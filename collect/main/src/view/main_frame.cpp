@@ -68,10 +68,17 @@ void MainFrame::mousePressEvent(QMouseEvent* event) {
   QWidget::mousePressEvent(event);
 }
 
+bool MainFrame::close_window() {
+  close();
+  return true;
+}
+
 void MainFrame::closeEvent(QCloseEvent* event) {
-  // The application closes its connections and ends; the window goes with it.
-  event->ignore();
+  // The application closes its connections and ends its loop; the window
+  // goes now. Refusing the close would keep a quit of the toolkit, which
+  // closes every window first, from ever ending the program.
   if (on_close_) on_close_();
+  event->accept();
 }
 
 void WindowedEnvironment::error_box(const std::string& text, const std::string& caption) {

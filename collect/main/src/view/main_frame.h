@@ -1,7 +1,8 @@
 // The frame's window: a fixed-size window with a caption, a system menu and
 // a minimise box, no menu bar, that shows the program's picture while it
 // starts and is minimised afterwards; a click on the picture minimises it.
-// Closing it asks the application to close, as a close message does.
+// Closing it (its close button, or a close message to the frame) asks the
+// application to close and lets the window go.
 #pragma once
 
 #include <QWidget>
@@ -19,6 +20,7 @@ class MainFrame : public QWidget, public FrameView {
   void show_normal() override;
   void minimise() override;
   void set_caption(const std::string& caption) override;
+  bool close_window() override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -43,11 +43,30 @@ TEST(MainFrame, ShowsItsPictureUnderItsCaptionAndAClickMinimisesIt) {
   QApplication::processEvents();
   EXPECT_TRUE(frame.windowState() & Qt::WindowMinimized);
 
-  frame.show_normal();
-  EXPECT_FALSE(frame.close()) << "the application closes the frame, not the window itself";
-  EXPECT_EQ(close_requests, 1);
   frame.minimise();
   EXPECT_TRUE(frame.windowState() & Qt::WindowMinimized);
+}
+
+// The window's close (its button, or a close message to the frame) asks
+// the application to close and lets the window go: a refused close would
+// also refuse the toolkit's quit, which closes every window first.
+TEST(MainFrame, ItsCloseAsksTheApplicationAndLetsTheWindowGo) {
+  app();
+  int close_requests = 0;
+  tavro::MainFrame frame([&] { ++close_requests; });
+  for (const bool by_message : {false, true}) {
+    SCOPED_TRACE(by_message ? "close message" : "close button");
+    frame.show_normal();
+    QApplication::processEvents();
+    const int before = close_requests;
+    if (by_message) {
+      EXPECT_TRUE(frame.close_window());
+    } else {
+      EXPECT_TRUE(frame.close());
+    }
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_EQ(close_requests, before + 1);
+  }
 }
 
 }  // namespace
