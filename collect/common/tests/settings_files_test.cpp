@@ -21,18 +21,21 @@ TEST(PlcFileHeaderTest, OnlyTheFirstThreeBytesDecideTheVersion) {
     std::string bytes;
     bool matches;
     std::string shown;
+    std::string head;  // the whole head text up to its NUL
   };
   const Case cases[] = {
-      {std::string("2.8\0\0\0\0\0\0\0", 10), true, "2.8"},
-      {"2.8 and more", true, "2.8"},
-      {"2.7", false, "2.7"},
-      {std::string("2\0\0", 3), false, "2"},
-      {"2.", false, "2."},
-      {"", false, ""},
+      {std::string("2.8\0\0\0\0\0\0\0", 10), true, "2.8", "2.8"},
+      {std::string("2.80\0\0\0\0\0\0", 10), true, "2.8", "2.80"},
+      {"2.8 and more", true, "2.8", "2.8 and mo"},
+      {"2.7", false, "2.7", "2.7"},
+      {std::string("2\0\0", 3), false, "2", "2"},
+      {"2.", false, "2.", "2."},
+      {"", false, "", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(version_matches(c.bytes), c.matches) << c.bytes;
     EXPECT_EQ(version_text(c.bytes), c.shown) << c.bytes;
+    EXPECT_EQ(head_text(c.bytes), c.head) << c.bytes;
   }
 }
 

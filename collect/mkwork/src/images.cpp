@@ -14,6 +14,7 @@ namespace {
 using namespace settingsfiles;
 
 // DeviceKinds and device numbers of the demo.
+constexpr std::int16_t kSoundTriggerM = 18;  // the sound editor's blank trigger
 constexpr std::int16_t kKindR = 1;
 constexpr std::int16_t kStation = 1;
 constexpr std::int16_t kRelayR20 = 2 * 16 + 0;  // R20: word 2, bit 0
@@ -225,7 +226,16 @@ Bytes file_trigger_file() {
 }
 
 Bytes macro_file() { return headed_records<MacroRecord>(kMacroMax); }
-Bytes sound_file() { return headed_records<SoundRecord>(kSoundMin); }
+// 100 blank entries as the sound editor makes them: not enabled, station
+// 1, trigger M0.
+Bytes sound_file() {
+  Bytes bytes = headed_records<SoundRecord>(kSoundMin);
+  auto blank = zeroed<SoundRecord>();
+  blank.station = 1;
+  blank.trigger_kind = kSoundTriggerM;
+  for (int n = 0; n < kSoundMin; ++n) put(bytes, sizeof(PlcFileHeader) + sizeof(SoundRecord) * n, blank);
+  return bytes;
+}
 Bytes weekly_file() { return headed_records<WeeklyRecord>(kWeeklyCount); }
 
 Bytes interval_file() {

@@ -169,6 +169,19 @@ static_assert(offsetof(MacroRecord, macro_name) == 22);
 static_assert(sizeof(SoundRecord) == 318);
 static_assert(offsetof(SoundRecord, wave_file) == 8);
 static_assert(offsetof(SoundRecord, comment) == 266);
+// SoundRecord::comment holds the 40-byte comment, a word that is always 0
+// and 10 reserved bytes; wave_file is followed by another always-zero word.
+inline constexpr std::size_t kSoundPathBytes = 256;
+inline constexpr std::size_t kSoundPathZeroOffset = 264;
+inline constexpr std::size_t kSoundCommentBytes = 40;
+inline constexpr std::size_t kSoundCommentZeroOffset = 306;
+inline constexpr std::size_t kSoundReservedOffset = 308;
+inline constexpr std::size_t kSoundReservedBytes = 10;
+static_assert(sizeof(SoundRecord::wave_file) == kSoundPathBytes);
+static_assert(offsetof(SoundRecord, unused) == kSoundPathZeroOffset);
+static_assert(offsetof(SoundRecord, comment) + kSoundCommentBytes == kSoundCommentZeroOffset);
+static_assert(kSoundCommentZeroOffset + 2 == kSoundReservedOffset);
+static_assert(kSoundReservedOffset + kSoundReservedBytes == sizeof(SoundRecord));
 
 static_assert(sizeof(WeeklyRecord) == 64);
 static_assert(offsetof(WeeklyRecord, weekdays) == 6);

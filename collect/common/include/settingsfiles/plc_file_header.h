@@ -44,4 +44,11 @@ inline std::string version_text(std::span<const char> bytes) {
   return text.substr(0, text.find('\0'));
 }
 
+// The whole version text of a head, as the version-mismatch box names it:
+// the head's bytes up to the first NUL ("2.80" stays "2.80").
+inline std::string head_text(std::span<const char> bytes) {
+  std::string text(bytes.data(), std::min(bytes.size(), sizeof(PlcFileHeader)));
+  return text.substr(0, text.find('\0'));
+}
+
 }  // namespace settingsfiles

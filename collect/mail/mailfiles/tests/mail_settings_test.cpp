@@ -104,6 +104,53 @@ TEST(MailSettings, ReadersApplyTheirRules) {
   EXPECT_TRUE(ReadMailSettings(file, MailSettingsReader::configurator).smtp_security);
 }
 
+// The mail manager connects only to real ports and keeps records for a
+// bounded number of days; each value it changes leaves a line for its log.
+// The configurator keeps what it read, so that a save writes it back.
+TEST(MailSettings, MailManagerBoundsPortsAndRecordDays) {
+  struct Case {
+    const char* lines;
+    int smtp_port;
+    int pop_port;
+    int record_save;
+    std::size_t notes;
+  };
+  const std::vector<Case> cases = {
+      {"", 25, 110, 2, 0},
+      {"SMTPPORT=1\r\nPOPPORT=65535", 1, 65535, 2, 0},
+      {"SMTPPORT=0\r\nPOPPORT=65536", 25, 110, 2, 2},
+      {"SMTPPORT=-25\r\nPOPPORT=995", 25, 995, 2, 1},
+      {"RECORDSAVE=0", 25, 110, 0, 0},
+      {"RECORDSAVE=9999", 25, 110, 9999, 0},
+      {"RECORDSAVE=10000", 25, 110, 9999, 1},
+      {"RECORDSAVE=-3", 25, 110, 0, 1},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = settings_file();
+    std::string lines = c.lines;
+    std::string send;
+    std::string security;
+    for (std::size_t at = 0; at < lines.size();) {
+      const std::size_t end = lines.find("\r\n", at);
+      const std::string line = lines.substr(at, end == std::string::npos ? end : end - at);
+      (line.rfind("RECORDSAVE", 0) == 0 ? send : security) += line + "\r\n";
+      at = end == std::string::npos ? lines.size() : end + 2;
+    }
+    testsupport::write_file(file, "[MAILSEND]\r\n" + send + "[SECURITY]\r\n" + security);
+    std::vector<std::string> notes;
+    const MailSettings s = ReadMailSettings(file, MailSettingsReader::mail_manager, &notes);
+    EXPECT_EQ(s.smtp_port, c.smtp_port) << c.lines;
+    EXPECT_EQ(s.pop_port, c.pop_port) << c.lines;
+    EXPECT_EQ(s.record_save, c.record_save) << c.lines;
+    EXPECT_EQ(notes.size(), c.notes) << c.lines;
+  }
+  const fs::path file = settings_file();
+  testsupport::write_file(file, "[MAILSEND]\r\nRECORDSAVE=12000\r\n[SECURITY]\r\nSMTPPORT=0\r\n");
+  const MailSettings configurator = ReadMailSettings(file, MailSettingsReader::configurator);
+  EXPECT_EQ(configurator.record_save, 12000);
+  EXPECT_EQ(configurator.smtp_port, 0);
+}
+
 TEST(MailSettings, LongValuesAreCutToTheReadersRoom) {
   const fs::path file = settings_file();
   const std::string long_text(300, 'x');
@@ -167,7 +214,8 @@ TEST(MailSettings, SaveWritesEveryKeyInOrder) {
             "ACCOUNT=\r\n"
             "PASSWORD=\r\n"
             "SMTPPORT=25\r\n"
-            "POPPORT=110\r\n");
+            "POPPORT=110\r\n"
+            "CAFILE=\r\n");
   EXPECT_EQ(permissions(file), kOwnerOnly);
 }
 
@@ -180,7 +228,8 @@ TEST(MailSettings, ReadThenSaveKeepsWhatIsNotEdited) {
                           "[MAILSEND]\r\nNEWMESSAGE=2\r\nLANGUAGE=german\r\nNEWMESSAGETIME=7\r\n"
                           "RECIEVEFOLDER=/recv\r\nEXTRA=kept\r\n"
                           "[SECURITY]\r\nSECURITYTYPE=3\r\nACCOUNT=acc\r\nPASSWORD=" +
-                              security_password + "\r\nSMTPPORT=587\r\nPOPPORT=995\r\n");
+                              security_password +
+                              "\r\nSMTPPORT=587\r\nPOPPORT=995\r\nCAFILE=/etc/mail/ca.pem\r\n");
   ASSERT_TRUE(WriteMailSettings(file, ReadMailSettings(file, MailSettingsReader::configurator)));
 
   auto value = [&](const char* section, const char* key) {
@@ -197,6 +246,7 @@ TEST(MailSettings, ReadThenSaveKeepsWhatIsNotEdited) {
   EXPECT_EQ(value("SECURITY", "PASSWORD"), security_password);
   EXPECT_EQ(value("SECURITY", "SMTPPORT"), "587");
   EXPECT_EQ(value("SECURITY", "POPPORT"), "995");
+  EXPECT_EQ(value("SECURITY", "CAFILE"), "/etc/mail/ca.pem");
   EXPECT_EQ(testsupport::read_file(file).rfind("; the configurator's file\r\n", 0), 0u);
 }
 

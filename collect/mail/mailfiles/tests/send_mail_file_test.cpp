@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "mailfiles/send_mail_file.h"
 
@@ -62,6 +64,72 @@ TEST(SendMailFile, TextsPassAsTheyAreAndThePackingByteAsGiven) {
   EXPECT_EQ(b.substr(body + 4, mail.body.size()), mail.body);
   const std::uint32_t attachments = u32_at(b, 34 + 6 * 5);
   EXPECT_EQ(b.substr(attachments + 4), mail.attachments);
+}
+
+void put_u16(std::string& b, std::size_t at, std::uint16_t v) {
+  b[at] = static_cast<char>(v & 0xFF);
+  b[at + 1] = static_cast<char>(v >> 8);
+}
+
+void put_u32(std::string& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+TEST(SendMailFile, DecodeGivesBackWhatWasEncoded) {
+  std::vector<mailfiles::SendMail> mails(3);
+  mails[0].to = "a@b";
+  mails[1] = {"x <x@example.com>;y@example.com", "\x8c\x8f\x96\xbc", "line\r\n.\r\n\x83\x65",
+              "c@example.com", "d@example.com", "/tmp/a.csv;/tmp/b.csv", 1};
+  mails[2].body = std::string(100000, 'b') + std::string("\0\xff", 2);
+  for (const auto& mail : mails) {
+    const auto bytes = mailfiles::encode_send_mail_file(mail);
+    ASSERT_TRUE(bytes.has_value());
+    const auto decoded = mailfiles::decode_send_mail_file(*bytes);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+    EXPECT_EQ(*decoded, mail);
+  }
+}
+
+// Files that are not what the encoder writes are refused with a reason,
+// never read beyond their end.
+TEST(SendMailFile, DecodeRefusesDamagedFiles) {
+  mailfiles::SendMail mail;
+  mail.to = "a@b";
+  mail.subject = "S";
+  mail.body = "B";
+  const std::string good = *mailfiles::encode_send_mail_file(mail);
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"no magic", [](std::string& b) { b[0] = 'X'; }},
+      {"version 0x0200", [](std::string& b) { put_u16(b, 4, 0x0200); }},
+      {"five entries", [](std::string& b) { put_u16(b, 10, 5); }},
+      {"seven entries", [](std::string& b) { put_u16(b, 10, 7); }},
+      {"directory beyond the end", [](std::string& b) { put_u32(b, 6, 90); }},
+      {"directory offset wraps", [](std::string& b) { put_u32(b, 6, 0xFFFFFFF0u); }},
+      {"a type twice", [](std::string& b) { put_u16(b, 32 + 6, 1); }},
+      {"an unknown type", [](std::string& b) { put_u16(b, 32 + 6 * 5, 64); }},
+      {"block beyond the end", [](std::string& b) { put_u32(b, 34 + 6 * 2, 96); }},
+      {"count beyond the end", [](std::string& b) { put_u32(b, 93, 1); }},
+      {"huge count", [](std::string& b) { put_u32(b, 68, 0xFFFFFFFFu); }},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = good;
+    c.damage(bytes);
+    EXPECT_FALSE(mailfiles::decode_send_mail_file(bytes).ok()) << c.what;
+  }
+  for (std::size_t size = 0; size < good.size(); ++size) {
+    EXPECT_FALSE(mailfiles::decode_send_mail_file(std::string_view(good).substr(0, size)).ok())
+        << "cut to " << size;
+  }
+  const auto version = mailfiles::decode_send_mail_file([&] {
+    std::string b = good;
+    put_u16(b, 4, 0x0200);
+    return b;
+  }());
+  EXPECT_NE(version.error().message.find("0x0200"), std::string::npos);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include "qt/ip_address_edit.h"
 #include "runner/network_kinds.h"
 #include "settings_fixture.h"
-#include "when_shown.h"
+#include "testsupport/qt/when_shown.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ TEST_F(AddressEntry, KeysTypedIntoTheFields) {
   }
 }
 
-using commsetup_test::when_shown;
+using testsupport::when_shown;
 
 class EthernetView : public commsetup_test::SettingsTest {
  protected:

@@ -20,7 +20,7 @@
 #include "plclink/codes.h"
 #include "plclink/task_lifecycle.h"
 #include "settings_fixture.h"
-#include "when_shown.h"
+#include "testsupport/qt/when_shown.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ QApplication& application() {
   return *app;
 }
 
-using commsetup_test::when_shown;
+using testsupport::when_shown;
 
 template <typename T>
 T* control(QWidget* window, int id) {

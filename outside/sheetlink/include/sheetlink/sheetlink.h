@@ -74,3 +74,10 @@ SHEETLINK_API std::int16_t SheetGetMessageKind();
 SHEETLINK_API std::int16_t SheetGetMessage(void* record);
 // The user pressed the button of channel 0 or 3.
 SHEETLINK_API std::int16_t SheetAckMessage(std::int16_t channel);
+
+// ------------------------------------------------------- settings editors
+
+// The network type of the main program's connection, as the settings
+// editors ask it (commonlib_W_sNetworkType): 4 when stations are reached
+// through the VOLKA network of a modem, another value otherwise.
+SHEETLINK_API std::int16_t sheetlink_W_sNetworkTypeModem();

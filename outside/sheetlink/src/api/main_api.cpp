@@ -1,4 +1,5 @@
 // Flat exports of the main program's half.
+#include "commonlib/ui_helpers.h"
 #include "main_half/main_half.h"
 #include "sheetlink/sheetlink.h"
 
@@ -90,3 +91,5 @@ SHEETLINK_API std::int16_t SheetPutMailData(std::int16_t definition, MailDataBuf
 SHEETLINK_API std::int16_t SheetSetComPort(std::int16_t port) { return main_half::set_com_port(port); }
 
 SHEETLINK_API std::int16_t SheetIsCollecting() { return main_half::is_collecting(); }
+
+SHEETLINK_API std::int16_t sheetlink_W_sNetworkTypeModem() { return commonlib_W_sNetworkType(); }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mailfiles/export.h"
 #include "platform/result.h"
@@ -31,6 +32,15 @@ inline constexpr int kMailLanguageEnglish = 1;
 // 0 (or a missing key) as "every second".
 inline constexpr int kCommTimeMin = 1;
 inline constexpr int kCommTimeMax = 999;
+
+// What the mail manager accepts of the ports and of RECORDSAVE; a port
+// outside its range falls back to its default, RECORDSAVE is bounded.
+inline constexpr int kSmtpPortDefault = 25;
+inline constexpr int kPopPortDefault = 110;
+inline constexpr int kPortMin = 1;
+inline constexpr int kPortMax = 65535;
+inline constexpr int kRecordSaveMin = 0;
+inline constexpr int kRecordSaveMax = 9999;
 
 struct MailSettings {
   // [MAILSEND]
@@ -57,8 +67,11 @@ struct MailSettings {
   int security_type = 0;         // kept as read
   std::string security_account;  // kept as read
   std::string security_password;  // kept as read (plain here)
-  int smtp_port = 25;
-  int pop_port = 110;
+  int smtp_port = kSmtpPortDefault;
+  int pop_port = kPopPortDefault;
+  // A PEM file of the certificates the mail manager trusts for TLS; empty:
+  // the system's store.
+  std::string ca_file;
 };
 
 // Who reads: the configurator (COMMTIME defaults to 1) or the mail manager
@@ -68,9 +81,13 @@ enum class MailSettingsReader { configurator, mail_manager };
 // The settings of `file`, read in one go so that a save in between cannot
 // mix old and new values. A missing or unreadable file or key gives the
 // defaults above (for the mail manager, COMMTIME 0). COMMTIME is bounded
-// to 1..999; only the mail manager keeps 0.
+// to 1..999; only the mail manager keeps 0. The mail manager's reader
+// also bounds the ports to 1..65535 (a port outside falls back to its
+// default) and RECORDSAVE to 0..9999; each value it had to change adds a
+// line for its log to `notes`, when given.
 MAILFILES_CXX_API MailSettings ReadMailSettings(const std::filesystem::path& file,
-                                                MailSettingsReader reader);
+                                                MailSettingsReader reader,
+                                                std::vector<std::string>* notes = nullptr);
 
 // Writes every key of both sections in one replacement of the file, which
 // is created owner-only and set back to owner-only if it was opened up.

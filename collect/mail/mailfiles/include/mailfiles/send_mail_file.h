@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "mailfiles/export.h"
+#include "platform/result.h"
 
 namespace mailfiles {
 
@@ -64,9 +66,15 @@ struct SendMail {
   std::string bcc;
   std::string attachments;
   std::uint8_t pack = 0;  // 1: pack the attachments into one archive
+  bool operator==(const SendMail&) const = default;
 };
 
 // The file image of a mail; nullopt when a text is too long for its count.
 MAILFILES_CXX_API std::optional<std::string> encode_send_mail_file(const SendMail& mail);
+
+// The mail in a send-mail file image. Only version 0x0100 is taken; the
+// directory must hold each of the six field types exactly once, and every
+// offset and count must lie within `bytes`. The error says what is wrong.
+MAILFILES_CXX_API platform::Result<SendMail> decode_send_mail_file(std::string_view bytes);
 
 }  // namespace mailfiles

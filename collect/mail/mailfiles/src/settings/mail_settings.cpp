@@ -1,5 +1,6 @@
 #include "mailfiles/mail_settings.h"
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -30,6 +31,27 @@ int bounded_comm_time(int stored, MailSettingsReader reader) {
   if (stored < kCommTimeMin) return kCommTimeMin;
   if (stored > kCommTimeMax) return kCommTimeMax;
   return stored;
+}
+
+// A port the mail manager can connect to, else the default.
+int bounded_port(int stored, int fallback, const char* key, std::vector<std::string>* notes) {
+  if (stored >= kPortMin && stored <= kPortMax) return stored;
+  if (notes != nullptr) {
+    notes->push_back(std::string(key) + "=" + std::to_string(stored) + " is not a port (" +
+                     std::to_string(kPortMin) + " to " + std::to_string(kPortMax) + "); " +
+                     std::to_string(fallback) + " is used.");
+  }
+  return fallback;
+}
+
+int bounded_record_save(int stored, std::vector<std::string>* notes) {
+  const int bounded = std::clamp(stored, kRecordSaveMin, kRecordSaveMax);
+  if (bounded != stored && notes != nullptr) {
+    notes->push_back("RECORDSAVE=" + std::to_string(stored) + " lies outside " +
+                     std::to_string(kRecordSaveMin) + " to " + std::to_string(kRecordSaveMax) +
+                     "; " + std::to_string(bounded) + " is used.");
+  }
+  return bounded;
 }
 
 // The stored password, unscrambled; read whole, since a cut scrambled
@@ -78,7 +100,8 @@ std::optional<std::string> UnscramblePassword(std::string_view stored) {
   return plain;
 }
 
-MailSettings ReadMailSettings(const fs::path& file, MailSettingsReader reader) {
+MailSettings ReadMailSettings(const fs::path& file, MailSettingsReader reader,
+                              std::vector<std::string>* notes) {
   const Snapshot ini = Snapshot::load(file);
   const bool manager = reader == MailSettingsReader::mail_manager;
   const std::size_t text_chars = manager ? kManagerTextChars : kConfiguratorTextChars;
@@ -116,8 +139,14 @@ MailSettings ReadMailSettings(const fs::path& file, MailSettingsReader reader) {
   s.security_type = number(kSecuritySection, "SECURITYTYPE", 0);
   s.security_account = text(kSecuritySection, "ACCOUNT", text_chars);
   s.security_password = password_at(ini, kSecuritySection);
-  s.smtp_port = number(kSecuritySection, "SMTPPORT", 25);
-  s.pop_port = number(kSecuritySection, "POPPORT", 110);
+  s.smtp_port = number(kSecuritySection, "SMTPPORT", kSmtpPortDefault);
+  s.pop_port = number(kSecuritySection, "POPPORT", kPopPortDefault);
+  s.ca_file = text(kSecuritySection, "CAFILE", text_chars);
+  if (manager) {
+    s.smtp_port = bounded_port(s.smtp_port, kSmtpPortDefault, "SMTPPORT", notes);
+    s.pop_port = bounded_port(s.pop_port, kPopPortDefault, "POPPORT", notes);
+    s.record_save = bounded_record_save(s.record_save, notes);
+  }
   return s;
 }
 
@@ -158,6 +187,7 @@ platform::Status WriteMailSettings(const fs::path& file, const MailSettings& s) 
       security("PASSWORD", ScramblePassword(s.security_password)),
       security("SMTPPORT", std::to_string(s.smtp_port)),
       security("POPPORT", std::to_string(s.pop_port)),
+      security("CAFILE", s.ca_file),
   };
 
   // The passwords can be recovered from the file: it is the owner's alone,

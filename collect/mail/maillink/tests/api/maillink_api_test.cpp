@@ -59,7 +59,7 @@ TEST(MaillinkApi, QorMailSendStartsTheMailManagerAndQueues) {
   const fs::path record = install / "mailsender.started";
   ASSERT_TRUE(testsupport::eventually([&] { return fs::exists(record); }, 30000));
   EXPECT_EQ(testsupport::read_file(record),
-            "arguments=0\nfolder=" + fs::canonical(install).string() + "\n");
+            "arguments=0\nfolder=" + fs::canonical(install).string() + "\nstdout=/dev/null\n");
   EXPECT_EQ(take_queued(world), *mailfiles::encode_send_mail_file(mail("a@b", "S", "B")));
   EXPECT_TRUE(box.shown.empty());
 

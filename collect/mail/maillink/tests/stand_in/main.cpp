@@ -1,5 +1,5 @@
 // A stand-in mail manager for the tests of maillink: it records how it was
-// started (its arguments and its current folder) in "mailsender.started"
+// started (its arguments, its current folder and its standard output) in "mailsender.started"
 // of its current folder, complete or not at all, and ends.
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
   std::string record = "arguments=" + std::to_string(argc - 1) + "\n";
   for (int i = 1; i < argc; ++i) record += std::string("argument=") + argv[i] + "\n";
   record += "folder=" + here.string() + "\n";
+  // Where its standard output goes: a long-lived mail manager must hold no
+  // stream of its starter.
+  record += "stdout=" + fs::read_symlink("/proc/self/fd/1", ec).string() + "\n";
   const fs::path temp = here / "mailsender.started.tmp";
   {
     std::ofstream out(temp, std::ios::binary);

@@ -1,4 +1,5 @@
 // Drives a modal window from a test while the window's own loop runs.
+// Header only: for Qt tests, which link Qt themselves.
 #pragma once
 
 #include <QApplication>
@@ -9,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-namespace commsetup_test {
+namespace testsupport {
 
 // Runs `act` on the modal window named `name` once it is shown (a timer
 // polls while the dialog's own loop runs); the flag tells it ran. The
@@ -36,4 +37,4 @@ inline std::shared_ptr<bool> when_shown(const QString& name, std::function<void(
   return done;
 }
 
-}  // namespace commsetup_test
+}  // namespace testsupport

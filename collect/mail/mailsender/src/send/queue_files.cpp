@@ -1,0 +1,111 @@
+#include "send/queue_files.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/process.h"
+#include "platform/text.h"
+
+namespace mailsender {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSerialsMax = 999;
+
+// "Send<14 digits><3 digits>": the stem of a queued mail's name.
+bool queue_stem(const std::string& stem) {
+  if (stem.size() != 4 + 14 + 3 || stem.rfind("Send", 0) != 0) return false;
+  return std::all_of(stem.begin() + 4, stem.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The process id of a writer's temporary file name, if it is one.
+std::optional<int> writer_of(const std::string& name) {
+  if (name.rfind("Send", 0) != 0) return std::nullopt;
+  if (name.size() < 4 || name.compare(name.size() - 4, 4, ".tmp") != 0) return std::nullopt;
+  const std::string stem = name.substr(0, name.size() - 4);  // <stem>.<pid>.<n>
+  const std::size_t last = stem.rfind('.');
+  if (last == std::string::npos || last == 0) return std::nullopt;
+  const std::size_t before = stem.rfind('.', last - 1);
+  if (before == std::string::npos) return std::nullopt;
+  const std::string_view pid_text = std::string_view(stem).substr(before + 1, last - before - 1);
+  const std::string_view serial = std::string_view(stem).substr(last + 1);
+  int pid = 0;
+  int n = 0;
+  if (std::from_chars(pid_text.data(), pid_text.data() + pid_text.size(), pid).ec != std::errc() ||
+      std::from_chars(serial.data(), serial.data() + serial.size(), n).ec != std::errc() || pid <= 0) {
+    return std::nullopt;
+  }
+  return pid;
+}
+
+}  // namespace
+
+std::vector<fs::path> QueuedFiles(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (platform::iequals(it->path().extension().string(), ".msd") && it->is_regular_file(ec)) {
+      files.push_back(it->path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+platform::Result<mailfiles::SendMail> ReadSendMailFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return platform::make_error("cannot be opened");
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return platform::make_error("cannot be read");
+  return mailfiles::decode_send_mail_file(bytes.str());
+}
+
+bool MoveWithoutReplacing(const fs::path& file, const fs::path& target) {
+  std::error_code ec;
+  // A hard link takes the name only when it is free; then the old name
+  // goes. A crash in between leaves the file under both names, never none.
+  fs::create_hard_link(file, target, ec);
+  if (ec) return false;
+  fs::remove(file, ec);
+  return true;
+}
+
+platform::Result<fs::path> MoveToFreeName(const fs::path& file, const fs::path& folder) {
+  const std::string stem = file.stem().string();
+  const std::string extension = file.extension().string();
+  std::vector<std::string> names = {file.filename().string()};
+  if (queue_stem(stem)) {
+    for (int serial = 1; serial <= kSerialsMax; ++serial) {
+      char digits[8];
+      std::snprintf(digits, sizeof digits, "%03d", serial);
+      names.push_back(stem.substr(0, 18) + digits + extension);
+    }
+  }
+  for (int n = 2; n <= kSerialsMax; ++n) names.push_back(stem + "-" + std::to_string(n) + extension);
+  for (const std::string& name : names) {
+    if (MoveWithoutReplacing(file, folder / name)) return folder / name;
+  }
+  return platform::make_error("no free name for " + file.filename().string() + " in " + folder.string());
+}
+
+int RemoveDeadWritersFiles(const fs::path& folder) {
+  int removed = 0;
+  std::error_code ec;
+  std::vector<fs::path> stale;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto pid = writer_of(it->path().filename().string());
+    if (pid && *pid != platform::current_pid() && !platform::process_alive(*pid)) stale.push_back(it->path());
+  }
+  for (const fs::path& file : stale) {
+    if (fs::remove(file, ec)) ++removed;
+  }
+  return removed;
+}
+
+}  // namespace mailsender

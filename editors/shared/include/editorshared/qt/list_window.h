@@ -1,0 +1,81 @@
+// The list window of a settings editor: the records as lines of a
+// multi-selection list in a font whose byte columns line up, the column
+// titles above it, the status label, the menus and the button that opens
+// the input window. Placed at the screen's top left; closing it asks about
+// unsaved changes and ends the program.
+#pragma once
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPushButton>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "editorshared/list_model.h"
+
+class QAction;
+
+namespace editorshared {
+
+// The design texts (UTF-8) of the list window; the UI-text INI replaces
+// them in a build that is not Japanese.
+struct ListWindowTexts {
+  std::string window_name;          // object name ("Sound")
+  std::string titles_with_station;  // column titles with the VOLKA column
+  std::string titles_without_station;
+  std::string detail_button = "詳細(&D)";
+  // The menus by their index of [Menu] "Caption<n>".
+  std::array<std::string, 9> menus = {"ﾌｧｲﾙ(&F)",      "上書き保存(&S)",      "保存して終了(&E)",
+                                      "終了(&X)",       "ﾍﾙﾌﾟ(&H)",           "ﾄﾋﾟｯｸの検索(&H)",
+                                      "ﾊﾞｰｼﾞｮﾝ情報(&A)...", "登録100件追加",      "ｴｸｽﾎﾟｰﾄ(&T)..."};
+};
+
+class ListWindow : public QMainWindow, private ListObserver {
+ public:
+  // `open_page` shows the input window of a line modally.
+  ListWindow(ListModel& model, ListWindowTexts texts, std::function<void(std::size_t line)> open_page);
+  ~ListWindow() override;
+
+  // Runs the model's load: false when the program is to end (the file is of
+  // another version). Shows nothing itself.
+  bool load();
+
+  ListModel& model() { return model_; }
+  // The font of the window and its boxes (the UI-text INI's in a build
+  // that is not Japanese).
+  const QFont& editor_font() const { return font_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void status_changed() override;
+  void busy_changed(bool busy) override;
+  void line_changed(std::size_t line) override;
+  void lines_reset() override;
+
+  void build_menus();
+  void apply_texts();
+  void open_current_page();
+  void take_selection();
+  void show_about();
+  QAction* action(const char* name, int index, std::function<void()> act);
+  void add_records();
+  void save_and_exit();
+
+  ListModel& model_;
+  ListWindowTexts texts_;
+  std::function<void(std::size_t)> open_page_;
+  QFont font_;
+  QLabel* title_ = nullptr;
+  QListWidget* list_ = nullptr;
+  QPushButton* detail_ = nullptr;
+  QLabel* message_ = nullptr;
+  QAction* add_ = nullptr;
+  std::array<QObject*, 9> menu_items_{};
+  bool filling_ = false;
+};
+
+}  // namespace editorshared

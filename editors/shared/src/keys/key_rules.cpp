@@ -1,0 +1,50 @@
+#include "editorshared/key_rules.h"
+
+namespace editorshared {
+namespace {
+
+bool is_digit(int key) { return key >= '0' && key <= '9'; }
+bool is_hex_letter(int key) { return key >= 'A' && key <= 'F'; }
+bool is_clipboard_key(int key) { return key == key::kCtrlX || key == key::kCtrlC || key == key::kCtrlV; }
+int upper(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
+
+std::optional<int> number_key(std::size_t text_chars, std::size_t selected_chars, int key, std::size_t max_chars,
+                              bool clipboard_keys_pass, bool hex) {
+  if (key == key::kBackspace || (clipboard_keys_pass && is_clipboard_key(key))) return key;
+  const int typed = upper(key);
+  if (text_chars >= max_chars && selected_chars == 0) return std::nullopt;
+  if (is_digit(typed) || (hex && is_hex_letter(typed))) return typed;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool free_text_key_passes(std::string_view text, std::size_t selected_bytes, std::string_view typed,
+                          std::size_t max_bytes) {
+  if (typed.size() == 1 && typed[0] == key::kBackspace) return true;
+  const std::size_t kept = text.size() - std::min(selected_bytes, text.size());
+  return kept + typed.size() <= max_bytes;
+}
+
+std::optional<int> device_number_key(std::size_t text_chars, std::size_t selected_chars, int key,
+                                     std::size_t max_chars, bool clipboard_keys_pass) {
+  return number_key(text_chars, selected_chars, key, max_chars, clipboard_keys_pass, true);
+}
+
+std::optional<int> station_number_key(std::size_t text_chars, std::size_t selected_chars, int key,
+                                      std::size_t max_chars, bool clipboard_keys_pass) {
+  return number_key(text_chars, selected_chars, key, max_chars, clipboard_keys_pass, false);
+}
+
+int check_num_key(int key) { return is_digit(key) || key == key::kBackspace ? key : 0; }
+
+int check_hex_key(int key) {
+  const int typed = upper(key);
+  return is_digit(typed) || is_hex_letter(typed) || typed == key::kBackspace ? typed : 0;
+}
+
+bool focus_moves_on(std::size_t length, std::size_t max_length, bool differs_from_kept, bool busy) {
+  return length == max_length && differs_from_kept && !busy;
+}
+
+}  // namespace editorshared

@@ -1,0 +1,241 @@
+#include "editorshared/list_model.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "editorshared/version.h"
+#include "platform/folders.h"
+
+namespace editorshared {
+namespace {
+
+constexpr const char* kLineBreak = "\r\n";
+
+// Busy for the length of one command; the view shows it.
+class BusyScope {
+ public:
+  BusyScope(bool& busy, ListObserver* observer) : busy_(busy), observer_(observer) {
+    busy_ = true;
+    if (observer_ != nullptr) observer_->busy_changed(true);
+  }
+  ~BusyScope() {
+    busy_ = false;
+    if (observer_ != nullptr) observer_->busy_changed(false);
+  }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool& busy_;
+  ListObserver* observer_;
+};
+
+}  // namespace
+
+bool LineCodec::enabled(std::string_view record) const {
+  std::int16_t flag = 0;
+  if (record.size() >= sizeof flag) std::memcpy(&flag, record.data(), sizeof flag);
+  return flag == 1;
+}
+
+ListModel::ListModel(const LineCodec& codec, ListSpec spec, EditorSession& session, FileGuard* guard)
+    : codec_(codec), spec_(std::move(spec)), session_(session), guard_(guard),
+      caption_(session.caption(spec_.design_caption)) {}
+
+bool ListModel::run_command(const std::function<void()>& step) {
+  if (busy_) return false;
+  BusyScope busy(busy_, observer_);
+  step();
+  return true;
+}
+
+void ListModel::show_status(std::string text, StatusColour colour) {
+  status_ = StatusLine{std::move(text), colour};
+  if (observer_ != nullptr) observer_->status_changed();
+}
+
+std::filesystem::path ListModel::file_path() const {
+  if (environment_.work_folder.empty()) return {};
+  return platform::resolve_file_ci(environment_.work_folder, spec_.file_name);
+}
+
+ListModel::Loaded ListModel::load() {
+  Loaded loaded = Loaded::shown;
+  run_command([&] {
+    environment_ = read_environment(session_.neighbours, session_.messages, spec_.texts.no_environment);
+    for (const std::string& warning : environment_.warnings) show_status(warning, StatusColour::red);
+    lines_.clear();
+    saved_flags_.clear();
+    const std::filesystem::path file = file_path();
+    // Without a work folder there is no file to read: the editor starts
+    // as for a missing one, and a save tells where the folder is set.
+    ReadBytes read{kFileMissing, {}, {}, 0};
+    if (!file.empty()) read = read_settings_bytes(file, codec_.record_size(), session_.messages, spec_.read_procedure, guard_);
+    file_version_ = read.version_text;
+    if (read.result == kFileOtherVersion) {
+      const auto& t = spec_.texts;
+      session_.prompts.ask(Prompt{text(Table::message_box, t.version_differs) + kLineBreak +
+                                      text(Table::message_box, t.file_version) + file_version_ + kLineBreak +
+                                      text(Table::message_box, t.program_version) + file_version_text(),
+                                  caption_, Icon::critical, Buttons::ok});
+      loaded = Loaded::end_program;
+      return;
+    }
+    const std::size_t size = codec_.record_size();
+    for (std::size_t i = 0; i < read.record_count; ++i) {
+      const std::string_view record(read.records.data() + i * size, size);
+      saved_flags_.push_back(codec_.enabled(record));
+      lines_.push_back(Line{codec_.line_of(record, i, network_type()), codec_.enabled(record)});
+    }
+    if (read.result == kFileMissing) {
+      if (spec_.blank_records_when_missing) {
+        append_blank_records();
+        change_mode_ = !file.empty();
+      }
+    } else if (read.result != kFileDone) {
+      show_status(text(Table::exclamation, spec_.texts.read_failed), StatusColour::red);
+    }
+    current_ = lines_.empty() ? std::nullopt : std::optional<std::size_t>(0);
+    if (observer_ != nullptr) observer_->lines_reset();
+  });
+  return loaded;
+}
+
+void ListModel::set_selected(std::size_t line, bool on) { lines_.at(line).selected = on; }
+
+void ListModel::set_current_line(std::size_t line) {
+  if (line < lines_.size()) current_ = line;
+}
+
+std::string ListModel::record(std::size_t line) const {
+  const Line& l = lines_.at(line);
+  return codec_.record_of(l.text, l.selected);
+}
+
+void ListModel::put_record(std::size_t line, std::string_view record) {
+  Line written{codec_.line_of(record, line, network_type()), codec_.enabled(record)};
+  if (line == lines_.size()) {
+    lines_.push_back(std::move(written));
+    saved_flags_.push_back(false);
+  } else {
+    lines_.at(line) = std::move(written);
+  }
+  if (observer_ != nullptr) observer_->line_changed(line);
+}
+
+std::string ListModel::records() const {
+  std::string all;
+  all.reserve(lines_.size() * codec_.record_size());
+  for (std::size_t i = 0; i < lines_.size(); ++i) all += record(i);
+  return all;
+}
+
+void ListModel::append_blank_records() {
+  if (lines_.size() >= spec_.max_lines) return;
+  const std::size_t count = std::min(spec_.add_step, spec_.max_lines - lines_.size());
+  const std::string blank = codec_.blank_record();
+  for (std::size_t n = 0; n < count; ++n) {
+    lines_.push_back(Line{codec_.line_of(blank, lines_.size(), network_type()), false});
+    saved_flags_.push_back(false);
+  }
+}
+
+void ListModel::add_records() {
+  run_command([&] {
+    const std::size_t first = lines_.size();
+    append_blank_records();
+    if (first == 0 && !lines_.empty()) current_ = 0;
+    if (observer_ != nullptr) observer_->lines_reset();
+  });
+}
+
+int ListModel::rewrite() {
+  const std::filesystem::path file = file_path();
+  if (file.empty()) {
+    session_.messages.set_last_error(session_.messages.no_work_folder());
+    return kFileFailed;
+  }
+  return rewrite_settings_bytes(file, records(), session_.messages, spec_.update_procedure, guard_);
+}
+
+int ListModel::save() {
+  int result = kFileFailed;
+  run_command([&] {
+    show_status(text(Table::information, spec_.texts.wait), StatusColour::blue);
+    result = rewrite();
+    if (result == kFileDone) {
+      for (std::size_t i = 0; i < lines_.size(); ++i) saved_flags_[i] = lines_[i].selected;
+      change_mode_ = false;
+      show_status(text(Table::information, spec_.texts.saved), StatusColour::blue);
+    } else {
+      show_status(session_.messages.last_error(), StatusColour::red);
+    }
+  });
+  return result;
+}
+
+bool ListModel::save_and_exit() {
+  bool done = false;
+  run_command([&] {
+    show_status(text(Table::information, spec_.texts.wait), StatusColour::blue);
+    if (rewrite() == kFileDone) {
+      for (std::size_t i = 0; i < lines_.size(); ++i) saved_flags_[i] = lines_[i].selected;
+      change_mode_ = false;
+      done = true;
+    } else {
+      show_status(session_.messages.last_error(), StatusColour::red);
+    }
+  });
+  return done;
+}
+
+long ListModel::first_changed_line() const {
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (lines_[i].selected != saved_flags_[i]) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+bool ListModel::close() {
+  bool closes = false;
+  // A close that comes while a command runs waits for the user to try
+  // again: the command is still working on the lines.
+  run_command([&] {
+    show_status(text(Table::information, spec_.texts.wait), StatusColour::blue);
+    if (!change_mode_ && first_changed_line() < 0) {
+      clear_status();
+      closes = true;
+      return;
+    }
+    const Answer answer = session_.prompts.ask(
+        Prompt{text(Table::message_box, spec_.texts.changed) + kLineBreak + text(Table::message_box, spec_.texts.save_question),
+               caption_, Icon::question, Buttons::yes_no_cancel});
+    switch (answer) {
+      case Answer::yes:
+        if (rewrite() == kFileDone) {
+          closes = true;
+        } else {
+          show_status(session_.messages.last_error(), StatusColour::red);
+        }
+        break;
+      case Answer::no: closes = true; break;
+      default: clear_status(); break;
+    }
+  });
+  return closes;
+}
+
+void ListModel::export_csv() {
+  run_command([&] {
+    std::string all = records();
+    platform::Result<int> done =
+        session_.neighbours.csv_file_out(0, spec_.csv_kind, static_cast<short>(lines_.size()), all.data());
+    if (!done) show_status(session_.messages.compose_error("mnuUpdateCSV_Click", done.error()), StatusColour::red);
+  });
+}
+
+void ListModel::help() {
+  run_command([&] { session_.neighbours.help(spec_.help_context); });
+}
+
+}  // namespace editorshared

@@ -1,0 +1,256 @@
+#include "editorshared/qt/list_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStyle>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "editorshared/qt/about_box.h"
+#include "editorshared/qt/qt_text.h"
+#include "editorshared/version.h"
+
+namespace editorshared {
+namespace {
+
+// The menu indexes of [Menu] "Caption<n>".
+enum MenuIndex {
+  kMenuFile = 0,
+  kMenuUpdate = 1,
+  kMenuUpdateExit = 2,
+  kMenuExit = 3,
+  kMenuHelpFile = 4,
+  kMenuHelp = 5,
+  kMenuVersion = 6,
+  kMenuAddRecord = 7,
+  kMenuUpdateCsv = 8,
+};
+
+// The visible part of a line: the number, the columns up to the comment.
+constexpr int kVisibleColumns = 92;
+constexpr int kVisibleLines = 20;
+
+// The lines begin with blanks (the entry numbers are right-aligned): a
+// search by typed text would move the selection on with every key, Space
+// included, so the list takes keys only to move and to select.
+class LineList final : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+  void keyboardSearch(const QString&) override {}
+};
+
+QString colour_style(StatusColour colour) {
+  return colour == StatusColour::red ? "color: #ff0000;" : "color: #0000ff;";
+}
+
+}  // namespace
+
+ListWindow::ListWindow(ListModel& model, ListWindowTexts texts, std::function<void(std::size_t)> open_page)
+    : model_(model), texts_(std::move(texts)), open_page_(std::move(open_page)) {
+  setObjectName(QString::fromStdString(texts_.window_name));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  EditorSession& session = model_.session();
+  font_ = QApplication::font();
+  if (session.uses_ini()) font_ = apply_font_spec(font_, read_font(session.ui_ini));
+  setFont(font_);
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  title_ = new QLabel(central);
+  title_->setObjectName("lblTitle");
+  title_->setFont(byte_column_font(font_));
+  list_ = new LineList(central);
+  list_->setObjectName("lstData");
+  list_->setFont(byte_column_font(font_));
+  list_->setSelectionMode(QAbstractItemView::MultiSelection);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setUniformItemSizes(true);
+  list_->setTextElideMode(Qt::ElideNone);
+  // The titles start where the lines' text does.
+  title_->setIndent(list_->frameWidth() + list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1);
+  const QFontMetrics metrics(list_->font());
+  list_->setMinimumWidth(metrics.horizontalAdvance(QString(kVisibleColumns, QLatin1Char(' '))) +
+                         list_->verticalScrollBar()->sizeHint().width() + 2 * list_->frameWidth() + 8);
+  list_->setMinimumHeight(metrics.height() * kVisibleLines);
+  connect(list_, &QListWidget::itemSelectionChanged, this, [this] { take_selection(); });
+  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (!filling_ && row >= 0) model_.set_current_line(static_cast<std::size_t>(row));
+  });
+  connect(list_, &QListWidget::itemDoubleClicked, this, [this] { open_current_page(); });
+  detail_ = new QPushButton(central);
+  detail_->setObjectName("cmdDetail");
+  detail_->setAutoDefault(false);
+  connect(detail_, &QPushButton::clicked, this, [this] { open_current_page(); });
+  message_ = new QLabel(central);
+  message_->setObjectName("lblMsg");
+  message_->setMinimumWidth(200);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(detail_);
+  bottom->addWidget(message_, 1);
+  layout->addWidget(title_);
+  layout->addWidget(list_, 1);
+  layout->addLayout(bottom);
+  setCentralWidget(central);
+
+  build_menus();
+  apply_texts();
+  model_.set_observer(this);
+  move(0, 0);
+}
+
+ListWindow::~ListWindow() { model_.set_observer(nullptr); }
+
+QAction* ListWindow::action(const char* name, int index, std::function<void()> act) {
+  auto* item = new QAction(this);
+  item->setObjectName(name);
+  connect(item, &QAction::triggered, this, [act = std::move(act)] { act(); });
+  menu_items_[index] = item;
+  return item;
+}
+
+void ListWindow::build_menus() {
+  QMenu* file = menuBar()->addMenu(QString());
+  file->setObjectName("mnuFile");
+  menu_items_[kMenuFile] = file;
+  add_ = action("mnuAddRecord", kMenuAddRecord, [this] { add_records(); });
+  file->addAction(add_);
+  file->addAction(action("mnuUpdate", kMenuUpdate, [this] { model_.save(); }));
+  file->addAction(action("mnuUpdateCSV", kMenuUpdateCsv, [this] { model_.export_csv(); }));
+  file->addSeparator();
+  file->addAction(action("mnuUpdateExit", kMenuUpdateExit, [this] { save_and_exit(); }));
+  // Exit closes the window; closing asks about unsaved changes.
+  file->addAction(action("mnuExit", kMenuExit, [this] {
+    if (!model_.busy()) close();
+  }));
+  QMenu* help = menuBar()->addMenu(QString());
+  help->setObjectName("mnuHelpFile");
+  menu_items_[kMenuHelpFile] = help;
+  help->addAction(action("mnuHelp", kMenuHelp, [this] { model_.help(); }));
+  help->addSeparator();
+  help->addAction(action("mnuVersion", kMenuVersion, [this] { show_about(); }));
+}
+
+void ListWindow::apply_texts() {
+  EditorSession& session = model_.session();
+  setWindowTitle(to_qt(model_.caption()));
+  const bool volka = model_.network_type() == kVolkaNetworkType;
+  const std::string& design_titles = volka ? texts_.titles_with_station : texts_.titles_without_station;
+  title_->setText(to_qt(session.ui_text("Label", volka ? "Title0" : "Title1").value_or(code_page(design_titles))));
+  detail_->setText(to_qt(session.ui_text("Button", "Detail").value_or(code_page(texts_.detail_button))));
+  std::array<std::string, 9> captions;
+  for (std::size_t i = 0; i < captions.size(); ++i) captions[i] = code_page(texts_.menus[i]);
+  if (session.uses_ini()) {
+    const int count = session.ui_ini.whole_number("Menu", "Max").value_or(0);
+    for (int i = 0; i < count && i < static_cast<int>(captions.size()); ++i) {
+      if (auto text = session.ui_ini.text("Menu", "Caption" + std::to_string(i))) captions[i] = *text;
+    }
+  }
+  for (std::size_t i = 0; i < captions.size(); ++i) {
+    if (auto* menu = qobject_cast<QMenu*>(menu_items_[i])) {
+      menu->setTitle(to_qt(captions[i]));
+    } else if (auto* item = qobject_cast<QAction*>(menu_items_[i])) {
+      item->setText(to_qt(captions[i]));
+    }
+  }
+}
+
+bool ListWindow::load() {
+  if (model_.load() == ListModel::Loaded::end_program) return false;
+  apply_texts();
+  add_->setEnabled(model_.add_enabled());
+  adjustSize();
+  return true;
+}
+
+void ListWindow::status_changed() {
+  message_->setStyleSheet(colour_style(model_.status().colour));
+  message_->setText(to_qt(model_.status().text));
+  // Shown at once: the text stands while a long step runs.
+  message_->repaint();
+}
+
+void ListWindow::busy_changed(bool busy) {
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void ListWindow::line_changed(std::size_t line) {
+  filling_ = true;
+  const QSignalBlocker blocker(list_);
+  const int row = static_cast<int>(line);
+  if (row == list_->count()) list_->addItem(QString());
+  QListWidgetItem* item = list_->item(row);
+  item->setText(to_qt(model_.line_text(line)));
+  item->setSelected(model_.selected(line));
+  filling_ = false;
+}
+
+void ListWindow::lines_reset() {
+  filling_ = true;
+  {
+    const QSignalBlocker blocker(list_);
+    list_->setUpdatesEnabled(false);
+    list_->clear();
+    for (std::size_t i = 0; i < model_.line_count(); ++i) {
+      auto* item = new QListWidgetItem(to_qt(model_.line_text(i)), list_);
+      item->setSelected(model_.selected(i));
+    }
+    if (const auto current = model_.current_line()) {
+      list_->setCurrentRow(static_cast<int>(*current), QItemSelectionModel::NoUpdate);
+    }
+    list_->setUpdatesEnabled(true);
+  }
+  filling_ = false;
+  if (add_ != nullptr) add_->setEnabled(model_.add_enabled());
+}
+
+void ListWindow::take_selection() {
+  if (filling_) return;
+  for (int row = 0; row < list_->count(); ++row) {
+    model_.set_selected(static_cast<std::size_t>(row), list_->item(row)->isSelected());
+  }
+}
+
+void ListWindow::open_current_page() {
+  if (model_.busy()) return;
+  const auto current = model_.current_line();
+  if (!current) return;
+  open_page_(*current);
+  const int row = static_cast<int>(*current);
+  filling_ = true;
+  list_->setCurrentRow(row, QItemSelectionModel::NoUpdate);
+  filling_ = false;
+}
+
+void ListWindow::add_records() {
+  model_.add_records();
+  add_->setEnabled(model_.add_enabled());
+}
+
+void ListWindow::save_and_exit() {
+  if (model_.save_and_exit()) close();
+}
+
+void ListWindow::show_about() {
+  if (model_.busy()) return;
+  const std::optional<QFont> font = model_.session().uses_ini() ? std::optional<QFont>(font_) : std::nullopt;
+  AboutBox box(windowIcon(), windowTitle(), font, this);
+  box.exec();
+}
+
+void ListWindow::closeEvent(QCloseEvent* event) {
+  if (model_.close()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+}  // namespace editorshared

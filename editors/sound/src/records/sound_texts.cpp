@@ -1,0 +1,38 @@
+#include "records/sound_texts.h"
+
+#include "csvexport/csv_file_out.h"
+#include "settingsfiles/event_files.h"
+#include "settingsfiles/file_names.h"
+
+namespace soundevents {
+
+const editorshared::EditorIdentity& identity() {
+  static const editorshared::EditorIdentity id{
+      kProgram,
+      kCaption,
+      {
+          {"しばらくお待ちください...", "更新しました。", "前頁はありません。", "次頁はありません。"},
+          {"ｻｳﾝﾄﾞ設定ﾌｧｲﾙの読込に失敗しました。", "環境ﾊﾟｽの取得に失敗しました。", "ﾃﾞｰﾀが範囲外です。"},
+          {"予測できないｴﾗｰが発生しました。"},
+          {"ｻｳﾝﾄﾞ設定の内容が変更されています。", "変更を保存しますか？", "変更を破棄しますか？",
+           "ﾊﾞｰｼﾞｮﾝ情報が違います。", "ﾌｧｲﾙ Version", "ﾌﾟﾛｸﾞﾗﾑ Version"},
+      },
+  };
+  return id;
+}
+
+editorshared::ListSpec list_spec() {
+  editorshared::ListSpec spec;
+  spec.file_name = settingsfiles::names::kSounds;
+  spec.design_caption = kCaption;
+  spec.max_lines = settingsfiles::kSoundMax;
+  spec.add_step = settingsfiles::kSoundMin;
+  spec.blank_records_when_missing = true;
+  spec.csv_kind = csvexport::kind::kSounds;
+  spec.help_context = kHelpContext;
+  spec.read_procedure = "fncReadSoundText";
+  spec.update_procedure = "fncUpdateSoundText";
+  return spec;
+}
+
+}  // namespace soundevents
