@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <filesystem>
+#include <exception>
 #include <new>
 
 #include "csvexport/mail_data.h"
@@ -51,7 +52,7 @@ int read_mail_data_file(std::string_view folder, bool& execute_mail, CMailDataAr
 int WriteMailDataFile(std::string_view folder, bool execute_mail, const CMailDataArray& array) {
   try {
     return write_mail_data_file(folder, execute_mail, array);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {  // memory ran out, or the file system failed
     return kWriteMailDataWriteFailed;
   }
 }
@@ -62,5 +63,7 @@ int ReadMailDataFile(std::string_view folder, bool& execute_mail, CMailDataArray
     return read_mail_data_file(folder, execute_mail, array, version);
   } catch (const std::bad_alloc&) {
     return kReadMailDataTruncated;  // memory ran out
+  } catch (const std::exception&) {
+    return kReadMailDataCannotOpen;  // the file system failed
   }
 }
