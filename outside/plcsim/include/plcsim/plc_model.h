@@ -193,10 +193,10 @@ class PlcModel {
     LinkUnit link;
     std::map<std::string, std::string> answers;
     MonitorRegistration monitor;
-    // Made when a card command first touches it: a card's byte image is
-    // large, and most stations never see one.
+    // Made when a command first touches them: a card's byte image and a
+    // unit's memory spaces are large, and most stations never see either.
     std::optional<MemoryCard> card;
-    EtherUnit ether;
+    std::optional<EtherUnit> ether;
     StationMemory memory;
   };
   bool valid_station(int station) const;
