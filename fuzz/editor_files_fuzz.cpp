@@ -16,18 +16,22 @@ constexpr std::size_t kRecordsChecked = 40;
 void settings_file(std::string_view bytes, std::size_t record_size) {
   const editorshared::ParsedSettings parsed = editorshared::parse_settings(bytes, record_size);
   if (parsed.records.size() != parsed.record_count * record_size) std::abort();
-  if (editorshared::kHeadBytes + parsed.records.size() > bytes.size() && !parsed.records.empty()) std::abort();
+  if (editorshared::kHeadBytes + parsed.records.size() > bytes.size() && !parsed.records.empty())
+    std::abort();
   const std::string again = editorshared::compose_settings(parsed.records, bytes);
   if (again.size() < bytes.size()) std::abort();  // the bytes behind the records stay
   const editorshared::ParsedSettings reread = editorshared::parse_settings(again, record_size);
-  if (!reread.version_matches || reread.records.substr(0, parsed.records.size()) != parsed.records) std::abort();
+  if (!reread.version_matches || reread.records.substr(0, parsed.records.size()) != parsed.records)
+    std::abort();
 }
 
 void sound_lines(std::string_view bytes, int network_type) {
   const soundevents::SoundCodec codec([](std::string_view) { return false; });
-  const editorshared::ParsedSettings parsed = editorshared::parse_settings(bytes, codec.record_size());
+  const editorshared::ParsedSettings parsed =
+      editorshared::parse_settings(bytes, codec.record_size());
   for (std::size_t i = 0; i < parsed.record_count && i < kRecordsChecked; ++i) {
-    const std::string_view record = parsed.records.substr(i * codec.record_size(), codec.record_size());
+    const std::string_view record =
+        parsed.records.substr(i * codec.record_size(), codec.record_size());
     const std::string line = codec.line_of(record, i, network_type);
     if (line.size() != soundevents::kLineBytes) std::abort();
     const bool enabled = codec.enabled(record);

@@ -83,6 +83,7 @@ void modem_and_phs(fuzz::Input& in) {
   (void)modem_said(reply, words, {0, 1, 3, 4});
   (void)read_dial_answer(reply, words);
   (void)read_status_text(reply, words);
+  (void)says_call_lost(reply, words);
   (void)caller_number(reply);
   (void)escape_character(reply);
   (void)dial_text_acceptable(reply);

@@ -145,6 +145,30 @@ class EthernetTest : public ::testing::Test {
     return QorWrdRead(&r, static_cast<std::int16_t>(station), kDeviceDT, 100, kNoBank, 1, &value);
   }
   std::vector<plcsim::LogEntry> received() { return sim_->frame_log().entries(Direction::received); }
+  // Starts the task in server mode (no port code gives it: the record is
+  // set so) on a free computer port, and a unit that connects to it with
+  // DT100 = 0x5150.
+  void start_server_unit(std::unique_ptr<plcsim::Simulator>& unit) {
+    e2e::install_privately(testsupport::make_temp_dir("install"),
+                           settings_text(sim_->tcp_port(), {}));
+    ASSERT_EQ(QorFileOpen(&record_, "E2E"), 0);
+    std::uint16_t computer_port = 0;
+    {
+      auto probe = platform::TcpListener::listen("127.0.0.1", 0);
+      ASSERT_TRUE(probe);
+      computer_port = probe->port();
+    }
+    record_.port_kind = kPortEthernetServer;
+    record_.line_word2 = computer_port;
+    ASSERT_EQ(QorStart(window_->id(), &record_), 0);
+    last_manager_ = record_.manager_index;
+
+    plcsim::SimulatorOptions options;
+    options.tcp_client = plcsim::TcpAddress{"127.0.0.1", computer_port};
+    unit = std::make_unique<plcsim::Simulator>(options);
+    ASSERT_TRUE(unit->start().ok());
+    unit->model().set_word(kUnitStation, Area::DT, 100, 0x5150);
+  }
 
   // The unit's scripted peer, for what is no text frame.
   plcsim::Responder& peer() { return sim_->responder(); }
@@ -380,25 +404,9 @@ TEST_F(EthernetTest, TwoTasksShareOneConnection) {
 // its address, the connect makes it the task's unit, and reads go over the
 // connection it made.
 TEST_F(EthernetTest, ServerModeTakesTheUnitThatConnects) {
-  e2e::install_privately(testsupport::make_temp_dir("install"),
-                         settings_text(sim_->tcp_port(), {}));
-  ASSERT_EQ(QorFileOpen(&record_, "E2E"), 0);
-  std::uint16_t computer_port = 0;
-  {
-    auto probe = platform::TcpListener::listen("127.0.0.1", 0);
-    ASSERT_TRUE(probe);
-    computer_port = probe->port();
-  }
-  record_.port_kind = kPortEthernetServer;
-  record_.line_word2 = computer_port;
-  ASSERT_EQ(QorStart(window_->id(), &record_), 0);
-  last_manager_ = record_.manager_index;
-
-  plcsim::SimulatorOptions options;
-  options.tcp_client = plcsim::TcpAddress{"127.0.0.1", computer_port};
-  plcsim::Simulator unit(options);
-  ASSERT_TRUE(unit.start().ok());
-  unit.model().set_word(kUnitStation, Area::DT, 100, 0x5150);
+  std::unique_ptr<plcsim::Simulator> connecting;
+  ASSERT_NO_FATAL_FAILURE(start_server_unit(connecting));
+  plcsim::Simulator& unit = *connecting;
 
   ASSERT_TRUE(eventually([&] { return QorServerCheck(&record_) == kMgrServerConnected; }, 15000));
   EXPECT_STREQ(record_.unit_name, "127.0.0.1");
@@ -413,6 +421,38 @@ TEST_F(EthernetTest, ServerModeTakesTheUnitThatConnects) {
   EXPECT_EQ(unit.model().word(kUnitStation, Area::DT, 101), 0x0777);
   EXPECT_EQ(unit.frame_log().entries(Direction::received).size(), 2u);
   EXPECT_EQ(received().size(), 0u) << "nothing went to the other unit";
+}
+
+// The unit's connection drops (it restarts): the task listens again, the
+// unit's next connection is reported by the server check and used after
+// the connect. The check never answers "task not open" for the open task.
+TEST_F(EthernetTest, ServerModeTakesTheUnitAgainWhenItConnectsAgain) {
+  std::unique_ptr<plcsim::Simulator> connecting;
+  ASSERT_NO_FATAL_FAILURE(start_server_unit(connecting));
+  plcsim::Simulator& unit = *connecting;
+
+  bool refused = false;
+  const auto unit_reported = [&] {
+    const int checked = QorServerCheck(&record_);
+    refused = refused || checked == kErrTaskNotOpen;
+    return checked == kMgrServerConnected;
+  };
+  ASSERT_TRUE(eventually(unit_reported, 15000));
+  ASSERT_EQ(QorServerConnect(&record_), 0);
+  std::int16_t value = 0;
+  ASSERT_EQ(read(kUnitStation, value), 0);
+  EXPECT_EQ(QorServerCheck(&record_), kMgrServerConnected) << "the task has its unit";
+
+  // The unit drops the connection instead of answering, and connects again.
+  ASSERT_TRUE(unit.faults().add_text("close command=RD").ok());
+  EXPECT_NE(read(kUnitStation, value), 0);
+  EXPECT_TRUE(eventually(unit_reported, 15000)) << "the unit's new connection is reported";
+  EXPECT_FALSE(refused) << "never -10007 for the open task";
+  EXPECT_STREQ(record_.unit_name, "127.0.0.1");
+  ASSERT_EQ(QorServerConnect(&record_), 0);
+  value = 0;
+  EXPECT_EQ(read(kUnitStation, value), 0) << "reads go over the new connection";
+  EXPECT_EQ(value, 0x5150);
 }
 
 // Raw frames go by their kind's rules whatever the connection's header:

@@ -1,13 +1,20 @@
 // A caller's task on a modem port: the manager program dials the
 // simulator's AT modem on a pseudo-terminal, frames go over the call, the
 // close hangs up; an incoming call's caller number; the modem bits of
-// tasks in three processes that share the line.
+// tasks in three processes that share the line; a call lost while a reply
+// is awaited, a dial that runs out of time, and the call of a program
+// that was killed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <future>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/endpoint.h"
@@ -64,6 +71,17 @@ class ModemEndToEndTest : public ::testing::Test {
     if (const int read = QorFileOpen(&record, "E2E"); read != 0) return read;
     record.port_kind = kPortModemNoDial;
     return QorStart(window_->id(), &record);
+  }
+
+  // The PLC frames of a command (such as "#RD") that reached the simulator.
+  std::vector<std::string> plc_frames(std::string_view command) {
+    std::vector<std::string> frames;
+    for (const auto& e : sim_.frame_log().entries(plcsim::Direction::received)) {
+      if (e.note.rfind("modem", 0) != 0 && e.text.find(command) != std::string::npos) {
+        frames.push_back(e.text);
+      }
+    }
+    return frames;
   }
 
   std::vector<std::string> modem_heard() {
@@ -167,6 +185,136 @@ TEST_F(ModemEndToEndTest, ThreeTasksAgreeOnDroppingTheLine) {
   for (Watcher& w : watchers) w.to_child.send('q');
   for (Watcher& w : watchers) EXPECT_EQ(w.process->wait(30000), 0);
   EXPECT_EQ(QorClose(&first), 0);
+}
+
+// The far end hangs up while a reply is awaited: the modem's NO CARRIER
+// ends the read at once with -10010 and the call is dropped, so that the
+// task can dial again.
+TEST_F(ModemEndToEndTest, LostCarrierEndsTheReadAndTheCall) {
+  OpenRecord record{};
+  ASSERT_EQ(QorFileOpen(&record, "E2E"), 0);
+  ASSERT_EQ(QorStart(window_->id(), &record), 0);
+  ASSERT_TRUE(sim_.modem().call_up());
+  ASSERT_TRUE(sim_.faults().add_text("no-answer command=RD times=all").ok());
+
+  std::int16_t value = 0;
+  auto read = std::async(std::launch::async, [&] {
+    return QorWrdRead(&record, kStation, kDeviceDT, 100, kNoBank, 1, &value);
+  });
+  ASSERT_TRUE(testsupport::eventually([&] { return !plc_frames("#RD").empty(); }, 10000));
+  ASSERT_TRUE(sim_.modem().lose_carrier());
+  ASSERT_EQ(read.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_EQ(read.get(), kErrReadFailed);
+  EXPECT_EQ(QorAppSetModemflg(&record), 0) << "nobody owns the call any more";
+  char number[64] = {};
+  QorGetTelNofromQorMgrArea(&record, number);
+  EXPECT_STREQ(number, "");
+
+  EXPECT_EQ(QorTelOpen(&record, "ATDT0123"), 0) << "the task dials again";
+  EXPECT_TRUE(sim_.modem().call_up());
+  EXPECT_EQ(QorClose(&record), 0);
+  EXPECT_FALSE(sim_.modem().call_up());
+}
+
+// A dial that runs out of its wait (MODEMOUT) is stopped with a CR, as
+// Cancel stops it: no call comes up later that nobody owns.
+TEST_F(ModemEndToEndTest, DialThatRunsOutOfTimeIsStopped) {
+  std::string settings = kModemSettings;
+  settings.replace(settings.find("MODEMOUT=30"), 11, "MODEMOUT=1");
+  e2e::install_privately(testsupport::make_temp_dir("install"), settings);
+  e2e::point_com_port(1, sim_.pty_path());
+  ASSERT_TRUE(sim_.modem().dial_script().add_text("connect number=0123 delay=600000").ok());
+  ASSERT_TRUE(sim_.modem().dial_script().add_text("connect number=0456").ok());
+
+  OpenRecord record{};
+  ASSERT_EQ(QorFileOpen(&record, "E2E"), 0);
+  EXPECT_EQ(QorStart(window_->id(), &record), kErrModemDial);
+  EXPECT_TRUE(testsupport::eventually([&] {
+    const auto received = sim_.frame_log().entries(plcsim::Direction::received);
+    return std::any_of(received.begin(), received.end(), [](const plcsim::LogEntry& e) {
+      return e.note == "modem: the dial stopped";
+    });
+  })) << "the dial was stopped";
+  EXPECT_FALSE(sim_.modem().call_up());
+
+  OpenRecord again{};
+  ASSERT_EQ(start_without_dial(again), 0);
+  EXPECT_EQ(QorTelOpen(&again, "ATDT0456"), 0) << "the next dial is taken";
+  EXPECT_EQ(QorAppSetModemflg(&again), again.task_number);
+  EXPECT_EQ(QorClose(&again), 0);
+}
+
+// A caller that gave up waiting for its dial closes its task while the
+// manager still dials: the manager takes the close and carries it out once
+// the dial has ended, and, its last task gone, ends.
+TEST_F(ModemEndToEndTest, CloseWhileTheTasksOwnDialRunsIsCarriedOutAfterIt) {
+  // Long enough for the manager to look for other requests while it waits
+  // for the far end, which never answers.
+  std::string settings = kModemSettings;
+  settings.replace(settings.find("MODEMOUT=30"), 11, "MODEMOUT=12");
+  e2e::install_privately(testsupport::make_temp_dir("install"), settings);
+  e2e::point_com_port(1, sim_.pty_path());
+  ASSERT_TRUE(sim_.modem().dial_script().add_text("connect delay=600000").ok());
+  OpenRecord record{};
+  ASSERT_EQ(start_without_dial(record), 0);
+  const int manager = record.manager_index;
+  const std::uint32_t manager_window = QorGetDataHandle(nullptr)->manager_windows[manager - 1];
+
+  RequestRecord dial{};
+  dial.task_number = record.task_number;
+  dial.manager_index = record.manager_index;
+  std::strcpy(dial.data, "ATDT0123");
+  const auto sent = platform::send_copy_data(
+      manager_window, window_->id(), REQ_DIAL,
+      std::as_bytes(std::span<const RequestRecord>(&dial, 1)), /*timeout_ms=*/3000);
+  EXPECT_FALSE(sent) << "the caller does not wait for the dial";
+  ASSERT_TRUE(testsupport::eventually([&] {
+    const std::vector<std::string> heard = modem_heard();
+    return !heard.empty() && heard.back() == "ATDT0123\r";
+  }, 30000)) << "the manager dials";
+
+  EXPECT_EQ(QorClose(&record), 0) << "the close is taken";
+  EXPECT_TRUE(testsupport::eventually(
+      [&] { return QorGetDataHandle(nullptr)->manager_windows[manager - 1] == 0; }, 30000))
+      << "and carried out once the dial has ended: the manager ends";
+}
+
+// The program that owns the call is killed: the manager's client check
+// drops its task and hangs its call up, as the task's close would have,
+// so that another program can dial.
+TEST_F(ModemEndToEndTest, CallOfAKilledProgramIsHungUp) {
+  OpenRecord watcher{};
+  ASSERT_EQ(start_without_dial(watcher), 0);
+  testsupport::Pipe dialled;
+  testsupport::Child owner([&] {
+    auto token = platform::LivenessToken::create();
+    if (!token) return 2;
+    OpenRecord record{};
+    if (QorFileOpen(&record, "E2E") != 0) return 3;
+    if (QorStart(token.value()->id(), &record) != 0) return 4;
+    dialled.send(static_cast<char>(record.task_number));
+    for (;;) platform::sleep_ms(1000);
+  });
+  const auto task = dialled.receive(60000);
+  ASSERT_TRUE(task);
+  ASSERT_TRUE(sim_.modem().call_up());
+  EXPECT_EQ(QorAppSetModemflg(&watcher), *task);
+
+  owner.kill();
+  owner.wait();
+  EXPECT_TRUE(testsupport::eventually([&] { return !sim_.modem().call_up(); }, 30000))
+      << "the call is hung up";
+  EXPECT_TRUE(testsupport::eventually([&] { return QorAppSetModemflg(&watcher) == 0; }, 30000))
+      << "and has no owner";
+  const std::vector<std::string> heard = modem_heard();
+  const auto escape = std::find(heard.begin(), heard.end(), "+++");
+  ASSERT_NE(escape, heard.end());
+  ASSERT_GE(heard.end() - escape, 3);
+  EXPECT_EQ(escape[1], "ATH0\r");
+  EXPECT_EQ(escape[2], "ATS0=0\r") << "the hang-up text (ATEND) after it";
+
+  EXPECT_EQ(QorTelOpen(&watcher, "ATDT0123"), 0) << "another program can dial";
+  EXPECT_EQ(QorClose(&watcher), 0);
 }
 
 }  // namespace

@@ -54,22 +54,39 @@ Result<std::filesystem::path> choose_namespace_dir() {
   return private_dir(std::filesystem::path("/tmp") / leaf);
 }
 
+// The environment can change between tests of one process only through
+// setenv before first use, so the choice is made once; a failed choice (a
+// folder that could not be made or was refused) is tried again.
+struct ChosenNamespace {
+  std::mutex mutex;
+  std::optional<std::filesystem::path> path;
+};
+
+ChosenNamespace& chosen_namespace() {
+  static ChosenNamespace chosen;
+  return chosen;
+}
+
 }  // namespace
 
 Result<std::filesystem::path> namespace_dir() {
-  // The environment can change between tests of one process only through
-  // setenv before first use, so the choice is made once; a failed choice
-  // (a folder that could not be made or was refused) is tried again.
-  static std::mutex mutex;
-  static std::optional<std::filesystem::path> chosen;
-  std::lock_guard lock(mutex);
-  if (chosen) return *chosen;
+  ChosenNamespace& chosen = chosen_namespace();
+  std::lock_guard lock(chosen.mutex);
+  if (chosen.path) return *chosen.path;
   auto dir = choose_namespace_dir();
   if (!dir) return dir;
-  chosen = *dir;
+  chosen.path = *dir;
   // Whoever opens the namespace clears away what dead processes left in it.
-  detail::sweep_stale_files(*chosen);
-  return *chosen;
+  detail::sweep_stale_files(*chosen.path);
+  return *chosen.path;
+}
+
+bool namespace_gone() {
+  ChosenNamespace& chosen = chosen_namespace();
+  std::lock_guard lock(chosen.mutex);
+  if (!chosen.path) return false;
+  struct stat st {};
+  return ::lstat(chosen.path->c_str(), &st) != 0 && errno == ENOENT;
 }
 
 namespace {

@@ -298,6 +298,18 @@ Result<IoResult> TcpSocket::receive(std::span<std::byte> buffer, std::uint32_t t
   }
 }
 
+bool TcpSocket::peer_closed() const {
+  if (fd_ < 0) return true;
+  std::byte next{};
+  for (;;) {
+    const ssize_t n = ::recv(fd_, &next, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0) return false;
+    if (n == 0) return true;
+    if (errno == EINTR) continue;
+    return errno != EAGAIN && errno != EWOULDBLOCK;
+  }
+}
+
 std::string TcpSocket::peer_address() const {
   sockaddr_storage address{};
   socklen_t length = sizeof address;

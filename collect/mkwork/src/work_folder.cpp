@@ -24,6 +24,7 @@ constexpr const char* kLocationSection = "[TAVRO English]";
 // The main program's tasks in the communication settings file.
 constexpr const char* kMainTaskKey = "TAVRO";
 constexpr const char* kAlarmTaskKey = "TAVROALM";
+constexpr const char* kCompileErrorTexts = "W_ECOMPL.MSG";
 
 Failure write_bytes(const fs::path& path, const char* data, std::size_t size) {
   // Written beside the target and renamed over it, so that a reader never
@@ -160,6 +161,14 @@ Failure write_work_folder(const Layout& layout) {
     return f;
   }
   if (Failure f = write_mail_definitions(layout.work_folder); !f.empty()) return f;
+  // The texts of the formula compiler's errors, as the formula editor shows them.
+  if (const auto texts = platform::find_file_ci(shipped_data_folder(), kCompileErrorTexts)) {
+    std::error_code ec;
+    fs::copy_file(*texts, layout.work_folder / kCompileErrorTexts, fs::copy_options::overwrite_existing, ec);
+    if (ec) return "cannot copy " + std::string(kCompileErrorTexts) + ": " + ec.message();
+  } else {
+    return "the shipped " + std::string(kCompileErrorTexts) + " is missing in " + shipped_data_folder().string();
+  }
   for (const char* key : {kMainTaskKey, kAlarmTaskKey}) {
     if (Failure f = write_task(key, layout.com_port); !f.empty()) return f;
   }
@@ -173,7 +182,7 @@ Failure write_all(const Layout& layout) {
 }
 
 std::vector<std::string> work_folder_files() {
-  std::vector<std::string> files = {names::kWorkIni};
+  std::vector<std::string> files = {names::kWorkIni, kCompileErrorTexts};
   for (const WorkFile& file : work_files()) files.emplace_back(file.name);
   files.push_back(sheet_file_name());
   files.emplace_back(kMailDataFileName);

@@ -84,9 +84,11 @@ TEST_F(WorkFolderTest, EveryFileHasItsSizeAndItsHead) {
       EXPECT_EQ(std::string(bytes.data(), 10), std::string("2.8\0\0\0\0\0\0\0", 10)) << f.name;
     }
   }
-  // And TAVRO.INI and W_MAILDATA.PLC, whose layout is the mail definitions'.
-  EXPECT_EQ(mkwork::work_folder_files().size(), std::size(files) + 2);
+  // And TAVRO.INI, W_MAILDATA.PLC, whose layout is the mail definitions',
+  // and the texts of the formula compiler's errors.
+  EXPECT_EQ(mkwork::work_folder_files().size(), std::size(files) + 3);
   EXPECT_TRUE(fs::exists(work("TAVRO.INI")));
+  EXPECT_EQ(bytes_of(work("W_ECOMPL.MSG")).size(), bytes_of(mkwork::shipped_data_folder() / "W_ECOMPL.MSG").size());
   EXPECT_TRUE(fs::exists(layout_.program_folder / "W_vDevInfo.ini"));
   EXPECT_TRUE(fs::exists(layout_.program_folder / "TAVRO.DAT"));
 }

@@ -19,8 +19,8 @@ namespace {
 constexpr const char* kDeviceVariable = "PLCSUITE_SOUND_DEVICE";
 constexpr const char* kDefaultDevice = "default";
 constexpr unsigned kLatencyMicroseconds = 100000;
-constexpr int kStepsPerSecond = 20;         // frames handed over per step: 50 ms of sound
-constexpr int kDeviceWaitMs = 50;           // one bounded wait for room on the device
+constexpr int kStepsPerSecond = 20;  // frames handed over per step: 50 ms of sound
+constexpr int kDeviceWaitMs = 50;    // one bounded wait for room on the device
 constexpr auto kDrainStep = std::chrono::milliseconds(20);
 
 struct SoundFileCloser {
@@ -43,7 +43,9 @@ void silence_alsa_once() {
   std::call_once(once, [] { snd_lib_error_set_handler(&quiet_alsa); });
 }
 
-std::string alsa_error(const std::string& what, int code) { return what + ": " + snd_strerror(code); }
+std::string alsa_error(const std::string& what, int code) {
+  return what + ": " + snd_strerror(code);
+}
 
 struct Job {
   std::filesystem::path file;
@@ -98,7 +100,9 @@ SoundPlayer::~SoundPlayer() {
   if (state_->worker.joinable()) state_->worker.join();
 }
 
-const std::string& SoundPlayer::device() const { return state_->device; }
+const std::string& SoundPlayer::device() const {
+  return state_->device;
+}
 
 void SoundPlayer::set_listener(Listener* listener) {
   std::lock_guard lock(state_->mutex);
@@ -128,10 +132,12 @@ PlayResult SoundPlayer::play(const std::filesystem::path& file, Mode mode) {
   if (!job.sound || job.info.channels < 1 || job.info.samplerate < 1) return PlayResult::unreadable;
   {
     std::lock_guard lock(state_->mutex);
-    if (mode == Mode::refuse_while_busy && (state_->playing || state_->pending)) return PlayResult::busy;
+    if (mode == Mode::refuse_while_busy && (state_->playing || state_->pending))
+      return PlayResult::busy;
     if (state_->playing) state_->stop_current = true;
     state_->pending = std::move(job);
-    if (!state_->worker.joinable()) state_->worker = std::thread([state = state_.get()] { state->run(); });
+    if (!state_->worker.joinable())
+      state_->worker = std::thread([state = state_.get()] { state->run(); });
   }
   state_->changed.notify_all();
   return PlayResult::started;
@@ -167,9 +173,10 @@ std::pair<Ending, std::string> SoundPlayer::State::play_one(Job& job, Listener* 
   Pcm pcm(raw);
   const auto channels = static_cast<unsigned>(job.info.channels);
   const auto rate = static_cast<unsigned>(job.info.samplerate);
-  code = snd_pcm_set_params(pcm.get(), SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate,
-                            1, kLatencyMicroseconds);
-  if (code < 0) return {Ending::failed, alsa_error("the sound device refuses the sound's format", code)};
+  code = snd_pcm_set_params(pcm.get(), SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, channels,
+                            rate, 1, kLatencyMicroseconds);
+  if (code < 0)
+    return {Ending::failed, alsa_error("the sound device refuses the sound's format", code)};
 
   const snd_pcm_uframes_t step = std::max<snd_pcm_uframes_t>(1, rate / kStepsPerSecond);
   std::vector<short> buffer(step * channels);
@@ -179,19 +186,22 @@ std::pair<Ending, std::string> SoundPlayer::State::play_one(Job& job, Listener* 
       snd_pcm_drop(pcm.get());
       return {Ending::stopped, {}};
     }
-    const sf_count_t read = sf_readf_short(job.sound.get(), buffer.data(), static_cast<sf_count_t>(step));
+    const sf_count_t read =
+        sf_readf_short(job.sound.get(), buffer.data(), static_cast<sf_count_t>(step));
     if (read <= 0) break;
     snd_pcm_uframes_t offset = 0;
     while (offset < static_cast<snd_pcm_uframes_t>(read)) {
       const snd_pcm_sframes_t written =
-          snd_pcm_writei(pcm.get(), buffer.data() + offset * channels, static_cast<snd_pcm_uframes_t>(read) - offset);
+          snd_pcm_writei(pcm.get(), buffer.data() + offset * channels,
+                         static_cast<snd_pcm_uframes_t>(read) - offset);
       if (written >= 0) {
         offset += static_cast<snd_pcm_uframes_t>(written);
         continue;
       }
       if (written == -EAGAIN) {
         snd_pcm_wait(pcm.get(), kDeviceWaitMs);
-      } else if (const int recovered = snd_pcm_recover(pcm.get(), static_cast<int>(written), 1); recovered < 0) {
+      } else if (const int recovered = snd_pcm_recover(pcm.get(), static_cast<int>(written), 1);
+                 recovered < 0) {
         return {Ending::failed, alsa_error("the sound device failed", recovered)};
       }
       if (stopping()) {
@@ -207,10 +217,12 @@ std::pair<Ending, std::string> SoundPlayer::State::play_one(Job& job, Listener* 
   // its length and ends early on a stop.
   snd_pcm_sframes_t delay = 0;
   if (snd_pcm_delay(pcm.get(), &delay) == 0 && delay > 0) {
-    const auto bound = std::chrono::steady_clock::now() +
-                       std::chrono::milliseconds(1000 + 1000 * static_cast<std::int64_t>(delay) / rate);
-    while (snd_pcm_state(pcm.get()) == SND_PCM_STATE_RUNNING && snd_pcm_delay(pcm.get(), &delay) == 0 &&
-           delay > 0 && std::chrono::steady_clock::now() < bound) {
+    const auto bound =
+        std::chrono::steady_clock::now() +
+        std::chrono::milliseconds(1000 + 1000 * static_cast<std::int64_t>(delay) / rate);
+    while (snd_pcm_state(pcm.get()) == SND_PCM_STATE_RUNNING &&
+           snd_pcm_delay(pcm.get(), &delay) == 0 && delay > 0 &&
+           std::chrono::steady_clock::now() < bound) {
       if (wait_or_stop(kDrainStep)) {
         snd_pcm_drop(pcm.get());
         return {Ending::stopped, {}};

@@ -36,8 +36,9 @@ TEST_F(SoundPlayerTest, ANewSoundStopsThePlayingOneInReplaceMode) {
   ASSERT_EQ(player.play(dir_ / "second.wav", Mode::replace), PlayResult::started);
   recorder.release();
   ASSERT_TRUE(recorder.wait_for_events(4));
-  EXPECT_EQ(recorder.events(), (std::vector<std::string>{"started first.wav", "ended first.wav stopped",
-                                                          "started second.wav", "ended second.wav finished"}));
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"started first.wav", "ended first.wav stopped",
+                                      "started second.wav", "ended second.wav finished"}));
   EXPECT_TRUE(testsupport::eventually([&] { return !player.busy(); }));
 }
 
@@ -51,7 +52,8 @@ TEST_F(SoundPlayerTest, RefuseWhileBusyLeavesThePlayingSoundAlone) {
   EXPECT_EQ(player.play(dir_ / "second.wav", Mode::refuse_while_busy), PlayResult::busy);
   recorder.release();
   ASSERT_TRUE(recorder.wait_for_events(2));
-  EXPECT_EQ(recorder.events(), (std::vector<std::string>{"started first.wav", "ended first.wav finished"}));
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"started first.wav", "ended first.wav finished"}));
   ASSERT_TRUE(testsupport::eventually([&] { return !player.busy(); }));
   EXPECT_EQ(player.play(dir_ / "second.wav", Mode::refuse_while_busy), PlayResult::started);
   ASSERT_TRUE(recorder.wait_for_events(4));

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 #include <memory>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/endpoint.h"
+#include "platform/names.h"
 #include "platform/sync.h"
 #include "plclink/blocks_api.h"
 #include "plclink/codes.h"
@@ -61,8 +64,12 @@ int CCommPort::FindClient(int task) const {
   return clients_.find(task);
 }
 
-std::int16_t CCommPort::Dispatch(std::uint32_t kind, std::span<const std::byte> data) {
-  if (dispatching_) return static_cast<std::int16_t>(kErrServingAnother);
+std::int16_t CCommPort::Dispatch(std::uint32_t kind, std::span<const std::byte> data,
+                                 std::uint32_t sender) {
+  if (dispatching_) {
+    if (kind == REQ_CLOSE && TakeCloseForLater(data)) return kOk;
+    return static_cast<std::int16_t>(kErrServingAnother);
+  }
   dispatching_ = true;
   struct Served {
     bool& flag;
@@ -74,7 +81,7 @@ std::int16_t CCommPort::Dispatch(std::uint32_t kind, std::span<const std::byte> 
     if (data.size() >= kOpenRecordSize) {
       OpenRecord record;
       std::memcpy(&record, data.data(), sizeof record);
-      result = kind == REQ_OPEN ? ServeOpen(record) : ServeServerConnect(record);
+      result = kind == REQ_OPEN ? ServeOpen(record, sender) : ServeServerConnect(record);
     }
   } else if (data.size() >= kRequestHeaderSize) {
     // Senders may send less than the whole record: the rest reads as zero.
@@ -87,10 +94,25 @@ std::int16_t CCommPort::Dispatch(std::uint32_t kind, std::span<const std::byte> 
     request->data[kRequestDataSize - 1] = '\0';
     result = ServeRequest(kind, *request);
   }
+  if (const int task = std::exchange(close_after_request_, 0); task != 0) CloseTask(task);
   return static_cast<std::int16_t>(result);
 }
 
-int CCommPort::ServeOpen(const OpenRecord& record) {
+// A request that arrives while another is served can only have come in
+// through the events a long wait runs (a connect, a dial). A close of the
+// very task whose request that is means its caller has given up waiting:
+// the task is closed once its request ends, rather than left behind with
+// nobody to close it.
+bool CCommPort::TakeCloseForLater(std::span<const std::byte> data) {
+  if (data.size() < kRequestHeaderSize) return false;
+  std::int16_t task = 0;
+  std::memcpy(&task, data.data() + offsetof(RequestRecord, task_number), sizeof task);
+  if (task == 0 || task != current_task_ || FindClient(task) != 0) return false;
+  close_after_request_ = task;
+  return true;
+}
+
+int CCommPort::ServeOpen(const OpenRecord& record, std::uint32_t sender) {
   const int task = record.task_number;
   current_task_ = task;
   if (!valid_task(task)) return kErrBadArgument;
@@ -128,6 +150,7 @@ int CCommPort::ServeOpen(const OpenRecord& record) {
     QorTaskMemoryFree(task);
     return result;
   }
+  client_windows_[task] = sender;
   if (result == 1) QorSetOpenData(manager_, &port_.port_kind);
   plclink_calls::map_task_log(task);
   return kOk;
@@ -265,10 +288,14 @@ int CCommPort::ServeReceive(const RequestRecord& request) {
 }
 
 int CCommPort::ServeClose(const RequestRecord& request) {
-  const int task = request.task_number;
+  return CloseTask(request.task_number);
+}
+
+int CCommPort::CloseTask(int task) {
   RemoveEtherTask(task);
   const int left = RemoveClient(task);
   if (left < 0) return kErrTaskNotOpen;
+  client_windows_.erase(task);
   int result = kOk;
   if (left == 0) {
     ClosePort();
@@ -321,6 +348,13 @@ int CCommPort::ClosePort() {
 }
 
 int CCommPort::IdleRule() {
+  // Once the namespace folder has gone (the user's runtime folder goes at
+  // logout), no task can ever be started here again: there is nothing to
+  // wait for.
+  if (platform::namespace_gone()) {
+    QorSetHandle(0, manager_);
+    return 1;
+  }
   const std::uint32_t now = platform::tick_count();
   if (!idle_) {
     idle_ = true;
@@ -353,19 +387,36 @@ int CCommPort::CheckClients() {
   if (!activity_.scan_begins()) return 0;
   const std::vector<std::int16_t> tasks(clients_.tasks().begin(), clients_.tasks().end());
   for (const int task : tasks) {
-    if (ChkTaskHandle(task, 0) != 0) continue;
+    if (ChkTaskHandle(task, 0) != 0 && ProgramAlive(task)) continue;
+    // A call that the dead task owned has nobody left to hang it up, and
+    // would keep every other task from dialling: it is hung up here, as
+    // the task's close would have done.
+    if (modem_connected_ && modem_task_ == task) {
+      current_task_ = task;
+      HangUp(std::string(port_.text2, ::strnlen(port_.text2, sizeof port_.text2)),
+             /*reopen=*/clients_.count() > 1);
+    }
     RemoveEtherTask(task);
     plclink_calls::unmap_task_log(task);
     QorMgrDelTaskinf(task);
     QorTaskMemoryFree(task);
     RemoveClient(task);
+    client_windows_.erase(task);
   }
   if (clients_.empty()) ClosePort();
-  // Units that have connected to a server-mode port are taken for the
-  // tasks that wait for one.
+  // Units that have left a server-mode port make room for their next
+  // connection; units that have connected are taken for the tasks that
+  // wait for one.
+  ReleaseLostUnits();
   if (EtherConnections* connections = ether()) connections->accept_units();
   activity_.scan_ends();
   return 0;
+}
+
+bool CCommPort::ProgramAlive(int task) const {
+  const auto window = client_windows_.find(task);
+  return window == client_windows_.end() || window->second == 0 ||
+         platform::endpoint_alive(window->second);
 }
 
 void CCommPort::CloseAll() {

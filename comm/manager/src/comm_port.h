@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -46,10 +47,12 @@ class CCommPort {
   CCommPort(const CCommPort&) = delete;
   CCommPort& operator=(const CCommPort&) = delete;
 
-  // Serves one request of `kind` whose record is `data`; the manager's
-  // 16-bit result: 0 success, a negative result code, 999 after the close
-  // of the last client, 1 for a received byte.
-  std::int16_t Dispatch(std::uint32_t kind, std::span<const std::byte> data);
+  // Serves one request of `kind` whose record is `data`, sent from the
+  // window `sender` (0: unknown); the manager's 16-bit result: 0 success, a
+  // negative result code, 999 after the close of the last client, 1 for a
+  // received byte.
+  std::int16_t Dispatch(std::uint32_t kind, std::span<const std::byte> data,
+                        std::uint32_t sender = 0);
 
   // The client table: the new count or -10007 (task present or table full).
   int AddClient(int task, std::string_view task_name);
@@ -133,13 +136,16 @@ class CCommPort {
   bool modem_answered() const { return modem_answered_; }
 
  private:
-  int ServeOpen(const plclink::OpenRecord& record);
+  int ServeOpen(const plclink::OpenRecord& record, std::uint32_t sender);
   int ServeServerConnect(const plclink::OpenRecord& record);
   int ServeRequest(std::uint32_t kind, const plclink::RequestRecord& request);
   int ServeText(const plclink::RequestRecord& request);
   int ServeRoute(const plclink::RequestRecord& request);
   int ServeReceive(const plclink::RequestRecord& request);
   int ServeClose(const plclink::RequestRecord& request);
+  int CloseTask(int task);
+  bool TakeCloseForLater(std::span<const std::byte> data);
+  bool ProgramAlive(int task) const;
   int ServeMonitor(const plclink::RequestRecord& request);
   int ServeReceivedData(const plclink::RequestRecord& request);
   int ServePcLink(const plclink::RequestRecord& request);
@@ -159,12 +165,21 @@ class CCommPort {
   int InitialiseModem();
   int ServeDial(const plclink::RequestRecord& request);
   int DialAndWait(LineExchange& exchange, const std::string& dial, bool& words);
+  void StopDial(LineExchange& exchange, bool words);
   int ServeHangUp(const plclink::RequestRecord& request);
-  int HangUpCall(const plclink::RequestRecord& request, LineExchange& exchange);
+  // Hangs the call up, sends `command` (when not empty) and drops the call
+  // whatever the modem answered; the port is closed and, with `reopen`,
+  // opened again for the next call.
+  int HangUp(const std::string& command, bool reopen);
+  int EscapeAndHangUp(LineExchange& exchange);
   int ServeModemStatus(const plclink::RequestRecord& request);
   std::uint32_t ModemReplyWaitMs() const;
   void TakeCall(int task, bool answered, const std::string& dial);
   void DropCall();
+  // A read while a modem call is up also listens for the modem saying
+  // that the call has ended; the call is then dropped (LoseCall).
+  void WatchCall(ReadOptions& options) const;
+  void LoseCall();
   // The Ethernet line's side of the requests.
   class ConnectDialogProgress;
   void ConfigureEther();
@@ -173,6 +188,7 @@ class CCommPort {
   int ExecEtherText(const plclink::RequestRecord& request);
   int ExecEtherRaw(std::uint32_t kind, const plclink::RequestRecord& request);
   int ServeServerCheck(const plclink::RequestRecord& request);
+  void ReleaseLostUnits();
   void RemoveEtherTask(int task);
   // The network board's side of the requests (board/board_requests.cpp).
   BoardLine* board_line() const;
@@ -194,6 +210,13 @@ class CCommPort {
   ManagerTiming timing_;
   const LineCatalog& lines_;
   ClientTable clients_;
+  // The window each client was opened from. The task's window word in its
+  // block may be cleared while the task is still here (a close the manager
+  // could not take); this copy still says whether its program lives.
+  std::map<int, std::uint32_t> client_windows_;
+  // A task whose close came while its own request was being served (its
+  // caller gave up waiting): closed as soon as that request ends.
+  int close_after_request_ = 0;
   int current_task_ = 0;
   std::int16_t tool_code_ = 0;  // of the request being served, for the modem and USB lines
   plclink::OpenRecord port_{};  // the first client's open data

@@ -49,8 +49,18 @@ std::uint32_t whole_read_ms(std::uint32_t wait_ms, std::size_t capacity) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(whole, platform::kInfinite - 1));
 }
 
-int LineExchange::collect(ReplyCollector& collector, std::uint32_t wait_ms,
-                          std::uint32_t read_start, std::uint32_t whole_ms) {
+bool LineExchange::hears_call_lost(const ReadOptions& options, std::string_view chunk) {
+  // Enough of what came before for a word that a chunk boundary cut.
+  constexpr std::size_t kKeptBytes = 16;
+  if (!options.call_lost) return false;
+  heard_.append(chunk);
+  const bool lost = options.call_lost(heard_);
+  if (heard_.size() > kKeptBytes) heard_.erase(0, heard_.size() - kKeptBytes);
+  return lost;
+}
+
+int LineExchange::collect(const ReadOptions& options, ReplyCollector& collector,
+                          std::uint32_t wait_ms, std::uint32_t read_start, std::uint32_t whole_ms) {
   std::array<char, kLineChunk> buffer;
   std::uint32_t last_byte = time_.now();
   // The time-out restarts with every byte of a reply, but a line that keeps
@@ -77,6 +87,11 @@ int LineExchange::collect(ReplyCollector& collector, std::uint32_t wait_ms,
       }
       last_byte = time_.now();
       chunk = std::string_view(buffer.data(), static_cast<std::size_t>(got));
+      if (hears_call_lost(options, chunk)) {
+        log_.write(task_, kLogBinary, chunk);
+        call_lost_ = true;
+        return kErrReadFailed;
+      }
     }
     std::string noise;
     std::size_t used = 0;
@@ -107,13 +122,16 @@ int LineExchange::read(const ReadOptions& options, std::string& reply) {
   ReplyCollector collector(options.mode, options.capacity, options.answer_mode);
   const bool binary = options.mode == ReadMode::binary_block;
   resends_ = 0;
+  heard_.clear();
+  call_lost_ = false;
   int result = kOk;
   // Replies passed over count towards the whole read of a frame; a frame
   // written again starts a new one.
   std::uint32_t read_start = time_.now();
   for (;;) {
     collector.clear();
-    result = collect(collector, wait_ms, read_start, whole_read_ms(wait_ms, options.capacity));
+    result = collect(options, collector, wait_ms, read_start,
+                     whole_read_ms(wait_ms, options.capacity));
     if (!collector.reply().empty()) {
       const std::uint16_t flags = binary                                   ? kLogBinaryWhole
                                   : options.mode == ReadMode::image_frame ? kLogDump

@@ -56,6 +56,10 @@ struct ReadOptions {
   std::size_t extended_echo = kSerialExtendedEcho;
   std::uint32_t timeout_ms = 0;
   std::size_t capacity = kReplyLimit;
+  // On a modem line with a call up: whether what the line has brought says
+  // that the call has ended. The read then ends at once with -10010, since
+  // no reply can come any more.
+  std::function<bool(std::string_view heard)> call_lost;
 };
 
 // What a read makes of one reply collected for the frame `written` (as it
@@ -86,10 +90,12 @@ class LineExchange {
   // logged as sent, as bytes when `log_as_bytes` (raw data).
   int write(std::string_view text, WriteMode mode, bool log_as_bytes = false);
   // Reads one reply into `reply` (start character to CR, as received): 0,
-  // -10010 (the line failed), -10011 (too long), -10012 (nothing came in
-  // time, or no reply to this frame within the whole read), -10015 (cut
-  // off), -10013 (check code wrong).
+  // -10010 (the line failed, or the call it went over has ended), -10011
+  // (too long), -10012 (nothing came in time, or no reply to this frame
+  // within the whole read), -10015 (cut off), -10013 (check code wrong).
   int read(const ReadOptions& options, std::string& reply);
+  // True after a read that ended because the call was lost.
+  bool call_lost() const { return call_lost_; }
 
   // Bytes that came after the last reply read: an exchange that reads
   // unsolicited answers (a modem's) hands them on to the next one.
@@ -101,8 +107,10 @@ class LineExchange {
   int resends() const { return resends_; }
 
  private:
-  int collect(ReplyCollector& collector, std::uint32_t wait_ms, std::uint32_t read_start,
-              std::uint32_t whole_ms);
+  int collect(const ReadOptions& options, ReplyCollector& collector, std::uint32_t wait_ms,
+              std::uint32_t read_start, std::uint32_t whole_ms);
+  // Whether the chunk, with what came just before it, says the call ended.
+  bool hears_call_lost(const ReadOptions& options, std::string_view chunk);
 
   Line& line_;
   CommLog& log_;
@@ -111,6 +119,8 @@ class LineExchange {
   ResendPolicy resend_policy_;
   std::string last_written_;
   std::string unread_;  // bytes after a reply that was passed over
+  std::string heard_;   // the last bytes from the line, for words split between chunks
+  bool call_lost_ = false;
   int resends_ = 0;
 };
 

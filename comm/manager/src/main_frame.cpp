@@ -42,7 +42,7 @@ std::int32_t CMainFrame::WindowProc(const platform::IncomingMessage& message) {
   switch (message.message) {
     case platform::kMsgCopyData:
       if (!message.has_data) return kErrBadArgument;
-      return OnCopyData(message.data_kind, message.data);
+      return OnCopyData(message.data_kind, message.data, message.wparam);
     case platform::kMsgClose:
       loop_.quit();
       return 0;
@@ -51,13 +51,14 @@ std::int32_t CMainFrame::WindowProc(const platform::IncomingMessage& message) {
   }
 }
 
-std::int32_t CMainFrame::OnCopyData(std::uint32_t kind, std::span<const std::byte> data) {
+std::int32_t CMainFrame::OnCopyData(std::uint32_t kind, std::span<const std::byte> data,
+                                       std::uint32_t sender) {
   // A dial waits for its modem in a loop of its own; no client check may
   // run meanwhile. (A request refused because one is being served leaves
   // the timer to the one being served.)
   const bool dial = kind == REQ_DIAL && !port_.dispatching();
   if (dial) KillTimer();
-  int result = port_.Dispatch(kind, data);
+  int result = port_.Dispatch(kind, data, sender);
   if (kind == REQ_CLOSE && result == kMgrLastClientClosed) result = kOk;
   if (result == kOk) result = MGR_SUCCESS;
   // A failed open leaves the timer running: the client check of the tasks

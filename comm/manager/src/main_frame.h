@@ -29,9 +29,10 @@ class CMainFrame {
   platform::EndpointId id() const;
 
   std::int32_t WindowProc(const platform::IncomingMessage& message);
-  // A copied-data request: the dispatcher's result as the caller receives
-  // it (0 is sent as MGR_SUCCESS).
-  std::int32_t OnCopyData(std::uint32_t kind, std::span<const std::byte> data);
+  // A copied-data request from the window `sender`: the dispatcher's
+  // result as the caller receives it (0 is sent as MGR_SUCCESS).
+  std::int32_t OnCopyData(std::uint32_t kind, std::span<const std::byte> data,
+                          std::uint32_t sender = 0);
   void OnTimer();
 
   bool timer_running() const { return timer_ != 0; }

@@ -81,6 +81,20 @@ void CCommPort::DropCall() {
   QorSetTelNoToQorMgrArea(manager_, nullptr);
 }
 
+void CCommPort::WatchCall(ReadOptions& options) const {
+  if (!is_modem_port(port_.port_kind) || !modem_connected_) return;
+  const bool words = modem_verbal_results_;
+  options.call_lost = [words](std::string_view heard) { return says_call_lost(heard, words); };
+}
+
+// The modem said that the call has ended (the far end hung up, the line
+// dropped): as when a status read hears it, the line is free for the next
+// dial, and what the modem still sends belongs to no frame.
+void CCommPort::LoseCall() {
+  if (modem_connected_) DropCall();
+  if (line_ != nullptr) line_->flush();
+}
+
 int CCommPort::ServeDial(const RequestRecord& request) {
   if (!is_modem_port(port_.port_kind)) return kErrNotModemPort;
   if (modem_connected_) return kErrModemCallUp;
@@ -144,7 +158,10 @@ int CCommPort::DialAndWait(LineExchange& exchange, const std::string& dial, bool
       // A cut read is text without a result (an echo): passed over.
       return read;
     }
-    if (time_.now() - started > limit_ms) return kErrModemDial;
+    if (time_.now() - started > limit_ms) {
+      StopDial(exchange, words);
+      return kErrModemDial;
+    }
     const bool go_on = !event_pump_ || event_pump_();
     if (!go_on || phone_dialog_->cancelled()) {
       // One CR stops the modem's dial.
@@ -154,25 +171,70 @@ int CCommPort::DialAndWait(LineExchange& exchange, const std::string& dial, bool
   }
 }
 
+// A dial that has waited its time is stopped as Cancel stops it, with one
+// CR; a modem that has connected meanwhile (its CONNECT came before the CR
+// or answers it) is hung up, so that no call is left up that nobody owns.
+// The CR goes out without dropping what the modem has sent: that may be
+// the CONNECT.
+void CCommPort::StopDial(LineExchange& exchange, bool words) {
+  const std::byte stop{static_cast<unsigned char>('\r')};
+  if (line_->send(std::span<const std::byte>(&stop, 1)) != kOk) return;
+  log_.write(current_task_, kLogSent, std::string_view("\r"));
+  const ReadOptions options = modem_read(words ? ReadMode::modem_dial : ReadMode::plain,
+                                         ModemReplyWaitMs(), kDialAnswerLimit);
+  // The answer comes after at most an echo and a last ring.
+  constexpr int kStopAnswers = 3;
+  for (int answer = 0; answer < kStopAnswers; ++answer) {
+    std::string reply;
+    if (exchange.read(options, reply) != kOk) return;
+    switch (read_dial_answer(reply, words)) {
+      case DialAnswer::connected:
+        modem_verbal_results_ = words;
+        EscapeAndHangUp(exchange);
+        return;
+      case DialAnswer::failed: return;  // the dial stopped
+      case DialAnswer::ringing:
+      case DialAnswer::other: break;    // the modem's echo, a last ring
+    }
+  }
+}
+
 int CCommPort::ServeHangUp(const RequestRecord& request) {
   if (!is_modem_port(port_.port_kind)) return kErrNotModemPort;
   if (!modem_connected_ || request.task_number != modem_task_) return kErrModemNotOwner;
+  return HangUp(bounded_text(request.data, sizeof request.data), /*reopen=*/true);
+}
+
+int CCommPort::HangUp(const std::string& command, bool reopen) {
   int result = kErrModemCommandMode;
   if (line_ != nullptr) {
     LineExchange exchange(*line_, log_, current_task_, time_, ResendPolicy{});
-    result = HangUpCall(request, exchange);
+    result = EscapeAndHangUp(exchange);
+    if (result == kOk && !command.empty()) {
+      const bool words = modem_verbal_results_;
+      const ReadOptions options = modem_read(words ? ReadMode::modem_command : ReadMode::plain,
+                                             ModemReplyWaitMs(), kCommandAnswerLimit);
+      std::string reply;
+      if (exchange.write(command + '\r', WriteMode::as_is) != kOk ||
+          exchange.read(options, reply) != kOk) {
+        result = kErrModemAfterHangUp;
+      }
+    }
   }
   // Whatever the modem said, the call is over: closing the port drops
   // DTR, and the port opens again (with the modem's set-up) for the next
   // call.
   DropCall();
   ClosePort();
+  if (!reopen) return result;
   time_.sleep(kReopenPauseMs);
   const int reopened = OpenPort();
   return result == kOk ? reopened : result;
 }
 
-int CCommPort::HangUpCall(const RequestRecord& request, LineExchange& exchange) {
+// The escape to command mode and ATH0: 0, or -10062 when the modem did not
+// answer as it should.
+int CCommPort::EscapeAndHangUp(LineExchange& exchange) {
   const bool words = modem_verbal_results_;
   const ReadOptions options = modem_read(words ? ReadMode::modem_command : ReadMode::plain,
                                          ModemReplyWaitMs(), kCommandAnswerLimit);
@@ -197,12 +259,6 @@ int CCommPort::HangUpCall(const RequestRecord& request, LineExchange& exchange) 
       exchange.read(options, reply) != kOk ||
       !modem_said(reply, words, {kModemOk, kModemNoCarrier})) {
     return kErrModemCommandMode;
-  }
-  const std::string command = bounded_text(request.data, sizeof request.data);
-  if (command.empty()) return kOk;
-  if (exchange.write(command + '\r', WriteMode::as_is) != kOk ||
-      exchange.read(options, reply) != kOk) {
-    return kErrModemAfterHangUp;
   }
   return kOk;
 }

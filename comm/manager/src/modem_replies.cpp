@@ -91,6 +91,16 @@ std::optional<std::string> caller_number(std::string_view reply) {
   return std::string(reply.substr(zero, kCallerNumberChars));
 }
 
+bool says_call_lost(std::string_view heard, bool words) {
+  if (words) return holds(heard, kWordNoCarrier);
+  const std::string code = std::to_string(kModemNoCarrier) + '\r';
+  for (std::size_t at = heard.find(code); at != std::string_view::npos;
+       at = heard.find(code, at + 1)) {
+    if (at == 0 || heard[at - 1] == '\r' || heard[at - 1] == '\n') return true;
+  }
+  return false;
+}
+
 char escape_character(std::string_view init_text) {
   std::size_t at = init_text.find("S2=");
   if (at == std::string_view::npos) at = init_text.find("s2=");

@@ -26,6 +26,7 @@ inline constexpr std::string_view kWordOk = "OK";
 inline constexpr std::string_view kWordConnect = "CONNECT";
 inline constexpr std::string_view kWordRing = "RING";
 inline constexpr std::string_view kRemoteConnect = "%%%";
+inline constexpr std::string_view kWordNoCarrier = "NO CARRIER";
 
 struct ModemWord {
   std::string_view word;
@@ -34,7 +35,7 @@ struct ModemWord {
 // The words that end a call or an attempt at one. The dial-tone word is
 // matched as modems of this suite spell it.
 inline constexpr std::array<ModemWord, 5> kFailureWords{{
-    {"NO CARRIER", kModemNoCarrier},
+    {kWordNoCarrier, kModemNoCarrier},
     {"ERROR", kModemError},
     {"NO DAILTONE", kModemNoDialtone},
     {"BUSY", kModemBusy},
@@ -78,6 +79,11 @@ StatusText read_status_text(std::string_view reply, bool words);
 // of the reply; none when the reply holds no "0".
 inline constexpr std::size_t kCallerNumberChars = 15;
 std::optional<std::string> caller_number(std::string_view reply);
+
+// Whether what the line brought while a call was up (any bytes, as they
+// came) holds the modem's answer that the call has ended: "NO CARRIER" in
+// words, or in digits a line that is the code 3 alone, ended by its CR.
+bool says_call_lost(std::string_view heard, bool words);
 
 // The escape character: the number after "S2=" (or "s2=", up to three
 // digits) of the initialisation text when it is below 128, else "+".

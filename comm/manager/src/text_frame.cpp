@@ -98,6 +98,7 @@ int CCommPort::ExecText(const RequestRecord& request) {
   options.check_code = true;
   options.compare = !one_try;
   options.timeout_ms = seconds_to_ms(port_.timeout);
+  WatchCall(options);
 
   LineExchange exchange(*line_, log_, task, time_, SerialResends());
   const int tries = one_try ? 1 : kTries;
@@ -119,6 +120,7 @@ int CCommPort::ExecText(const RequestRecord& request) {
     }
     break;
   }
+  if (exchange.call_lost()) LoseCall();
   if (result == kOk && addressed_to_all(text) && settings_.broadcast_pause_ms > 0) {
     time_.sleep(static_cast<std::uint32_t>(settings_.broadcast_pause_ms));
   }

@@ -377,14 +377,28 @@ TEST_F(EtherPortTest, ServerTaskTakesOnlyTheUnitItNames) {
   EXPECT_EQ(entry.state, kIpunitAccepted);
   EXPECT_STREQ(entry.unit_address, "127.0.0.2");
   EXPECT_EQ(entry.unit_port, unit->local_port());
-  EXPECT_EQ(port_->Dispatch(REQ_SERVER_CHECK, bytes_of(check)), kErrTaskNotOpen)
-      << "checked once";
+  EXPECT_EQ(port_->Dispatch(REQ_SERVER_CHECK, bytes_of(check)), kMgrServerConnected)
+      << "asked again, the unit is still there";
 
   EXPECT_EQ(port_->Dispatch(REQ_SERVER_CONNECT, bytes_of(record)), 0);
   ASSERT_EQ(QorMgrIpunitSearchData(1, computer_port, &entry), 1);
   EXPECT_EQ(entry.state, kIpunitConnected);
   EXPECT_STREQ(entry.unit_address, "127.0.0.2");
   EXPECT_TRUE(line().has_socket(1));
+  EXPECT_EQ(port_->Dispatch(REQ_SERVER_CHECK, bytes_of(check)), kMgrServerConnected)
+      << "and once taken";
+
+  // The unit leaves: the task listens again, for the unit it names.
+  unit->close();
+  EXPECT_TRUE(eventually([&] {
+    port_->CheckClients();
+    return QorMgrIpunitSearchData(1, computer_port, &entry) == 1 &&
+           entry.state == kIpunitListening;
+  }));
+  EXPECT_STREQ(entry.unit_address, "127.0.0.2");
+  EXPECT_FALSE(line().has_socket(1));
+  EXPECT_EQ(port_->Dispatch(REQ_SERVER_CHECK, bytes_of(check)), 0) << "no unit now";
+  EXPECT_EQ(text(record, "%01#RT"), kErrEtherListening);
 }
 
 }  // namespace

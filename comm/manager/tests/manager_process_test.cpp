@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
+#include <optional>
 
 #include "log_switch.h"
 #include "manager_fixture.h"
@@ -158,6 +160,69 @@ TEST_F(ManagerProcessTest, FailedOpenOfASecondTaskKeepsTheClientCheckRunning) {
     return send(theirs, REQ_TEXT, probe) == kErrTaskNotOpen;
   })) << "the dead client is dropped";
   EXPECT_EQ(QorGetDataHandle(nullptr)->user_counts[75 - 1], 0);
+}
+
+// A close that the manager refused leaves the task's window word cleared
+// all the same: the manager still drops the task once its program is gone,
+// and, its last task gone, ends.
+TEST_F(ManagerProcessTest, DeadClientIsDroppedWhateverItsWindowWordSays) {
+  testsupport::Pipe opened;
+  std::unique_ptr<testsupport::Child> client;
+  std::optional<char> task;
+  // The client opens its task before the manager may end by its idle rule.
+  auto manager = ManagerProcess::start_with_client(kManagerWithPlc, 77, idle_end_env(), [&] {
+    client = std::make_unique<testsupport::Child>([&] {
+      auto token = platform::LivenessToken::create();
+      if (!token) return 2;
+      OpenRecord record = open_record(0, kPortSerial, 77);
+      if (open_task(record, token.value()->id()) != 0) return 3;
+      QorTaskGetDataHandle(record.task_number)->task_window = 0;
+      opened.send(static_cast<char>(record.task_number));
+      for (;;) platform::sleep_ms(1000);
+    });
+    task = opened.receive(10000);
+    return task ? 0 : -1;
+  });
+  ASSERT_TRUE(manager);
+  ASSERT_TRUE(task);
+  OpenRecord theirs = open_record(*task, kPortSerial, 77);
+  RequestRecord probe = text_request(*task, "%01#RCSR0000", 1, 77);
+  EXPECT_EQ(send(theirs, REQ_TEXT, probe), 0) << "served while its program lives";
+  client->kill();
+  EXPECT_EQ(manager->process().wait(10000), 0) << "the manager ends with its last task";
+  EXPECT_EQ(manager->window(), 0u);
+}
+
+// The user's runtime folder, and the namespace in it, goes at logout: no
+// task can be started there any more, so an idle manager ends at once.
+TEST_F(ManagerProcessTest, IdleManagerEndsOnceItsNamespaceIsGone) {
+  const fs::path runtime = testsupport::make_temp_dir("runtime") / "objects";
+  platform::StartOptions options;
+  options.env = fast_env();
+  options.env.emplace_back(commmanager::kIdleVariable, "60000");
+  options.env.emplace_back("PLCSUITE_RUNTIME_DIR", runtime.string());
+  auto manager = platform::Process::start(testsupport::built_program(kManagerProgram),
+                                          {"-78", "-1", "-0"}, options);
+  ASSERT_TRUE(manager);
+  // Its device log is the last object it keeps there before it serves.
+  const auto ready = [&] {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(runtime, error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("shm.") && name.ends_with("KELMQORDEVICELOG78")) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(eventually(ready, 10000)) << "the manager starts there";
+  // Gone at once, as at logout, though the manager may be making an object
+  // there just then.
+  const fs::path removed = runtime.parent_path() / "removed";
+  fs::rename(runtime, removed);
+  std::error_code error;
+  fs::remove_all(removed, error);
+  const auto ended = manager->wait(10000);
+  if (!ended) manager->kill();
+  EXPECT_EQ(ended, std::optional<int>(0)) << "an idle manager does not outlive its namespace";
 }
 
 TEST_F(ManagerProcessTest, LogFileFollowsTheSwitch) {

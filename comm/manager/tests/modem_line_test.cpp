@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "manager_fixture.h"
@@ -392,6 +394,29 @@ TEST_F(ModemLineTest, AnsweredCallAndLostCarriersAreSeenByTheStatus) {
   }
 }
 
+// The far end hangs up while a reply is awaited: the modem's NO CARRIER
+// (in words, or its code 3 in digits) ends the read at once, and the call
+// is dropped as the status read drops it, so that the next dial is taken.
+TEST_F(ModemLineTest, LostCarrierWhileAReplyIsAwaitedEndsTheReadAndTheCall) {
+  for (const char* init : {kWords, kDigits}) {
+    SCOPED_TRACE(init);
+    start(init);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(dial(), 0);
+    ASSERT_TRUE(sim_->faults().add_text("no-answer command=RD times=all").ok());
+    std::thread far_end([this] {
+      if (eventually([this] { return plc_frames() > 0; }, 10000)) sim_->modem().lose_carrier();
+    });
+    EXPECT_EQ(read_register(), kErrReadFailed);
+    far_end.join();
+    EXPECT_EQ(port_->modem_task(), 0);
+    EXPECT_EQ(modem_owner(), 0) << "every program sees the line free";
+    EXPECT_EQ(dialled_number(), "");
+    EXPECT_EQ(read_register(), kErrModemNotConnected);
+    EXPECT_EQ(dial(), 0) << "the next dial is taken";
+  }
+}
+
 // The fake line: what the manager writes, and the line's close and open.
 class ModemOnFakeLineTest : public PortTest {
  protected:
@@ -454,14 +479,77 @@ TEST_F(ModemOnFakeLineTest, FailedHangUpStillDropsTheCallAndTheLine) {
 }
 
 TEST_F(ModemOnFakeLineTest, DialEndsWhenTheWaitTimeHasPassed) {
+  // The far end only rings; the CR that stops the dial ends it at once.
   line_->answer = [](const std::string& sent) {
-    return sent.rfind("ATD", 0) == 0 ? std::string("\r\nRING\r\n") : std::string("\r\nOK\r\n");
+    if (sent.rfind("ATD", 0) == 0) return std::string("\r\nRING\r\n");
+    return std::string(sent == "\r" ? "\r\nNO CARRIER\r\n" : "\r\nOK\r\n");
   };
   ASSERT_EQ(open_modem("ATE0", 20), 0);
   const std::uint32_t began = now_;
   EXPECT_EQ(request(REQ_DIAL, text_request(1, kNumber)), kErrModemDial);
   EXPECT_GT(now_ - began, 20000u) << "a ring did not start the wait again";
   EXPECT_LT(now_ - began, 25000u);
+}
+
+// A dial that has waited its time is stopped with a CR, as Cancel stops
+// it; a modem that answers the CR with CONNECT (it connected just then) is
+// hung up: no call is left up that nobody owns.
+TEST_F(ModemOnFakeLineTest, DialThatRunsOutOfTimeIsStoppedAndHungUpIfItConnected) {
+  struct Row {
+    const char* what;
+    std::string stop_answer;
+    bool hung_up;
+  };
+  const Row rows[] = {
+      {"the dial stops", "\r\nNO CARRIER\r\n", false},
+      {"it connected meanwhile", "\r\nCONNECT\r\n", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    port_ = std::make_unique<CCommPort>(kCom1, timing_, lines_);
+    use_virtual_time(*port_);
+    *line_ = FakeLineState{};
+    line_->virtual_clock = &now_;
+    line_->answer = [&row, escapes = 0](const std::string& sent) mutable -> std::string {
+      if (sent.rfind("ATD", 0) == 0) return "";  // the far end does not answer
+      if (sent == "\r") return row.stop_answer;
+      if (sent.size() == 1) return ++escapes % 3 == 0 ? "\r\nOK\r\n" : "";
+      if (sent == "ATH0\r") return "\r\nNO CARRIER\r\n";
+      return "\r\nOK\r\n";
+    };
+    ASSERT_EQ(open_modem("ATE0", 20), 0);
+    line_->sent.clear();
+    EXPECT_EQ(request(REQ_DIAL, text_request(1, kNumber)), kErrModemDial);
+    const auto dialled = std::find(line_->sent.begin(), line_->sent.end(), std::string(kNumber) + "\r");
+    ASSERT_NE(dialled, line_->sent.end());
+    ASSERT_NE(dialled + 1, line_->sent.end());
+    EXPECT_EQ(dialled[1], "\r") << "one CR stops the dial";
+    const bool hung_up =
+        std::find(line_->sent.begin(), line_->sent.end(), "ATH0\r") != line_->sent.end();
+    EXPECT_EQ(hung_up, row.hung_up);
+    EXPECT_EQ(port_->modem_task(), 0);
+    EXPECT_EQ(modem_owner(), 0);
+  }
+}
+
+// A dial waits in a loop of its own, in which a request can come in. The
+// close of the very task that dials (its caller has given up waiting) is
+// taken, and carried out once the dial has ended.
+TEST_F(ModemOnFakeLineTest, CloseOfTheDiallingTaskIsCarriedOutOnceTheDialEnds) {
+  line_->answer = [](const std::string& sent) {
+    return sent.rfind("ATD", 0) == 0 ? std::string() : std::string("\r\nOK\r\n");
+  };
+  ASSERT_EQ(open_modem("ATE0", 20), 0);
+  std::optional<int> closed;
+  port_->set_event_pump([&] {
+    if (!closed) closed = request(REQ_CLOSE, text_request(1, ""));
+    EXPECT_EQ(port_->clients().count(), 1) << "not while the dial runs";
+    return true;
+  });
+  EXPECT_EQ(request(REQ_DIAL, text_request(1, kNumber)), kErrModemDial);
+  EXPECT_EQ(closed, std::optional<int>(0)) << "the close is taken";
+  EXPECT_EQ(port_->clients().count(), 0) << "and carried out once the dial has ended";
+  EXPECT_FALSE(port_->port_open()) << "with the last client, the port closed";
 }
 
 TEST_F(ModemOnFakeLineTest, ModemRequestsOnAPortWithoutAModem) {

@@ -48,6 +48,35 @@ TEST(ModemReplies, DialAnswersInDigitsAndWords) {
   }
 }
 
+// What the line brings while a reply is awaited: the modem's word for a
+// lost call, or its code 3 on a line of its own, ends the call; a 3 that
+// is part of a reply or of another code does not.
+TEST(ModemReplies, LostCallIsHeardAmongTheLinesBytes) {
+  struct Row {
+    const char* heard;
+    bool words;
+    bool lost;
+  };
+  const Row rows[] = {
+      {"\r\nNO CARRIER\r\n", true, true},
+      {"%01$RD00\r\r\nNO CARRIER\r\n", true, true},
+      {"NO CARR", true, false},  // not all of it yet
+      {"\r\nBUSY\r\n", true, false},
+      {"3\r", false, true},
+      {"%01$RD0003\r3\r", false, true},
+      {"\n3\r", false, true},
+      {"%01$RD0003\r", false, false},  // the 3 ends a reply
+      {"13\r", false, false},
+      {"3", false, false},  // its CR still to come
+      {"3\r", true, false},  // a modem in words says it in words
+      {"\r\nNO CARRIER\r\n", false, false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(says_call_lost(row.heard, row.words), row.lost)
+        << row.heard << (row.words ? " (words)" : " (digits)");
+  }
+}
+
 TEST(ModemReplies, StatusTextsAndTheirCodes) {
   struct Row {
     const char* reply;

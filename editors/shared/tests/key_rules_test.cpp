@@ -19,10 +19,10 @@ TEST(KeyRules, FreeTextHoldsItsByteLimitForEveryKey) {
   } cases[] = {
       {"abc", 0, "d", 4, true},
       {"abcd", 0, "e", 4, false},
-      {"abcd", 0, ".", 4, false},               // "." is held to the limit too
+      {"abcd", 0, ".", 4, false},  // "." is held to the limit too
       {"abcd", 0, std::string(1, '\b'), 4, true},
-      {"abcd", 1, "e", 4, true},                // over a selection
-      {"abc", 0, kana, 4, false},               // a two-byte character needs two bytes
+      {"abcd", 1, "e", 4, true},   // over a selection
+      {"abc", 0, kana, 4, false},  // a two-byte character needs two bytes
       {"ab", 0, kana, 4, true},
       {"abcd", 1, kana, 4, false},
   };
@@ -42,29 +42,30 @@ TEST(KeyRules, NumberBoxes) {
     bool clipboard;
     int entered;
   } cases[] = {
-      {true, 0, 0, 'a', true, 'A'},         // upper-cased
+      {true, 0, 0, 'a', true, 'A'},  // upper-cased
       {true, 0, 0, 'f', true, 'F'},
       {true, 0, 0, 'G', true, kDropped},
       {true, 0, 0, '.', true, kDropped},
-      {true, 3, 0, 'F', true, 'F'},         // the fourth of four
-      {true, 4, 0, '1', true, kDropped},    // full
-      {true, 4, 2, '1', true, '1'},         // full, but over a selection
-      {true, 4, 0, 8, true, 8},             // Backspace
-      {true, 4, 0, 22, true, 22},           // Ctrl+V
-      {true, 0, 0, 22, false, kDropped},    // the editor keeps the clipboard out
-      {true, 4, 0, 3, true, 3},             // Ctrl+C
+      {true, 3, 0, 'F', true, 'F'},       // the fourth of four
+      {true, 4, 0, '1', true, kDropped},  // full
+      {true, 4, 2, '1', true, '1'},       // full, but over a selection
+      {true, 4, 0, 8, true, 8},           // Backspace
+      {true, 4, 0, 22, true, 22},         // Ctrl+V
+      {true, 0, 0, 22, false, kDropped},  // the editor keeps the clipboard out
+      {true, 4, 0, 3, true, 3},           // Ctrl+C
       {false, 1, 0, '7', true, '7'},
-      {false, 1, 0, 'a', true, kDropped},   // stations: digits only
-      {false, 2, 0, '3', true, kDropped},   // two digits fill the box
+      {false, 1, 0, 'a', true, kDropped},  // stations: digits only
+      {false, 2, 0, '3', true, kDropped},  // two digits fill the box
       {false, 2, 1, '3', true, '3'},
-      {false, 2, 0, 24, true, 24},          // Ctrl+X
+      {false, 2, 0, 24, true, 24},  // Ctrl+X
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.hex ? "device " : "station ") << c.length << " " << c.selected << " "
-                                    << c.key);
+    SCOPED_TRACE(testing::Message() << (c.hex ? "device " : "station ") << c.length << " "
+                                    << c.selected << " " << c.key);
     const std::size_t max = c.hex ? 4 : 2;
-    const std::optional<int> entered = c.hex ? device_number_key(c.length, c.selected, c.key, max, c.clipboard)
-                                             : station_number_key(c.length, c.selected, c.key, max, c.clipboard);
+    const std::optional<int> entered =
+        c.hex ? device_number_key(c.length, c.selected, c.key, max, c.clipboard)
+              : station_number_key(c.length, c.selected, c.key, max, c.clipboard);
     EXPECT_EQ(entered.value_or(kDropped), c.entered);
   }
 }
@@ -75,7 +76,7 @@ TEST(KeyRules, CheckNumAndHexKeys) {
     int num;
     int hex;
   } cases[] = {
-      {'7', '7', '7'}, {'a', 0, 'A'}, {'f', 0, 'F'}, {'G', 0, 0}, {'.', 0, 0},
+      {'7', '7', '7'}, {'a', 0, 'A'}, {'f', 0, 'F'}, {'G', 0, 0},     {'.', 0, 0},
       {8, 8, 8},       {13, 0, 0},    {9, 0, 0},     {'0', '0', '0'},
   };
   for (const auto& c : cases) {

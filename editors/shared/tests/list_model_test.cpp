@@ -40,8 +40,11 @@ class TinyCodec final : public LineCodec {
 
 const EditorIdentity& identity() {
   static const EditorIdentity id{
-      "tinyevents", "Tiny",
-      {{"wait", "saved", "no previous", "no next"}, {"read failed", "no folder", "range"}, {"Unexpected."},
+      "tinyevents",
+      "Tiny",
+      {{"wait", "saved", "no previous", "no next"},
+       {"read failed", "no folder", "range"},
+       {"Unexpected."},
        {"changed", "save?", "drop?", "version differs", "file ", "program "}}};
   return id;
 }
@@ -90,7 +93,8 @@ TEST_F(ListModelTest, AMissingFileStartsWithBlankRecordsAndAsksAtTheClose) {
   EXPECT_FALSE(std::filesystem::exists(file()));
   prompts_.answers = {Answer::yes};
   EXPECT_TRUE(model().close());
-  EXPECT_EQ(testsupport::read_file(file()), editorshared_test::settings_bytes("2.8", 100, TinyCodec::bytes(0, 7)));
+  EXPECT_EQ(testsupport::read_file(file()),
+            editorshared_test::settings_bytes("2.8", 100, TinyCodec::bytes(0, 7)));
 }
 
 TEST_F(ListModelTest, ASelectionThatMatchesTheFileAgainAsksNothing) {
@@ -136,7 +140,9 @@ class RefusingGuard : public FileGuard {
  public:
   platform::Status enter_read() override { return {}; }
   void leave_read() override {}
-  platform::Status enter_write() override { return platform::make_error("held by another program", ETIMEDOUT); }
+  platform::Status enter_write() override {
+    return platform::make_error("held by another program", ETIMEDOUT);
+  }
   void leave_write() override {}
 };
 
@@ -196,8 +202,8 @@ TEST_F(ListModelTest, AMissingNetworkTypeIsShownInRedAndCountsAs0) {
   testsupport::write_file(file(), file_with(100));
   ASSERT_EQ(model().load(), ListModel::Loaded::shown);
   EXPECT_EQ(model().network_type(), 0);
-  EXPECT_EQ(model().status().text,
-            "Unexpected.(subGetEnviron) " + std::to_string(ENOENT) + "[cannot find libsheetlink.so]");
+  EXPECT_EQ(model().status().text, "Unexpected.(subGetEnviron) " + std::to_string(ENOENT) +
+                                       "[cannot find libsheetlink.so]");
   EXPECT_EQ(model().status().colour, StatusColour::red);
 }
 

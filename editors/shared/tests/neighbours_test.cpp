@@ -47,8 +47,10 @@ TEST(Neighbours, TheNetworkTypeComesFromSheetlink) {
   } cases[] = {{"501", "0", 4}, {"501", "1", 2}, {"101", "0", 2}, {"15", "0", 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.port_code);
-    testsupport::write_file(program / "KELM_QORCOMM.INI", std::string("[SOFTNAME]\r\nTAVRO=") + c.port_code + "\r\n");
-    testsupport::write_file(work / "TAVRO.INI", std::string("[MODEM65]\r\nMODE=") + c.modem_mode + "\r\n");
+    testsupport::write_file(program / "KELM_QORCOMM.INI",
+                            std::string("[SOFTNAME]\r\nTAVRO=") + c.port_code + "\r\n");
+    testsupport::write_file(work / "TAVRO.INI",
+                            std::string("[MODEM65]\r\nMODE=") + c.modem_mode + "\r\n");
     auto type = bound_neighbours().network_type();
     ASSERT_TRUE(type.ok()) << type.error().message;
     EXPECT_EQ(*type, c.type);

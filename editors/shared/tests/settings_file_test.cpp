@@ -43,7 +43,8 @@ TEST_F(SettingsFileTest, HeadsAndCounts) {
       {settings_bytes("2.7", 100, record_bytes(1)), kFileOtherVersion, "2.7", 0},
       {settings_bytes("2.80", 100, record_bytes(1)), kFileDone, "2.80", 100},
       {settings_bytes("2.8", 250, record_bytes(1), tail100), kFileDone, "2.8", 250},
-      {settings_bytes("2.8", 250, record_bytes(1), std::string(200, 'x')), kFileDone, "2.8", 250},  // no phantom
+      {settings_bytes("2.8", 250, record_bytes(1), std::string(200, 'x')), kFileDone, "2.8",
+       250},  // no phantom
       {settings_bytes("2.8", 0, ""), kFileDone, "2.8", 0},
       {"2.8", kFileDone, "2.8", 0},
   };
@@ -65,8 +66,7 @@ TEST_F(SettingsFileTest, ARewriteKeepsTheBytesBehindTheRecords) {
   ASSERT_EQ(read.result, kFileDone);
   read.records[249].station = 9;
   ASSERT_EQ(settings_.rewrite(read.records, "fncUpdateSoundText"), kFileDone);
-  const std::string expected =
-      settings_bytes("2.8", 249, record_bytes(1)) + record_bytes(9) + tail;
+  const std::string expected = settings_bytes("2.8", 249, record_bytes(1)) + record_bytes(9) + tail;
   EXPECT_EQ(testsupport::read_file(file_), expected);
 
   // More records than the file held: they cover the old bytes.
@@ -85,7 +85,9 @@ TEST_F(SettingsFileTest, AFailedRewriteSaysWhyAndLeavesNothing) {
   SettingsFile<SoundRecord> nowhere(file_.parent_path() / "missing" / "W_Sound.plc", messages_);
   const std::vector<SoundRecord> records(1, SoundRecord{});
   EXPECT_EQ(nowhere.rewrite(records, "fncUpdateSoundText"), kFileFailed);
-  EXPECT_EQ(messages_.last_error().rfind("Unexpected.(fncUpdateSoundText) " + std::to_string(ENOENT) + "[", 0), 0u)
+  EXPECT_EQ(messages_.last_error().rfind(
+                "Unexpected.(fncUpdateSoundText) " + std::to_string(ENOENT) + "[", 0),
+            0u)
       << messages_.last_error();
   EXPECT_FALSE(std::filesystem::exists(nowhere.path()));
 }
@@ -114,7 +116,8 @@ TEST_F(SettingsFileTest, TheGuardIsHeldAroundReadAndRewrite) {
   const std::vector<SoundRecord> records(2, SoundRecord{});
   ASSERT_EQ(guarded.rewrite(records, "fncUpdateSoundText"), kFileDone);
   ASSERT_EQ(guarded.read("fncReadSoundText").result, kFileDone);
-  EXPECT_EQ(guard.calls, (std::vector<std::string>{"enter write", "leave write", "enter read", "leave read"}));
+  EXPECT_EQ(guard.calls,
+            (std::vector<std::string>{"enter write", "leave write", "enter read", "leave read"}));
 
   const struct {
     int code;
@@ -125,18 +128,23 @@ TEST_F(SettingsFileTest, TheGuardIsHeldAroundReadAndRewrite) {
     SCOPED_TRACE(r.code);
     guard.refuse_with = r.code;
     guard.calls.clear();
-    EXPECT_EQ(guarded.rewrite(std::vector<SoundRecord>(5, SoundRecord{}), "fncUpdateSoundText"), r.result);
+    EXPECT_EQ(guarded.rewrite(std::vector<SoundRecord>(5, SoundRecord{}), "fncUpdateSoundText"),
+              r.result);
     EXPECT_EQ(guarded.read("fncReadSoundText").result, r.result);
-    EXPECT_EQ(guard.calls, (std::vector<std::string>{"enter write", "enter read"}));  // never left unentered
+    EXPECT_EQ(guard.calls,
+              (std::vector<std::string>{"enter write", "enter read"}));  // never left unentered
     EXPECT_NE(messages_.last_error().find("[the file is locked]"), std::string::npos);
   }
   EXPECT_EQ(testsupport::read_file(file_), before);
 }
 
 TEST(ParseSettings, WholeRecordsOnlyWhateverTheLength) {
-  for (std::size_t length : {0u, 3u, 9u, 10u, 11u, 10u + 317u, 10u + 318u, 10u + 318u + 159u, 10u + 318u + 160u}) {
-    const std::string bytes = settings_bytes("2.8", 0, "") + std::string(length > 10 ? length - 10 : 0, 'r');
-    const ParsedSettings parsed = parse_settings(bytes.substr(0, std::max<std::size_t>(length, 0)), kSize);
+  for (std::size_t length :
+       {0u, 3u, 9u, 10u, 11u, 10u + 317u, 10u + 318u, 10u + 318u + 159u, 10u + 318u + 160u}) {
+    const std::string bytes =
+        settings_bytes("2.8", 0, "") + std::string(length > 10 ? length - 10 : 0, 'r');
+    const ParsedSettings parsed =
+        parse_settings(bytes.substr(0, std::max<std::size_t>(length, 0)), kSize);
     EXPECT_EQ(parsed.record_count, length > 10 ? (length - 10) / kSize : 0) << length;
     EXPECT_EQ(parsed.records.size(), parsed.record_count * kSize);
   }

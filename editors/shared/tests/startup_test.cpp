@@ -21,7 +21,9 @@ const EditorIdentity& test_identity() {
   return id;
 }
 
-std::string cp932(const char* utf8) { return platform::utf8_to_cp932(utf8).value(); }
+std::string cp932(const char* utf8) {
+  return platform::utf8_to_cp932(utf8).value();
+}
 
 class Startup : public testing::Test {
  protected:
@@ -33,11 +35,12 @@ class Startup : public testing::Test {
     return std::make_unique<testsupport::Child>([this] {
       RecordingPrompts prompts;
       FakeNeighbours neighbours;
-      return start_editor(test_identity(), kBuildLanguage, prompts, neighbours, [this](EditorSession&) {
-        running_.send();
-        release_.receive(30000);
-        return kExitDone;
-      });
+      return start_editor(test_identity(), kBuildLanguage, prompts, neighbours,
+                          [this](EditorSession&) {
+                            running_.send();
+                            release_.receive(30000);
+                            return kExitDone;
+                          });
     });
   }
 
@@ -47,12 +50,14 @@ class Startup : public testing::Test {
     testsupport::Child second([&] {
       RecordingPrompts prompts;
       FakeNeighbours neighbours;
-      const int status = start_editor(test_identity(), language, prompts, neighbours, [](EditorSession&) {
-        return 42;  // the windows: never reached
-      });
+      const int status =
+          start_editor(test_identity(), language, prompts, neighbours, [](EditorSession&) {
+            return 42;  // the windows: never reached
+          });
       std::ofstream out(report, std::ios::binary);
       for (const Prompt& p : prompts.asked) {
-        out << p.caption << '|' << p.text << '|' << (p.icon == Icon::information ? "information" : "other") << '\n';
+        out << p.caption << '|' << p.text << '|'
+            << (p.icon == Icon::information ? "information" : "other") << '\n';
       }
       return status;
     });
@@ -78,7 +83,8 @@ TEST_F(Startup, ASecondStartShowsTheAlreadyRunningBoxAndEndsWith1) {
       // Read in every build.
       {"[Form]\r\nTitle=Sound Settings\r\n[MessageBox]\r\nMessage=It runs already.\r\n", "Japanese",
        "Sound Settings|It runs already.|information\n"},
-      {nullptr, "English", cp932("ｻｳﾝﾄﾞ登録") + "|" + cp932("すでに起動されています。") + "|information\n"},
+      {nullptr, "English",
+       cp932("ｻｳﾝﾄﾞ登録") + "|" + cp932("すでに起動されています。") + "|information\n"},
       {"[Form]\r\nTitle=\r\n", "English",
        cp932("ｻｳﾝﾄﾞ登録") + "|" + cp932("すでに起動されています。") + "|information\n"},
   };
@@ -102,10 +108,11 @@ TEST_F(Startup, AKilledHoldersGuardIsGone) {
   testsupport::Child next([&] {
     RecordingPrompts prompts;
     FakeNeighbours neighbours;
-    return start_editor(test_identity(), kBuildLanguage, prompts, neighbours, [&](EditorSession& session) {
-      ran.send();
-      return session.messages.size(Table::information) == 1 ? kExitDone : 3;
-    });
+    return start_editor(test_identity(), kBuildLanguage, prompts, neighbours,
+                        [&](EditorSession& session) {
+                          ran.send();
+                          return session.messages.size(Table::information) == 1 ? kExitDone : 3;
+                        });
   });
   EXPECT_TRUE(ran.receive(20000));
   EXPECT_EQ(next.wait(), kExitDone);
@@ -121,7 +128,8 @@ TEST_F(Startup, TheSessionTakesTheIniTextsOnlyInABuildThatIsNotJapanese) {
     const bool english = std::string(language) == "English";
     EXPECT_EQ(start_editor(test_identity(), language, prompts, neighbours,
                            [&](EditorSession& session) {
-                             EXPECT_EQ(session.messages.text(Table::information, 0), english ? "Wait" : "i0");
+                             EXPECT_EQ(session.messages.text(Table::information, 0),
+                                       english ? "Wait" : "i0");
                              EXPECT_EQ(session.caption("ｻｳﾝﾄﾞ登録"),
                                        english ? "Sound Settings" : cp932("ｻｳﾝﾄﾞ登録"));
                              return kExitDone;

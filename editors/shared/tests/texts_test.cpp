@@ -13,7 +13,9 @@ namespace {
 
 using namespace editorshared;
 
-std::string cp932(const char* utf8) { return platform::utf8_to_cp932(utf8).value(); }
+std::string cp932(const char* utf8) {
+  return platform::utf8_to_cp932(utf8).value();
+}
 
 TEST(Version, FileHeadAndVersionLine) {
   EXPECT_EQ(file_version_text(), settingsfiles::kFileVersion);
@@ -40,7 +42,7 @@ TEST(ByteText, FixedWidthsNeverSplitACharacter) {
       {"abc", 5, "abc  "},
       {"abcdefg", 5, "abcde"},
       {"", 3, "   "},
-      {twenty_nine + kana, 30, twenty_nine + " "},        // the 30th byte would be a lead byte
+      {twenty_nine + kana, 30, twenty_nine + " "},  // the 30th byte would be a lead byte
       {std::string(28, 'x') + kana, 30, std::string(28, 'x') + kana},
       {kana + kana, 3, kana + " "},
   };
@@ -50,6 +52,20 @@ TEST(ByteText, FixedWidthsNeverSplitACharacter) {
     EXPECT_EQ(fix_byte_len_dbcs(c.text, c.width), c.fixed);
   }
   EXPECT_EQ(nul_padded(kana + kana, 3), kana + std::string(1, '\0'));
+  const struct {
+    std::string column;
+    std::string text;
+  } columns[] = {
+      {"  note  ", "note"},  {kana + "  ", kana},
+      {"a \x9f ", "a"},       // a lead byte whose second byte was a blank
+      {"a\x9f \x81  ", "a"},  // ...and the broken character before it
+      {"   ", ""},
+  };
+  for (const auto& c : columns) {
+    EXPECT_EQ(column_text(c.column), c.text);
+    EXPECT_EQ(column_text(fix_byte_len(column_text(c.column), 12)), c.text)
+        << "the same text comes back";
+  }
   EXPECT_EQ(nul_padded("ab", 4), std::string("ab\0\0", 4));
 }
 
@@ -59,8 +75,8 @@ TEST(ByteText, NumbersAsTheNumberFieldsTakeThem) {
     bool in_range;
     int value;
   } cases[] = {
-      {"", true, 0},      {"07", true, 7},         {" 12", true, 12},      {"12ab", true, 12},
-      {"-5", true, -5},   {"2.5", true, 2},        {"3.5", true, 4},       {"abc", true, 0},
+      {"", true, 0},          {"07", true, 7},     {" 12", true, 12},        {"12ab", true, 12},
+      {"-5", true, -5},       {"2.5", true, 2},    {"3.5", true, 4},         {"abc", true, 0},
       {"32767", true, 32767}, {"32768", false, 0}, {"-32768", true, -32768},
   };
   for (const auto& c : cases) {
@@ -96,7 +112,8 @@ TEST_F(UiTextIniTest, FontAttributesSwitchOnOnlyWithTrueAndNumbersMustBeWhole) {
   } cases[] = {
       {"[Font]\r\nBold=True\r\nSize=12\r\nWeight=700\r\n", true, false, 12, 700},
       {"[Font]\r\nBold=true\r\nItalic=TRUE\r\n", false, false, std::nullopt, std::nullopt},
-      {"[Font]\r\nItalic=True\r\nSize=9.5\r\nWeight=bold\r\n", false, true, std::nullopt, std::nullopt},
+      {"[Font]\r\nItalic=True\r\nSize=9.5\r\nWeight=bold\r\n", false, true, std::nullopt,
+       std::nullopt},
       {"[Font]\r\nSize= 10 \r\n", false, false, 10, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -127,7 +144,8 @@ TEST_F(UiTextIniTest, AMissingOrEmptyKeyKeepsTheBuiltInEntry) {
 }
 
 TEST_F(UiTextIniTest, TheBuiltInTextsAreInTheCodePage) {
-  const MessageTexts japanese{{"しばらくお待ちください..."}, {}, {"予測できないｴﾗｰが発生しました。"}, {}};
+  const MessageTexts japanese{
+      {"しばらくお待ちください..."}, {}, {"予測できないｴﾗｰが発生しました。"}, {}};
   EditorMessages messages(japanese);
   EXPECT_EQ(messages.text(Table::information, 0), cp932("しばらくお待ちください..."));
   EXPECT_TRUE(uses_ui_text_ini("English"));
@@ -138,9 +156,11 @@ TEST_F(UiTextIniTest, TheBuiltInTextsAreInTheCodePage) {
 
 TEST_F(UiTextIniTest, LastErrorTextNamesProcedureNumberAndDescription) {
   EditorMessages messages(builtin_);
-  EXPECT_EQ(messages.compose_error("fncReadSoundText", 13, "Type mismatch"), "c0(fncReadSoundText) 13[Type mismatch]");
+  EXPECT_EQ(messages.compose_error("fncReadSoundText", 13, "Type mismatch"),
+            "c0(fncReadSoundText) 13[Type mismatch]");
   EXPECT_EQ(messages.compose_error("subGetEnviron", -5, "x"), "c0(subGetEnviron)-5[x]");
-  EXPECT_EQ(messages.compose_error("p", platform::make_error("cannot write", 27)), "c0(p) 27[cannot write]");
+  EXPECT_EQ(messages.compose_error("p", platform::make_error("cannot write", 27)),
+            "c0(p) 27[cannot write]");
   EXPECT_EQ(messages.last_error(), "c0(p) 27[cannot write]");
 }
 

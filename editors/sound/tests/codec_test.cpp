@@ -12,10 +12,12 @@ namespace {
 
 using namespace soundevents;
 
-std::string cp932(const char* utf8) { return platform::utf8_to_cp932(utf8).value(); }
+std::string cp932(const char* utf8) {
+  return platform::utf8_to_cp932(utf8).value();
+}
 
-SoundRecord record(std::int16_t kind, std::int16_t number, std::int16_t station = 1, std::string path = {},
-                   std::string comment = {}) {
+SoundRecord record(std::int16_t kind, std::int16_t number, std::int16_t station = 1,
+                   std::string path = {}, std::string comment = {}) {
   SoundRecord r{};
   r.enabled = 1;
   r.station = station;
@@ -41,9 +43,12 @@ TEST(SoundCodec, RoundTrips) {
       {"no device", record(99, 5), "M0   ", record(18, 0)},
       {"negative number", record(18, -1), "M0   ", record(18, 0)},
       {"256-byte path", record(18, 0, 1, path256), "M0   ", record(18, 0, 1, path256)},
-      {"blanks around the comment", record(18, 0, 1, "", "  note  "), "M0   ", record(18, 0, 1, "", "note")},
-      {"blanks around the path", record(18, 0, 1, " a.wav ", ""), "M0   ", record(18, 0, 1, "a.wav", "")},
-      {"Japanese comment", record(18, 0, 1, "", cp932("警報音")), "M0   ", record(18, 0, 1, "", cp932("警報音"))},
+      {"blanks around the comment", record(18, 0, 1, "", "  note  "), "M0   ",
+       record(18, 0, 1, "", "note")},
+      {"blanks around the path", record(18, 0, 1, " a.wav ", ""), "M0   ",
+       record(18, 0, 1, "a.wav", "")},
+      {"Japanese comment", record(18, 0, 1, "", cp932("警報音")), "M0   ",
+       record(18, 0, 1, "", cp932("警報音"))},
       {"station kept", record(18, 2, 65), "M2   ", record(18, 2, 65)},
   };
   for (const auto& c : cases) {
@@ -55,7 +60,8 @@ TEST(SoundCodec, RoundTrips) {
       EXPECT_EQ(line.substr(6, 5), c.device);
       const SoundEntry entry = codec.entry_of(line, true);
       EXPECT_EQ(bytes_of(entry.record), bytes_of(c.out));
-      EXPECT_EQ(bytes_of(codec.entry_of(codec.line_of(entry.record, 6, type), true).record), bytes_of(c.out))
+      EXPECT_EQ(bytes_of(codec.entry_of(codec.line_of(entry.record, 6, type), true).record),
+                bytes_of(c.out))
           << "a second round trip changes nothing";
     }
   }

@@ -23,9 +23,12 @@ using editorshared_test::RecordingPrompts;
 
 class AnsweringSaveAs final : public csvexport::SaveAsUi {
  public:
-  explicit AnsweringSaveAs(std::filesystem::path answer) : answer_(std::move(answer)) { csvexport::set_save_as_ui(this); }
+  explicit AnsweringSaveAs(std::filesystem::path answer) : answer_(std::move(answer)) {
+    csvexport::set_save_as_ui(this);
+  }
   ~AnsweringSaveAs() override { csvexport::set_save_as_ui(nullptr); }
-  std::optional<std::filesystem::path> choose_file(std::uint32_t, const csvexport::SaveAsRequest&) override {
+  std::optional<std::filesystem::path> choose_file(std::uint32_t,
+                                                   const csvexport::SaveAsRequest&) override {
     ++asked;
     return answer_;
   }
@@ -59,11 +62,13 @@ std::vector<std::string> rows_read_by_python(const std::filesystem::path& csv) {
 }
 
 TEST(SoundCsvExport, TheEnabledEntriesReachTheFile) {
-  const auto program = editorshared_test::make_program_folder({"libcsvexport.so", "csvexportEnu.res", "libsheetlink.so"});
+  const auto program = editorshared_test::make_program_folder(
+      {"libcsvexport.so", "csvexportEnu.res", "libsheetlink.so"});
   const auto work = testsupport::make_temp_dir("work");
   ASSERT_EQ(mkwork::write_all({program, work}), "");
   RecordingPrompts prompts;
-  editorshared::EditorSession session(identity(), "English", prompts, editorshared::bound_neighbours());
+  editorshared::EditorSession session(identity(), "English", prompts,
+                                      editorshared::bound_neighbours());
   const SoundCodec codec;
   editorshared::ListModel list(codec, list_spec(), session);
   ASSERT_EQ(list.load(), editorshared::ListModel::Loaded::shown);
@@ -90,7 +95,8 @@ TEST(SoundCsvExport, TheEnabledEntriesReachTheFile) {
   EXPECT_TRUE(save_as.messages.empty());
   EXPECT_EQ(list.status().text, "");
   EXPECT_EQ(rows_read_by_python(csv),
-            (std::vector<std::string>{"No.|Trigger|Wave file|Comment|", "   1|M - 10F|'C:\\sounds\\alarm.wav|'Alarm|",
+            (std::vector<std::string>{"No.|Trigger|Wave file|Comment|",
+                                      "   1|M - 10F|'C:\\sounds\\alarm.wav|'Alarm|",
                                       "   5|V - 03|'|'警報|"}));
 }
 

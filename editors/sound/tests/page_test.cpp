@@ -19,7 +19,9 @@ using editorshared::StatusColour;
 using editorshared_test::FakeNeighbours;
 using editorshared_test::RecordingPrompts;
 
-std::string cp932(const char* utf8) { return platform::utf8_to_cp932(utf8).value(); }
+std::string cp932(const char* utf8) {
+  return platform::utf8_to_cp932(utf8).value();
+}
 
 class SoundPageTest : public testing::Test {
  protected:
@@ -157,7 +159,9 @@ TEST_F(SoundPageTest, TheStationPickerTakesAResultAbove0) {
     std::optional<int> picked;
     const char* station;
     StatusColour colour;
-  } cases[] = {{12, "12", StatusColour::blue}, {-8, "12", StatusColour::blue}, {0, "12", StatusColour::blue},
+  } cases[] = {{12, "12", StatusColour::blue},
+               {-8, "12", StatusColour::blue},
+               {0, "12", StatusColour::blue},
                {std::nullopt, "12", StatusColour::red}};
   for (const auto& c : cases) {
     neighbours_.picked = c.picked;
@@ -194,7 +198,8 @@ TEST_F(SoundPageTest, PlayStopsTheSoundThatPlaysAndIgnoresPathsWithoutAFile) {
   load(2);
   SoundPage page(list_, 0, codec_, *player_);
   page.load();
-  for (const std::string& path : std::vector<std::string>{"", "   ", (sounds / "missing.wav").string()}) {
+  for (const std::string& path :
+       std::vector<std::string>{"", "   ", (sounds / "missing.wav").string()}) {
     page.fields.path = path;
     page.play();
     EXPECT_FALSE(player_->busy()) << path;
@@ -206,8 +211,9 @@ TEST_F(SoundPageTest, PlayStopsTheSoundThatPlaysAndIgnoresPathsWithoutAFile) {
   page.play();
   recorder.release();
   ASSERT_TRUE(recorder.wait_for_events(4));
-  EXPECT_EQ(recorder.events(), (std::vector<std::string>{"started first.wav", "ended first.wav stopped",
-                                                          "started second.wav", "ended second.wav finished"}));
+  EXPECT_EQ(recorder.events(),
+            (std::vector<std::string>{"started first.wav", "ended first.wav stopped",
+                                      "started second.wav", "ended second.wav finished"}));
 }
 
 }  // namespace

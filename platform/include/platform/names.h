@@ -22,6 +22,12 @@ namespace platform {
 // ended processes); after an error the next call tries again.
 PLATFORM_API Result<std::filesystem::path> namespace_dir();
 
+// True when the namespace folder this process uses has been removed since
+// it was chosen (the user's runtime folder goes at logout): no other
+// process can find this one's objects there any more, nor make new ones
+// beside them.
+PLATFORM_API bool namespace_gone();
+
 // File name under namespace_dir() for an object of a kind ("shm", "mtx",
 // "evt", "sem", "ep") and name: the prefix is applied, the name keeps its
 // bytes (names are case-sensitive, and so are the bytes of two-byte

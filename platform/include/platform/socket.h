@@ -49,6 +49,10 @@ class PLATFORM_API TcpSocket {
   Status send_all(std::span<const std::byte> data, std::uint32_t timeout_ms);
   Status send_all(std::string_view text, std::uint32_t timeout_ms);
   Result<IoResult> receive(std::span<std::byte> buffer, std::uint32_t timeout_ms);
+  // True when the peer has closed its end (or reset it) and nothing it sent
+  // before is left to read, or the socket is not open; reads nothing and
+  // does not wait.
+  bool peer_closed() const;
   std::string peer_address() const;
   std::uint16_t peer_port() const;
   std::uint16_t local_port() const;

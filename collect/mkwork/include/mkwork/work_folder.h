@@ -41,8 +41,10 @@ Failure write_location_ini(const Layout& layout);
 // W_vDevInfo.ini and TAVRO.DAT as shipped, into the program folder (when it
 // is not the shipped folder itself).
 Failure write_program_folder(const Layout& layout);
-// TAVRO.INI, every settings file, the sheet definitions, and the main
-// program's tasks in the communication settings file (QorFileWrite);
+// TAVRO.INI, every settings file, the sheet definitions, the texts of the
+// formula compiler's errors (W_ECOMPL.MSG, shipped beside the programs)
+// and the main program's tasks in the communication settings file
+// (QorFileWrite);
 // W_WRDCAL.PLC is compiled with the program folder's device information,
 // so the location INI and the program folder come first.
 Failure write_work_folder(const Layout& layout);

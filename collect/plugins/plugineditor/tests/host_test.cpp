@@ -1,9 +1,12 @@
 // plugineditor's command line, and its refusals before any editor runs.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <sstream>
 
 #include "host.h"
+#include "platform/folders.h"
 
 namespace {
 
@@ -51,6 +54,16 @@ TEST(PluginEditorHostTest, ALibraryThatIsNotThereOrHasNoEntryIsSaidSo) {
         << library;
     EXPECT_EQ(out.str(), "");
     EXPECT_NE(err.str().find(library), std::string::npos) << err.str();
+  }
+}
+
+TEST(PluginEditorHostTest, EachEditorLibraryOffersItsEntry) {
+  for (const std::string library : {"filemaster", "formulaop", "netsetup", "msgop"}) {
+    const auto path = platform::executable_path().parent_path() / ("lib" + library + ".so");
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << ::dlerror();
+    EXPECT_NE(::dlsym(handle, (library + "_W_ssRegist").c_str()), nullptr) << library;
+    ::dlclose(handle);
   }
 }
 

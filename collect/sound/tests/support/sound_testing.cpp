@@ -13,9 +13,12 @@ constexpr auto kLongest = std::chrono::seconds(20);
 
 const char* ending_name(soundplayer::Ending ending) {
   switch (ending) {
-    case soundplayer::Ending::finished: return "finished";
-    case soundplayer::Ending::stopped: return "stopped";
-    case soundplayer::Ending::failed: return "failed";
+    case soundplayer::Ending::finished:
+      return "finished";
+    case soundplayer::Ending::stopped:
+      return "stopped";
+    case soundplayer::Ending::failed:
+      return "failed";
   }
   return "?";
 }
@@ -45,7 +48,9 @@ void Recorder::add(std::string event) {
   changed_.notify_all();
 }
 
-void Recorder::started(const std::filesystem::path& file) { add("started " + file.filename().string()); }
+void Recorder::started(const std::filesystem::path& file) {
+  add("started " + file.filename().string());
+}
 
 void Recorder::progress(const std::filesystem::path& file, std::int64_t) {
   if (file.filename() != hold_) return;
@@ -55,7 +60,8 @@ void Recorder::progress(const std::filesystem::path& file, std::int64_t) {
   changed_.wait_for(lock, kLongest, [this] { return released_; });
 }
 
-void Recorder::ended(const std::filesystem::path& file, soundplayer::Ending ending, const std::string&) {
+void Recorder::ended(const std::filesystem::path& file, soundplayer::Ending ending,
+                     const std::string&) {
   add("ended " + file.filename().string() + " " + ending_name(ending));
 }
 

@@ -28,7 +28,8 @@ class Recorder final : public soundplayer::Listener {
   explicit Recorder(std::string hold = {}) : hold_(std::move(hold)) {}
   void started(const std::filesystem::path& file) override;
   void progress(const std::filesystem::path& file, std::int64_t frames) override;
-  void ended(const std::filesystem::path& file, soundplayer::Ending ending, const std::string& error) override;
+  void ended(const std::filesystem::path& file, soundplayer::Ending ending,
+             const std::string& error) override;
 
   void release();
   std::vector<std::string> events() const;

@@ -19,6 +19,8 @@ inline constexpr std::string_view kTaskLogPrefix = "KELMQORLOGAREA";
 inline constexpr std::string_view kDeviceLogPrefix = "KELMQORDEVICELOG";
 inline constexpr std::string_view kIpunitPrefix = "KELMQORIPUNIT";
 inline constexpr std::string_view kReplayTableName = "KELMsorvanelData";
+// Who holds a manager's transaction lock and how long it may stay silent.
+inline constexpr std::string_view kLockWatchPrefix = "KELMQORLOCKWATCH";
 
 // Mutexes and events of the library.
 inline constexpr std::string_view kStartMutexName = "KELMQORSTART";

@@ -231,6 +231,8 @@ int start_task(std::uint32_t window, OpenRecord& record) {
         const int result = start_manager_process(manager, record.language, record.tool_code);
         if (result != kOk) return store(record, result);
         started = true;
+        // The new manager has read its settings as they are now.
+        reload_manager_rules();
       }
       if (manager_window(manager) == 0) return store(record, kErrManagerStart);
     }

@@ -5,6 +5,7 @@
 
 #include "plclink/codes.h"
 #include "plclink/object_names.h"
+#include "transport/lock_watch.h"
 #include "platform/process.h"
 
 namespace plclink {
@@ -54,6 +55,14 @@ std::shared_ptr<platform::NamedEvent> manager_lock_event(int manager) {
   return kept.get(manager, [](int m) {
     return platform::NamedEvent::open_or_create(numbered_name(kLockEventPrefix, m),
                                                 /*manual_reset=*/true, /*initially_set=*/true);
+  });
+}
+
+std::shared_ptr<platform::SharedMemory> manager_lock_watch(int manager) {
+  static KeptObjects<platform::SharedMemory> kept;
+  return kept.get(manager, [](int m) {
+    return platform::SharedMemory::open_or_create(numbered_name(kLockWatchPrefix, m),
+                                                  sizeof(LockWatch));
   });
 }
 

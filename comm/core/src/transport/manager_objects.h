@@ -24,6 +24,7 @@
 
 #include <memory>
 
+#include "platform/shared_memory.h"
 #include "platform/sync.h"
 
 namespace plclink {
@@ -31,5 +32,8 @@ namespace plclink {
 // nullptr for a bad manager index or when the object cannot be opened.
 std::shared_ptr<platform::NamedMutex> manager_send_mutex(int manager);
 std::shared_ptr<platform::NamedEvent> manager_lock_event(int manager);
+// The mapping "KELMQORLOCKWATCH<n>" of the LockWatch record
+// (transport/lock_watch.h), kept the same way.
+std::shared_ptr<platform::SharedMemory> manager_lock_watch(int manager);
 
 }  // namespace plclink

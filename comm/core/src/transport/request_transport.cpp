@@ -1,7 +1,9 @@
 #include "transport/request_transport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 
@@ -12,6 +14,8 @@
 #include "platform/endpoint.h"
 #include "platform/sync.h"
 #include "transport/replay_table.h"
+#include "transport/request_budget.h"
+#include "tasks/install_paths.h"
 #include "records/shared_blocks.h"
 #include "records/shared_word.h"
 #include "transport/transaction_lock.h"
@@ -68,16 +72,47 @@ RequestLimits& request_limits() {
   return limits;
 }
 
+namespace {
+
+struct CachedRules {
+  std::mutex mutex;
+  std::optional<ManagerRules> rules;
+};
+
+CachedRules& cached_rules() {
+  static CachedRules cached;
+  return cached;
+}
+
+ManagerRules manager_rules() {
+  CachedRules& cached = cached_rules();
+  std::lock_guard lock(cached.mutex);
+  if (!cached.rules) cached.rules = read_manager_rules(settings_file_path(kSettingsFileName));
+  return *cached.rules;
+}
+
+}  // namespace
+
+void reload_manager_rules() {
+  CachedRules& cached = cached_rules();
+  std::lock_guard lock(cached.mutex);
+  cached.rules = read_manager_rules(settings_file_path(kSettingsFileName));
+}
+
 std::uint32_t answer_wait_ms(const OpenRecord& record, std::int32_t timeout_override) {
-  std::uint64_t timeout_s = timeout_override > 0 ? static_cast<std::uint64_t>(timeout_override)
-                                                 : std::uint64_t{record.timeout};
-  if (timeout_s == 0) timeout_s = kDefaultTimeoutS;
-  if (record.port_kind == kPortModem || record.port_kind == kPortModemNoDial) {
-    timeout_s = std::max<std::uint64_t>(timeout_s, record.modem_timeout);
-  }
   const RequestLimits& limits = request_limits();
-  const std::uint64_t wait =
-      timeout_s * 1000 * limits.waits_per_timeout + std::uint64_t{limits.margin_ms};
+  std::uint64_t wait = limits.margin_ms;
+  if (limits.line_time) {
+    // The manager waits with its port's settings (its first client's) where
+    // they are not the task's own.
+    OpenRecord port{};
+    if (const ManagerBlock* block = mapped_manager_block(record.manager_index)) {
+      std::memcpy(&port.port_kind, block->open_data, kOpenDataSize);
+    }
+    RequestTerms terms = request_terms(record, port, timeout_override, manager_rules());
+    if (terms.timeout_s == 0) terms.timeout_s = kDefaultTimeoutS;
+    wait += line_work_ms(terms);
+  }
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(wait, platform::kInfinite - 1));
 }
 
@@ -111,9 +146,24 @@ int send_through_mutex(const OpenRecord& record, std::uint32_t manager_window,
       answer_wait_ms(record, request != nullptr ? request->timeout_override : 0);
   // Its holder waits at most as long for its own answer: a sender that
   // waits twice as long has found a holder that stopped.
-  SendMutexLock send_lock(record.manager_index,
-                          static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                              std::uint64_t{answer_wait} * 2, platform::kInfinite - 1)));
+  const auto mutex_wait = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(std::uint64_t{answer_wait} * 2, platform::kInfinite - 1));
+  // The holder of the transaction lock tells its waiters that it is busy
+  // for as long as this request may take, and again once it is answered.
+  const bool holds_lock = task_holds_transaction_lock(record.task_number, record.manager_index);
+  if (holds_lock) {
+    note_lock_activity(record, static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                                   std::uint64_t{mutex_wait} + answer_wait, platform::kInfinite - 1)));
+  }
+  struct Answered {
+    const OpenRecord& record;
+    std::uint32_t silence_ms;
+    bool holds_lock;
+    ~Answered() {
+      if (holds_lock) note_lock_activity(record, silence_ms);
+    }
+  } answered{record, answer_wait, holds_lock};
+  SendMutexLock send_lock(record.manager_index, mutex_wait);
   way_blocked = !send_lock.may_send();
   if (way_blocked) return kErrManagerGone;
   if (replay_mode == kReplayWithoutManager && kind == REQ_PANEL) {

@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "records/handles.h"
+#include "transport/lock_watch.h"
 #include "transport/manager_objects.h"
+#include "transport/request_transport.h"
 #include "plclink/codes.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -21,11 +23,53 @@ constexpr std::uint32_t kWaitSliceMs = 50;
 // flight, or another waiter was quicker) looks again after this pause.
 constexpr std::uint32_t kOwnerPollMs = 10;
 
-// Remaining time of a wait with an optional limit.
+// A silence within half the tick count's range, so that its end compares
+// right across the count's wrap.
+constexpr std::uint32_t kLongestSilenceMs = 0x3FFFFFFF;
+
+bool tick_reached(std::uint32_t now, std::uint32_t deadline) {
+  return static_cast<std::int32_t>(now - deadline) >= 0;
+}
+
+LockWatch* lock_watch(const std::shared_ptr<platform::SharedMemory>& mapping) {
+  return mapping && mapping->valid() ? mapping->as<LockWatch>() : nullptr;
+}
+
+// When a wait for the lock ends. With the record's lock-time-out flag, 2000
+// ms after it began. Otherwise once the holder has been silent for longer
+// than it may be (its stamp in the LockWatch); a holder that has not
+// stamped yet (it has only just taken the lock) is given as long as the
+// waiter's own longest request from the moment it was first seen.
 class Deadline {
  public:
-  explicit Deadline(bool limited) : limited_(limited), start_(platform::tick_count()) {}
-  bool passed() const { return limited_ && platform::ticks_since(start_) >= kLockTimeoutMs; }
+  Deadline(const OpenRecord& record, ManagerBlock& block)
+      : record_(record),
+        limited_((record.flags & kOpenFlagLockTimeout) != 0),
+        start_(platform::tick_count()),
+        block_(block) {}
+
+  bool passed() {
+    const std::uint32_t now = platform::tick_count();
+    if (limited_) return platform::ticks_since(start_) >= kLockTimeoutMs;
+    const std::int16_t owner = lock_owner_word(block_).load();
+    if (owner == 0) return false;
+    if (!looked_) {
+      looked_ = true;
+      watch_ = manager_lock_watch(record_.manager_index);
+      own_silence_ms_ = std::min(answer_wait_ms(record_, record_.timeout_override), kLongestSilenceMs);
+    }
+    if (LockWatch* watch = lock_watch(watch_); watch != nullptr && watch_task(*watch).load() == owner) {
+      const std::uint32_t last = watch_last_active(*watch).load();
+      const std::uint32_t silence = watch_silence(*watch).load();
+      if (watch_task(*watch).load() == owner) return tick_reached(now, last + silence);
+    }
+    if (owner != seen_owner_) {
+      seen_owner_ = owner;
+      seen_since_ = now;
+    }
+    return tick_reached(now, seen_since_ + own_silence_ms_);
+  }
+
   std::uint32_t slice(std::uint32_t wanted) const {
     if (!limited_) return wanted;
     const std::uint32_t elapsed = platform::ticks_since(start_);
@@ -34,9 +78,31 @@ class Deadline {
   }
 
  private:
+  const OpenRecord& record_;
   bool limited_;
   std::uint32_t start_;
+  ManagerBlock& block_;
+  bool looked_ = false;
+  std::shared_ptr<platform::SharedMemory> watch_;
+  std::uint32_t own_silence_ms_ = 0;
+  std::int16_t seen_owner_ = 0;
+  std::uint32_t seen_since_ = 0;
 };
+
+// Stamps the holder `task` as active now, silent for at most `silence_ms`.
+void stamp_holder(int manager, int task, std::uint32_t silence_ms) {
+  LockWatch* watch = lock_watch(manager_lock_watch(manager));
+  if (watch == nullptr) return;
+  watch_silence(*watch).store(std::min(silence_ms, kLongestSilenceMs));
+  watch_last_active(*watch).store(platform::tick_count());
+  watch_task(*watch).store(static_cast<std::int16_t>(task));
+}
+
+// The lock is free: no stamp may pass for a later holder's (the same task
+// taking it again included).
+void clear_stamp(int manager) {
+  if (LockWatch* watch = lock_watch(manager_lock_watch(manager))) watch_task(*watch).store(0);
+}
 
 // One step of waiting for the lock to be freed: on the event when there is
 // one, else a plain pause.
@@ -52,6 +118,11 @@ void wait_for_release(platform::NamedEvent* event, ManagerBlock& block, const De
 }
 
 }  // namespace
+
+void note_lock_activity(const OpenRecord& record, std::uint32_t silence_ms) {
+  if (!task_holds_transaction_lock(record.task_number, record.manager_index)) return;
+  stamp_holder(record.manager_index, record.task_number, silence_ms);
+}
 
 bool task_holds_transaction_lock(int task, int manager) {
   ManagerBlock* block = manager_block(manager);
@@ -83,12 +154,13 @@ int take_transaction_lock(OpenRecord& record) {
     record.lock_event = event_handles().add(event);
     record.lock_event_opened = event_handles().add(event);
   }
-  const Deadline deadline((record.flags & kOpenFlagLockTimeout) != 0);
+  Deadline deadline(record, *block);
   for (;;) {
     std::int16_t expected = 0;
     if (owner.compare_exchange_strong(expected, static_cast<std::int16_t>(task))) {
       depth.store(1);
       if (event) event->reset();
+      stamp_holder(record.manager_index, task, answer_wait_ms(record, record.timeout_override));
       return kOk;
     }
     if (deadline.passed()) {
@@ -108,7 +180,7 @@ int wait_transaction_lock_free(const OpenRecord& record) {
   if (owner.load() == 0) return kOk;
 
   std::shared_ptr<platform::NamedEvent> event = manager_lock_event(record.manager_index);
-  const Deadline deadline((record.flags & kOpenFlagLockTimeout) != 0);
+  Deadline deadline(record, *block);
   while (owner.load() != 0) {
     if (deadline.passed()) return kErrLockTimeout;
     wait_for_release(event.get(), *block, deadline);
@@ -128,6 +200,7 @@ int release_transaction_lock(OpenRecord& record) {
 
   std::shared_ptr<platform::NamedEvent> event = event_handles().get(record.lock_event_opened);
   if (!event) event = manager_lock_event(record.manager_index);
+  clear_stamp(record.manager_index);
   lock_depth_word(*block).store(0);
   lock_owner_word(*block).store(0);
   if (event) event->set();
@@ -141,6 +214,7 @@ bool free_transaction_lock_of(int task, int manager) {
   auto owner = lock_owner_word(*block);
   if (owner.load() != task) return false;
   std::shared_ptr<platform::NamedEvent> event = manager_lock_event(manager);
+  clear_stamp(manager);
   lock_depth_word(*block).store(0);
   std::int16_t expected = static_cast<std::int16_t>(task);
   const bool freed = owner.compare_exchange_strong(expected, 0);

@@ -4,8 +4,11 @@
 // The owner and depth words of the ManagerBlock say who holds it; the
 // manual-reset event "PLCLINK<manager>" is set while it is free, so that
 // waiters need not poll. The owner word is taken with a compare-and-swap,
-// so two waiters woken together cannot both take it, and every wait ends
-// at the record's limit (2000 ms with flag bit 0, else none).
+// so two waiters woken together cannot both take it. Every wait ends: with
+// flag bit 0 of the record after 2000 ms; without it once the holder has
+// been silent for longer than its longest request and a margin (it stopped
+// or hangs, and its lock counts as abandoned), while a holder that keeps
+// sending is waited for however long its exchange takes.
 #pragma once
 
 #include "plclink/records.h"
@@ -13,8 +16,8 @@
 namespace plclink {
 
 // Takes the lock for the record's task (or one more level of it): 0, or
-// -10101 when the limit passed, -10007 for a record that is not open,
-// -10028 for a bad manager index.
+// -10101 when the wait ended, -10007 for a record that is not open, -10028
+// for a bad manager index.
 int take_transaction_lock(OpenRecord& record);
 
 // Waits until no other task holds the lock (without taking it): 0 or
@@ -33,5 +36,10 @@ bool free_transaction_lock_of(int task, int manager);
 void close_lock_handles(OpenRecord& record);
 
 bool task_holds_transaction_lock(int task, int manager);
+
+// A request of the record's task begins or has been answered: when the task
+// holds the lock, waiters learn that it is active, and that it may stay
+// silent for `silence_ms` from now.
+void note_lock_activity(const OpenRecord& record, std::uint32_t silence_ms);
 
 }  // namespace plclink

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "testsupport/child.h"
 #include "testsupport/environment.h"
 #include "testsupport/manager_script.h"
+#include "transport/request_transport.h"
 
 namespace {
 
@@ -152,6 +154,41 @@ TEST_F(LifecycleTest, StartOpensATaskOnANewManagerAndTheLastCloseEndsIt) {
   EXPECT_TRUE(manager_ended(started[0].pid));
   EXPECT_EQ(manager_window(kCom3Manager), 0u);
   EXPECT_EQ(QorClose(&record), kErrTaskNotOpen);
+}
+
+// A program that stopped (or hangs) while it held the transaction lock of
+// its port: the task start of another program on that port, whose open
+// request waits for the lock, ends once the holder has been silent for
+// longer than its longest request and a margin, with -10101.
+TEST_F(LifecycleTest, StartOnAPortWhoseLockHolderStoppedEndsWithTimeout) {
+  write_settings("[SOFTNAME]\nTAVRO=103\n");
+  testsupport::Pipe holding;
+  testsupport::Child holder([&] {
+    request_limits() = RequestLimits{false, 500};  // its requests' longest: 500 ms
+    OpenRecord record = com3_record();
+    if (QorFileOpen(&record, "TAVRO") != 0) return 2;
+    if (QorStart(0, &record) != 0) return 3;
+    if (QorInterSetEvent(&record) != 0) return 4;
+    RequestRecord request = plclink_test::text_request(record, "%01#RCSR0000");
+    if (plclink_test::send(record, REQ_TEXT, request) != 0) return 5;
+    holding.send('!');
+    ::raise(SIGSTOP);  // between two frames of its exchange
+    return 0;
+  });
+  ASSERT_EQ(holding.receive(10000), '!');
+
+  testsupport::Pipe started;
+  testsupport::Child other([&] {
+    OpenRecord record = com3_record();
+    if (QorFileOpen(&record, "TAVRO") != 0) return 2;
+    const int result = QorStart(0, &record);
+    started.send(result == kErrLockTimeout ? 't' : 'n');
+    return record.task_number == 0 ? 0 : 3;
+  });
+  EXPECT_EQ(started.receive(30000), 't') << "the start ends with -10101";
+  EXPECT_EQ(other.wait(10000), 0) << "and gives its task number back";
+  holder.kill();
+  holder.wait();
 }
 
 TEST_F(LifecycleTest, TwoProgramsOnOneComPortShareOneManager) {

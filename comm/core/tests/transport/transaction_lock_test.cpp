@@ -1,8 +1,10 @@
 // The transaction lock between real processes: re-entrance, waiting, the
-// 2000 ms limit, mutual exclusion under contention, and a holder that dies.
+// 2000 ms limit, a holder that stops or keeps sending, mutual exclusion
+// under contention, and a holder that dies.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 
 #include "plclink/plclink.h"
 #include "plclink_fixture.h"
@@ -12,6 +14,7 @@
 #include "records/shared_blocks.h"
 #include "records/shared_word.h"
 #include "testsupport/child.h"
+#include "transport/request_transport.h"
 
 namespace {
 
@@ -116,6 +119,102 @@ TEST_F(LockTest, LimitedRequestWhileAnotherTaskHoldsTheLockGetsTimeout) {
             kErrLockTimeout);
   release.send('.');
   EXPECT_EQ(a.wait(), 0);
+}
+
+// A holder that stopped (its program was stopped, or hangs) sends nothing
+// more: once it has been silent for longer than its longest request and a
+// margin, its lock counts as abandoned, and the waits of the other tasks,
+// which have no limit of their own, end with -10101 all the same.
+TEST_F(LockTest, UnlimitedWaitsEndOnceTheHolderHasBeenSilentTooLong) {
+  Pipe taken;
+  Child holder([&] {
+    request_limits() = RequestLimits{false, 300};  // its requests' longest: 300 ms
+    OpenRecord record = task_record(1);
+    if (QorInterSetEvent(&record) != 0) return 1;
+    taken.send('!');
+    ::raise(SIGSTOP);
+    return 0;
+  });
+  ASSERT_EQ(taken.receive(5000), '!');
+
+  Pipe results;
+  Child waiter([&] {
+    OpenRecord record = task_record(2);
+    results.send(QorInterSetEvent(&record) == kErrLockTimeout ? 't' : 'n');
+    results.send(QorInterCheckEvent(&record) == kErrLockTimeout ? 't' : 'n');
+    // A request checks the lock before it is sent: the (absent) manager is
+    // never reached.
+    RequestRecord request = plclink_test::text_request(record, "%01#RCSR0000");
+    CopyDataRecord descriptor{REQ_TEXT, sizeof request, &request};
+    results.send(QorSendMessage(&record, 0, /*manager_window=*/0x7FFF0001u,
+                                platform::kMsgCopyData, 0, &descriptor) == kErrLockTimeout
+                     ? 't'
+                     : 'n');
+    return 0;
+  });
+  EXPECT_EQ(results.receive(30000), 't') << "the wait to take the lock ends";
+  EXPECT_EQ(results.receive(30000), 't') << "so does the wait for it to be free";
+  EXPECT_EQ(results.receive(30000), 't') << "and a request's";
+  EXPECT_EQ(waiter.wait(10000), 0);
+  EXPECT_EQ(+block().lock_owner, 1) << "the stopped holder is not robbed of it";
+  holder.kill();
+  holder.wait();
+  block().lock_owner = 0;
+  block().lock_depth = 0;
+}
+
+// A holder that keeps sending is waited for, however much longer than one
+// of its requests its exchange takes.
+TEST_F(LockTest, HolderThatKeepsSendingIsWaitedFor) {
+  constexpr int kServed = 71;
+  auto manager = plclink_test::ManagerProcess::start(plclink_test::kStandInManager, kServed,
+                                                     plclink_test::fast_manager_env());
+  ASSERT_TRUE(manager);
+  // Long enough that the holder, sending all the time, is never silent
+  // for that long, however busy the machine.
+  constexpr std::uint32_t kSilenceMs = 2000;
+  Pipe taken;
+  Pipe busy;
+  Pipe release;
+  Child holder([&] {
+    request_limits() = RequestLimits{false, kSilenceMs};
+    auto token = platform::LivenessToken::create();
+    if (!token) return 2;
+    OpenRecord record{};
+    if (plclink_test::open_task(record, kServed, token.value()->id()) != 0) return 3;
+    if (QorInterSetEvent(&record) != 0) return 4;
+    taken.send('!');
+    const std::uint32_t since = platform::tick_count();
+    bool told = false;
+    for (;;) {
+      RequestRecord request = plclink_test::text_request(record, "%01#RCSR0000");
+      if (plclink_test::send(record, REQ_TEXT, request, token.value()->id()) != 0) return 5;
+      if (!told && platform::ticks_since(since) > 3 * kSilenceMs) {
+        busy.send('!');  // sending all along for three times its silence
+        told = true;
+      }
+      if (told && release.receive(10)) break;
+    }
+    QorInterEventSignal(&record);
+    return plclink_test::close_task(record) == 0 ? 0 : 6;
+  });
+  ASSERT_EQ(taken.receive(30000), '!');
+
+  Pipe got;
+  Child waiter([&] {
+    OpenRecord record = task_record(kTaskLast);  // no task the holder may have got
+    record.manager_index = kServed;
+    const int result = QorInterSetEvent(&record);
+    got.send(result == 0 ? 'y' : 'n');
+    if (result == 0) QorInterEventSignal(&record);
+    return 0;
+  });
+  ASSERT_EQ(busy.receive(60000), '!');
+  EXPECT_FALSE(got.receive(0)) << "the waiter waits while the holder sends";
+  release.send('.');
+  EXPECT_EQ(got.receive(30000), 'y') << "and takes the lock once it is given back";
+  EXPECT_EQ(holder.wait(), 0);
+  EXPECT_EQ(waiter.wait(), 0);
 }
 
 TEST_F(LockTest, ContendingTasksNeverHoldTheLockTogether) {

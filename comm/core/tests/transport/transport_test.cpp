@@ -12,6 +12,7 @@
 #include "platform/event_loop.h"
 #include "platform/process.h"
 #include "transport/manager_objects.h"
+#include "transport/request_budget.h"
 #include "transport/request_transport.h"
 #include "records/shared_blocks.h"
 #include "testsupport/child.h"
@@ -141,7 +142,7 @@ TEST_F(TransportTest, StoppedManagerOrSenderHoldsNoCallerForEver) {
       {"a sender that stopped holding the send mutex", true, false},
   };
   const RequestLimits kept = request_limits();
-  request_limits() = RequestLimits{0, 300};
+  request_limits() = RequestLimits{false, 300};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Pipe ready;
@@ -185,29 +186,84 @@ TEST_F(TransportTest, StoppedManagerOrSenderHoldsNoCallerForEver) {
   request_limits() = kept;
 }
 
-TEST(Transport, AnswerWaitFollowsTheRequestsTimeOut) {
+// What a manager may spend on the line for one request, by its port's
+// rules: the tries of a frame and the re-sends in each (a COM port waits
+// RETRYTIME for a frame written again, a modem the port's time-out), the
+// pauses between tries, a routing text first, a modem's dial, an Ethernet
+// connect of CONTIME (0: 180 s) and the reconnects between tries.
+TEST(Transport, ManagersWorkOnARequestFollowsItsPortsRules) {
+  const ManagerRules defaults;  // 3 re-sends of 1 s, Ethernet RETRY 5, SLPTIME 1000
+  ManagerRules no_resends;
+  no_resends.serial_resend_count = 0;
+  ManagerRules slow_ethernet;
+  slow_ethernet.ether_retry = 0;
+  slow_ethernet.ether_after_close_s = 2;
   struct Case {
-    std::int16_t port_kind;
-    std::uint32_t timeout_s;
-    std::int32_t override_s;
-    std::uint32_t modem_timeout_s;
-    std::uint32_t expected_ms;
+    const char* what;
+    RequestTerms terms;
+    std::uint64_t expected_ms;
   };
   const Case cases[] = {
-      {kPortSerial, 5, 0, 0, 5 * 12000 + 60000},
-      {kPortSerial, 5, 20, 0, 20 * 12000 + 60000},  // the request's own
-      {kPortSerial, 5, -1, 0, 5 * 12000 + 60000},
-      {kPortSerial, 0, 0, 0, 5 * 12000 + 60000},    // none: the default
-      {kPortModem, 5, 0, 90, 90 * 12000 + 60000},   // a modem's wait
-      {kPortSerial, 0xFFFFFFFFu, 0, 0, platform::kInfinite - 1},
+      {"COM port", {kPortSerial, 5, 0, 0, 0, defaults}, 2 * (3 * (5000 + 3 * 1000) + 2000) + 1000},
+      {"COM port, no re-sends", {kPortSerial, 5, 0, 0, 0, no_resends}, 2 * (3 * 5000 + 2000) + 1000},
+      {"COM port, station pause", {kPortSerial, 5, 0, 20, 0, no_resends}, 35000 + 20},
+      {"modem: its dial is the longest",
+       {kPortModem, 5, 90, 0, 0, defaults},
+       10000 + 90000 + 6 * 5000},
+      {"modem: re-sends wait the time-out",
+       {kPortModemNoDial, 5, 0, 0, 0, defaults},
+       2 * (3 * (5000 + 3 * 5000) + 2000) + 1000},
+      {"Ethernet", {kPortEthernet, 1, 0, 0, 100, defaults},
+       101000 + 2 * (3 * 2 * 1000 + 2 * (1000 + 5000 + 1000))},
+      {"Ethernet, CONTIME 0", {kPortEthernet17, 1, 0, 0, 0, defaults},
+       181000 + 2 * (3 * 2 * 1000 + 2 * (1000 + 5000 + 1000))},
+      {"Ethernet, one try, AFTERCLOSE", {kPortEthernetServer, 3, 0, 0, 10, slow_ethernet},
+       11000 + 2000 + 2 * (2 * 3000)},
+      {"USB", {kPortUsb, 2, 0, 0, 0, defaults}, 2 * (4 * 2000 + 3 * 1000)},
+      {"nothing sent", {kPortUnused, 5, 0, 0, 0, defaults}, 0},
   };
-  for (const Case& c : cases) {
-    OpenRecord record{};
-    record.port_kind = c.port_kind;
-    record.timeout = c.timeout_s;
-    record.modem_timeout = c.modem_timeout_s;
-    EXPECT_EQ(answer_wait_ms(record, c.override_s), c.expected_ms) << c.timeout_s;
-  }
+  for (const Case& c : cases) EXPECT_EQ(line_work_ms(c.terms), c.expected_ms) << c.what;
+}
+
+// The manager waits with its port's settings (those of its first client)
+// where it does not take the task's own; a request's override stands for
+// both; each task connects with its own CONTIME.
+TEST(Transport, RequestTermsTakeTheLongerOfTaskAndPort) {
+  OpenRecord record{};
+  record.port_kind = kPortModem;
+  record.timeout = 1;
+  record.modem_timeout = 30;
+  record.station_pause = 5;
+  record.connect_time = 7;
+  OpenRecord port{};
+  port.port_kind = kPortModem;
+  port.timeout = 4;
+  port.modem_timeout = 60;
+  port.connect_time = 100;
+  const RequestTerms own = request_terms(record, port, 0, ManagerRules{});
+  EXPECT_EQ(own.port_kind, kPortModem);
+  EXPECT_EQ(own.timeout_s, 4u);
+  EXPECT_EQ(own.dial_wait_s, 60u);
+  EXPECT_EQ(own.station_pause_ms, 5);
+  EXPECT_EQ(own.connect_time_s, 7);
+  EXPECT_EQ(request_terms(record, port, 10, ManagerRules{}).timeout_s, 10u);
+  EXPECT_EQ(request_terms(record, port, -1, ManagerRules{}).timeout_s, 4u);
+}
+
+TEST(Transport, AnswerWaitIsTheManagersWorkAndAMargin) {
+  const RequestLimits kept = request_limits();
+  request_limits() = RequestLimits{true, 60000};
+  OpenRecord record{};
+  record.port_kind = kPortEthernet;
+  record.timeout = 1;
+  record.connect_time = 100;
+  EXPECT_GT(answer_wait_ms(record, 0), 60000u + 100000u) << "the connect counts";
+  record.port_kind = kPortSerial;
+  record.timeout = 0xFFFFFFFFu;
+  EXPECT_EQ(answer_wait_ms(record, 0), platform::kInfinite - 1);
+  request_limits() = RequestLimits{false, 300};
+  EXPECT_EQ(answer_wait_ms(record, 0), 300u) << "tests count the margin alone";
+  request_limits() = kept;
 }
 
 TEST_F(TransportTest, OnlyRequestRecordsAreStampedWithTheTaskSettings) {

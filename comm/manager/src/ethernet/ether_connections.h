@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "line_exchange.h"
 #include "plclink/ipunit_entry.h"
@@ -90,6 +91,12 @@ class EtherConnections {
   // `connect_time_s` seconds. 0 or a socket code; -10047 in server mode.
   virtual int reconnect(int connect_time_s) = 0;
 
+  // Server mode: lets go of the units that have closed their connection
+  // (or whose connection failed), so that each of their tasks listens
+  // again and takes the unit's next connection. The tasks' entries as they
+  // were opened (listening) are handed back, and are the tasks' entries
+  // from now on.
+  virtual std::vector<plclink::IpunitEntry> release_lost_units() = 0;
   // Server mode: takes the units that have connected, one for each task
   // that listens and has none yet; a unit whose address is not the one a
   // task names is refused.

@@ -62,6 +62,7 @@ int EthernetLine::close() {
   }
   table_.slots().clear();
   entries_.clear();
+  listening_.clear();
   return kOk;
 }
 
@@ -101,6 +102,7 @@ int EthernetLine::add_task(const IpunitEntry& entry, int client_limit) {
     slot->listener = std::make_shared<platform::TcpListener>(std::move(listener).value());
   }
   entries_[task] = entry;
+  listening_[task] = entry;
   return kOk;
 }
 
@@ -116,6 +118,7 @@ void EthernetLine::remove_task(int task) {
     }
   }
   entries_.erase(it);
+  listening_.erase(task);
 }
 
 std::optional<IpunitEntry> EthernetLine::task_entry(int task) const {
@@ -311,6 +314,26 @@ void EthernetLine::flush() {
     }
     dropped.clear();
   }
+}
+
+std::vector<IpunitEntry> EthernetLine::release_lost_units() {
+  std::vector<IpunitEntry> listening_again;
+  for (SocketSlot& slot : table_.slots()) {
+    if (!slot.server || !slot.peer) continue;
+    if (slot.peer->socket.is_open() && !slot.peer->socket.peer_closed()) continue;
+    if (selected_.socket == slot.peer) selected_ = {};
+    close_socket(slot.peer);
+    slot.accept_pending = false;
+    slot.unit_address.clear();
+    slot.unit_port = 0;
+    slot.peer_address.clear();
+    slot.peer_port = 0;
+    const auto opened = listening_.find(slot.task);
+    if (opened == listening_.end()) continue;
+    entries_[slot.task] = opened->second;
+    listening_again.push_back(opened->second);
+  }
+  return listening_again;
 }
 
 void EthernetLine::accept_units() {

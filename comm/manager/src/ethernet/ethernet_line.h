@@ -48,6 +48,7 @@ class EthernetLine final : public Line, public EtherConnections {
   void exchange_failed() override;
   bool selected_closed() const override;
   int reconnect(int connect_time_s) override;
+  std::vector<plclink::IpunitEntry> release_lost_units() override;
   void accept_units() override;
   std::optional<AcceptedUnit> accepted_unit(int task) const override;
   void take_accepted_unit(int task) override;
@@ -79,6 +80,9 @@ class EthernetLine final : public Line, public EtherConnections {
 
   SocketTable table_;
   std::map<int, plclink::IpunitEntry> entries_;
+  // Each server task's entry as it was opened: what it goes back to when
+  // its unit leaves.
+  std::map<int, plclink::IpunitEntry> listening_;
   Selected selected_;
   LineTime time_;
   EtherLineSettings settings_;

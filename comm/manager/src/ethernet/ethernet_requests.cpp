@@ -210,13 +210,27 @@ int CCommPort::ExecEtherText(const RequestRecord& request) {
   return result;
 }
 
+// Units that have left go back to listening, in the unit table as well, so
+// that their next connection is taken for their tasks.
+void CCommPort::ReleaseLostUnits() {
+  EtherConnections* connections = ether();
+  if (connections == nullptr) return;
+  for (IpunitEntry& entry : connections->release_lost_units()) {
+    QorMgrIpunitServerSetData(manager_, entry.task_number, &entry);
+  }
+}
+
+// 10001 while the task has a unit (accepted now, or taken before and still
+// there), 0 while it waits for one.
 int CCommPort::ServeServerCheck(const RequestRecord& request) {
   EtherConnections* connections = ether();
   if (connections == nullptr) return kErrLineNotBuilt;
   const int task = request.task_number;
+  ReleaseLostUnits();
   std::optional<IpunitEntry> entry = connections->task_entry(task);
-  if (!entry || entry->port_kind != kPortEthernetServer || entry->state != kIpunitListening) {
-    return kErrTaskNotOpen;
+  if (!entry || entry->port_kind != kPortEthernetServer) return kErrTaskNotOpen;
+  if (entry->state == kIpunitAccepted || entry->state == kIpunitConnected) {
+    return kMgrServerConnected;
   }
   const std::optional<AcceptedUnit> unit = connections->accepted_unit(task);
   if (!unit) return kOk;
@@ -237,8 +251,12 @@ int CCommPort::ServeServerConnect(const OpenRecord& record) {
   if (FindClient(task) != 0) return kErrTaskNotOpen;
   EtherConnections* connections = ether();
   if (connections == nullptr) return kErrLineNotBuilt;
+  ReleaseLostUnits();
   const std::optional<IpunitEntry> entry = connections->task_entry(task);
-  if (!entry || entry->state != kIpunitAccepted) return kErrTaskNotOpen;
+  // A unit taken before and still there may be taken again.
+  if (!entry || (entry->state != kIpunitAccepted && entry->state != kIpunitConnected)) {
+    return kErrTaskNotOpen;
+  }
   IpunitEntry connected = entry_of(record, kIpunitConnected);
   // The unit is the one accepted, whatever the record says of it.
   std::memcpy(connected.unit_address, entry->unit_address, sizeof connected.unit_address);

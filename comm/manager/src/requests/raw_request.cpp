@@ -257,8 +257,12 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
     options.non_blocking = (request.flags & (kRequestNonBlockingRead | kRequestReceiveOnly)) != 0;
     if (kind == REQ_RAW_P3) skip = kReplyHead;
   }
+  WatchCall(options);
   std::string reply;
-  if (const int read = exchange.read(options, reply); read != kOk) return read;
+  if (const int read = exchange.read(options, reply); read != kOk) {
+    if (exchange.call_lost()) LoseCall();
+    return read;
+  }
   store_bytes(task, reply, skip, kRawReplySize);
   return kOk;
 }
@@ -275,9 +279,11 @@ int CCommPort::ServeReceivedData(const RequestRecord& request) {
   options.check_code = (request.flags & kRequestRawStationMinus1) == 0;
   options.capacity = kReceivedDataSize;
   options.timeout_ms = seconds_to_ms(ethernet ? destination_timeout_s_ : port_.timeout);
+  WatchCall(options);
   LineExchange exchange(*line_, log_, task, time_, ResendPolicy{});
   std::string reply;
   if (const int read = exchange.read(options, reply); read != kOk) {
+    if (exchange.call_lost()) LoseCall();
     return ethernet ? ether_code(read) : read;
   }
   store_bytes(task, reply, 0, kReceivedDataSize);

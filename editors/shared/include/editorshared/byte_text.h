@@ -17,6 +17,12 @@ std::string fix_byte_len_dbcs(std::string_view text, std::size_t width);
 // At most `width` bytes, never ending in half a character.
 std::string cut_bytes(std::string_view text, std::size_t width);
 
+// The text a fixed-width column holds, as a record field takes it back:
+// without blanks at either end and never ending in half a character (a
+// blank that a broken text had after a lead byte goes with it), so that
+// the same text comes back from every later round trip.
+std::string column_text(std::string_view column);
+
 // The text up to its first NUL.
 std::string_view cut_at_nul(std::string_view text);
 // Without blanks at either end (tabs and other characters stay).

@@ -34,7 +34,8 @@ class LineCodec {
   // A record as add-100 and a missing file make it.
   virtual std::string blank_record() const = 0;
   // The line of entry `index` (from 0).
-  virtual std::string line_of(std::string_view record, std::size_t index, int network_type) const = 0;
+  virtual std::string line_of(std::string_view record, std::size_t index,
+                              int network_type) const = 0;
   // The record a line holds; `selected` is its enabled flag.
   virtual std::string record_of(std::string_view line, bool selected) const = 0;
   // Enabled: the record's first 16-bit field is exactly 1.
@@ -44,14 +45,14 @@ class LineCodec {
 // The indexes of the texts the list and input windows show; the values
 // are soundevents', whose tables the other editors follow.
 struct MessageIndexes {
-  std::size_t wait = 0;             // Information
+  std::size_t wait = 0;  // Information
   std::size_t saved = 1;
   std::size_t no_previous = 2;
   std::size_t no_next = 3;
-  std::size_t read_failed = 0;      // Exclamation
+  std::size_t read_failed = 0;  // Exclamation
   std::size_t no_environment = 1;
   std::size_t out_of_range = 2;
-  std::size_t changed = 0;          // MessageBox
+  std::size_t changed = 0;  // MessageBox
   std::size_t save_question = 1;
   std::size_t discard_question = 2;
   std::size_t version_differs = 3;
@@ -60,8 +61,8 @@ struct MessageIndexes {
 };
 
 struct ListSpec {
-  std::string file_name;            // in the work folder
-  std::string design_caption;       // UTF-8, when [Form] Title gives none
+  std::string file_name;       // in the work folder
+  std::string design_caption;  // UTF-8, when [Form] Title gives none
   std::size_t max_lines = 1000;
   std::size_t add_step = 100;
   // A missing file starts with one add-100 step and the change flag, so
@@ -69,7 +70,7 @@ struct ListSpec {
   bool blank_records_when_missing = true;
   short csv_kind = 0;
   int help_context = 0;
-  std::string read_procedure;       // names in LastErrorText
+  std::string read_procedure;  // names in LastErrorText
   std::string update_procedure;
   MessageIndexes texts;
 };
@@ -89,7 +90,8 @@ class ListModel {
  public:
   enum class Loaded { shown, end_program };
 
-  ListModel(const LineCodec& codec, ListSpec spec, EditorSession& session, FileGuard* guard = nullptr);
+  ListModel(const LineCodec& codec, ListSpec spec, EditorSession& session,
+            FileGuard* guard = nullptr);
 
   void set_observer(ListObserver* observer) { observer_ = observer; }
 
@@ -135,7 +137,9 @@ class ListModel {
   void show_status(std::string text, StatusColour colour);
   void clear_status() { show_status({}, StatusColour::blue); }
   // The text of entry `index` of a table.
-  const std::string& text(Table table, std::size_t index) const { return session_.messages.text(table, index); }
+  const std::string& text(Table table, std::size_t index) const {
+    return session_.messages.text(table, index);
+  }
 
   const std::string& caption() const { return caption_; }
   int network_type() const { return environment_.network_type; }

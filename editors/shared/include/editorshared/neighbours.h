@@ -29,10 +29,12 @@ class Neighbours {
  public:
   virtual ~Neighbours() = default;
   // CSV_FileOut(owner, kind, count, records, 0): its result.
-  virtual platform::Result<int> csv_file_out(std::uint32_t owner, short kind, short count, void* records) = 0;
+  virtual platform::Result<int> csv_file_out(std::uint32_t owner, short kind, short count,
+                                             void* records) = 0;
   // netsetup_W_ssRegist(station, mode, caption): the entry chosen, 1 to 64,
   // or the picker's refusal (-8: its window is open already).
-  virtual platform::Result<int> station_picker(short station, short mode, const std::string& caption) = 0;
+  virtual platform::Result<int> station_picker(short station, short mode,
+                                               const std::string& caption) = 0;
   // sheetlink_W_sNetworkTypeModem(): 4 when stations are VOLKA numbers.
   virtual platform::Result<int> network_type() = 0;
   // commonlib_K_HelpDisp(context).

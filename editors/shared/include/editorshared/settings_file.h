@@ -91,12 +91,14 @@ class SettingsFile {
   Read read(std::string_view procedure) const {
     ReadBytes bytes = read_settings_bytes(file_, sizeof(Record), messages_, procedure, guard_);
     Read out{bytes.result, std::move(bytes.version_text), std::vector<Record>(bytes.record_count)};
-    if (!out.records.empty()) std::memcpy(out.records.data(), bytes.records.data(), bytes.records.size());
+    if (!out.records.empty())
+      std::memcpy(out.records.data(), bytes.records.data(), bytes.records.size());
     return out;
   }
 
   int rewrite(std::span<const Record> records, std::string_view procedure) const {
-    const std::string_view bytes(reinterpret_cast<const char*>(records.data()), records.size_bytes());
+    const std::string_view bytes(reinterpret_cast<const char*>(records.data()),
+                                 records.size_bytes());
     return rewrite_settings_bytes(file_, bytes, messages_, procedure, guard_);
   }
 

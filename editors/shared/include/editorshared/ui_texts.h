@@ -70,7 +70,8 @@ class EditorMessages {
   // LastErrorText: Critical entry 0, "(" procedure ")", the number (a
   // blank in front of one that is not negative), "[" description "]".
   const std::string& last_error() const { return last_error_; }
-  const std::string& compose_error(std::string_view procedure, int number, std::string_view description);
+  const std::string& compose_error(std::string_view procedure, int number,
+                                   std::string_view description);
   // For our own failures: the system's error code and text.
   const std::string& compose_error(std::string_view procedure, const platform::Error& error);
   void set_last_error(std::string text) { last_error_ = std::move(text); }

@@ -8,7 +8,7 @@ namespace editorshared {
 
 struct ProgramVersion {
   int major = 0;
-  int minor = 0;     // as the version resource holds it: 8000 is ".80..."
+  int minor = 0;  // as the version resource holds it: 8000 is ".80..."
   int revision = 0;
 };
 

@@ -5,9 +5,11 @@
 
 namespace editorshared {
 
-EditorEnvironment read_environment(Neighbours& neighbours, EditorMessages& messages, std::size_t no_environment) {
+EditorEnvironment read_environment(Neighbours& neighbours, EditorMessages& messages,
+                                   std::size_t no_environment) {
   EditorEnvironment environment;
-  commonlib_T_Initialize();  // the location INI where commonlib reads it; its result tells nothing more
+  commonlib_T_Initialize();  // the location INI where commonlib reads it; its result tells nothing
+                             // more
   const std::string work = commonlib::work_folder_setting();
   if (work.empty()) {
     environment.warnings.push_back(messages.text(Table::exclamation, no_environment));

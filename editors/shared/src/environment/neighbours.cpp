@@ -23,12 +23,14 @@ std::map<std::filesystem::path, void*> g_libraries;
 
 class BoundNeighbours final : public Neighbours {
  public:
-  platform::Result<int> csv_file_out(std::uint32_t owner, short kind, short count, void* records) override {
+  platform::Result<int> csv_file_out(std::uint32_t owner, short kind, short count,
+                                     void* records) override {
     auto function = bind_function("csvexport", "CSV_FileOut");
     if (!function) return function.error();
     return reinterpret_cast<CsvFileOut>(*function)(owner, kind, count, records, nullptr);
   }
-  platform::Result<int> station_picker(short station, short mode, const std::string& caption) override {
+  platform::Result<int> station_picker(short station, short mode,
+                                       const std::string& caption) override {
     auto function = bind_function("netsetup", "netsetup_W_ssRegist");
     if (!function) return function.error();
     return reinterpret_cast<StationPicker>(*function)(station, mode, caption.c_str());
@@ -44,7 +46,8 @@ class BoundNeighbours final : public Neighbours {
 }  // namespace
 
 platform::Result<void*> bind_function(std::string_view library, std::string_view function) {
-  const std::filesystem::path file = platform::install_dir() / ("lib" + std::string(library) + ".so");
+  const std::filesystem::path file =
+      platform::install_dir() / ("lib" + std::string(library) + ".so");
   std::lock_guard lock(g_mutex);
   void*& handle = g_libraries[file];
   if (handle == nullptr) {
@@ -57,14 +60,15 @@ platform::Result<void*> bind_function(std::string_view library, std::string_view
     if (handle == nullptr) {
       const char* why = ::dlerror();
       g_libraries.erase(file);
-      return platform::make_error("cannot load " + file.string() + ": " + (why != nullptr ? why : "?"), ENOEXEC);
+      return platform::make_error(
+          "cannot load " + file.string() + ": " + (why != nullptr ? why : "?"), ENOEXEC);
     }
   }
   ::dlerror();
   void* address = ::dlsym(handle, std::string(function).c_str());
   if (address == nullptr) {
-    return platform::make_error("cannot find the function " + std::string(function) + " in " + file.string(),
-                                ENOENT);
+    return platform::make_error(
+        "cannot find the function " + std::string(function) + " in " + file.string(), ENOENT);
   }
   return address;
 }

@@ -15,8 +15,10 @@ int failure_code(const platform::Error& error) {
     case EACCES:
     case EPERM:
     case EROFS:
-    case ETIMEDOUT: return kFileAccessDenied;
-    default: return kFileFailed;
+    case ETIMEDOUT:
+      return kFileAccessDenied;
+    default:
+      return kFileFailed;
   }
 }
 
@@ -74,8 +76,9 @@ std::string compose_settings(std::string_view records, std::string_view old_byte
   return bytes;
 }
 
-ReadBytes read_settings_bytes(const std::filesystem::path& file, std::size_t record_size, EditorMessages& messages,
-                              std::string_view procedure, FileGuard* guard) {
+ReadBytes read_settings_bytes(const std::filesystem::path& file, std::size_t record_size,
+                              EditorMessages& messages, std::string_view procedure,
+                              FileGuard* guard) {
   ReadBytes out;
   GuardScope scope(guard, false);
   if (platform::Status entered = scope.enter(); !entered) {
@@ -103,12 +106,14 @@ ReadBytes read_settings_bytes(const std::filesystem::path& file, std::size_t rec
   return out;
 }
 
-int rewrite_settings_bytes(const std::filesystem::path& file, std::string_view records, EditorMessages& messages,
-                           std::string_view procedure, FileGuard* guard) {
+int rewrite_settings_bytes(const std::filesystem::path& file, std::string_view records,
+                           EditorMessages& messages, std::string_view procedure, FileGuard* guard) {
   GuardScope scope(guard, true);
-  if (platform::Status entered = scope.enter(); !entered) return fail(messages, procedure, entered.error());
+  if (platform::Status entered = scope.enter(); !entered)
+    return fail(messages, procedure, entered.error());
   const platform::Status replaced = platform::atomic_file::update(
-      file, [&](const std::optional<std::string>& old) -> platform::Result<std::optional<std::string>> {
+      file,
+      [&](const std::optional<std::string>& old) -> platform::Result<std::optional<std::string>> {
         std::string bytes = compose_settings(records, old.value_or(std::string()));
         if (old && *old == bytes) return std::optional<std::string>();  // nothing to write
         return std::optional<std::string>(std::move(bytes));

@@ -3,13 +3,21 @@
 namespace editorshared {
 namespace {
 
-bool is_digit(int key) { return key >= '0' && key <= '9'; }
-bool is_hex_letter(int key) { return key >= 'A' && key <= 'F'; }
-bool is_clipboard_key(int key) { return key == key::kCtrlX || key == key::kCtrlC || key == key::kCtrlV; }
-int upper(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
+bool is_digit(int key) {
+  return key >= '0' && key <= '9';
+}
+bool is_hex_letter(int key) {
+  return key >= 'A' && key <= 'F';
+}
+bool is_clipboard_key(int key) {
+  return key == key::kCtrlX || key == key::kCtrlC || key == key::kCtrlV;
+}
+int upper(int key) {
+  return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
+}
 
-std::optional<int> number_key(std::size_t text_chars, std::size_t selected_chars, int key, std::size_t max_chars,
-                              bool clipboard_keys_pass, bool hex) {
+std::optional<int> number_key(std::size_t text_chars, std::size_t selected_chars, int key,
+                              std::size_t max_chars, bool clipboard_keys_pass, bool hex) {
   if (key == key::kBackspace || (clipboard_keys_pass && is_clipboard_key(key))) return key;
   const int typed = upper(key);
   if (text_chars >= max_chars && selected_chars == 0) return std::nullopt;
@@ -36,7 +44,9 @@ std::optional<int> station_number_key(std::size_t text_chars, std::size_t select
   return number_key(text_chars, selected_chars, key, max_chars, clipboard_keys_pass, false);
 }
 
-int check_num_key(int key) { return is_digit(key) || key == key::kBackspace ? key : 0; }
+int check_num_key(int key) {
+  return is_digit(key) || key == key::kBackspace ? key : 0;
+}
 
 int check_hex_key(int key) {
   const int typed = upper(key);

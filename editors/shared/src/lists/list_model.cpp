@@ -38,8 +38,12 @@ bool LineCodec::enabled(std::string_view record) const {
   return flag == 1;
 }
 
-ListModel::ListModel(const LineCodec& codec, ListSpec spec, EditorSession& session, FileGuard* guard)
-    : codec_(codec), spec_(std::move(spec)), session_(session), guard_(guard),
+ListModel::ListModel(const LineCodec& codec, ListSpec spec, EditorSession& session,
+                     FileGuard* guard)
+    : codec_(codec),
+      spec_(std::move(spec)),
+      session_(session),
+      guard_(guard),
       caption_(session.caption(spec_.design_caption)) {}
 
 bool ListModel::run_command(const std::function<void()>& step) {
@@ -62,21 +66,26 @@ std::filesystem::path ListModel::file_path() const {
 ListModel::Loaded ListModel::load() {
   Loaded loaded = Loaded::shown;
   run_command([&] {
-    environment_ = read_environment(session_.neighbours, session_.messages, spec_.texts.no_environment);
-    for (const std::string& warning : environment_.warnings) show_status(warning, StatusColour::red);
+    environment_ =
+        read_environment(session_.neighbours, session_.messages, spec_.texts.no_environment);
+    for (const std::string& warning : environment_.warnings)
+      show_status(warning, StatusColour::red);
     lines_.clear();
     saved_flags_.clear();
     const std::filesystem::path file = file_path();
     // Without a work folder there is no file to read: the editor starts
     // as for a missing one, and a save tells where the folder is set.
     ReadBytes read{kFileMissing, {}, {}, 0};
-    if (!file.empty()) read = read_settings_bytes(file, codec_.record_size(), session_.messages, spec_.read_procedure, guard_);
+    if (!file.empty())
+      read = read_settings_bytes(file, codec_.record_size(), session_.messages,
+                                 spec_.read_procedure, guard_);
     file_version_ = read.version_text;
     if (read.result == kFileOtherVersion) {
       const auto& t = spec_.texts;
       session_.prompts.ask(Prompt{text(Table::message_box, t.version_differs) + kLineBreak +
-                                      text(Table::message_box, t.file_version) + file_version_ + kLineBreak +
-                                      text(Table::message_box, t.program_version) + file_version_text(),
+                                      text(Table::message_box, t.file_version) + file_version_ +
+                                      kLineBreak + text(Table::message_box, t.program_version) +
+                                      file_version_text(),
                                   caption_, Icon::critical, Buttons::ok});
       loaded = Loaded::end_program;
       return;
@@ -101,7 +110,9 @@ ListModel::Loaded ListModel::load() {
   return loaded;
 }
 
-void ListModel::set_selected(std::size_t line, bool on) { lines_.at(line).selected = on; }
+void ListModel::set_selected(std::size_t line, bool on) {
+  lines_.at(line).selected = on;
+}
 
 void ListModel::set_current_line(std::size_t line) {
   if (line < lines_.size()) current_ = line;
@@ -207,9 +218,10 @@ bool ListModel::close() {
       closes = true;
       return;
     }
-    const Answer answer = session_.prompts.ask(
-        Prompt{text(Table::message_box, spec_.texts.changed) + kLineBreak + text(Table::message_box, spec_.texts.save_question),
-               caption_, Icon::question, Buttons::yes_no_cancel});
+    const Answer answer =
+        session_.prompts.ask(Prompt{text(Table::message_box, spec_.texts.changed) + kLineBreak +
+                                        text(Table::message_box, spec_.texts.save_question),
+                                    caption_, Icon::question, Buttons::yes_no_cancel});
     switch (answer) {
       case Answer::yes:
         if (rewrite() == kFileDone) {
@@ -218,8 +230,12 @@ bool ListModel::close() {
           show_status(session_.messages.last_error(), StatusColour::red);
         }
         break;
-      case Answer::no: closes = true; break;
-      default: clear_status(); break;
+      case Answer::no:
+        closes = true;
+        break;
+      default:
+        clear_status();
+        break;
     }
   });
   return closes;
@@ -228,9 +244,11 @@ bool ListModel::close() {
 void ListModel::export_csv() {
   run_command([&] {
     std::string all = records();
-    platform::Result<int> done =
-        session_.neighbours.csv_file_out(0, spec_.csv_kind, static_cast<short>(lines_.size()), all.data());
-    if (!done) show_status(session_.messages.compose_error("mnuUpdateCSV_Click", done.error()), StatusColour::red);
+    platform::Result<int> done = session_.neighbours.csv_file_out(
+        0, spec_.csv_kind, static_cast<short>(lines_.size()), all.data());
+    if (!done)
+      show_status(session_.messages.compose_error("mnuUpdateCSV_Click", done.error()),
+                  StatusColour::red);
   });
 }
 

@@ -72,8 +72,12 @@ void InputPageModel::turn_page(int step) {
   end();
 }
 
-void InputPageModel::page_up() { turn_page(-1); }
-void InputPageModel::page_down() { turn_page(+1); }
+void InputPageModel::page_up() {
+  turn_page(-1);
+}
+void InputPageModel::page_down() {
+  turn_page(+1);
+}
 
 bool InputPageModel::close() {
   if (!begin()) return false;
@@ -87,8 +91,9 @@ bool InputPageModel::close() {
       list_.put_record(item_, page_record());
       change_mode_ = true;
     } else {
-      const Answer answer = list_.session().prompts.ask(Prompt{text(Table::message_box, indexes().discard_question),
-                                                               caption(), Icon::question, Buttons::yes_no});
+      const Answer answer =
+          list_.session().prompts.ask(Prompt{text(Table::message_box, indexes().discard_question),
+                                             caption(), Icon::question, Buttons::yes_no});
       if (answer == Answer::yes) {
         drop_page();
       } else {
@@ -115,6 +120,8 @@ void InputPageModel::pick_station() {
   end();
 }
 
-void InputPageModel::help() { list_.session().neighbours.help(list_.spec().help_context); }
+void InputPageModel::help() {
+  list_.session().neighbours.help(list_.spec().help_context);
+}
 
 }  // namespace editorshared

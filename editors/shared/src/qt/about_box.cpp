@@ -9,7 +9,8 @@
 
 namespace editorshared {
 
-AboutBox::AboutBox(const QIcon& icon, const QString& caption, const std::optional<QFont>& font, QWidget* parent)
+AboutBox::AboutBox(const QIcon& icon, const QString& caption, const std::optional<QFont>& font,
+                   QWidget* parent)
     : QDialog(parent) {
   setObjectName("About");
   setWindowTitle(caption);

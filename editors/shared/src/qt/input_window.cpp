@@ -6,8 +6,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QTimer>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include "editorshared/byte_text.h"
 #include "editorshared/key_rules.h"
@@ -24,7 +24,8 @@ QString colour_style(StatusColour colour) {
 // Ctrl with a letter, else the typed text (empty for keys that type
 // nothing: arrows, Home, Delete, ...).
 int typed_key(const QKeyEvent& event) {
-  if ((event.modifiers() & Qt::ControlModifier) != 0 && event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z) {
+  if ((event.modifiers() & Qt::ControlModifier) != 0 && event.key() >= Qt::Key_A &&
+      event.key() <= Qt::Key_Z) {
     return event.key() - Qt::Key_A + 1;
   }
   if (event.key() == Qt::Key_Backspace) return key::kBackspace;
@@ -57,9 +58,14 @@ class ByteLimit final : public QValidator {
 // of its kind, the field it writes and the focus moving on.
 class BoxRules final : public QObject {
  public:
-  BoxRules(InputWindow& window, QLineEdit* box, BoxKind kind, std::size_t max_length, std::string& field,
-           bool clipboard_keys_pass)
-      : QObject(box), window_(window), box_(box), kind_(kind), max_(max_length), field_(field),
+  BoxRules(InputWindow& window, QLineEdit* box, BoxKind kind, std::size_t max_length,
+           std::string& field, bool clipboard_keys_pass)
+      : QObject(box),
+        window_(window),
+        box_(box),
+        kind_(kind),
+        max_(max_length),
+        field_(field),
         clipboard_(clipboard_keys_pass) {
     box->installEventFilter(this);
     connect(box, &QLineEdit::textEdited, this, [this](const QString& text) { edited(text); });
@@ -87,7 +93,8 @@ class BoxRules final : public QObject {
 
  private:
   bool filter_free_text(const QKeyEvent& press, int key) {
-    const std::string typed = key == key::kBackspace ? std::string(1, key::kBackspace) : from_qt(press.text());
+    const std::string typed =
+        key == key::kBackspace ? std::string(1, key::kBackspace) : from_qt(press.text());
     const std::size_t selected = from_qt(box_->selectedText()).size();
     return !free_text_key_passes(from_qt(box_->text()), selected, typed, max_);
   }
@@ -95,9 +102,10 @@ class BoxRules final : public QObject {
   bool filter_number(int key) {
     const auto length = static_cast<std::size_t>(box_->text().size());
     const auto selected = static_cast<std::size_t>(box_->selectedText().size());
-    const std::optional<int> entered = kind_ == BoxKind::device_number
-                                           ? device_number_key(length, selected, key, max_, clipboard_)
-                                           : station_number_key(length, selected, key, max_, clipboard_);
+    const std::optional<int> entered =
+        kind_ == BoxKind::device_number
+            ? device_number_key(length, selected, key, max_, clipboard_)
+            : station_number_key(length, selected, key, max_, clipboard_);
     if (!entered) return true;
     if (*entered == key) return false;
     box_->insert(QString(QChar(*entered)));  // upper-cased
@@ -107,7 +115,8 @@ class BoxRules final : public QObject {
 
   void edited(const QString& text) {
     field_ = from_qt(text);
-    const std::size_t length = kind_ == BoxKind::free_text ? field_.size() : static_cast<std::size_t>(text.size());
+    const std::size_t length =
+        kind_ == BoxKind::free_text ? field_.size() : static_cast<std::size_t>(text.size());
     if (focus_moves_on(length, max_, field_ != window_.model_.kept_text(), window_.model_.busy())) {
       window_.focusNextChild();
     }
@@ -121,8 +130,8 @@ class BoxRules final : public QObject {
   bool clipboard_;
 };
 
-InputWindow::InputWindow(InputPageModel& model, const QString& name, const QFont& font, QWidget* parent,
-                         const InputWindowTexts& texts)
+InputWindow::InputWindow(InputPageModel& model, const QString& name, const QFont& font,
+                         QWidget* parent, const InputWindowTexts& texts)
     : QDialog(parent), model_(model), font_(font) {
   setObjectName(name);
   setFont(font_);
@@ -135,12 +144,15 @@ InputWindow::InputWindow(InputPageModel& model, const QString& name, const QFont
   message_->setMinimumWidth(300);
 
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(button("cmdPageUp", caption_of("Button", "PageUp", texts.page_up), [this] { model_.page_up(); }));
-  buttons->addWidget(
-      button("cmdPageDown", caption_of("Button", "PageDown", texts.page_down), [this] { model_.page_down(); }));
+  buttons->addWidget(button("cmdPageUp", caption_of("Button", "PageUp", texts.page_up),
+                            [this] { model_.page_up(); }));
+  buttons->addWidget(button("cmdPageDown", caption_of("Button", "PageDown", texts.page_down),
+                            [this] { model_.page_down(); }));
   buttons->addStretch();
-  buttons->addWidget(button("cmdExit", caption_of("Button", "Exit", texts.exit), [this] { close(); }));
-  buttons->addWidget(button("cmdHelp", caption_of("Button", "Help", texts.help), [this] { model_.help(); }));
+  buttons->addWidget(
+      button("cmdExit", caption_of("Button", "Exit", texts.exit), [this] { close(); }));
+  buttons->addWidget(
+      button("cmdHelp", caption_of("Button", "Help", texts.help), [this] { model_.help(); }));
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields_);
   layout->addLayout(buttons);
@@ -148,7 +160,8 @@ InputWindow::InputWindow(InputPageModel& model, const QString& name, const QFont
   model_.set_observer([this] { refresh(); });
 }
 
-QString InputWindow::caption_of(const char* section, const std::string& key, const std::string& design) const {
+QString InputWindow::caption_of(const char* section, const std::string& key,
+                                const std::string& design) const {
   const std::optional<std::string> text = model_.list().session().ui_text(section, key);
   return text ? to_qt(*text) : QString::fromStdString(design);
 }
@@ -158,8 +171,8 @@ void InputWindow::load() {
   refresh();
 }
 
-QLineEdit* InputWindow::text_box(const QString& name, BoxKind kind, std::size_t max_length, std::string& field,
-                                 bool clipboard_keys_pass) {
+QLineEdit* InputWindow::text_box(const QString& name, BoxKind kind, std::size_t max_length,
+                                 std::string& field, bool clipboard_keys_pass) {
   auto* box = new QLineEdit(this);
   box->setObjectName(name);
   box->setMaxLength(static_cast<int>(max_length));
@@ -168,7 +181,8 @@ QLineEdit* InputWindow::text_box(const QString& name, BoxKind kind, std::size_t 
   return box;
 }
 
-QPushButton* InputWindow::button(const QString& name, const QString& caption, std::function<void()> command) {
+QPushButton* InputWindow::button(const QString& name, const QString& caption,
+                                 std::function<void()> command) {
   auto* b = new QPushButton(caption, this);
   b->setObjectName(name);
   b->setAutoDefault(false);
@@ -208,7 +222,8 @@ void InputWindow::apply_focus() {
   auto* control = findChild<QWidget*>(QString::fromStdString(focus->control));
   if (control == nullptr) return;
   control->setFocus(Qt::OtherFocusReason);
-  if (auto* box = qobject_cast<QLineEdit*>(control); box != nullptr && focus->select_all) box->selectAll();
+  if (auto* box = qobject_cast<QLineEdit*>(control); box != nullptr && focus->select_all)
+    box->selectAll();
 }
 
 void InputWindow::closeEvent(QCloseEvent* event) {
@@ -222,6 +237,8 @@ void InputWindow::closeEvent(QCloseEvent* event) {
   }
 }
 
-void InputWindow::reject() { close(); }
+void InputWindow::reject() {
+  close();
+}
 
 }  // namespace editorshared

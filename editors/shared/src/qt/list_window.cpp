@@ -6,8 +6,8 @@
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QScrollBar>
-#include <QStyle>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "editorshared/qt/about_box.h"
@@ -49,7 +49,8 @@ QString colour_style(StatusColour colour) {
 
 }  // namespace
 
-ListWindow::ListWindow(ListModel& model, ListWindowTexts texts, std::function<void(std::size_t)> open_page)
+ListWindow::ListWindow(ListModel& model, ListWindowTexts texts,
+                       std::function<void(std::size_t)> open_page)
     : model_(model), texts_(std::move(texts)), open_page_(std::move(open_page)) {
   setObjectName(QString::fromStdString(texts_.window_name));
   setAttribute(Qt::WA_DeleteOnClose, false);
@@ -71,10 +72,12 @@ ListWindow::ListWindow(ListModel& model, ListWindowTexts texts, std::function<vo
   list_->setUniformItemSizes(true);
   list_->setTextElideMode(Qt::ElideNone);
   // The titles start where the lines' text does.
-  title_->setIndent(list_->frameWidth() + list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1);
+  title_->setIndent(list_->frameWidth() +
+                    list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1);
   const QFontMetrics metrics(list_->font());
   list_->setMinimumWidth(metrics.horizontalAdvance(QString(kVisibleColumns, QLatin1Char(' '))) +
-                         list_->verticalScrollBar()->sizeHint().width() + 2 * list_->frameWidth() + 8);
+                         list_->verticalScrollBar()->sizeHint().width() + 2 * list_->frameWidth() +
+                         8);
   list_->setMinimumHeight(metrics.height() * kVisibleLines);
   connect(list_, &QListWidget::itemSelectionChanged, this, [this] { take_selection(); });
   connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -102,7 +105,9 @@ ListWindow::ListWindow(ListModel& model, ListWindowTexts texts, std::function<vo
   move(0, 0);
 }
 
-ListWindow::~ListWindow() { model_.set_observer(nullptr); }
+ListWindow::~ListWindow() {
+  model_.set_observer(nullptr);
+}
 
 QAction* ListWindow::action(const char* name, int index, std::function<void()> act) {
   auto* item = new QAction(this);
@@ -138,15 +143,19 @@ void ListWindow::apply_texts() {
   EditorSession& session = model_.session();
   setWindowTitle(to_qt(model_.caption()));
   const bool volka = model_.network_type() == kVolkaNetworkType;
-  const std::string& design_titles = volka ? texts_.titles_with_station : texts_.titles_without_station;
-  title_->setText(to_qt(session.ui_text("Label", volka ? "Title0" : "Title1").value_or(code_page(design_titles))));
-  detail_->setText(to_qt(session.ui_text("Button", "Detail").value_or(code_page(texts_.detail_button))));
+  const std::string& design_titles =
+      volka ? texts_.titles_with_station : texts_.titles_without_station;
+  title_->setText(to_qt(
+      session.ui_text("Label", volka ? "Title0" : "Title1").value_or(code_page(design_titles))));
+  detail_->setText(
+      to_qt(session.ui_text("Button", "Detail").value_or(code_page(texts_.detail_button))));
   std::array<std::string, 9> captions;
   for (std::size_t i = 0; i < captions.size(); ++i) captions[i] = code_page(texts_.menus[i]);
   if (session.uses_ini()) {
     const int count = session.ui_ini.whole_number("Menu", "Max").value_or(0);
     for (int i = 0; i < count && i < static_cast<int>(captions.size()); ++i) {
-      if (auto text = session.ui_ini.text("Menu", "Caption" + std::to_string(i))) captions[i] = *text;
+      if (auto text = session.ui_ini.text("Menu", "Caption" + std::to_string(i)))
+        captions[i] = *text;
     }
   }
   for (std::size_t i = 0; i < captions.size(); ++i) {
@@ -240,7 +249,8 @@ void ListWindow::save_and_exit() {
 
 void ListWindow::show_about() {
   if (model_.busy()) return;
-  const std::optional<QFont> font = model_.session().uses_ini() ? std::optional<QFont>(font_) : std::nullopt;
+  const std::optional<QFont> font =
+      model_.session().uses_ini() ? std::optional<QFont>(font_) : std::nullopt;
   AboutBox box(windowIcon(), windowTitle(), font, this);
   box.exec();
 }

@@ -15,11 +15,16 @@ namespace {
 
 QMessageBox::Icon box_icon(Icon icon) {
   switch (icon) {
-    case Icon::critical: return QMessageBox::Critical;
-    case Icon::exclamation: return QMessageBox::Warning;
-    case Icon::question: return QMessageBox::Question;
-    case Icon::information: return QMessageBox::Information;
-    case Icon::none: break;
+    case Icon::critical:
+      return QMessageBox::Critical;
+    case Icon::exclamation:
+      return QMessageBox::Warning;
+    case Icon::question:
+      return QMessageBox::Question;
+    case Icon::information:
+      return QMessageBox::Information;
+    case Icon::none:
+      break;
   }
   return QMessageBox::NoIcon;
 }
@@ -32,20 +37,29 @@ QWidget* owner() {
 }  // namespace
 
 Answer QtPrompts::ask(const Prompt& prompt) {
-  QMessageBox box(box_icon(prompt.icon), to_qt(prompt.caption), to_qt(prompt.text), QMessageBox::NoButton, owner());
+  QMessageBox box(box_icon(prompt.icon), to_qt(prompt.caption), to_qt(prompt.text),
+                  QMessageBox::NoButton, owner());
   box.setObjectName("MessageBox");
   switch (prompt.buttons) {
-    case Buttons::ok: box.setStandardButtons(QMessageBox::Ok); break;
-    case Buttons::yes_no: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case Buttons::ok:
+      box.setStandardButtons(QMessageBox::Ok);
+      break;
+    case Buttons::yes_no:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      break;
     case Buttons::yes_no_cancel:
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       break;
   }
   switch (box.exec()) {
-    case QMessageBox::Yes: return Answer::yes;
-    case QMessageBox::No: return Answer::no;
-    case QMessageBox::Ok: return Answer::ok;
-    default: break;
+    case QMessageBox::Yes:
+      return Answer::yes;
+    case QMessageBox::No:
+      return Answer::no;
+    case QMessageBox::Ok:
+      return Answer::ok;
+    default:
+      break;
   }
   // Escape or the close box: the answer that changes nothing.
   return prompt.buttons == Buttons::yes_no ? Answer::no : Answer::cancel;
@@ -58,11 +72,14 @@ std::optional<std::string> QtPrompts::choose_file(const FileChoice& choice) {
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setNameFilter(to_qt(choice.pattern));
-  if (!choice.ok_caption.empty()) dialog.setLabelText(QFileDialog::Accept, to_qt(choice.ok_caption));
-  if (!choice.cancel_caption.empty()) dialog.setLabelText(QFileDialog::Reject, to_qt(choice.cancel_caption));
+  if (!choice.ok_caption.empty())
+    dialog.setLabelText(QFileDialog::Accept, to_qt(choice.ok_caption));
+  if (!choice.cancel_caption.empty())
+    dialog.setLabelText(QFileDialog::Reject, to_qt(choice.cancel_caption));
   // The start path names the current choice; without one the chooser opens
   // in the program folder.
-  const std::filesystem::path start = platform::cp932_to_utf8(choice.start_path).value_or(std::string());
+  const std::filesystem::path start =
+      platform::cp932_to_utf8(choice.start_path).value_or(std::string());
   std::error_code ec;
   if (!start.empty() && std::filesystem::is_regular_file(start, ec)) {
     dialog.setDirectory(QString::fromStdString(start.parent_path().string()));

@@ -11,9 +11,13 @@ constexpr const char* kByteColumnFamily = "IPAGothic";
 
 }  // namespace
 
-QString to_qt(std::string_view cp932) { return QString::fromStdString(platform::cp932_to_utf8_lossy(cp932)); }
+QString to_qt(std::string_view cp932) {
+  return QString::fromStdString(platform::cp932_to_utf8_lossy(cp932));
+}
 
-std::string from_qt(const QString& text) { return platform::utf8_to_cp932_lossy(text.toStdString()); }
+std::string from_qt(const QString& text) {
+  return platform::utf8_to_cp932_lossy(text.toStdString());
+}
 
 QFont byte_column_font(const QFont& base) {
   QFont font(kByteColumnFamily);
@@ -29,7 +33,8 @@ QFont apply_font_spec(QFont font, const FontSpec& spec) {
   if (spec.italic) font.setItalic(true);
   if (spec.strike_through) font.setStrikeOut(true);
   if (spec.underline) font.setUnderline(true);
-  if (spec.weight && *spec.weight >= 1 && *spec.weight <= 1000) font.setWeight(QFont::Weight(*spec.weight));
+  if (spec.weight && *spec.weight >= 1 && *spec.weight <= 1000)
+    font.setWeight(QFont::Weight(*spec.weight));
   return font;
 }
 

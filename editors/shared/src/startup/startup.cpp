@@ -18,13 +18,19 @@ void show_already_running(const EditorIdentity& identity, const UiTextIni& ini, 
 
 }  // namespace
 
-EditorSession::EditorSession(const EditorIdentity& id, std::string_view word, Prompts& p, Neighbours& n)
-    : identity(id), language(word), ui_ini(ui_text_ini_path(id.program)), messages(id.builtin), prompts(p),
+EditorSession::EditorSession(const EditorIdentity& id, std::string_view word, Prompts& p,
+                             Neighbours& n)
+    : identity(id),
+      language(word),
+      ui_ini(ui_text_ini_path(id.program)),
+      messages(id.builtin),
+      prompts(p),
       neighbours(n) {
   if (uses_ini()) messages.replace_from(ui_ini);
 }
 
-std::optional<std::string> EditorSession::ui_text(std::string_view section, std::string_view key) const {
+std::optional<std::string> EditorSession::ui_text(std::string_view section,
+                                                  std::string_view key) const {
   if (!uses_ini()) return std::nullopt;
   return ui_ini.text(section, key);
 }
@@ -42,7 +48,8 @@ int start_editor(const EditorIdentity& identity, std::string_view language, Prom
   }
   if (const auto* error = std::get_if<platform::Error>(&taken)) {
     // Without the guard a second editor could overwrite this one's file.
-    prompts.show("Unexpected Error(Main)" + error_number_text(error->code) + "[" + code_page(error->message) + "]",
+    prompts.show("Unexpected Error(Main)" + error_number_text(error->code) + "[" +
+                     code_page(error->message) + "]",
                  kMainErrorTitle, Icon::exclamation);
     return kExitNotStarted;
   }

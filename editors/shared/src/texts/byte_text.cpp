@@ -18,9 +18,13 @@ std::string fix_byte_len(std::string_view text, std::size_t width) {
   return fixed;
 }
 
-std::string fix_byte_len_dbcs(std::string_view text, std::size_t width) { return fix_byte_len(text, width); }
+std::string fix_byte_len_dbcs(std::string_view text, std::size_t width) {
+  return fix_byte_len(text, width);
+}
 
-std::string_view cut_at_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
+std::string_view cut_at_nul(std::string_view text) {
+  return text.substr(0, text.find('\0'));
+}
 
 std::string_view trim_blanks_right(std::string_view text) {
   const std::size_t end = text.find_last_not_of(' ');
@@ -29,7 +33,17 @@ std::string_view trim_blanks_right(std::string_view text) {
 
 std::string_view trim_blanks(std::string_view text) {
   const std::size_t start = text.find_first_not_of(' ');
-  return start == std::string_view::npos ? std::string_view() : trim_blanks_right(text.substr(start));
+  return start == std::string_view::npos ? std::string_view()
+                                         : trim_blanks_right(text.substr(start));
+}
+
+std::string column_text(std::string_view column) {
+  std::string_view text = trim_blanks(column);
+  for (;;) {
+    const std::string_view whole = trim_blanks_right(platform::cut_cp932(text, text.size()));
+    if (whole.size() == text.size()) return std::string(text);
+    text = whole;
+  }
 }
 
 WholeNumber leading_number(std::string_view text) {
@@ -41,15 +55,18 @@ WholeNumber leading_number(std::string_view text) {
     ++i;
   }
   double value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = value * 10 + (text[i] - '0');
   if (i < text.size() && text[i] == '.') {
     double scale = 0.1;
-    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10) value += (text[i] - '0') * scale;
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10)
+      value += (text[i] - '0') * scale;
   }
   if (negative) value = -value;
   // Halves go to the even number, as the number fields always rounded.
   const double rounded = std::nearbyint(value);
-  if (rounded < std::numeric_limits<std::int16_t>::min() || rounded > std::numeric_limits<std::int16_t>::max()) {
+  if (rounded < std::numeric_limits<std::int16_t>::min() ||
+      rounded > std::numeric_limits<std::int16_t>::max()) {
     return {false, 0};
   }
   return {true, static_cast<int>(rounded)};

@@ -15,19 +15,25 @@ constexpr const char* kNoWorkFolderKey = "NoWorkFolder";
 constexpr const char* kTrue = "True";
 
 constexpr const char* kNoWorkFolderText =
-    "作業ﾌｫﾙﾀﾞが設定されていないため保存できません。作業ﾌｫﾙﾀﾞは動作環境設定(prefedit)で設定してください。";
+    "作業ﾌｫﾙﾀﾞが設定されていないため保存できません。作業ﾌｫﾙﾀﾞは動作環境設定(prefedit)"
+    "で設定してください。";
 
 const char* section_of(Table table) {
   switch (table) {
-    case Table::information: return "Information";
-    case Table::exclamation: return "Exclamation";
-    case Table::critical: return "Critical";
-    case Table::message_box: return "MessageBox";
+    case Table::information:
+      return "Information";
+    case Table::exclamation:
+      return "Exclamation";
+    case Table::critical:
+      return "Critical";
+    case Table::message_box:
+      return "MessageBox";
   }
   return "";
 }
 
-constexpr Table kTables[] = {Table::information, Table::exclamation, Table::critical, Table::message_box};
+constexpr Table kTables[] = {Table::information, Table::exclamation, Table::critical,
+                             Table::message_box};
 
 std::vector<std::string> code_page_texts(const std::vector<std::string>& utf8) {
   std::vector<std::string> texts;
@@ -38,9 +44,13 @@ std::vector<std::string> code_page_texts(const std::vector<std::string>& utf8) {
 
 }  // namespace
 
-bool uses_ui_text_ini(std::string_view language) { return !platform::iequals(language, "Japanese"); }
+bool uses_ui_text_ini(std::string_view language) {
+  return !platform::iequals(language, "Japanese");
+}
 
-std::string code_page(std::string_view utf8) { return platform::utf8_to_cp932_lossy(utf8); }
+std::string code_page(std::string_view utf8) {
+  return platform::utf8_to_cp932_lossy(utf8);
+}
 
 std::string error_number_text(int number) {
   return (number >= 0 ? " " : "") + std::to_string(number);
@@ -50,7 +60,8 @@ UiTextIni::UiTextIni(std::filesystem::path file)
     : file_(std::move(file)), snapshot_(platform::profile::Snapshot::load(file_)) {}
 
 std::optional<std::string> UiTextIni::text(std::string_view section, std::string_view key) const {
-  const std::string value(trim_blanks_right(snapshot_.get_string(section, key, "", kIniValueBytes)));
+  const std::string value(
+      trim_blanks_right(snapshot_.get_string(section, key, "", kIniValueBytes)));
   if (value.empty()) return std::nullopt;
   return value;
 }
@@ -91,10 +102,12 @@ void EditorMessages::replace_from(const UiTextIni& ini) {
   for (const Table t : kTables) {
     std::vector<std::string>& entries = table(t);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (auto value = ini.text(section_of(t), kMessageKey + std::to_string(i))) entries[i] = std::move(*value);
+      if (auto value = ini.text(section_of(t), kMessageKey + std::to_string(i)))
+        entries[i] = std::move(*value);
     }
   }
-  if (auto value = ini.text(section_of(Table::exclamation), kNoWorkFolderKey)) no_work_folder_ = std::move(*value);
+  if (auto value = ini.text(section_of(Table::exclamation), kNoWorkFolderKey))
+    no_work_folder_ = std::move(*value);
 }
 
 std::vector<std::string>& EditorMessages::table(Table t) {
@@ -103,10 +116,14 @@ std::vector<std::string>& EditorMessages::table(Table t) {
 
 const std::vector<std::string>& EditorMessages::table(Table t) const {
   switch (t) {
-    case Table::information: return tables_.information;
-    case Table::exclamation: return tables_.exclamation;
-    case Table::critical: return tables_.critical;
-    case Table::message_box: break;
+    case Table::information:
+      return tables_.information;
+    case Table::exclamation:
+      return tables_.exclamation;
+    case Table::critical:
+      return tables_.critical;
+    case Table::message_box:
+      break;
   }
   return tables_.message_box;
 }
@@ -117,16 +134,19 @@ const std::string& EditorMessages::text(Table t, std::size_t index) const {
   return index < entries.size() ? entries[index] : none;
 }
 
-std::size_t EditorMessages::size(Table t) const { return table(t).size(); }
+std::size_t EditorMessages::size(Table t) const {
+  return table(t).size();
+}
 
 const std::string& EditorMessages::compose_error(std::string_view procedure, int number,
                                                  std::string_view description) {
-  last_error_ = text(Table::critical, 0) + "(" + std::string(procedure) + ")" + error_number_text(number) + "[" +
-                std::string(description) + "]";
+  last_error_ = text(Table::critical, 0) + "(" + std::string(procedure) + ")" +
+                error_number_text(number) + "[" + std::string(description) + "]";
   return last_error_;
 }
 
-const std::string& EditorMessages::compose_error(std::string_view procedure, const platform::Error& error) {
+const std::string& EditorMessages::compose_error(std::string_view procedure,
+                                                 const platform::Error& error) {
   return compose_error(procedure, error.code, platform::utf8_to_cp932_lossy(error.message));
 }
 

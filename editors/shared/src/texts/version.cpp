@@ -10,7 +10,9 @@ std::string version_core(const ProgramVersion& version) {
   return text;
 }
 
-std::string file_version_text(const ProgramVersion& version) { return version_core(version).substr(0, 3); }
+std::string file_version_text(const ProgramVersion& version) {
+  return version_core(version).substr(0, 3);
+}
 
 std::string about_version_line(const ProgramVersion& version) {
   std::string line = "Version " + version_core(version).substr(0, 4);

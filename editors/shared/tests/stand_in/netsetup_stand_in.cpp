@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <fstream>
 
-extern "C" __attribute__((visibility("default"))) short netsetup_W_ssRegist(short station, short mode,
-                                                                           const char* caption) {
+extern "C" __attribute__((visibility("default"))) short netsetup_W_ssRegist(short station,
+                                                                            short mode,
+                                                                            const char* caption) {
   if (const char* log = std::getenv("EDITOR_TEST_PICKER_LOG")) {
-    std::ofstream(log, std::ios::app) << station << ' ' << mode << ' ' << (caption != nullptr ? caption : "") << '\n';
+    std::ofstream(log, std::ios::app)
+        << station << ' ' << mode << ' ' << (caption != nullptr ? caption : "") << '\n';
   }
-  if (const char* answer = std::getenv("EDITOR_TEST_PICKER_ANSWER")) return static_cast<short>(std::atoi(answer));
+  if (const char* answer = std::getenv("EDITOR_TEST_PICKER_ANSWER"))
+    return static_cast<short>(std::atoi(answer));
   return station;
 }

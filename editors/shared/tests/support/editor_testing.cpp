@@ -20,9 +20,12 @@ Answer RecordingPrompts::ask(const editorshared::Prompt& prompt) {
     return answer;
   }
   switch (prompt.buttons) {
-    case Buttons::ok: return Answer::ok;
-    case Buttons::yes_no: return Answer::no;
-    case Buttons::yes_no_cancel: return Answer::cancel;
+    case Buttons::ok:
+      return Answer::ok;
+    case Buttons::yes_no:
+      return Answer::no;
+    case Buttons::yes_no_cancel:
+      return Answer::cancel;
   }
   return Answer::cancel;
 }
@@ -35,8 +38,10 @@ std::optional<std::string> RecordingPrompts::choose_file(const editorshared::Fil
   return file;
 }
 
-platform::Result<int> FakeNeighbours::csv_file_out(std::uint32_t, short kind, short count, void* records) {
-  exports.push_back({kind, count, std::string(static_cast<const char*>(records), count * record_size)});
+platform::Result<int> FakeNeighbours::csv_file_out(std::uint32_t, short kind, short count,
+                                                   void* records) {
+  exports.push_back(
+      {kind, count, std::string(static_cast<const char*>(records), count * record_size)});
   return 0;
 }
 
@@ -50,14 +55,19 @@ platform::Result<int> FakeNeighbours::network_type() {
   return type;
 }
 
-std::filesystem::path built_folder() { return platform::executable_path().parent_path(); }
+std::filesystem::path built_folder() {
+  return platform::executable_path().parent_path();
+}
 
-std::filesystem::path make_program_folder(const std::vector<std::string>& built_files, bool picker_stand_in) {
+std::filesystem::path make_program_folder(const std::vector<std::string>& built_files,
+                                          bool picker_stand_in) {
   const std::filesystem::path folder = testsupport::make_temp_dir("program");
-  for (const std::string& name : built_files) std::filesystem::create_symlink(built_folder() / name, folder / name);
+  for (const std::string& name : built_files)
+    std::filesystem::create_symlink(built_folder() / name, folder / name);
   if (picker_stand_in) {
-    std::filesystem::create_symlink(std::filesystem::path(EDITORSHARED_STAND_INS) / "libnetsetup.so",
-                                    folder / "libnetsetup.so");
+    std::filesystem::create_symlink(
+        std::filesystem::path(EDITORSHARED_STAND_INS) / "libnetsetup.so",
+        folder / "libnetsetup.so");
   }
   setenv("PLCSUITE_INSTALL_DIR", folder.c_str(), 1);
   return folder;

@@ -34,8 +34,10 @@ class RecordingPrompts : public editorshared::Prompts {
 // picks, a help context.
 class FakeNeighbours : public editorshared::Neighbours {
  public:
-  platform::Result<int> csv_file_out(std::uint32_t owner, short kind, short count, void* records) override;
-  platform::Result<int> station_picker(short station, short mode, const std::string& caption) override;
+  platform::Result<int> csv_file_out(std::uint32_t owner, short kind, short count,
+                                     void* records) override;
+  platform::Result<int> station_picker(short station, short mode,
+                                       const std::string& caption) override;
   platform::Result<int> network_type() override;
   void help(int context) override { helped.push_back(context); }
 
@@ -58,7 +60,8 @@ std::filesystem::path built_folder();
 // A program folder of the test's own, named by PLCSUITE_INSTALL_DIR: the
 // built files it lists linked into it, and the station picker's stand-in
 // when asked.
-std::filesystem::path make_program_folder(const std::vector<std::string>& built_files, bool picker_stand_in = false);
+std::filesystem::path make_program_folder(const std::vector<std::string>& built_files,
+                                          bool picker_stand_in = false);
 
 // W_TAVRO.INI naming the program folder and the work folder (either may
 // be empty: the key is left out).

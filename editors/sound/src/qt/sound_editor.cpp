@@ -9,12 +9,14 @@
 
 namespace soundevents {
 
-SoundEditor::SoundEditor(editorshared::EditorSession& session) : list_(codec_, list_spec(), session) {
+SoundEditor::SoundEditor(editorshared::EditorSession& session)
+    : list_(codec_, list_spec(), session) {
   editorshared::ListWindowTexts texts;
   texts.window_name = "Sound";
   texts.titles_with_station = kTitlesWithStation;
   texts.titles_without_station = kTitlesWithoutStation;
-  window_ = std::make_unique<editorshared::ListWindow>(list_, texts, [this](std::size_t line) { open_page(line); });
+  window_ = std::make_unique<editorshared::ListWindow>(
+      list_, texts, [this](std::size_t line) { open_page(line); });
 }
 
 SoundEditor::~SoundEditor() = default;

@@ -35,12 +35,16 @@ SoundInWindow::SoundInWindow(SoundPage& page, const QFont& font, QWidget* parent
   connect(device_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (index >= 0) act([&] { page_.choose_device(index); });
   });
-  device_number_ = text_box("txtDevice", BoxKind::device_number, kDeviceNumberMax, page_.fields.device_number);
+  device_number_ =
+      text_box("txtDevice", BoxKind::device_number, kDeviceNumberMax, page_.fields.device_number);
   station_ = text_box("txtNumber", BoxKind::station_number, kStationMax, page_.fields.station);
-  picker_ = button("cmdDetail", caption_of("Button", "Browse", "参照(&W)"), [this] { page_.pick_station(); });
+  picker_ = button("cmdDetail", caption_of("Button", "Browse", "参照(&W)"),
+                   [this] { page_.pick_station(); });
   path_ = text_box("txtDetail0", BoxKind::free_text, kPathMax, page_.fields.path);
-  auto* browse = button("cmdBrowse", caption_of("Button", "Browse1", "参照(&B)"), [this] { page_.browse(); });
-  auto* play = button("cmdPlay", caption_of("Button", "Play", "再生(&P)"), [this] { page_.play(); });
+  auto* browse =
+      button("cmdBrowse", caption_of("Button", "Browse1", "参照(&B)"), [this] { page_.browse(); });
+  auto* play =
+      button("cmdPlay", caption_of("Button", "Play", "再生(&P)"), [this] { page_.play(); });
   comment_ = text_box("txtDetail1", BoxKind::free_text, kCommentMax, page_.fields.comment);
   connect(event_, &QCheckBox::toggled, this, [this](bool on) { page_.fields.event = on; });
 

@@ -32,7 +32,9 @@ constexpr std::size_t kDeviceTextBuffer = 255;
 constexpr std::size_t kPathBytes = settingsfiles::kSoundPathBytes;
 constexpr std::size_t kCommentBytes = settingsfiles::kSoundCommentBytes;
 
-std::string_view field(const char* bytes, std::size_t size) { return cut_at_nul(std::string_view(bytes, size)); }
+std::string_view field(const char* bytes, std::size_t size) {
+  return cut_at_nul(std::string_view(bytes, size));
+}
 
 // The file name of a path: what follows its last folder separator, read
 // character by character (the second byte of a two-byte character may
@@ -98,9 +100,12 @@ std::string bytes_of(const SoundRecord& record) {
 
 SoundCodec::SoundCodec(FileCheck file_exists) : file_exists_(std::move(file_exists)) {}
 
-std::string SoundCodec::blank_record() const { return bytes_of(blank_sound_record()); }
+std::string SoundCodec::blank_record() const {
+  return bytes_of(blank_sound_record());
+}
 
-std::string SoundCodec::line_of(std::string_view record, std::size_t index, int network_type) const {
+std::string SoundCodec::line_of(std::string_view record, std::size_t index,
+                                int network_type) const {
   return line_of(record_from_bytes(record), index, network_type);
 }
 
@@ -151,12 +156,15 @@ SoundEntry SoundCodec::entry_of(std::string_view line, bool selected) const {
   SoundEntry entry;
   SoundRecord& r = entry.record;
   r.enabled = selected ? 1 : 0;
-  entry.device_text = std::string(trim_blanks(column(line, kDeviceAt, kDeviceWidth)));
-  const std::string comment = editorshared::nul_padded(trim_blanks(column(line, kCommentAt, kCommentBytes)), kCommentBytes);
+  entry.device_text = editorshared::column_text(column(line, kDeviceAt, kDeviceWidth));
+  const std::string comment = editorshared::nul_padded(
+      editorshared::column_text(column(line, kCommentAt, kCommentBytes)), kCommentBytes);
   std::memcpy(r.comment, comment.data(), kCommentBytes);
-  const std::string path = editorshared::nul_padded(trim_blanks(column(line, kPathAt, kPathBytes)), kPathBytes);
+  const std::string path = editorshared::nul_padded(
+      editorshared::column_text(column(line, kPathAt, kPathBytes)), kPathBytes);
   std::memcpy(r.wave_file, path.data(), kPathBytes);
-  const std::string_view hidden = line.size() >= kHiddenWidth ? line.substr(line.size() - kHiddenWidth) : line;
+  const std::string_view hidden =
+      line.size() >= kHiddenWidth ? line.substr(line.size() - kHiddenWidth) : line;
   r.trigger_kind = number_at(column(hidden, 0, kNumberColumnWidth));
   r.trigger_number = number_at(column(hidden, kNumberColumnWidth + 1, kNumberColumnWidth));
   r.station = number_at(column(hidden, 2 * (kNumberColumnWidth + 1), kNumberColumnWidth));

@@ -15,7 +15,9 @@ using editorshared::StatusColour;
 constexpr const char* kDeviceLetters[] = {"M", "V"};
 constexpr const char* kWavePattern = "*.wav";
 
-bool same_bytes(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
+bool same_bytes(const void* a, const void* b, std::size_t size) {
+  return std::memcmp(a, b, size) == 0;
+}
 
 }  // namespace
 
@@ -29,8 +31,10 @@ void SoundPage::show_entry(const SoundEntry& entry) {
   fields.station = std::to_string(r.station);
   fields.device = r.trigger_kind == kEventV ? kDeviceV : kDeviceM;
   fields.device_number = entry.device_text.empty() ? std::string() : entry.device_text.substr(1);
-  fields.path = std::string(editorshared::cut_at_nul(std::string_view(r.wave_file, sizeof r.wave_file)));
-  fields.comment = std::string(editorshared::cut_at_nul(std::string_view(r.comment, settingsfiles::kSoundCommentBytes)));
+  fields.path =
+      std::string(editorshared::cut_at_nul(std::string_view(r.wave_file, sizeof r.wave_file)));
+  fields.comment = std::string(
+      editorshared::cut_at_nul(std::string_view(r.comment, settingsfiles::kSoundCommentBytes)));
 }
 
 void SoundPage::show_record(std::size_t line) {
@@ -51,7 +55,8 @@ void SoundPage::take_page() {
   shown_.device_text += fields.device_number;
   const std::string path = editorshared::nul_padded(fields.path, sizeof r.wave_file);
   std::memcpy(r.wave_file, path.data(), path.size());
-  const std::string comment = editorshared::nul_padded(fields.comment, settingsfiles::kSoundCommentBytes);
+  const std::string comment =
+      editorshared::nul_padded(fields.comment, settingsfiles::kSoundCommentBytes);
   std::memcpy(r.comment, comment.data(), comment.size());
 }
 
@@ -60,11 +65,13 @@ bool SoundPage::page_changed() const {
   const SoundRecord& b = kept_.record;
   const auto* bytes_a = reinterpret_cast<const char*>(&a);
   const auto* bytes_b = reinterpret_cast<const char*>(&b);
-  return shown_.device_text != kept_.device_text || a.enabled != b.enabled || a.station != b.station ||
-         !same_bytes(a.wave_file, b.wave_file, sizeof a.wave_file) ||
-         !same_bytes(bytes_a + settingsfiles::kSoundPathZeroOffset, bytes_b + settingsfiles::kSoundPathZeroOffset, 2) ||
+  return shown_.device_text != kept_.device_text || a.enabled != b.enabled ||
+         a.station != b.station || !same_bytes(a.wave_file, b.wave_file, sizeof a.wave_file) ||
+         !same_bytes(bytes_a + settingsfiles::kSoundPathZeroOffset,
+                     bytes_b + settingsfiles::kSoundPathZeroOffset, 2) ||
          !same_bytes(a.comment, b.comment, settingsfiles::kSoundCommentBytes) ||
-         !same_bytes(bytes_a + settingsfiles::kSoundReservedOffset, bytes_b + settingsfiles::kSoundReservedOffset,
+         !same_bytes(bytes_a + settingsfiles::kSoundReservedOffset,
+                     bytes_b + settingsfiles::kSoundReservedOffset,
                      settingsfiles::kSoundReservedBytes);
 }
 
@@ -81,7 +88,8 @@ int SoundPage::check_page() {
   }
   std::int16_t code = 0;
   std::int32_t number = 0;
-  if (commonlib_W_spGetBitDev(shown_.device_text.c_str(), &code, &number) != 0 || number > INT16_MAX) {
+  if (commonlib_W_spGetBitDev(shown_.device_text.c_str(), &code, &number) != 0 ||
+      number > INT16_MAX) {
     show_status(out_of_range, StatusColour::red);
     request_focus("txtDevice", true);
     return editorshared::kPageInvalid;
@@ -102,7 +110,8 @@ void SoundPage::browse() {
   editorshared::FileChoice choice{fields.path, kWavePattern, caption(),
                                   session.ui_text("Button", "OK").value_or(std::string()),
                                   session.ui_text("Button", "Cancel").value_or(std::string())};
-  if (std::optional<std::string> chosen = session.prompts.choose_file(choice); chosen && !chosen->empty()) {
+  if (std::optional<std::string> chosen = session.prompts.choose_file(choice);
+      chosen && !chosen->empty()) {
     fields.path = *chosen;
   }
   notify();

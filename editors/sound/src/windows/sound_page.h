@@ -30,7 +30,10 @@ class SoundPage final : public editorshared::InputPageModel {
   SoundFields fields;
 
   // The device letter chosen: "V" disables the station and its picker.
-  void choose_device(int device) { fields.device = device; notify(); }
+  void choose_device(int device) {
+    fields.device = device;
+    notify();
+  }
   bool station_enabled() const { return fields.device != kDeviceV; }
   // The sound-file chooser: a chosen file becomes the path.
   void browse();

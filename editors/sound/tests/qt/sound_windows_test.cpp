@@ -51,7 +51,9 @@ T* child(QWidget* window, const char* name) {
   return c;
 }
 
-void click(QWidget* window, const char* name) { QTest::mouseClick(child<QPushButton>(window, name), Qt::LeftButton); }
+void click(QWidget* window, const char* name) {
+  QTest::mouseClick(child<QPushButton>(window, name), Qt::LeftButton);
+}
 
 // Focuses a box (its text selected, as a click into it does) and types.
 void type_into(QWidget* window, const char* name, const QString& text) {
@@ -62,7 +64,8 @@ void type_into(QWidget* window, const char* name, const QString& text) {
 }
 
 QString red_text(QLabel* label) {
-  return label->styleSheet().contains("#ff0000") ? label->text() : QString("(not red) ") + label->text();
+  return label->styleSheet().contains("#ff0000") ? label->text()
+                                                 : QString("(not red) ") + label->text();
 }
 
 std::string blank_file(std::size_t records) {
@@ -86,7 +89,9 @@ class SoundWindows : public testing::Test {
 
   // The main program's task on a modem in mode 0: the VOLKA network.
   void use_modem_network() {
-    ASSERT_TRUE(platform::profile::write_string(program_ / "KELM_QORCOMM.INI", "SOFTNAME", "TAVRO", "501").ok());
+    ASSERT_TRUE(
+        platform::profile::write_string(program_ / "KELM_QORCOMM.INI", "SOFTNAME", "TAVRO", "501")
+            .ok());
     ASSERT_TRUE(platform::profile::write_string(work_ / "TAVRO.INI", "MODEM65", "MODE", "0").ok());
   }
 
@@ -94,8 +99,8 @@ class SoundWindows : public testing::Test {
 
   SoundEditor& open() {
     application();
-    session_ = std::make_unique<editorshared::EditorSession>(identity(), editorshared::kBuildLanguage, prompts_,
-                                                             editorshared::bound_neighbours());
+    session_ = std::make_unique<editorshared::EditorSession>(
+        identity(), editorshared::kBuildLanguage, prompts_, editorshared::bound_neighbours());
     editor_ = std::make_unique<SoundEditor>(*session_);
     EXPECT_TRUE(editor_->open());
     return *editor_;
@@ -145,7 +150,8 @@ TEST_F(SoundWindows, AStartWithoutAFileAndYesAtTheCloseWriteTheBlankFile) {
   EXPECT_EQ(prompts_.asked[0].caption, "Sound Settings");
   const std::string written = testsupport::read_file(sound_file());
   EXPECT_EQ(written.size(), 31810u);
-  EXPECT_EQ(written, testsupport::read_file(std::filesystem::path(SOUNDEVENTS_GOLDEN) / "W_Sound_blank.plc"));
+  EXPECT_EQ(written, testsupport::read_file(std::filesystem::path(SOUNDEVENTS_GOLDEN) /
+                                            "W_Sound_blank.plc"));
 }
 
 TEST_F(SoundWindows, TheFixtureWritersFolderIsSavedByteForByte) {
@@ -188,9 +194,9 @@ TEST_F(SoundWindows, SaveAndExitWritesTheSelectionAndCloses) {
   const std::string written = testsupport::read_file(sound_file());
   const std::string expected = blank_file(1) + bytes_of(enabled) + blank_file(98).substr(10);
   EXPECT_EQ(written.size(), expected.size());
-  EXPECT_TRUE(written == expected) << "first difference at "
-                                   << std::mismatch(written.begin(), written.end(), expected.begin()).first -
-                                          written.begin();
+  EXPECT_TRUE(written == expected)
+      << "first difference at "
+      << std::mismatch(written.begin(), written.end(), expected.begin()).first - written.begin();
 }
 
 TEST_F(SoundWindows, AStationOutOfRangeIsRefusedWhileTheStationIsShown) {
@@ -275,7 +281,7 @@ TEST_F(SoundWindows, PagingStopsAtTheFirstAndTheLastEntry) {
   });
 }
 
-TEST_F(SoundWindows, TheStationPickerIsMissingUntilNetsetupIsInstalled) {
+TEST_F(SoundWindows, AMissingStationPickerChangesNothing) {
   use_modem_network();
   open();
   with_page(0, [&](QWidget* page) {
@@ -283,6 +289,28 @@ TEST_F(SoundWindows, TheStationPickerIsMissingUntilNetsetupIsInstalled) {
     EXPECT_TRUE(red_text(child<QLabel>(page, "lblMsg")).contains("(cmdDetail_Click)"));
     EXPECT_EQ(child<QLineEdit>(page, "txtNumber")->text(), "1");
   });
+}
+
+TEST_F(SoundWindows, TheRelayEditorPicksTheStation) {
+  std::filesystem::create_symlink(editorshared_test::built_folder() / "libnetsetup.so",
+                                  program_ / "libnetsetup.so");
+  use_modem_network();
+  open();
+  with_page(0, [&](QWidget* page) {
+    type_into(page, "txtNumber", "5");
+    const auto picked = when_shown("netsetup", [](QWidget* picker) {
+      auto* numbers = child<QComboBox>(picker, "220");
+      EXPECT_EQ(numbers->currentIndex(), 4) << "opens on the station in the field";
+      for (int i = 4; i < 11; ++i) QTest::keyClick(numbers, Qt::Key_Down);
+      EXPECT_EQ(numbers->currentIndex(), 11);
+      child<QAction>(picker, "MenuSelect")->trigger();
+    });
+    click(page, "cmdDetail");
+    EXPECT_TRUE(*picked);
+    EXPECT_EQ(child<QLineEdit>(page, "txtNumber")->text(), "12");
+    click(page, "cmdPageDown");
+  });
+  EXPECT_EQ(list()->item(0)->text().mid(13, 6), "12    ");
 }
 
 TEST_F(SoundWindows, AddingRecordsStopsAt1000) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "editorkit/identity.h"
@@ -78,6 +79,12 @@ class EditorSession {
   virtual bool prepare_leaving(LeaveCommand command);
   // Runs before the export: takes the window by default.
   virtual bool prepare_export();
+  // Makes `number` current in place of `current`: the window is taken
+  // first (a failure shows `take_failure` and nothing changes, so that no
+  // typed change is lost), then `read` reads the new one; when it cannot,
+  // the old one stays current. True when the number changed.
+  bool change_current(int& current, int number, const char* take_failure,
+                      const std::function<bool()>& read);
   // The result after Save and Exit.
   virtual std::int16_t result_after_save_and_exit() const { return kLeftWithoutChoosing; }
 

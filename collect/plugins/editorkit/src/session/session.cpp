@@ -28,6 +28,20 @@ SaveOutcome EditorSession::save_and_report(SaveReason reason) {
   return outcome;
 }
 
+bool EditorSession::change_current(int& current, int number, const char* take_failure,
+                                   const std::function<bool()>& read) {
+  if (!take_window()) {
+    set_status(take_failure);
+    return false;
+  }
+  const int old = current;
+  current = number;
+  if (read()) return true;
+  current = old;
+  set_status(text::kFailedToRead);
+  return false;
+}
+
 void EditorSession::command_save() {
   save_and_report(SaveReason::command);
 }

@@ -27,13 +27,13 @@ class ScriptedPrompts final : public editorkit::Prompts {
   ScriptedPrompts() { editorkit::set_prompts(this); }
   ~ScriptedPrompts() override { editorkit::set_prompts(nullptr); }
 
-  // The next boxes' answers, in order; a box without one gets OK, No or
-  // Cancel (whatever declines).
+  // The answers to the next questions, in order; a box with OK alone takes
+  // none, a question without one gets No or Cancel (whatever declines).
   void answer(std::initializer_list<Answer> next) { answers_.insert(answers_.end(), next); }
 
   Answer show(const Box& box) override {
     shown.push_back(box);
-    if (!answers_.empty()) {
+    if (box.buttons != editorkit::Buttons::ok && !answers_.empty()) {
       const Answer a = answers_.front();
       answers_.pop_front();
       return a;

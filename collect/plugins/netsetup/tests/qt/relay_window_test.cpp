@@ -16,9 +16,7 @@
 
 namespace {
 
-using editor_test::as_editor;
 using editor_test::trigger;
-using editor_test::when;
 
 class RelayWindowTest : public ::testing::Test {
  protected:
@@ -33,43 +31,27 @@ class RelayWindowTest : public ::testing::Test {
 };
 
 TEST_F(RelayWindowTest, ASecondCallBringsTheOpenWindowForwardFromThisProcessAndAnother) {
-  std::unique_ptr<editor_test::HostRun> host;
-  std::int16_t second_call = 0;
-  int brought_here = 0;
-  int brought_from_elsewhere = 0;
-  const auto shown = testsupport::when_shown("netsetup", [&](QWidget* window) {
-    auto* volka = window->findChild<QComboBox*>("220");
-    ASSERT_NE(volka, nullptr);
-    EXPECT_EQ(volka->count(), 64);
-    EXPECT_EQ(volka->currentIndex(), 4);
-    EXPECT_EQ(window->findChild<QLabel*>("610")->text(), "TAVRO notation");
-    EXPECT_EQ(window->findChild<QLabel*>("310")->text(), "1");
-    EXPECT_NE(window->findChild<QLineEdit*>("400"), nullptr);
-
-    second_call = editorkit::run_registration(netsetup::plugin(), 3, 0, nullptr);
-    when([window] { return as_editor(window)->brought_to_front() == 1; },
-         [&, window] {
-           brought_here = as_editor(window)->brought_to_front();
-           host = editor_test::start_host("netsetup", 1, 1);
-           if (!host) return;
-           when([&, window] { return host->ended() && as_editor(window)->brought_to_front() == 2; },
-                [&, window] {
-                  brought_from_elsewhere = as_editor(window)->brought_to_front() - brought_here;
-                  trigger(window, "MenuSelect");
-                });
-         });
-  });
-  const std::int16_t result = editorkit::run_registration(netsetup::plugin(), 5, 0, nullptr);
-  EXPECT_TRUE(*shown);
-  EXPECT_EQ(second_call, editorkit::kAlreadyOpen);
+  const auto run = editor_test::run_window(
+      netsetup::plugin(), "netsetup", 5, 0,
+      [](QWidget* window) {
+        auto* volka = window->findChild<QComboBox*>("220");
+        ASSERT_NE(volka, nullptr);
+        EXPECT_EQ(volka->count(), 64);
+        EXPECT_EQ(volka->currentIndex(), 4);
+        EXPECT_EQ(window->findChild<QLabel*>("610")->text(), "TAVRO notation");
+        EXPECT_EQ(window->findChild<QLabel*>("310")->text(), "1");
+        EXPECT_NE(window->findChild<QLineEdit*>("400"), nullptr);
+      },
+      "MenuSelect");
+  EXPECT_TRUE(run.shown);
+  EXPECT_EQ(run.second_call, editorkit::kAlreadyOpen);
   EXPECT_EQ(prompts_.names(), std::vector<std::string>{"RepeatedErrors"})
       << "mode 0 tells the user";
-  ASSERT_TRUE(host);
-  EXPECT_EQ(host->exit_code, 0);
-  EXPECT_EQ(host->printed(), "-8\n") << "0xFFF8 from the other process";
-  EXPECT_EQ(brought_here, 1);
-  EXPECT_EQ(brought_from_elsewhere, 1);
-  EXPECT_EQ(result, 5) << "the number left selected";
+  EXPECT_EQ(run.brought_here, 1);
+  EXPECT_EQ(run.brought_from_elsewhere, 1);
+  EXPECT_EQ(run.host_exit, 0);
+  EXPECT_EQ(run.host_printed, "-8\n") << "0xFFF8 from the other process";
+  EXPECT_EQ(run.result, 5) << "the number left selected";
 
   // Closed: the next call opens a window again.
   const auto again =

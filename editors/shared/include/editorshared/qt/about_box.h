@@ -11,7 +11,8 @@ namespace editorshared {
 
 class AboutBox : public QDialog {
  public:
-  AboutBox(const QIcon& icon, const QString& caption, const std::optional<QFont>& font, QWidget* parent);
+  AboutBox(const QIcon& icon, const QString& caption, const std::optional<QFont>& font,
+           QWidget* parent);
 };
 
 }  // namespace editorshared

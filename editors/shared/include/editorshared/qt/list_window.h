@@ -27,15 +27,16 @@ struct ListWindowTexts {
   std::string titles_without_station;
   std::string detail_button = "詳細(&D)";
   // The menus by their index of [Menu] "Caption<n>".
-  std::array<std::string, 9> menus = {"ﾌｧｲﾙ(&F)",      "上書き保存(&S)",      "保存して終了(&E)",
-                                      "終了(&X)",       "ﾍﾙﾌﾟ(&H)",           "ﾄﾋﾟｯｸの検索(&H)",
-                                      "ﾊﾞｰｼﾞｮﾝ情報(&A)...", "登録100件追加",      "ｴｸｽﾎﾟｰﾄ(&T)..."};
+  std::array<std::string, 9> menus = {"ﾌｧｲﾙ(&F)",           "上書き保存(&S)", "保存して終了(&E)",
+                                      "終了(&X)",           "ﾍﾙﾌﾟ(&H)",       "ﾄﾋﾟｯｸの検索(&H)",
+                                      "ﾊﾞｰｼﾞｮﾝ情報(&A)...", "登録100件追加",  "ｴｸｽﾎﾟｰﾄ(&T)..."};
 };
 
 class ListWindow : public QMainWindow, private ListObserver {
  public:
   // `open_page` shows the input window of a line modally.
-  ListWindow(ListModel& model, ListWindowTexts texts, std::function<void(std::size_t line)> open_page);
+  ListWindow(ListModel& model, ListWindowTexts texts,
+             std::function<void(std::size_t line)> open_page);
   ~ListWindow() override;
 
   // Runs the model's load: false when the program is to end (the file is of
