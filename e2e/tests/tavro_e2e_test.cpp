@@ -16,97 +16,16 @@
 #include "mkwork/work_folder.h"
 #include "platform/endpoint.h"
 #include "platform/process.h"
-#include "plcsim/simulator.h"
-#include "private_install.h"
-#include "sheetlink/spreadsheet.h"
-#include "testsupport/child.h"
+#include "tavro_fixture.h"
 #include "testsupport/environment.h"
 #include "testsupport/wait.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::uint32_t kStartMs = 30000;
-constexpr std::uint32_t kEndMs = 30000;
-
-class TavroTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ::setenv("PLCSUITE_TEST_MANAGER_TICK_MS", "50", 1);
-    ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
-    plcsim::SimulatorOptions options;
-    options.pty = true;
-    sim_ = std::make_unique<plcsim::Simulator>(options);
-    layout_.program_folder = testsupport::make_temp_dir("install");
-    e2e::install_privately(layout_.program_folder, "");
-    ASSERT_TRUE(sim_->start().ok());
-    e2e::point_com_port(1, sim_->pty_path());
-    layout_.work_folder = testsupport::make_temp_dir("work");
-    ASSERT_EQ(mkwork::write_all(layout_), "");
-  }
-
-  void TearDown() override {
-    for (auto& p : programs_) {
-      if (p.alive()) {
-        p.kill();
-        p.wait(kEndMs);
-      }
-    }
-  }
-
-  // Headless unless `windowed`: then with its frame on the offscreen
-  // platform the tests run on.
-  platform::Process& start_tavro(bool windowed = false) {
-    std::vector<std::string> arguments;
-    if (!windowed) arguments.push_back("--headless");
-    auto process = platform::Process::start(testsupport::built_program("tavro"), arguments);
-    EXPECT_TRUE(process.ok());
-    programs_.push_back(std::move(*process));
-    return programs_.back();
-  }
-
-  sheetlink::LinkStatus status() {
-    auto sheet = sheetlink::Spreadsheet::open();
-    return sheet ? sheet->status() : sheetlink::LinkStatus{};
-  }
-
-  // The registered frame once the program is running, else 0.
-  std::uint32_t wait_registered(platform::Process& tavro) {
-    std::uint32_t window = 0;
-    testsupport::eventually(
-        [&] {
-          const auto s = status();
-          if (s.main_program) window = s.main_window;
-          return window != 0 || !tavro.alive();
-        },
-        kStartMs);
-    return window;
-  }
-
-  std::vector<std::string> received() {
-    std::vector<std::string> texts;
-    for (const auto& e : sim_->frame_log().entries(plcsim::Direction::received)) texts.push_back(e.text);
-    return texts;
-  }
-
-  bool received_command(std::string_view start) {
-    for (const auto& text : received()) {
-      if (text.starts_with(start)) return true;
-    }
-    return false;
-  }
-
-  std::string message_log() {
-    const fs::path folder = layout_.work_folder / "log";
-    std::error_code ec;
-    return fs::exists(folder / "Message.log", ec) ? testsupport::read_file(folder / "Message.log") : "";
-  }
-
-  std::unique_ptr<plcsim::Simulator> sim_;
-  mkwork::Layout layout_;
-  std::list<platform::Process> programs_;  // references stay valid
-};
+using e2e_test::TavroTest;
+constexpr std::uint32_t kStartMs = e2e_test::kTavroStartMs;
+constexpr std::uint32_t kEndMs = e2e_test::kTavroEndMs;
 
 TEST_F(TavroTest, RegistersProbesReadsTheLinkAreaAndClosesInOrder) {
   struct Case {

@@ -1,5 +1,6 @@
 // The code-page half of text.h (the ASCII helpers are in ascii.cpp, the
-// mail form of CP932 text in cp932_to_jis.cpp).
+// mail form of CP932 text in cp932_to_jis.cpp and its reading in
+// jis_to_cp932.cpp).
 #include <iconv.h>
 
 #include <cerrno>
@@ -45,7 +46,6 @@ struct Conversion {
 
 constexpr Conversion kCp932ToUtf8{"CP932", "UTF-8", "CP932", kReplacementUtf8, false};
 constexpr Conversion kUtf8ToCp932{"UTF-8", "CP932", "UTF-8", kReplacementCp932, true};
-constexpr Conversion kJisToUtf8{"ISO-2022-JP", "UTF-8", "ISO-2022-JP", kReplacementUtf8, false};
 
 class Iconv {
  public:
@@ -137,10 +137,6 @@ Result<std::string> cp932_to_utf8(std::string_view text) {
 
 Result<std::string> utf8_to_cp932(std::string_view text) {
   return convert(kUtf8ToCp932, text, OnBadInput::fail);
-}
-
-Result<std::string> iso2022jp_to_utf8(std::string_view text) {
-  return convert(kJisToUtf8, text, OnBadInput::fail);
 }
 
 std::string cp932_to_utf8_lossy(std::string_view text) {

@@ -184,6 +184,81 @@ TEST(Text, InvalidInputIsAnErrorOrAReplacement) {
   EXPECT_EQ(utf8_to_cp932_lossy("日\xff本"), "\x93\xfa?\x96\x7b");
 }
 
+// Every character of the code page goes out as mail writes it and comes
+// back: the same code, or for the extension block the code of the same
+// character that mail carries.
+TEST(Text, Iso2022JpReadsBackEveryCharacterOfTheCodePage) {
+  int read_back = 0;
+  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!is_cp932_lead_byte(static_cast<unsigned char>(lead))) continue;
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+      const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+      const auto jis = cp932_to_iso2022jp(code);
+      if (!jis) continue;
+      SCOPED_TRACE(testing::Message() << std::hex << lead << trail);
+      const auto back = iso2022jp_to_cp932(*jis);
+      ASSERT_TRUE(back) << back.error().message;
+      if (lead < 0xFA) {
+        EXPECT_EQ(*back, code);
+      } else {
+        EXPECT_EQ(cp932_to_utf8(*back).value_or("?"), cp932_to_utf8(code).value_or("!"));
+      }
+      EXPECT_EQ(iso2022jp_to_cp932_lossy(*jis), *back);
+      ++read_back;
+    }
+  }
+  EXPECT_GT(read_back, 7700);
+  for (unsigned byte = 0; byte <= 0xFF; ++byte) {
+    if (is_cp932_lead_byte(static_cast<unsigned char>(byte))) continue;
+    const std::string one(1, static_cast<char>(byte));
+    if (const auto jis = cp932_to_iso2022jp(one)) {
+      EXPECT_EQ(iso2022jp_to_cp932(*jis).value_or("?"), one) << byte;
+    }
+  }
+}
+
+TEST(Text, Iso2022JpReaderTakesTheEscapesMailProgramsSend) {
+  struct Case {
+    const char* what;
+    std::string jis;
+    std::string cp932;
+  };
+  const std::vector<Case> cases = {
+      {"ESC $ B and ESC ( B", "a\x1b$B\x46\x7c\x1b(Bb", "a\x93\xfa" "b"},
+      {"the older ESC $ @", "\x1b$@\x46\x7c\x4b\x5c\x1b(B", "\x93\xfa\x96\x7b"},
+      {"ESC ( J as ASCII", "\x1b$B\x46\x7c\x1b(J1", "\x93\xfa" "1"},
+      {"ESC ( I as half-width katakana", "\x1b(I\x31\x32\x1b(Bx", "\xb1\xb2x"},
+      {"row 13: circled one, roman numeral one", "\x1b$B\x2d\x21\x2d\x35\x1b(B", "\x87\x40\x87\x54"},
+      {"rows 89 to 92", "\x1b$B\x79\x21\x7c\x7e\x1b(B", "\xed\x40\xee\xfc"},
+      {"a stretch that ends with the text", "x\x1b$B\x46\x7c", "x\x93\xfa"},
+      {"a stretch left open ends with its line", "\x1b$B\x46\x7c\r\nV1", "\x93\xfa\r\nV1"},
+      {"CP932 outside a stretch", "\x93\xfa\xb1", "\x93\xfa\xb1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto read = iso2022jp_to_cp932(c.jis);
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_EQ(*read, c.cp932);
+    EXPECT_EQ(iso2022jp_to_cp932_lossy(c.jis), c.cp932);
+  }
+  EXPECT_EQ(iso2022jp_to_utf8("\x1b$B\x2d\x21\x2d\x35\x1b(B").value_or("?"), "①Ⅰ");
+
+  const std::string geta = "\x81\xac";
+  const std::vector<Case> faults = {
+      {"a character cut off", "\x1b$B\x46", geta},
+      {"a code CP932 lacks (row 9)", "\x1b$B\x29\x21\x1b(Bz", geta + "z"},
+      {"an escape of another set", "\x1b$(D\x21\x21\x1b(Bz", geta + "z"},
+      {"an unknown escape", "a\x1bZb", "aZb"},
+      {"a byte outside the JIS range", "\x1b$B\x46\xff\x1b(B", geta + geta},
+      {"a stray 8-bit byte", "a\x80" "b", "a" + geta + "b"},
+  };
+  for (const Case& c : faults) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(iso2022jp_to_cp932(c.jis));
+    EXPECT_EQ(iso2022jp_to_cp932_lossy(c.jis), c.cp932);
+  }
+}
+
 TEST(Text, CutKeepsWholeCharactersOfTheCodePage) {
   struct Case {
     std::string text;

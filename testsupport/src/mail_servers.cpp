@@ -298,7 +298,7 @@ bool SmtpServer::wait_for_messages(std::size_t count, std::uint32_t timeout_ms) 
 // --- Pop3Server -------------------------------------------------------------
 
 std::unique_ptr<Pop3Server> Pop3Server::start(const fs::path& folder, const TestCa& ca,
-                                              const Account& account) {
+                                              const Account& account, bool tls) {
   if (!have(kDovecot, "dovecot-pop3d") || !have(kDovecotDh, "dovecot-core")) return nullptr;
   auto server = std::unique_ptr<Pop3Server>(new Pop3Server);
   server->folder_ = folder;
@@ -341,7 +341,7 @@ std::unique_ptr<Pop3Server> Pop3Server::start(const fs::path& folder, const Test
 
   for (int attempt = 0; attempt < 3; ++attempt) {
     server->port_ = free_port();
-    server->tls_port_ = free_port();
+    server->tls_port_ = tls ? free_port() : 0;
     if (server->port_ == server->tls_port_) continue;
     const std::string f = folder.string();
     std::string config =
@@ -352,7 +352,7 @@ std::unique_ptr<Pop3Server> Pop3Server::start(const fs::path& folder, const Test
         "info_log_path = " + f + "/log/dovecot.log\n"
         "protocols = pop3\n"
         "listen = 127.0.0.1\n"
-        "ssl = yes\n"
+        + std::string(tls ? "ssl = yes\n" : "ssl = no\n") +
         "ssl_cert = <" + f + "/tls/server.pem\n"
         "ssl_key = <" + f + "/tls/server.key\n"
         "ssl_dh = <" + kDovecotDh + "\n"
@@ -365,9 +365,11 @@ std::unique_ptr<Pop3Server> Pop3Server::start(const fs::path& folder, const Test
         "userdb {\n  driver = static\n  args = uid=" + std::to_string(uid) + " gid=" +
         std::to_string(gid) + " home=" + f + "/home/%u\n}\n"
         "service pop3-login {\n"
-        "  inet_listener pop3 {\n    address = 127.0.0.1\n    port = " + std::to_string(server->port_) + "\n  }\n"
-        "  inet_listener pop3s {\n    address = 127.0.0.1\n    port = " + std::to_string(server->tls_port_) +
-        "\n    ssl = yes\n  }\n" + (as_root ? "" : "  chroot =\n") + "}\n" + users;
+        "  inet_listener pop3 {\n    address = 127.0.0.1\n    port = " + std::to_string(server->port_) + "\n  }\n" +
+        (tls ? "  inet_listener pop3s {\n    address = 127.0.0.1\n    port = " + std::to_string(server->tls_port_) +
+                   "\n    ssl = yes\n  }\n"
+             : std::string("  inet_listener pop3s {\n    port = 0\n  }\n")) +
+        (as_root ? "" : "  chroot =\n") + "}\n" + users;
     write_text(folder / "dovecot.conf", config, 0644);
     auto process = start_logged(kDovecot, {"-F", "-c", (folder / "dovecot.conf").string()},
                                 folder / "log" / "dovecot.out");
@@ -377,7 +379,7 @@ std::unique_ptr<Pop3Server> Pop3Server::start(const fs::path& folder, const Test
     }
     server->process_ = std::move(*process);
     if (wait_until_listening(server->process_, server->port_, "dovecot") &&
-        wait_until_listening(server->process_, server->tls_port_, "dovecot (POP3S)")) {
+        (!tls || wait_until_listening(server->process_, server->tls_port_, "dovecot (POP3S)"))) {
       return server;
     }
     stop_process(server->process_);

@@ -46,7 +46,7 @@ COMMONLIB_API int commonlib_K_ssComfirm(std::uint32_t owner, const char* caption
   const std::string text =
       commonlib::message_text(commonlib::kGeneralTexts, kQuestionLine, language) + "\n" +
       commonlib::message_text(commonlib::kGeneralTexts, kQuestionDetailLine, language);
-  switch (commonlib::active_user_interface().ask_yes_no_cancel(owner, view(caption), text)) {
+  switch (commonlib::active_user_interface().ask_yes_no_cancel_in(owner, view(caption), text, language)) {
     case commonlib::Answer::yes: return COMMONLIB_IDYES;
     case commonlib::Answer::no: return COMMONLIB_IDNO;
     case commonlib::Answer::cancel: return COMMONLIB_IDCANCEL;

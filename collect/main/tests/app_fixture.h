@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "plcsim/plc_model.h"
 #include "plctools/call_recorder.h"
 #include "plctools/memory_tools.h"
+#include "sheetlink/spreadsheet.h"
 
 namespace tavro_test {
 
@@ -32,9 +36,15 @@ class ScriptedEnvironment : public tavro::Environment {
   void error_box(const std::string& text, const std::string& caption) override {
     boxes.push_back({text, caption});
   }
-  std::uint32_t ticks = 1000;
-  std::uint64_t slept = 0;
+  bool question_box(const std::string& text, const std::string& caption) override {
+    questions.push_back({text, caption});
+    return answer_ok;
+  }
+  std::atomic<std::uint32_t> ticks = 1000;
+  std::atomic<std::uint64_t> slept = 0;
   std::vector<Box> boxes;
+  std::vector<Box> questions;
+  bool answer_ok = true;
 };
 
 struct CoreCall {
@@ -79,6 +89,19 @@ class AppTest : public ::testing::Test {
   std::string message_log() const;
   tavro::CTavroApp& make_app();
 
+  // Runs `exchange` (what the spreadsheet side does, which waits for the
+  // main program's answer) on a thread of its own while this thread runs
+  // the main program's loop, and returns its outcome.
+  template <typename Exchange>
+  auto serve(Exchange exchange) -> decltype(exchange()) {
+    auto outcome = std::async(std::launch::async, exchange);
+    while (outcome.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+      loop_.dispatch(5);
+      if (app_ && app_->stop_loop == 0) app_->OnMainTick();
+    }
+    return outcome.get();
+  }
+
   mkwork::Layout layout_;
   std::filesystem::path install_;
   plcsim::PlcModel model_;
@@ -89,6 +112,21 @@ class AppTest : public ::testing::Test {
   tavro::FrameView view_;
   RecordingCore core_;
   std::unique_ptr<tavro::CTavroApp> app_;
+};
+
+// The program started on the fixture work folder, and sheetlink's
+// spreadsheet half to ask it.
+class StartedAppTest : public AppTest {
+ public:
+  void SetUp() override {
+    AppTest::SetUp();
+    ASSERT_TRUE(make_app().InitInstance()) << (env_.boxes.empty() ? "" : env_.boxes[0].text);
+    sheet_ = sheetlink::Spreadsheet::open();
+    ASSERT_TRUE(sheet_);
+    recorder_->clear();
+  }
+
+  std::unique_ptr<sheetlink::Spreadsheet> sheet_;
 };
 
 }  // namespace tavro_test

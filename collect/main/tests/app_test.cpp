@@ -324,24 +324,6 @@ TEST_F(RunningAppTest, OnePrivateMessageIsServedPerPassInItsOrder) {
   EXPECT_EQ(app_->flags.collect, 1);
 }
 
-TEST_F(RunningAppTest, UntilRequestsAreServedABatchIsAnsweredAsNotRun) {
-  start();
-  auto sheet = sheetlink::Spreadsheet::open();
-  sheetlink::Outcome outcome;
-  std::thread requester([&] {
-    std::vector<sheetlink::BatchItem> items(2);
-    items[0].request.kind = sheetlink::kRequestWord;
-    items[1].request.kind = sheetlink::kRequestContact;
-    outcome = sheet->batch(items, 60000);
-  });
-  ASSERT_TRUE(testsupport::eventually([&] { return sheet->status().exchange_open; }));
-  post(sheetlink::kBatchRequest, 2);
-  app_->OnMainTick();
-  requester.join();
-  EXPECT_TRUE(outcome.answered()) << outcome.message;
-  EXPECT_EQ(outcome.code, -1) << "none of its items ran";
-}
-
 TEST_F(RunningAppTest, TheLinkAreaIsReadWhenItsTimerExpiresAlsoAcrossTheWrap) {
   env_.ticks = 0xFFFFFF00u;  // the timers start just before the wrap
   start("[TIME]\r\nPCLKTIME=10\r\n");
@@ -399,14 +381,32 @@ TEST_F(RunningAppTest, CheckStationsWithStoreSearchesOnceForTheFirstStationAndSe
   EXPECT_EQ(core_.calls, (std::vector<CoreCall>{{"route 1", 0}})) << "no search without store";
 }
 
-TEST_F(RunningAppTest, TheWorkerIsHeldForEveryJobAndEndsWithTheProgram) {
+TEST_F(RunningAppTest, NoWorkerStepRunsBesideAJobAndNestedHoldsKeepTheWorkerHeld) {
   start("[TIME]\r\nDISPTIME=0\r\n");
+  // Passes with station checks, whose own hold is nested in the pass's;
+  // the worker steps between them.
   const std::uint64_t slept = env_.slept;
-  env_.ticks += 5;
-  app_->OnMainTick();
-  // Two holds per pass, each at least one 100-ms sleep.
-  EXPECT_GE(env_.slept - slept, 200u);
+  for (int pass = 0; pass < 40; ++pass) {
+    env_.ticks += 5;
+    post(sheetlink::kStationCheck);
+    app_->OnMainTick();
+  }
   EXPECT_TRUE(testsupport::eventually([&] { return app_->worker_steps.load() >= 1; }));
+  EXPECT_EQ(app_->worker()->overlapping_steps(), 0);
+  EXPECT_EQ(env_.slept, slept) << "a hold waits for the end of the step, not for a sleep";
+
+  app_->HoldWorker();
+  app_->CheckStations(0);  // holds and releases inside
+  EXPECT_TRUE(app_->worker_held()) << "only the outermost release lets the worker run";
+  const std::uint64_t steps = app_->worker()->steps();
+  app_->HoldWorker();
+  app_->ReleaseWorker();
+  EXPECT_TRUE(app_->worker_held());
+  EXPECT_EQ(app_->worker()->steps(), steps);
+  app_->ReleaseWorker();
+  EXPECT_FALSE(app_->worker_held());
+  EXPECT_TRUE(testsupport::eventually([&] { return app_->worker()->steps() > steps; }));
+
   app_->OnClose();
   EXPECT_EQ(app_->ExitInstance(), 0);
 }

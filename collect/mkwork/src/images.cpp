@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "settingsfiles/default_files.h"
 #include "settingsfiles/settingsfiles.h"
 
 namespace mkwork {
@@ -254,21 +255,23 @@ Bytes interval_file() {
 
 Bytes event_trigger_file() { return headed_records<TriggerRecord>(kEventTriggerBlock); }
 
-Bytes app_start_file() { return headed(sizeof(WinExecFile)); }
+// The file of a new installation, as appstarter writes it when it starts
+// without one.
+Bytes app_start_file() {
+  const std::string bytes = default_win_exec_file();
+  return Bytes(bytes.begin(), bytes.end());
+}
 
+// The files of a new installation, as the Ethernet station and modem
+// editors write them when they start without one.
 Bytes ether_file() {
-  return headed(kEtherStationsOffset + sizeof(EtherStationRecord) * kEtherStationMax);
+  const std::string bytes = default_ether_file();
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 Bytes modem_file() {
-  Bytes bytes = headed(sizeof(PlcFileHeader) + sizeof(ModemGeneralRecord) +
-                       sizeof(ModemEntryRecord) * kModemSites);
-  for (int site = 0; site < kModemSites; ++site) {
-    auto entry = zeroed<ModemEntryRecord>();
-    entry.connection = static_cast<std::int16_t>(site + 1);
-    put(bytes, sizeof(PlcFileHeader) + sizeof(ModemGeneralRecord) + site * sizeof entry, entry);
-  }
-  return bytes;
+  const std::string bytes = default_modem_file();
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 Bytes station_selection_file() {

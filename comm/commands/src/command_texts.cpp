@@ -89,21 +89,57 @@ const std::map<int, std::string_view>& own_strings() {
       {kStrCardFileExists, "は既に存在しています。"},
       {kStrCardListWriting, "を書き込み中です。"},
       {kStrCardFormatting, "ﾌｫｰﾏｯﾄ中です。"},
+      {kStrSearchConnected, "PLCと接続しました。"},
+      {kStrSearchConnecting, "PLCと接続中です。 しばらくお待ち下さい．．．．"},
   };
   return strings;
 }
 
-const std::map<int, std::string_view>& own_controls() {
-  static const std::map<int, std::string_view> controls = {
-      {kControlFixedText, "しばらくお待ちください．．．．"},
-      {kControlCancel, "ｷｬﾝｾﾙ"},
+using ControlKey = std::pair<int, int>;
+
+// The texts of the dialogs' controls; the unnumbered static texts are
+// numbered -1, -2, ... in the order the dialogs show them.
+const std::map<ControlKey, std::string_view>& own_controls() {
+  static const std::map<ControlKey, std::string_view> controls = {
+      {{kProgressDialogId, -1}, "しばらくお待ちください．．．．"},
+      {{kProgressDialogId, kControlCancel}, "ｷｬﾝｾﾙ"},
+      {{kDialogTaskSelection, -1}, "<< 選択情報 >>"},
+      {{kDialogTaskSelection, -2}, "ﾀｽｸ名"},
+      {{kDialogTaskSelection, -3}, "階層指定"},
+      {{kDialogTaskSelection, 1}, "選択"},
+      {{kDialogTaskSelection, 2}, "ｷｬﾝｾﾙ"},
+      {{kDialogEtherTasks, 1}, "選択"},
+      {{kDialogEtherTasks, 2}, "ｷｬﾝｾﾙ"},
+      {{kDialogOverwrite, -1}, "ﾌｧｲﾙを上書きしますか?"},
+      {{kDialogOverwrite, 6}, "はい(&Y)"},
+      {{kDialogOverwrite, 8}, "全て上書き(&A)"},
+      {{kDialogOverwrite, 7}, "いいえ(&N)"},
+      {{kDialogOverwrite, 2}, "ｷｬﾝｾﾙ"},
+      {{kDialogSearch, -1}, "ﾀｽｸ名"},
+      {{kDialogSearch, -2}, "ﾈｯﾄﾜｰｸ"},
+      {{kDialogSearch, -3}, "通信ﾎﾟｰﾄ"},
+      {{kDialogSearch, -4}, "通信速度"},
+      {{kDialogSearch, -5}, "ﾃﾞｰﾀ長"},
+      {{kDialogSearch, -6}, "ﾊﾟﾘﾃｨ"},
+      {{kDialogSearch, -7}, "ｽﾄｯﾌﾟﾋﾞｯﾄ"},
+      {{kDialogSearch, 2}, "ｷｬﾝｾﾙ"},
   };
   return controls;
 }
 
+const std::map<int, std::string_view>& own_captions() {
+  static const std::map<int, std::string_view> captions = {
+      {kDialogTaskSelection, "ﾀｽｸ選択画面"},
+      {kDialogEtherTasks, "実行中TCP-IP一覧表示"},
+      {kDialogSearch, "自動接続状態画面"},
+  };
+  return captions;
+}
+
 // The texts above are written as UTF-8 here and handed out in the resource
 // code page, as a resource file holds them.
-std::string own_text(const std::map<int, std::string_view>& table, int id) {
+template <typename Key>
+std::string own_text(const std::map<Key, std::string_view>& table, const Key& id) {
   const auto it = table.find(id);
   if (it == table.end()) return {};
   return platform::utf8_to_cp932_lossy(it->second);
@@ -131,13 +167,23 @@ std::string command_string(int id) {
 
 std::string own_command_string(int id) { return own_text(own_strings(), id); }
 
-std::string progress_control_text(int control) {
-  // Negative ids are how resource files name the unnumbered static text.
-  const int id = control == kControlFixedText ? -1 : control;
+std::string dialog_text(int dialog, int control) {
   if (const auto module = plcresources::current_resources()) {
-    if (auto text = module->control_text(kProgressDialogId, id)) return std::move(*text);
+    if (auto text = module->control_text(dialog, control)) return std::move(*text);
   }
-  return own_text(own_controls(), control);
+  return own_text(own_controls(), ControlKey{dialog, control});
+}
+
+std::string dialog_caption(int dialog) {
+  if (const auto module = plcresources::current_resources()) {
+    if (auto text = module->dialog_caption(dialog)) return std::move(*text);
+  }
+  return own_text(own_captions(), dialog);
+}
+
+std::string progress_control_text(int control) {
+  // The unnumbered static text is -1 in the resource files.
+  return dialog_text(kProgressDialogId, control == kControlFixedText ? -1 : control);
 }
 
 }  // namespace plccmd

@@ -81,13 +81,27 @@ enum CommandString : int {
   kStrCardFileExists = 46,
   kStrCardListWriting = 47,
   kStrCardFormatting = 48,
+  // The connection search.
+  kStrSearchConnected = 42,
+  kStrSearchConnecting = 43,
 };
+
+// The library's dialogs.
+inline constexpr int kDialogEtherTasks = 101;
+inline constexpr int kDialogSearch = 129;
+inline constexpr int kDialogTaskSelection = 131;
+inline constexpr int kDialogOverwrite = 132;
 
 // String `id` of the loaded resources, else the library's own text (empty
 // for an id it does not have). 8-bit text in the resource code page.
 std::string command_string(int id);
 // The library's own text of string `id`, whatever is loaded.
 std::string own_command_string(int id);
+// The text of a control of one of the library's dialogs (the unnumbered
+// static texts are -1, -2, ... in the order shown), and a dialog's caption:
+// the loaded resources', else the library's own.
+std::string dialog_text(int dialog, int control);
+std::string dialog_caption(int dialog);
 // The text of a control of dialog 130 (the fixed text, the Cancel button).
 std::string progress_control_text(int control);
 

@@ -54,25 +54,25 @@ class ListModelTest : public testing::Test {
   void SetUp() override {
     editorshared_test::make_program_folder({});
     editorshared_test::write_location_ini({}, work_);
-    spec_.file_name = "W_Tiny.plc";
-    spec_.design_caption = "Tiny";
-    spec_.csv_kind = 11;
-    spec_.help_context = 109;
-    spec_.read_procedure = "fncReadTinyText";
-    spec_.update_procedure = "fncUpdateTinyText";
+    setup_.file_name = "W_Tiny.plc";
+    setup_.design_caption = "Tiny";
+    setup_.csv_kind = 11;
+    setup_.help_context = 109;
+    setup_.read_procedure = "fncReadTinyText";
+    setup_.update_procedure = "fncUpdateTinyText";
   }
   std::filesystem::path file() const { return work_ / "W_Tiny.plc"; }
   std::string file_with(std::size_t count, std::int16_t enabled = 0) const {
     return editorshared_test::settings_bytes("2.8", count, TinyCodec::bytes(enabled, 3));
   }
   ListModel& model() {
-    if (!model_) model_ = std::make_unique<ListModel>(codec_, spec_, session_);
+    if (!model_) model_ = std::make_unique<ListModel>(codec_, setup_, session_);
     return *model_;
   }
 
   std::filesystem::path work_ = testsupport::make_temp_dir("work");
   TinyCodec codec_;
-  ListSpec spec_;
+  ListSetup setup_;
   RecordingPrompts prompts_;
   FakeNeighbours neighbours_;
   EditorSession session_{identity(), "Japanese", prompts_, neighbours_};
@@ -149,7 +149,7 @@ class RefusingGuard : public FileGuard {
 TEST_F(ListModelTest, AFailedSaveKeepsTheFlagsAndTheFile) {
   testsupport::write_file(file(), file_with(100));
   RefusingGuard guard;
-  model_ = std::make_unique<ListModel>(codec_, spec_, session_, &guard);
+  model_ = std::make_unique<ListModel>(codec_, setup_, session_, &guard);
   ASSERT_EQ(model().load(), ListModel::Loaded::shown);
   model().set_selected(0, true);
   EXPECT_EQ(model().save(), kFileAccessDenied);

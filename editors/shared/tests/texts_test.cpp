@@ -118,7 +118,7 @@ TEST_F(UiTextIniTest, FontAttributesSwitchOnOnlyWithTrueAndNumbersMustBeWhole) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.section);
-    const FontSpec font = read_font(ini_with(c.section));
+    const FontChoice font = read_font(ini_with(c.section));
     EXPECT_EQ(font.bold, c.bold);
     EXPECT_EQ(font.italic, c.italic);
     EXPECT_EQ(font.size, c.size);

@@ -70,7 +70,7 @@ TEST(SoundCsvExport, TheEnabledEntriesReachTheFile) {
   editorshared::EditorSession session(identity(), "English", prompts,
                                       editorshared::bound_neighbours());
   const SoundCodec codec;
-  editorshared::ListModel list(codec, list_spec(), session);
+  editorshared::ListModel list(codec, list_setup(), session);
   ASSERT_EQ(list.load(), editorshared::ListModel::Loaded::shown);
 
   SoundRecord alarm = blank_sound_record();

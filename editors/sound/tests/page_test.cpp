@@ -49,7 +49,7 @@ class SoundPageTest : public testing::Test {
   FakeNeighbours neighbours_;
   editorshared::EditorSession session_{identity(), "Japanese", prompts_, neighbours_};
   SoundCodec codec_;
-  editorshared::ListModel list_{codec_, list_spec(), session_};
+  editorshared::ListModel list_{codec_, list_setup(), session_};
   std::unique_ptr<soundplayer::SoundPlayer> player_;
 };
 

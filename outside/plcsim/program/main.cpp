@@ -119,8 +119,19 @@ int main(int argc, char** argv) {
     std::cout << line << std::endl;
   }
 
-  // Serves until killed; the link's close message ends it too.
-  while (!simulator.close_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Serves until killed; the link's close message ends it too. A counted
+  // word goes up once a second meanwhile.
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point next_count = Clock::now() + std::chrono::seconds(1);
+  while (!simulator.close_requested()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!command_line->count || Clock::now() < next_count) continue;
+    next_count += std::chrono::seconds(1);
+    const plcsim::CountedWord& counted = *command_line->count;
+    plcsim::PlcModel& model = simulator.model();
+    const std::uint16_t word = model.word(plcsim::kCountedStation, counted.area, counted.address);
+    model.set_word(plcsim::kCountedStation, counted.area, counted.address, static_cast<std::uint16_t>(word + 1));
+  }
   simulator.stop();
   return 0;
 }

@@ -247,6 +247,11 @@ platform::Result<CommandLine> parse_command_line(const std::vector<std::string>&
         cl.absent_stations.push_back(*st);
         pos = comma + 1;
       }
+    } else if (arg == "--count") {
+      auto v = value("--count");
+      if (!v) return v.error();
+      cl.count = parse_counted_word(*v);
+      if (!cl.count) return bad("--count needs a word register such as DT0, got \"" + *v + "\"");
     } else if (arg == "--answer") {
       auto v = value("--answer");
       if (!v) return v.error();
@@ -287,6 +292,17 @@ platform::Result<CommandLine> parse_command_line(const std::vector<std::string>&
     return bad("choose a front end: --pty, --tcp, --connect, -N<slot>, --image-device or --board");
   }
   return cl;
+}
+
+std::optional<CountedWord> parse_counted_word(const std::string& text) {
+  for (Area area : {Area::DT, Area::LD, Area::FL, Area::SV, Area::EV}) {
+    const std::string name = area_name(area);
+    if (text.size() <= name.size() || text.compare(0, name.size(), name) != 0) continue;
+    const std::string digits = text.substr(name.size());
+    if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return CountedWord{area, std::stoi(digits)};
+  }
+  return std::nullopt;
 }
 
 void apply_model_options(const CommandLine& cl, PlcModel& model) {
@@ -378,6 +394,8 @@ Options:
                         [station=N]", "unit NAME KIND [NET STATION] [state=S]
                         [status=T]", "line NAME [POSITION]"): numbered frames
                         reach the PLC that the line's "#0C"/"#LC" route leads to
+  --count DEVICE        a word register of station 1 (DT0, LD5, FL100, SV3, EV3)
+                        goes up by 1 once a second, from 65535 back to 0
   --log FILE            writes every frame received and sent to FILE, one line
                         each: sequence, line, direction, header, frame, note,
                         and when its first byte began and its last ended (in

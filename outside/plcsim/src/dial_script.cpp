@@ -78,6 +78,10 @@ platform::Result<DialAnswer> parse_one(std::string_view line) {
       }
       continue;
     }
+    if (key == "held" && !has_value) {
+      answer.held = true;
+      continue;
+    }
     if (!has_value) return bad(line, "expected key=value, got \"" + std::string(word) + "\"");
     if (key == "number") {
       if (value.empty()) return bad(line, "empty number");

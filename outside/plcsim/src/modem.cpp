@@ -186,7 +186,7 @@ std::string Modem::from_line(std::string_view bytes, std::uint32_t now_ms) {
 std::string Modem::tick(std::uint32_t now_ms) {
   std::lock_guard lock(mutex_);
   now_ms_ = now_ms;
-  if (mode_ == Mode::dialling && now_ms - answer_due_ms_ < 0x80000000u) finish_dial();
+  if (mode_ == Mode::dialling && !held_ && now_ms - answer_due_ms_ < 0x80000000u) finish_dial();
   std::string to_plc;
   if (mode_ != Mode::data || escapes_ == 0 || guard_ms() == 0) return to_plc;
   if (now_ms - last_escape_ms_ < guard_ms()) return to_plc;
@@ -335,12 +335,26 @@ void Modem::dial(std::string_view number, std::uint32_t now_ms) {
   const DialAnswer answer = script_.answer_for(number);
   for (int i = 0; i < answer.rings; ++i) result(kResultRing, "modem: the far end rings");
   pending_ = answer;
-  if (answer.delay_ms == 0) {
+  held_ = answer.held;
+  if (answer.delay_ms == 0 && !held_) {
     finish_dial();
     return;
   }
   answer_due_ms_ = now_ms + answer.delay_ms;
   mode_ = Mode::dialling;
+}
+
+bool Modem::dialling() const {
+  std::lock_guard lock(mutex_);
+  return mode_ == Mode::dialling;
+}
+
+bool Modem::release_dial() {
+  std::lock_guard lock(mutex_);
+  if (mode_ != Mode::dialling || !held_) return false;
+  held_ = false;
+  answer_due_ms_ = now_ms_;
+  return true;
 }
 
 void Modem::finish_dial() {

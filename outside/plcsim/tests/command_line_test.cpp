@@ -114,9 +114,31 @@ TEST(CommandLine, ReadsTheScriptedPeer) {
   EXPECT_NE(usage().find("--respond"), std::string::npos);
 }
 
+TEST(CommandLine, ReadsTheCountedWord) {
+  struct Case {
+    const char* text;
+    Area area;
+    int address;
+  };
+  for (const Case& c : {Case{"DT0", Area::DT, 0}, Case{"LD5", Area::LD, 5}, Case{"FL32764", Area::FL, 32764},
+                        Case{"SV3", Area::SV, 3}, Case{"EV10", Area::EV, 10}}) {
+    auto cl = parse_command_line({"--pty", "--count", c.text});
+    ASSERT_TRUE(cl.ok()) << cl.error().message;
+    ASSERT_TRUE(cl->count) << c.text;
+    EXPECT_EQ(cl->count->area, c.area) << c.text;
+    EXPECT_EQ(cl->count->address, c.address) << c.text;
+  }
+  EXPECT_NE(usage().find("--count"), std::string::npos);
+}
+
 TEST(CommandLine, RefusesBadArgumentsWithAMessage) {
   const std::vector<std::vector<std::string>> bad = {
       {},
+      {"--pty", "--count"},
+      {"--pty", "--count", "DT"},
+      {"--pty", "--count", "R10"},
+      {"--pty", "--count", "DT123456"},
+      {"--pty", "--count", "DTx"},
       {"--baud", "9600"},
       {"--pty", "--baud"},
       {"--pty", "--baud", "fast"},

@@ -125,6 +125,21 @@ TEST(Modem, DelayedAnswerComesInTimeOrNotWhenTheDialIsStopped) {
   EXPECT_EQ(rig.say("AT\r"), "\r\nOK\r\n") << "and the modem takes commands";
 }
 
+TEST(Modem, AHeldAnswerWaitsForTheTestHoweverLongAndComesOnItsRelease) {
+  ModemRig rig;
+  ASSERT_TRUE(rig.modem.dial_script().add_text("connect held").ok());
+  EXPECT_FALSE(rig.modem.release_dial()) << "no dial yet";
+  EXPECT_EQ(rig.say("ATDT5\r"), "");
+  EXPECT_TRUE(rig.modem.dialling());
+  EXPECT_EQ(rig.after(600000), "");
+  EXPECT_TRUE(rig.modem.release_dial());
+  EXPECT_FALSE(rig.modem.release_dial()) << "released once";
+  EXPECT_EQ(rig.after(1), "\r\nCONNECT\r\n");
+  EXPECT_FALSE(rig.modem.dialling());
+  EXPECT_TRUE(rig.modem.call_up());
+  EXPECT_FALSE(rig.modem.dial_script().add_text("connect held=1").ok()) << "held takes no value";
+}
+
 TEST(Modem, PassesDataInACallUntilTheEscape) {
   struct Row {
     const char* what;

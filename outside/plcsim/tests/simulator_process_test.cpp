@@ -1,8 +1,12 @@
 // The plcsim program as a child process.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "line_client.h"
 #include "plcsim/simulator_process.h"
+#include "testsupport/wait.h"
 
 namespace plcsim {
 namespace {
@@ -39,6 +43,33 @@ TEST(SimulatorProcess, RunsTheProgramWithFaultsAndReadsItsLog) {
   sim->stop();
   EXPECT_FALSE(sim->process().alive());
   EXPECT_TRUE(sim->frame_log().ok()) << "the log stays readable after the stop";
+}
+
+TEST(SimulatorProcess, CountsAWordUpOnceASecond) {
+  auto sim = SimulatorProcess::start({"--pty", "--count", "DT7"});
+  ASSERT_TRUE(sim.ok()) << sim.error().message;
+  LineClient serial(open_serial(sim->pty_path()));
+  // DT7 of station 1, as its reply's four hexadecimal digits (low byte first).
+  auto read = [&]() -> std::string {
+    auto reply = serial.ask("%01#RDD0000700007");
+    return reply && reply->size() >= 10 ? reply->substr(6, 4) : std::string();
+  };
+  std::vector<std::string> seen = {read()};
+  ASSERT_EQ(seen[0].size(), 4u);
+  const bool counted = testsupport::eventually(
+      [&] {
+        const std::string now = read();
+        if (now != seen.back()) seen.push_back(now);
+        return seen.size() >= 3;
+      },
+      10000);
+  EXPECT_TRUE(counted) << ::testing::PrintToString(seen);
+  // It goes up ("0100", 1, after "0000", 0); a busy machine may look less
+  // often than once a second.
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    auto value = [](const std::string& hex) { return std::stoi(hex.substr(2, 2) + hex.substr(0, 2), nullptr, 16); };
+    EXPECT_GT(value(seen[i]), value(seen[i - 1]));
+  }
 }
 
 TEST(SimulatorProcess, ReportsAChildThatCannotStart) {

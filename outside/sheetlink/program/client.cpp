@@ -247,8 +247,9 @@ class Runner {
         outcome = answer([&] { return sheet_.mail_reset(paths, timeout_); });
         break;
       }
-      case sheetlink::kLinkThreadStop: out_ << "polling stopped\n"; return kExitSuccess;
-      case sheetlink::kLinkCollectionStopped: out_ << "collection stopped\n"; return kExitSuccess;
+      // Shown at once, also when the output is a file.
+      case sheetlink::kLinkThreadStop: out_ << "polling stopped" << std::endl; return kExitSuccess;
+      case sheetlink::kLinkCollectionStopped: out_ << "collection stopped" << std::endl; return kExitSuccess;
       default: return kExitSuccess;
     }
     const int code = report(outcome, out_, err_);

@@ -13,6 +13,7 @@ namespace platform {
 
 PLATFORM_API Result<std::string> cp932_to_utf8(std::string_view text);
 PLATFORM_API Result<std::string> utf8_to_cp932(std::string_view text);
+// ISO-2022-JP text read through iso2022jp_to_cp932.
 PLATFORM_API Result<std::string> iso2022jp_to_utf8(std::string_view text);
 
 // CP932 text as mail sends it in ISO-2022-JP: each run of two-byte
@@ -25,6 +26,18 @@ PLATFORM_API Result<std::string> iso2022jp_to_utf8(std::string_view text);
 PLATFORM_API Result<std::string> cp932_to_iso2022jp(std::string_view text);
 // The same for UTF-8 text: every character that CP932 holds.
 PLATFORM_API Result<std::string> utf8_to_iso2022jp(std::string_view text);
+// ISO-2022-JP text as mail brings it, in CP932: the inverse of
+// cp932_to_iso2022jp (rows 13 and 89 to 92 go back to their CP932 codes).
+// ESC $ B and ESC $ @ begin two-byte stretches, ESC ( B and ESC ( J single
+// bytes, ESC ( I half-width katakana as 7-bit bytes; a stretch left open
+// ends with its line (CR or LF). 8-bit bytes outside a stretch are taken as CP932. Fails on
+// another escape, a stretch cut within a character, a byte that is no JIS
+// code within one, and a code CP932 has no character for.
+PLATFORM_API Result<std::string> iso2022jp_to_cp932(std::string_view text);
+// The same, never failing: what has no CP932 form becomes the geta mark
+// (0x81AC) and an escape of another set is dropped (its two-byte
+// characters each become the mark).
+PLATFORM_API std::string iso2022jp_to_cp932_lossy(std::string_view text);
 
 // Lenient forms for display: undecodable bytes become U+FFFD / '?'.
 PLATFORM_API std::string cp932_to_utf8_lossy(std::string_view text);

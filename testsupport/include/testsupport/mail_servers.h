@@ -87,8 +87,9 @@ class Pop3Server {
     std::string user = "mailer";
     std::string password = "pop-secret-7";
   };
+  // `tls` false: a server of plain text only (no STLS, no POP3S port).
   static std::unique_ptr<Pop3Server> start(const std::filesystem::path& folder,
-                                           const TestCa& ca, const Account& account);
+                                           const TestCa& ca, const Account& account, bool tls = true);
   static std::unique_ptr<Pop3Server> start(const std::filesystem::path& folder,
                                            const TestCa& ca) {
     return start(folder, ca, Account{});
@@ -96,7 +97,7 @@ class Pop3Server {
   ~Pop3Server();  // stops it
 
   std::uint16_t port() const { return port_; }          // plain, with STLS
-  std::uint16_t tls_port() const { return tls_port_; }  // POP3S
+  std::uint16_t tls_port() const { return tls_port_; }  // POP3S (0 without TLS)
   const Account& account() const { return account_; }
   // Puts one message into the account's Maildir.
   void deliver(std::string_view raw) const;

@@ -29,6 +29,12 @@ class COMMONLIB_CXX_API UserInterface {
   // endpoint id or 0).
   virtual Answer ask_yes_no_cancel(std::uint32_t owner, std::string_view caption,
                                    std::string_view text) = 0;
+  // The same question with its buttons in `language` (a LanguageCode);
+  // by default the question above.
+  virtual Answer ask_yes_no_cancel_in(std::uint32_t owner, std::string_view caption, std::string_view text,
+                                      std::int16_t /*language*/) {
+    return ask_yes_no_cancel(owner, caption, text);
+  }
 
   // The notice window, one per process: made once (false when it cannot be
   // made), then shown, raised and painted at once on every update, and

@@ -8,11 +8,15 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "box_language.h"
+#include "window_fit.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 
 namespace commonlib {
 namespace {
+
+constexpr std::int16_t kEnglish = 1;
 
 QString display_text(std::string_view text) {
   return QString::fromStdString(platform::cp932_to_utf8_lossy(text));
@@ -20,11 +24,17 @@ QString display_text(std::string_view text) {
 
 class QtUserInterface final : public UserInterface {
  public:
-  Answer ask_yes_no_cancel(std::uint32_t, std::string_view caption, std::string_view text) override {
+  Answer ask_yes_no_cancel(std::uint32_t owner, std::string_view caption, std::string_view text) override {
+    return ask_yes_no_cancel_in(owner, caption, text, kEnglish);
+  }
+
+  Answer ask_yes_no_cancel_in(std::uint32_t, std::string_view caption, std::string_view text,
+                              std::int16_t language) override {
     QApplication::beep();
     QMessageBox box(QMessageBox::Question, display_text(caption), display_text(text),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                     QApplication::activeWindow());
+    plcresources::set_box_language(box, language);
     switch (box.exec()) {
       case QMessageBox::Yes: return Answer::yes;
       case QMessageBox::No: return Answer::no;
@@ -51,6 +61,7 @@ class QtUserInterface final : public UserInterface {
     if (!notice_) return;
     label_->setText(display_text(state.text));
     notice_->setWindowTitle(display_text(state.caption));
+    plcresources::fit_caption(notice_);
     notice_->showNormal();
     notice_->raise();
     notice_->activateWindow();

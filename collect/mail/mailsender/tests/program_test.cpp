@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "platform/sync.h"
 #include "support/mail_world.h"
+#include "support/program_runner.h"
 #include "testsupport/child.h"
 #include "testsupport/environment.h"
 #include "testsupport/mail_servers.h"
@@ -25,38 +26,9 @@ namespace fs = std::filesystem;
 using mailsender_test::MailWorld;
 using testsupport::SmtpServer;
 
-constexpr std::uint32_t kLongWait = 60000;
-
-// A started mail manager; one that a failed check leaves running is
-// killed with the test.
-struct Running {
-  platform::Process process;
-  Running(platform::Process p) : process(std::move(p)) {}
-  Running(Running&&) = default;
-  ~Running() {
-    if (process.pid() > 0 && process.alive()) {
-      process.kill();
-      (void)process.wait(kLongWait);
-    }
-  }
-  bool alive() { return process.alive(); }
-  std::optional<int> wait(std::uint32_t ms) { return process.wait(ms); }
-  void terminate() { process.terminate(); }
-  void kill() { process.kill(); }
-};
-
-// The program, its standard error (its boxes) joined to its output in
-// `output`.
-Running start_mailsender(const std::vector<std::string>& args, const fs::path& output) {
-  platform::StartOptions options;
-  options.output_file = output;
-  std::vector<std::string> all = {"-c", "exec \"$0\" \"$@\" 2>&1", testsupport::built_program("mailsender"),
-                                  "--headless"};
-  all.insert(all.end(), args.begin(), args.end());
-  auto process = platform::Process::start("/bin/sh", all, options);
-  EXPECT_TRUE(process.ok());
-  return Running(std::move(process.value()));
-}
+using mailsender_test::kLongWait;
+using mailsender_test::Running;
+using mailsender_test::start_mailsender;
 
 bool mutex_free() {
   auto mutex = platform::NamedMutex::open_or_create(mailsender::kInstanceName);

@@ -1,7 +1,5 @@
 // The core and command library calls of the station check and the modem
-// start, kept behind one interface: tests watch them, and the automatic
-// serial-settings search, which the command library does not offer yet,
-// answers that the port kind is not served.
+// start, kept behind one interface, so that tests watch them.
 #pragma once
 
 #include <cstdint>

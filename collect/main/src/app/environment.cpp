@@ -16,4 +16,11 @@ void HeadlessEnvironment::error_box(const std::string& text, const std::string& 
   std::fflush(stderr);
 }
 
+bool HeadlessEnvironment::question_box(const std::string& text, const std::string& caption) {
+  std::fprintf(stderr, "%s: %s (answered OK)\n", platform::cp932_to_utf8_lossy(caption).c_str(),
+               platform::cp932_to_utf8_lossy(text).c_str());
+  std::fflush(stderr);
+  return true;
+}
+
 }  // namespace tavro

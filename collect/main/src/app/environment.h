@@ -19,6 +19,9 @@ class Environment {
   // An error box (error icon, in front) with one OK button; returns when
   // the user has answered it.
   virtual void error_box(const std::string& text, const std::string& caption) = 0;
+  // A question box (question icon, buttons OK and Cancel, Cancel the
+  // default); true when the user answered OK.
+  virtual bool question_box(const std::string& text, const std::string& caption) = 0;
 };
 
 // The real clock; boxes go to standard error and are answered OK at once.
@@ -28,6 +31,8 @@ class HeadlessEnvironment : public Environment {
   platform::LocalTime now() override;
   void sleep(std::uint32_t ms) override;
   void error_box(const std::string& text, const std::string& caption) override;
+  // Without anyone to ask, the question is answered OK.
+  bool question_box(const std::string& text, const std::string& caption) override;
 };
 
 // The frame's window as the application drives it. Headless, nothing shows.

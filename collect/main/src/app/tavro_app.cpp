@@ -1,11 +1,15 @@
 #include "app/tavro_app.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <optional>
 
 #include "app/texts.h"
+#include "bitconvert/bitconvert.h"
 #include "commonlib/ftp_names.h"
 #include "commonlib/library.h"
 #include "commonlib/messages.h"
@@ -22,7 +26,9 @@
 #include "plclink/result_texts.h"
 #include "plctools/plctools.h"
 #include "settingsfiles/file_names.h"
+#include "sheet/sheet_definitions.h"
 #include "sheetlink/sheetlink.h"
+#include "threads/tavro_thread.h"
 
 namespace tavro {
 
@@ -34,10 +40,6 @@ constexpr std::int16_t kLinkModeWideStations = 2;
 constexpr std::int16_t kUnitKindNone = 0;
 constexpr std::int16_t kUnitKindServer = 2;
 constexpr std::int16_t kLinkTypeUnsigned = plctools::kLinkTypeUnsigned;
-constexpr int kChannelDisplay = 0;
-constexpr int kChannelFiles = 1;
-constexpr int kChannelMacros = 2;
-constexpr int kChannelMail = 3;
 
 void set_name(char (&field)[kProgramKeyBytes], const char* name) {
   std::memset(field, 0, sizeof field);
@@ -49,18 +51,6 @@ bool is_kind(int kind, std::initializer_list<int> kinds) {
     if (k == kind) return true;
   }
   return false;
-}
-
-// The text of a message that carries one number: its first "%d" is
-// replaced. The message files are data, so they never serve as a format.
-std::string with_number(std::string text, int number) {
-  const std::size_t at = text.find("%d");
-  if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
-  return text;
-}
-
-std::string place_text(const char* place, int number, const std::string& text) {
-  return std::string(place) + "[" + std::to_string(number) + ":" + text + "]";
 }
 
 }  // namespace
@@ -150,9 +140,11 @@ bool CTavroApp::InitInstance() {
   ArmMainTimer();
   view_.minimise();
 
-  // 15. [Later step] Held flags of the alarm reception, StopAllThreads, the
-  // threads-paused flag, the alarm reception's own collection request and
-  // the unit-announced flags belong to the polling and Ethernet steps.
+  // 15. [Later step] The unit-announced flags of the Ethernet connections.
+  for (auto& held : alarm_held) held = 0;
+  StopAllThreads = 0;
+  threads_paused = 0;
+  alarm_collect_request = 0;
 
   // 16. The worker, unless one thread per Ethernet connection polls.
   if (settings.ether_thread_mode == 0) {
@@ -204,10 +196,23 @@ bool CTavroApp::LbTavroMemAlloc() {
     }
     return false;
   }
+  BindSheetTables();
   return true;
 }
 
+void CTavroApp::BindSheetTables() {
+  sheet.word_items = table<SheetItem>(area::kWordItems);
+  sheet.bit_items = table<SheetItem>(area::kBitItems);
+  sheet.other_items = table<SheetItem>(area::kOtherItems);
+  sheet.cells = table<ItemCell>(area::kItemCells);
+  sheet.files = table<SheetFileDefinition>(area::kSheetFiles);
+  sheet.counts = {};
+  sheet.sections = {};
+  sheet.sections.base.fill(-1);
+}
+
 void CTavroApp::FreeDataAreas() {
+  sheet = {};
   for (int i = kDataAreas - 1; i >= 0; --i) areas[static_cast<std::size_t>(i)] = {};
 }
 
@@ -281,8 +286,10 @@ bool CTavroApp::StartLinkService() {
 
 int CTavroApp::OpenConnections() {
   const int kind = MainTask.port_kind;
-  // 1. [Later step] In the Ethernet-thread mode the mutex "TAVRO Alarm
-  // Start" holds the polling threads back while the connections open.
+  // 1. In the Ethernet-thread mode the polling threads start no step while
+  // the connections open.
+  std::unique_lock<std::timed_mutex> gate(alarm_start_gate, std::defer_lock);
+  if (settings.ether_thread_mode != 0) gate.lock();
 
   // 2.
   for (auto& state : work.station_state) state = plctools::kStationSilent;
@@ -464,22 +471,20 @@ int CTavroApp::ExitInstance() {
     UnregisterMessageWindows();
     // 3.
     link_server_.reset();
-    // 4. [Later step] The Ethernet station and data-logger lists and the
-    // data of the event objects are released with the data areas.
+    // 4. The polling threads end before the tables they read go.
+    // [Later step] The Ethernet station and data-logger lists and the data
+    // of the event objects are released with the data areas.
+    StopThreads();
     FreeDataAreas();
     // 5.
     commonlib_K_CloseExecMarker(marker_);
     marker_ = -1;
   }
-  // 6. [Later step] The per-connection thread objects.
+  // 6.
+  StopThreads();
   // 7. A running worker step is let finish, for a bounded time.
   if (worker_) {
     worker_->reset_run();
-    std::uint32_t waited = 0;
-    while (worker_->busy() && waited < kWorkerEndWaitMs) {
-      env_.sleep(kHoldSleepMs);
-      waited += kHoldSleepMs;
-    }
     if (!worker_->stop(kWorkerEndWaitMs)) {
       WriteMessageLog(place_text("App ExitInstance", msg::kWorkerDidNotFinish, Message(msg::kWorkerDidNotFinish)),
                       logcode::kWorkerDidNotFinish);
@@ -557,55 +562,45 @@ void CTavroApp::OnMainTick() {
 }
 
 void CTavroApp::HoldWorker() {
-  if (!worker_) return;
-  worker_->reset_run();
-  do {
-    env_.sleep(kHoldSleepMs);
-  } while (worker_->busy());
+  if (worker_) worker_->hold();
 }
 
 void CTavroApp::ReleaseWorker() {
-  if (worker_) worker_->set_run();
+  if (worker_) worker_->release();
 }
 
 int CTavroApp::ServeMessageFlags() {
   HoldWorker();
   if (flags.single != 0) {
     flags.single = 0;
-    // [Later step] The request road. Until then the request is answered
-    // as a failed one, so that the spreadsheet side sees nothing ran.
-    sheetlink::SheetValue answer{};
-    answer.value = -1.0;
-    answer.back_colour = -1;
-    SheetPutResult(&answer);
+    requests.ServeRequests(false, 0);
     SheetAck(0);
   } else if (flags.batch != 0) {
     flags.batch = 0;
-    // [Later step] The request road for each of the batch's items. Until
-    // then the batch is answered as failed: none of its items ran.
-    SheetAck(-1);
+    requests.ServeRequests(true, flags.batch_count);
+    SheetAck(0);
   } else if (flags.command != 0) {
     flags.command = 0;
     sheetlink::SheetCommandRecord record{};
     char book[sheetlink::kNameMax + 1] = {};
     char sheet[sheetlink::kNameMax + 1] = {};
-    SheetGetCommand(&record, book, sheet);
-    // [Later step] The command runs here; until then none is carried out.
-    const std::int16_t result = -1;
-    SheetAck(result);
+    std::int16_t result = -1;
+    if (SheetGetCommand(&record, book, sheet) == sheetlink::kOk) result = commands.LsExcelSendCommand(record);
+    // A close that ran has answered itself, and the worker stays held.
     if (record.type == sheetlink::kCommandClose && result == 0) return 0;
+    if (!commands.answered()) SheetAck(result);
   } else if (flags.display_taken != 0) {
     flags.display_taken = 0;
-    channels[kChannelDisplay] = {};
+    channels[kDisplayChannel].clear();
     SheetAck(0);
   } else if (flags.file_done != 0) {
     flags.file_done = 0;
-    channels[kChannelFiles] = {};
+    channels[kFileChannel].clear();
     // [Later step] The file-event object resets its request state.
     SheetAck(0);
   } else if (flags.macro_done != 0) {
     flags.macro_done = 0;
-    channels[kChannelMacros] = {};
+    channels[kMacroChannel].clear();
     // [Later step] Macro-request states 5 become 1 and the macro object
     // runs one check.
     SheetAck(0);
@@ -619,7 +614,7 @@ int CTavroApp::ServeMessageFlags() {
     SheetAck(0);
   } else if (flags.mail_reset != 0) {
     flags.mail_reset = 0;
-    channels[kChannelMail] = {};
+    channels[kMailChannel].clear();
     // [Later step] Mail definitions in send state 1 go to state 2.
     SheetAck(0);
   }
@@ -658,12 +653,13 @@ void CTavroApp::DispatchJobs() {
   const bool reconnect = !(ether_threads && kind == plclink::kPortEthernet17) &&
                          take(timers[timer::kReconnect]);
   const std::int16_t collect = flags.collect;
+  // The main loop's own collection in the Ethernet-thread mode.
+  const bool collect_job = ether_threads && (take(timers[timer::kCollect]) || collect == 0);
   lock.unlock();
 
-  // 2. Link kick.
-  if (kick && operating != 0 && collect == 1) {
-    // [Later step] PickLinkChannel and KickLink.
-  }
+  // 2. Link kick; a stop report goes out with an advise of its own.
+  if (kick && operating != 0 && collect == 1) KickLinkChannels();
+  if (stop_to_announce_.exchange(0) != 0) PostAdvise();
   // 3. Sounds, weekly and interval timers, the modem.
   if (events) {
     // [Later step] The sound step and the weekly/interval-timer step.
@@ -689,7 +685,10 @@ void CTavroApp::DispatchJobs() {
       // [Later step] The event start-up trigger check.
     }
   }
-  // 5. [Later step] In the Ethernet-thread mode, the collection decision.
+  // 5. In the Ethernet-thread mode, while no polling thread runs (and no
+  // alarm caller is accepted), or when the alarm reception wants a pass of
+  // its own. [Later step] The accepted callers of the alarm reception.
+  if (collect_job && (EtherThreadList.empty() || alarm_collect_request.load() != 0)) CollectionDecision();
   // 6. [Later step] The file-request hand-over.
   static_cast<void>(files);
   // 7. [Later step] The macro check and the macro-request hand-over.
@@ -713,9 +712,241 @@ void CTavroApp::WorkerStep() {
     if (timers[timer::kCollect].expired == 0 && flags.collect != 0) return;
     timers[timer::kCollect].expired = 0;
   }
-  // [Later step] The alarm reception's own collection, or CollectPass with
-  // the call-pass rules.
+  CollectionDecision();
+}
+
+void CTavroApp::CollectionDecision() {
+  if (alarm_collect_request.load() != 0) {
+    // [Later step] The alarm reception's context collects its kept station,
+    // with its own call-pass, held and done flags.
+  } else if (callPassActive != 0) {
+    if (collectHeld.load() == 0) {
+      if (channels[kDisplayChannel].idle() && collectDone.load() != 0) {
+        collectHeld = 1;
+      } else if (CollectPass() == 1) {
+        collectDone = 1;
+      }
+    }
+  } else {
+    CollectPass();
+  }
   ++worker_steps;
+}
+
+int CTavroApp::CollectPass() {
+  const CollectorMode mode{.gather_stations = true, .use_flag_states = true, .thread_context = false};
+  Collector collector(*this, mode, collection, PlcTarget{&work, &MainTask, 0}, read_caches);
+  return collector.Step();
+}
+
+// ------------------------------------------------------------------- sheet
+
+std::int16_t CTavroApp::LsExcelSheetRead(const std::string& name) {
+  std::optional<std::string> file;
+  // The name comes from the spreadsheet side: it names a file of the work
+  // folder, never one elsewhere.
+  if (!name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." && name != "..") {
+    file = read_whole_file(platform::resolve_file_ci(settings.work_folder,
+                                                     name + settingsfiles::names::kSheetDefinitionsExtension));
+  }
+  SheetLookups lookups;
+  lookups.word_kind = [this](std::string_view letters) -> std::optional<std::int16_t> {
+    std::int16_t kind = 0;
+    std::int16_t number = 0;
+    if (ParseWordDevice(DeviceNameTable, letters, "0", kind, number) != 0) return std::nullopt;
+    return kind;
+  };
+  lookups.user_file = [this](int number) { return GetUserFileHead(settings.work_folder, number); };
+  bool sorted = true;
+  lookups.sort_failed = [&sorted] { sorted = false; };
+  const std::int16_t result = read_sheet_definitions(file, lookups, sheet);
+  if (!sorted) {
+    const std::string text = Message(msg::kNoMemory);
+    ErrorBox(text);
+    WriteMessageLog(place_text("LvExcelSheetDataSort", msg::kNoMemory, text), logcode::kSortMemory);
+  }
+  if (result != kSheetUnreadable) sheet_opened = 1;
+  if (result == kSheetUnreadable) {
+    const std::string text = Message(msg::kSheetUnreadable);
+    WriteMessageLog(place_text("App LsExcelSheetRead", msg::kSheetUnreadable, text), logcode::kSheetUnreadable);
+    SheetShowError(sheetlink::kShowTextOnly, text.c_str());
+  }
+  return result;
+}
+
+int CTavroApp::HandOverFileDefinitions() {
+  std::span<sheetlink::FileRequest> table = FileRequestTable();
+  std::size_t copied = 0;
+  for (const SheetFileDefinition& definition : sheet.file_definitions()) {
+    if (definition.file_name[0] == '\0' || definition.event_value <= 0 || copied >= table.size()) continue;
+    sheetlink::FileRequest request{};
+    std::memcpy(&request, &definition, sizeof request);
+    request.variant = definition.variant_flag;
+    if (request.variant != 0 || request.number == 0) request.event_number = definition.event_value;
+    table[copied++] = request;
+  }
+  if (copied == 0) return 0;
+  if (SheetPutFileRequests(table.data(), static_cast<std::int16_t>(copied)) != sheetlink::kOk) return 0;
+  return static_cast<int>(copied);
+}
+
+void CTavroApp::ForShownRecords(const ItemCell& cell, const RecordVisitor& visit) {
+  auto display = DisplayRecordTable();
+  auto snapshot = SnapshotTable();
+  auto visit_range = [&](std::size_t first, std::size_t count) {
+    for (std::size_t i = first; i < first + count && i < display.size(); ++i) {
+      if (display[i].type == kRecordEnd) break;
+      if (display[i].cell[0] == cell.first && display[i].cell[1] == cell.second) visit(display[i], snapshot[i]);
+    }
+  };
+  if (settings.ether_thread_mode == 0) {
+    visit_range(0, static_cast<std::size_t>(std::max(collection.shown.load(), collection.display_cursor)));
+    return;
+  }
+  for (std::size_t s = 0; s < sheet.sections.base.size(); ++s) {
+    if (sheet.sections.base[s] >= 0) {
+      visit_range(static_cast<std::size_t>(sheet.sections.base[s]), static_cast<std::size_t>(sheet.sections.size[s]));
+    }
+  }
+}
+
+std::int16_t CTavroApp::StoreShownState(const ItemCell& cell, std::int16_t state, bool event) {
+  const bool threads = settings.ether_thread_mode != 0 && !EtherThreadList.empty();
+  if (threads) {
+    // Every thread waits at the start of its next step meanwhile.
+    for (auto& thread : EtherThreadList) {
+      if (!thread->Hold(kThreadWaitMs)) LogTimeOut("App ReadBackRequest");
+    }
+    if (event) {
+      bool found = false;
+      ForShownRecords(cell, [&](sheetlink::DisplayRecord& record, sheetlink::DisplayRecord&) {
+        if (!found) state = record.values[0];
+        found = true;
+      });
+    }
+  }
+  ForShownRecords(cell, [&](sheetlink::DisplayRecord& record, sheetlink::DisplayRecord& published) {
+    record.values[0] = state;
+    published.values[0] = state;
+  });
+  if (threads) {
+    for (auto& thread : EtherThreadList) thread->Release();
+  }
+  return state;
+}
+
+// -------------------------------------------------------------------- link
+
+namespace {
+
+class SheetAnnouncer final : public LinkAnnouncer {
+ public:
+  explicit SheetAnnouncer(std::function<void()> advise) : advise_(std::move(advise)) {}
+  void set_link_state(std::int16_t code) override { SheetSetLinkState(code); }
+  std::int16_t link_state() override {
+    std::int16_t state = 0;
+    SheetGetLinkState(&state);
+    return state;
+  }
+  void post_advise() override { advise_(); }
+
+ private:
+  std::function<void()> advise_;
+};
+
+}  // namespace
+
+void CTavroApp::PostAdvise() {
+  if (link_server_) link_server_->post_advise(sheetlink::kLinkTopic, sheetlink::kLinkItem);
+}
+
+void CTavroApp::KickLinkChannels() {
+  const int code = PickLinkChannel(channels, last_channel_served);
+  if (code == 0) return;
+  SheetAnnouncer announcer([this] { PostAdvise(); });
+  KickLink(channels[static_cast<std::size_t>(code - 1)], static_cast<std::int16_t>(code), announcer);
+}
+
+CollectState CTavroApp::collect_state() {
+  std::lock_guard lock(shared_mutex_);
+  return {flags.collect, flags.stop_pending};
+}
+
+void CTavroApp::ClearStopPending() {
+  std::lock_guard lock(shared_mutex_);
+  flags.stop_pending = 0;
+}
+
+void CTavroApp::SetStopPending() {
+  std::lock_guard lock(shared_mutex_);
+  flags.stop_pending = 1;
+}
+
+bool CTavroApp::WaitLinkStateTaken(const char* place) {
+  for (std::uint32_t waited = 0;; waited += kHoldSleepMs) {
+    std::int16_t state = 0;
+    SheetGetLinkState(&state);
+    if (state == sheetlink::kLinkTaken) return true;
+    if (waited >= kLinkStateWaitMs) break;
+    env_.sleep(kHoldSleepMs);
+  }
+  LogTimeOut(place);
+  return false;
+}
+
+void CTavroApp::LogTimeOut(const char* place) {
+  WriteMessageLog(place_text(place, msg::kTimedOut, Message(msg::kTimedOut)), logcode::kTimedOut);
+}
+
+void CTavroApp::ReportCollectionError(plctools::PlcWorkBlock& block, int code, bool probe) {
+  if (probe && &block == &work) {
+    ReportPlcError(code);
+    return;
+  }
+  // A polling thread's own work block: the node is marked not answering.
+  char text[COMMONLIB_NETERR_TEXT_SIZE] = {};
+  if (commonlib_K_neterr(block.node, block.command, static_cast<std::int16_t>(code), settings.language, text) != 0) {
+    SheetShowError(sheetlink::kShowTextOnly, text);
+  }
+  if (block.node >= 0 && block.node < plctools::kStations) block.station_state[block.node] = plctools::kStationSilent;
+}
+
+// ----------------------------------------------------------------- threads
+
+void CTavroApp::StopWorker() {
+  if (worker_ && !worker_->stop(kWorkerStopWaitMs)) LogTimeOut("App CloseFromSheet");
+}
+
+void CTavroApp::PauseThreads() {
+  threads_paused = 1;
+  for (auto& thread : EtherThreadList) thread->RequestPause();
+  for (auto& thread : EtherThreadList) {
+    if (!thread->WaitPaused(kThreadWaitMs)) LogTimeOut("App PauseThreads");
+  }
+}
+
+void CTavroApp::RunThreads(bool full_publication) {
+  threads_paused = 0;
+  for (auto& thread : EtherThreadList) {
+    if (full_publication) thread->SetFullPublication(1);
+    thread->RequestRun();
+  }
+  for (auto& thread : EtherThreadList) {
+    if (!thread->WaitRunning(kThreadWaitMs, false)) LogTimeOut("App RunThreads");
+  }
+}
+
+void CTavroApp::StopThreads() {
+  StopAllThreads = 1;
+  for (auto& thread : EtherThreadList) thread->Stop();
+  for (auto& thread : EtherThreadList) {
+    if (!thread->Delete(kThreadWaitMs)) {
+      LogTimeOut("App StopThreads");
+      // Its step still runs: the object stays with it to the end of the process.
+      static_cast<void>(thread.release());
+    }
+  }
+  EtherThreadList.clear();
 }
 
 // -------------------------------------------------------- shared helpers

@@ -7,14 +7,19 @@
 
 #include <array>
 #include <atomic>
-#include <mutex>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/core_seam.h"
 #include "app/environment.h"
+#include "collection/collector.h"
+#include "commands/sheet_commands.h"
+#include "link/link_kick.h"
 #include "loop/tick_timers.h"
 #include "loop/worker.h"
 #include "platform/endpoint.h"
@@ -22,8 +27,12 @@
 #include "platform/link_service.h"
 #include "plclink/records.h"
 #include "plctools/records.h"
+#include "readlists/read_lists.h"
+#include "requests/request_server.h"
 #include "settings/app_settings.h"
 #include "settings/station_files.h"
+#include "sheet/sheet_tables.h"
+#include "sheetlink/records.h"
 
 namespace tavro {
 
@@ -43,10 +52,13 @@ struct MessageFlags {
   std::int16_t stop_pending = 0;
 };
 
-struct LinkChannel {
-  std::int16_t state = 0;
-  std::int16_t counter = 0;
+// The collect flag and the stop-pending flag, as one reading.
+struct CollectState {
+  std::int16_t on = 1;
+  std::int16_t stop_pending = 0;
 };
+
+class CEtherThread;
 
 // The eleven data areas, zero-filled, in the order they are made.
 inline constexpr int kDataAreas = 11;
@@ -54,13 +66,29 @@ inline constexpr std::array<std::size_t, kDataAreas> kDataAreaBytes{
     475136, 475136, 475136, 147456, 147456, 32768, 376832, 163200, 2000, 169200, 147456};
 namespace area {
 inline constexpr int kDisplayRecords = 0;
-}
+inline constexpr int kSnapshot = 1;
+inline constexpr int kChanged = 2;
+inline constexpr int kWordItems = 3;
+inline constexpr int kBitItems = 4;
+inline constexpr int kItemCells = 5;
+inline constexpr int kDisplayTexts = 6;
+inline constexpr int kFileRequests = 7;
+inline constexpr int kMacroRequests = 8;
+inline constexpr int kSheetFiles = 9;
+inline constexpr int kOtherItems = 10;
+}  // namespace area
 inline constexpr std::size_t kDisplayRecordBytes = 58;
 
 // How long the end of the program waits for a running worker step.
 inline constexpr std::uint32_t kWorkerEndWaitMs = 10000;
 inline constexpr std::uint32_t kHoldSleepMs = 100;
 inline constexpr std::uint32_t kMainTimerMs = 50;
+// How long the close command waits for the worker to stop, and the
+// threads' pause and stop hand-shakes and the spreadsheet side's taking of
+// a stop report wait at most.
+inline constexpr std::uint32_t kWorkerStopWaitMs = 10000;
+inline constexpr std::uint32_t kThreadWaitMs = 10000;
+inline constexpr std::uint32_t kLinkStateWaitMs = 10000;
 
 class CTavroApp {
  public:
@@ -94,6 +122,66 @@ class CTavroApp {
   void CloseMessageWindows();
   void UnregisterMessageWindows();
 
+  // The run/busy hand-shake: no job of the main loop runs beside a worker
+  // step. Holds nest; without a worker both do nothing.
+  void HoldWorker();
+  void ReleaseWorker();
+  bool worker_held() const { return worker_ && worker_->held(); }
+  const Worker* worker() const { return worker_.get(); }
+
+  // The collection of the worker (and of the main loop in the
+  // Ethernet-thread mode): the decision of a step, and the step.
+  void CollectionDecision();
+  int CollectPass();
+  // LsExcelSheetRead: the sheet definitions of `name` into the item
+  // tables; 0 read, 1 not readable (message 15), 2 no records.
+  std::int16_t LsExcelSheetRead(const std::string& name);
+  // HandOverFileDefinitions: the sheet's file-request definitions with a
+  // file and a record quantity go to sheetlink, packed; how many.
+  int HandOverFileDefinitions();
+  // The link kick of the main loop.
+  void KickLinkChannels();
+
+  // For the collection contexts.
+  CollectState collect_state();
+  void ClearStopPending();
+  void SetStopPending();
+  // A stop report goes with an advise, which the main loop posts.
+  void AnnounceStop() { stop_to_announce_ = 1; }
+  // Waits (bounded) for the spreadsheet side to take the link state; a
+  // time-out is written to Message.log with `place`.
+  bool WaitLinkStateTaken(const char* place);
+  void ReportCollectionError(plctools::PlcWorkBlock& work, int code, bool probe);
+  // A hand-shake given up after its time limit, in Message.log.
+  void LogTimeOut(const char* place);
+
+  // The display records (and their published copies) that show `cell`.
+  using RecordVisitor = std::function<void(sheetlink::DisplayRecord& shown, sheetlink::DisplayRecord& published)>;
+  void ForShownRecords(const ItemCell& cell, const RecordVisitor& visit);
+  // A contact's or event's state read back for a request goes into the
+  // records of its cell, so that it is not announced again; the state
+  // shown (in the Ethernet-thread mode an event's comes from its record).
+  std::int16_t StoreShownState(const ItemCell& cell, std::int16_t state, bool event);
+
+  // The close command stops the worker (bounded).
+  void StopWorker();
+
+  // The polling threads of the Ethernet-thread mode.
+  void PauseThreads();
+  void RunThreads(bool full_publication);
+  void StopThreads();
+
+  // The item, display and hand-over tables in the data areas.
+  std::span<sheetlink::DisplayRecord> DisplayRecordTable() { return table<sheetlink::DisplayRecord>(area::kDisplayRecords); }
+  std::span<sheetlink::DisplayRecord> SnapshotTable() { return table<sheetlink::DisplayRecord>(area::kSnapshot); }
+  std::span<sheetlink::DisplayRecord> ChangedTable() { return table<sheetlink::DisplayRecord>(area::kChanged); }
+  std::span<sheetlink::DisplayText> DisplayTextTable() { return table<sheetlink::DisplayText>(area::kDisplayTexts); }
+  std::span<sheetlink::FileRequest> FileRequestTable() { return table<sheetlink::FileRequest>(area::kFileRequests); }
+  std::span<std::int16_t> MacroRequestTable() { return table<std::int16_t>(area::kMacroRequests); }
+
+  Environment& environment() { return env_; }
+  std::string Message(int number) const;
+
   void WriteMessageLog(const std::string& text, int code);
   void RestoreEventStates(int save_no);
   void SaveEventStates();
@@ -112,22 +200,52 @@ class CTavroApp {
   std::vector<std::int16_t> link_table;
   MessageFlags flags;
   TickTimerTable timers{};
-  std::array<LinkChannel, 4> channels{};
+  LinkChannels channels{};
   StationFlags StationEnable{};
   StationFlags StationSelected{};
   StationFlags StationUse{};
   std::vector<DeviceName> DeviceNameTable;
   std::array<std::vector<std::uint8_t>, kDataAreas> areas;
-  std::int16_t operating = 0;
+  std::atomic<std::int16_t> operating{0};
   std::int16_t stop_loop = 0;
   std::int16_t main_open = 0;
   std::int16_t alarm_open = 0;
   std::int16_t connected_site = -1;
   std::int16_t alarm_reception_mode = 0;
   std::int32_t callPassActive = 0;
-  // Collection steps the worker has run (the collection itself is a later
-  // step); tests watch it.
+  std::atomic<std::int32_t> collectDone{0};
+  std::atomic<std::int32_t> collectHeld{0};
+  // Collection decisions the worker has taken; tests watch it.
   std::atomic<int> worker_steps{0};
+
+  // The sheet: its item tables over the data areas, the current book and
+  // sheet, the read-list caches of the worker's collection and its state.
+  SheetTables sheet;
+  std::string book_name;
+  std::string sheet_name;
+  ReadListCaches read_caches;
+  CollectionState collection;
+  std::int16_t last_channel_served = 0;
+  // Set by each reading of a sheet, for the event start-up triggers, whose
+  // sheet-bound entries fire on the level right after it.
+  std::atomic<std::int16_t> sheet_opened{0};
+
+  RequestServer requests{*this};
+  SheetCommands commands{*this};
+
+  // The Ethernet-thread mode. "TAVRO Alarm Start" gates every polling step
+  // and "TAVRO EthernetThread" keeps publications apart: locks of this
+  // program alone.
+  std::atomic<std::int32_t> StopAllThreads{0};
+  std::array<std::atomic<std::int16_t>, plctools::kStations> CollectRequestFlags{};
+  std::array<std::atomic<std::int16_t>, plctools::kStations> LinkSyncRequestFlags{};
+  // Stations the alarm reception keeps for itself.
+  std::array<std::atomic<std::int16_t>, plctools::kStations> alarm_held{};
+  std::atomic<std::int16_t> alarm_collect_request{0};
+  std::atomic<std::int16_t> threads_paused{0};
+  std::vector<std::unique_ptr<CEtherThread>> EtherThreadList;
+  std::timed_mutex alarm_start_gate;
+  std::mutex publication_lock;
 
  private:
   bool SetMessageNumbers();
@@ -141,13 +259,20 @@ class CTavroApp {
   bool OpenAlarmConnection(std::string& error_text);
   std::string ConnectionErrorText(int code) const;
   static std::string PortText(const plclink::OpenRecord& task);
-  void HoldWorker();
-  void ReleaseWorker();
   void ArmMainTimer();
   void OnMainTimer();
-  std::string Message(int number) const;
   void ErrorBox(const std::string& text) { env_.error_box(text, kErrorCaptionText); }
   std::string LinkAdviseData();
+  void PostAdvise();
+  void BindSheetTables();
+
+  template <typename T>
+  std::span<T> table(int index) {
+    std::vector<std::uint8_t>& bytes = areas[static_cast<std::size_t>(index)];
+    // The areas are made zero-filled by the allocator; their records are
+    // packed, so any byte is a place for one.
+    return {reinterpret_cast<T*>(bytes.data()), bytes.size() / sizeof(T)};
+  }
 
   static constexpr const char* kErrorCaptionText = "TAVRO ERROR MESSAGE";
 
@@ -163,6 +288,7 @@ class CTavroApp {
   platform::EventLoop::TimerId main_timer_ = 0;
   // The timers and the collect flag, which the worker reads.
   std::mutex shared_mutex_;
+  std::atomic<std::int16_t> stop_to_announce_{0};
   char error_text_[512] = {};
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tavro {
 
@@ -34,35 +35,59 @@ namespace msg {
 inline constexpr int kRelayFileMissing = 2;
 inline constexpr int kRelayFileUnreadable = 3;
 inline constexpr int kLinkServiceFailed = 12;
+inline constexpr int kSheetUnreadable = 15;
+inline constexpr int kCloseWhileOperating = 20;
 inline constexpr int kNoMemory = 21;
-inline constexpr int kStationSilent = 45;  // carries the station number (%d)
+inline constexpr int kStationNotInUse = 43;  // carries the station number (%d)
+inline constexpr int kStationSilent = 45;    // carries the station number (%d)
 inline constexpr int kStationFileUnreadable = 93;
 inline constexpr int kStationFileMissing = 96;
 inline constexpr int kAlreadyRunning = 114;
 inline constexpr int kConnecting = 180;
 inline constexpr int kBoardStationZero1 = 235;
 inline constexpr int kBoardStationZero2 = 236;
+inline constexpr int kBitTextsFailed = 263;
 inline constexpr int kWordMessagesFailed = 264;
 inline constexpr int kFormulasFailed = 265;
 inline constexpr int kNoDeviceTable = 281;
+inline constexpr int kStationNotSelected = 282;  // carries the station number (%d)
 // The event states could not be saved (a text of this program's own).
 inline constexpr int kEventStatesNotSaved = 290;
 // The operation log waited for the worker in vain at the end.
 inline constexpr int kWorkerDidNotFinish = 291;
+// A hand-shake with the worker, a polling thread or the spreadsheet side
+// was given up after its time limit.
+inline constexpr int kTimedOut = 292;
 }  // namespace msg
 
 // Codes of Message.log lines.
 namespace logcode {
 inline constexpr int kAlreadyRunning = 100;
 inline constexpr int kLinkService = 101;
+inline constexpr int kSortMemory = 101;
+inline constexpr int kSheetUnreadable = 104;
 inline constexpr int kNoMemory = 111;
 inline constexpr int kEventStatesNotSaved = 112;
 inline constexpr int kWorkerDidNotFinish = 113;
-inline constexpr int kUserStartRefused = 114;
+inline constexpr int kTimedOut = 114;
+inline constexpr int kUserStartRefused = 115;
 }  // namespace logcode
 
 // Languages of the message files.
 inline constexpr std::int16_t kLanguageJapanese = 0;
 inline constexpr std::int16_t kLanguageEnglish = 1;
+
+// The text of a message that carries one number: its first "%d" is
+// replaced. The message files are data, so they never serve as a format.
+inline std::string with_number(std::string text, int number) {
+  const std::size_t at = text.find("%d");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
+  return text;
+}
+
+// A Message.log text: "<place>[<number>:<text>]".
+inline std::string place_text(const char* place, int number, const std::string& text) {
+  return std::string(place) + "[" + std::to_string(number) + ":" + text + "]";
+}
 
 }  // namespace tavro

@@ -35,6 +35,14 @@ inline constexpr std::uint32_t kFixedPeriod = 500;
 
 inline std::uint32_t ticks_between(std::uint32_t from, std::uint32_t to) { return to - from; }
 
+// One timer of `period` ms whose last expiry was at `last`: true, and
+// `last` moved on, when more than the period has passed.
+inline bool take_expiry(std::uint32_t& last, std::uint32_t now, std::uint32_t period) {
+  if (ticks_between(last, now) <= period) return false;
+  last = now;
+  return true;
+}
+
 inline void update_tick_timers(TickTimerTable& table, std::uint32_t now) {
   for (TickTimer& t : table) {
     if (ticks_between(t.last, now) > t.period) {

@@ -1,6 +1,8 @@
 // The worker and its hand-shake with the window thread: the window thread
-// takes the run event away and waits until no worker step is busy; the
-// worker starts a step only while run is set, and marks it busy.
+// holds the worker (takes the run event away and waits until no worker step
+// is busy, woken by the end of the step); the worker starts a step only
+// while run is set, and marks it busy. Holds nest: only the outermost
+// release lets the worker run again.
 #pragma once
 
 #include <condition_variable>
@@ -21,15 +23,25 @@ class Worker {
 
   // Sets run and starts the thread.
   void start();
+  // Holds the worker: returns once no step is in progress, and none starts
+  // until the matching release. The worker's own thread never holds itself.
+  void hold();
+  void release();
+  bool held() const;
+  // The run event itself, for the end of the program.
   void set_run();
   void reset_run();
   bool busy() const;
   // Tells the loop to end after its current step; true when it ended
   // within `timeout_ms` (the thread is then joined).
   bool stop(std::uint32_t timeout_ms);
+  // Steps that began while the worker was held (none, if the hand-shake holds).
+  int overlapping_steps() const;
+  std::uint64_t steps() const;
 
  private:
   void loop();
+  bool on_worker_thread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
   Step step_;
   mutable std::mutex mutex_;
@@ -38,6 +50,10 @@ class Worker {
   bool busy_ = false;
   bool stop_ = false;
   bool stopped_ = false;
+  int holds_ = 0;
+  bool job_ = false;  // a holder has the worker held now
+  int overlaps_ = 0;
+  std::uint64_t steps_ = 0;
   std::thread thread_;
 };
 

@@ -89,4 +89,13 @@ void WindowedEnvironment::error_box(const std::string& text, const std::string& 
   box.exec();
 }
 
+bool WindowedEnvironment::question_box(const std::string& text, const std::string& caption) {
+  QMessageBox box(QMessageBox::Question, QString::fromStdString(platform::cp932_to_utf8_lossy(caption)),
+                  QString::fromStdString(platform::cp932_to_utf8_lossy(text)), QMessageBox::Ok | QMessageBox::Cancel);
+  box.setObjectName("TavroQuestion");
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  return box.exec() == QMessageBox::Ok;
+}
+
 }  // namespace tavro

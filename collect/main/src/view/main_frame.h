@@ -32,10 +32,12 @@ class MainFrame : public QWidget, public FrameView {
   QPixmap picture_;
 };
 
-// Boxes of the windowed program: a modal error box.
+// Boxes of the windowed program: a modal error box and a modal question
+// (OK and Cancel, Cancel the default).
 class WindowedEnvironment : public HeadlessEnvironment {
  public:
   void error_box(const std::string& text, const std::string& caption) override;
+  bool question_box(const std::string& text, const std::string& caption) override;
 };
 
 }  // namespace tavro

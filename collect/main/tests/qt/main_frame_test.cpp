@@ -2,9 +2,15 @@
 // minimises, closing asks the application to close.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QPushButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QTimer>
+#include <memory>
 
 #include "view/main_frame.h"
 
@@ -66,6 +72,38 @@ TEST(MainFrame, ItsCloseAsksTheApplicationAndLetsTheWindowGo) {
     }
     EXPECT_FALSE(frame.isVisible());
     EXPECT_EQ(close_requests, before + 1);
+  }
+}
+
+// Presses `button` of the question box once it is shown (a timer polls
+// while the box's own loop runs); gives up after 20 s.
+void answer_question(QMessageBox::StandardButton button, QMessageBox::StandardButton* default_button) {
+  auto* poll = new QTimer;
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  QObject::connect(poll, &QTimer::timeout, [=] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box != nullptr && box->objectName() == "TavroQuestion" && box->isVisible()) {
+      poll->stop();
+      poll->deleteLater();
+      *default_button = box->standardButton(box->defaultButton());
+      box->button(button)->click();
+    } else if (clock->elapsed() > 20000) {
+      poll->stop();
+      poll->deleteLater();
+    }
+  });
+  poll->start(5);
+}
+
+TEST(MainFrame, TheQuestionBoxAnswersOkOrCancelWithCancelTheDefault) {
+  app();
+  tavro::WindowedEnvironment env;
+  for (const auto [button, expected] : {std::pair{QMessageBox::Ok, true}, std::pair{QMessageBox::Cancel, false}}) {
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+    answer_question(button, &default_button);
+    EXPECT_EQ(env.question_box("Close it?", "TAVRO"), expected);
+    EXPECT_EQ(default_button, QMessageBox::Cancel);
   }
 }
 

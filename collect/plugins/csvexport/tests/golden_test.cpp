@@ -283,6 +283,7 @@ int run_modem_sites(ExportWorld& w, const std::string& name) {
   sites[0].once = {1, 22, 1};
   set_text(sites[0].phone, "03-1234-5678");
   set_text(sites[0].comment, "Contact off");
+  sites[0].notify_contact.flag = 0;
   sites[1].time_limit = 30;
   sites[1].notify_contact = {1, 1, 33};
   sites[1].station_flags[0] = 1;
@@ -525,18 +526,18 @@ std::vector<GoldenKind> golden_kinds() {
   // A site whose notify contact is off has one cell fewer.
   add(kind::kModemSites, "dialevents.csv", run_modem_sites, 67,
       {{1, {"V - 10", "Invalid", "", "DT - 100", "3", "10", "5", ""}},
-       {3, {"1", "Valid", "1", "1", "V - 01", "Invalid", "None", "'03-1234-5678", "Invalid",
-            "Invalid", "'Contact off", ""}},
-       {4, {"2", "Invalid", "0", "2", "Invalid", "Invalid", "30", "'", "R - 21", "'0,2,64,", "",
+       {3, {"1", "Valid", "1", "1", "V - 01", "V - 00", "None", "'03-1234-5678", "Invalid",
+            "V - 00", "'Contact off", ""}},
+       {4, {"2", "Invalid", "2", "2", "V - 00", "V - 00", "30", "'", "R - 21", "'0,2,64,", "",
             "'", ""}}});
   add(kind::kEtherStations, "lanevents.csv", run_ether_stations, 257,
-      {{1, {"V - 20", "Invalid", "Invalid", "2", "0", "0", "Valid", "Invalid", "DT - 7", "4",
+      {{1, {"V - 20", "Invalid", "Invalid", "2", "90", "1", "Valid", "Invalid", "DT - 7", "4",
             "'1025,30000,", ""}},
-       {3, {"1", "Valid", "'Unit, forty characters long, no NUL ends", "Invalid", "Invalid", "0",
-            "Invalid", "0", "0", "192.168.0.10", "9600", "0", "0", "Y - 11", "Invalid", "0",
+       {3, {"1", "Valid", "'Unit, forty characters long, no NUL ends", "V - 00", "V - 00", "0",
+            "Valid", "10", "60", "192.168.0.10", "9600", "0", "64", "Y - 11", "V - 00", "63",
             "V - 14", "15", "Invalid", ""}},
-       {4, {"2", "Invalid", "'", "Invalid", "Invalid", "0", "Invalid", "0", "0", "0.0.0.0", "0",
-            "0", "0", "", "Invalid", "0", "", "", "Valid", ""}}});
+       {4, {"2", "Invalid", "'", "V - 00", "V - 00", "0", "Valid", "10", "60", "0.0.0.0", "1025",
+            "0", "64", "", "V - 00", "63", "V - 00", "5", "Invalid", ""}}});
   add(kind::kMailDefinitions, "W_MAILDATA.csv", run_mail_definitions, 101,
       {{1, {"1", "Valid", "'", "M-103", "'Alarm, \"line 3\"", "'ops@example.com", "'", "'",
             "'Two\r\nlines", "Invalid", "'", "'", "'", "Invalid", "Invalid", "Invalid", "'",

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 
 #include "command_texts.h"
 #include "platform/text.h"
+#include "window_fit.h"
 
 namespace plccmd {
 namespace {
@@ -24,13 +26,24 @@ QString display(const std::string& text) {
   return QString::fromStdString(platform::cp932_to_utf8_lossy(text));
 }
 
-QString from_utf8(const char* text) { return QString::fromUtf8(text); }
+// A control's text of the run's language.
+QString text_of(int dialog, int control) { return display(dialog_text(dialog, control)); }
 
-QPushButton* button(QWidget* parent, int id, const char* caption) {
-  auto* b = new QPushButton(from_utf8(caption), parent);
+QPushButton* button(QWidget* parent, int dialog, int id) {
+  auto* b = new QPushButton(text_of(dialog, id), parent);
   b->setObjectName(QString::number(id));
   return b;
 }
+
+// A value the dialog shows: a sunken field, empty or not.
+QLabel* value_field(QWidget* parent, int id) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QString::number(id));
+  l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  l->setMinimumWidth(l->fontMetrics().averageCharWidth() * 24);
+  return l;
+}
+
 
 constexpr int kTreeId = 1015;
 constexpr int kTaskTextId = 1016;
@@ -38,36 +51,34 @@ constexpr int kRouteTextId = 1017;
 constexpr int kListId = 1000;
 constexpr int kMessageId = 1011;
 constexpr int kTaskTimerMs = 1000;
+constexpr int kColumnWidth = 100;
+constexpr int kHeadingMargin = 8;
 
 }  // namespace
 
 void QtDialogUi::message(const std::string& title, const std::string& text) {
-  QMessageBox::information(QApplication::activeWindow(), display(title), display(text));
+  QMessageBox box(QMessageBox::Information, display(title), display(text), QMessageBox::Ok,
+                  QApplication::activeWindow());
+  plcresources::fit_caption(&box);
+  box.exec();
 }
 
 int QtDialogUi::run_task_selection(TaskSelectionDialog& state) {
   QDialog dialog;
   dialog.setObjectName("131");
-  dialog.setWindowTitle(from_utf8("ﾀｽｸ選択画面"));
+  dialog.setWindowTitle(display(dialog_caption(kDialogTaskSelection)));
+  plcresources::fit_caption(&dialog);
   auto* tree = new QTreeWidget(&dialog);
   tree->setObjectName(QString::number(kTreeId));
   tree->setHeaderHidden(true);
-  auto* box = new QGroupBox(from_utf8("<< 選択情報 >>"), &dialog);
-  auto* task_text = new QLabel(&dialog);
-  task_text->setObjectName(QString::number(kTaskTextId));
-  auto* route_text = new QLabel(&dialog);
-  route_text->setObjectName(QString::number(kRouteTextId));
-  auto* form = new QVBoxLayout(box);
-  auto* row1 = new QHBoxLayout;
-  row1->addWidget(new QLabel(from_utf8("ﾀｽｸ名"), box));
-  row1->addWidget(task_text, 1);
-  auto* row2 = new QHBoxLayout;
-  row2->addWidget(new QLabel(from_utf8("階層指定"), box));
-  row2->addWidget(route_text, 1);
-  form->addLayout(row1);
-  form->addLayout(row2);
-  auto* ok = button(&dialog, 1, "選択");
-  auto* cancel = button(&dialog, 2, "ｷｬﾝｾﾙ");
+  auto* box = new QGroupBox(text_of(kDialogTaskSelection, -1), &dialog);
+  auto* task_text = value_field(box, kTaskTextId);
+  auto* route_text = value_field(box, kRouteTextId);
+  auto* form = new QFormLayout(box);
+  form->addRow(text_of(kDialogTaskSelection, -2), task_text);
+  form->addRow(text_of(kDialogTaskSelection, -3), route_text);
+  auto* ok = button(&dialog, kDialogTaskSelection, 1);
+  auto* cancel = button(&dialog, kDialogTaskSelection, 2);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(ok);
@@ -78,6 +89,7 @@ int QtDialogUi::run_task_selection(TaskSelectionDialog& state) {
   layout->addLayout(buttons);
   QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
   QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+  tree->setFocus();
 
   QTreeWidgetItem* root = nullptr;
   std::vector<QTreeWidgetItem*> items;
@@ -130,18 +142,19 @@ int QtDialogUi::run_task_selection(TaskSelectionDialog& state) {
 int QtDialogUi::run_ether_tasks(EtherTaskDialog& state) {
   QDialog dialog;
   dialog.setObjectName("101");
-  dialog.setWindowTitle(from_utf8("実行中TCP-IP一覧表示"));
+  dialog.setWindowTitle(display(dialog_caption(kDialogEtherTasks)));
+  plcresources::fit_caption(&dialog);
   auto* list = new QTableWidget(static_cast<int>(state.rows().size()), EtherTaskDialog::kColumns,
                                 &dialog);
   list->setObjectName(QString::number(kListId));
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list->setShowGrid(true);
   list->verticalHeader()->hide();
   QStringList titles;
   for (const auto& t : state.titles()) titles << display(t);
   list->setHorizontalHeaderLabels(titles);
-  for (int c = 0; c < EtherTaskDialog::kColumns; ++c) list->setColumnWidth(c, 100);
   for (std::size_t r = 0; r < state.rows().size(); ++r) {
     for (int c = 0; c < EtherTaskDialog::kColumns; ++c) {
       auto* item = new QTableWidgetItem(display(state.rows()[r][static_cast<std::size_t>(c)]));
@@ -149,10 +162,11 @@ int QtDialogUi::run_ether_tasks(EtherTaskDialog& state) {
       list->setItem(static_cast<int>(r), c, item);
     }
   }
+  plcresources::fit_columns(list, kHeadingMargin, kColumnWidth);
   list->selectRow(0);
   list->setFocus();
-  auto* ok = button(&dialog, 1, "選択");
-  auto* cancel = button(&dialog, 2, "ｷｬﾝｾﾙ");
+  auto* ok = button(&dialog, kDialogEtherTasks, 1);
+  auto* cancel = button(&dialog, kDialogEtherTasks, 2);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(ok);
@@ -171,18 +185,16 @@ int QtDialogUi::run_overwrite(WindowId, OverwriteDialog& state) {
   QDialog dialog(QApplication::activeWindow());
   dialog.setObjectName("132");
   dialog.setWindowTitle(display(state.title()));
+  plcresources::fit_caption(&dialog);
   auto* text = new QLabel(display(state.message()), &dialog);
   text->setObjectName(QString::number(kMessageId));
-  auto* question = new QLabel(from_utf8("ﾌｧｲﾙを上書きしますか?"), &dialog);
+  auto* question = new QLabel(text_of(kDialogOverwrite, -1), &dialog);
   // Esc and the window's close leave Cancel, as the button gives.
   int chosen = OverwriteDialog::kCancel;
   auto* buttons = new QHBoxLayout;
-  for (const auto& [id, caption] :
-       std::vector<std::pair<int, const char*>>{{OverwriteDialog::kButtonYes, "はい(&Y)"},
-                                                {OverwriteDialog::kButtonAll, "全て上書き(&A)"},
-                                                {OverwriteDialog::kButtonNo, "いいえ(&N)"},
-                                                {OverwriteDialog::kButtonCancel, "ｷｬﾝｾﾙ"}}) {
-    auto* b = button(&dialog, id, caption);
+  for (const int id : {OverwriteDialog::kButtonYes, OverwriteDialog::kButtonAll, OverwriteDialog::kButtonNo,
+                       OverwriteDialog::kButtonCancel}) {
+    auto* b = button(&dialog, kDialogOverwrite, id);
     const int answer = OverwriteDialog::answer_of(id);
     QObject::connect(b, &QPushButton::clicked, &dialog, [&dialog, &chosen, answer] {
       chosen = answer;
@@ -204,28 +216,38 @@ int QtDialogUi::run_search(ConnectionSearchDialog& state) {
   constexpr int kCancelled = 2;
   QDialog dialog;
   dialog.setObjectName("129");
-  if (!state.title().empty()) dialog.setWindowTitle(display(state.title()));
-  auto* layout = new QVBoxLayout(&dialog);
-  auto label = [&](int id) {
-    auto* l = new QLabel(&dialog);
-    l->setObjectName(QString::number(id));
-    layout->addWidget(l);
+  dialog.setWindowTitle(display(state.title().empty() ? dialog_caption(kDialogSearch) : state.title()));
+  plcresources::fit_caption(&dialog);
+  auto* values = new QFormLayout;
+  int caption = -1;
+  auto field = [&](int id) {
+    QLabel* l = value_field(&dialog, id);
+    values->addRow(text_of(kDialogSearch, caption--), l);
     return l;
   };
-  QLabel* task = label(1000);
-  QLabel* type = label(1001);
-  QLabel* port = label(1002);
-  QLabel* baud = label(1003);
-  QLabel* data = label(1004);
-  QLabel* parity = label(1005);
-  QLabel* stop = label(1006);
+  QLabel* task = field(1000);
+  QLabel* type = field(1001);
+  QLabel* port = field(1002);
+  QLabel* baud = field(1003);
+  QLabel* data = field(1004);
+  QLabel* parity = field(1005);
+  QLabel* stop = field(1006);
   auto* bar = new QProgressBar(&dialog);
   bar->setObjectName("1009");
   bar->setRange(0, state.range());
+  auto* message = new QLabel(&dialog);
+  message->setObjectName("1018");
+  message->setWordWrap(true);
+  auto* cancel = button(&dialog, kDialogSearch, 2);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(cancel);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addLayout(values);
   layout->addWidget(bar);
-  QLabel* message = label(1018);
-  auto* cancel = button(&dialog, 2, "ｷｬﾝｾﾙ");
-  layout->addWidget(cancel);
+  layout->addWidget(message);
+  layout->addLayout(buttons);
+  cancel->setFocus();
   int result = kCancelled;
   QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
   auto show = [&] {

@@ -15,6 +15,7 @@
 
 #include "plccmd/progress.h"
 #include "platform/text.h"
+#include "window_fit.h"
 
 namespace plccmd {
 namespace {
@@ -106,6 +107,7 @@ class ProgressDialog final : public QDialog {
 
   void set_fields(const ProgressFields& fields) {
     setWindowTitle(display_text(fields.title));
+    plcresources::fit_caption(this);
     message_->setText(display_text(fields.message));
     fixed_->setText(display_text(fields.fixed_text));
     cancel_->setText(display_text(fields.cancel_text));

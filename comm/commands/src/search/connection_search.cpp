@@ -33,8 +33,6 @@ constexpr int kPhsKindLast = 16;
 constexpr int kQuickListSize = 24;
 constexpr int kLibraryCodes = -9998;
 constexpr std::int16_t kLinkModeStations = 0x02 | 0x40;
-constexpr int kStrConnecting = 43;
-constexpr int kStrConnected = 42;
 constexpr int kOpenDataSize = 200;
 constexpr const char* kPhsAsk = "ST_I0";
 constexpr const char* kPhsAnswer = "ST$I0";
@@ -148,7 +146,7 @@ ConnectionSearchDialog::ConnectionSearchDialog(const OpenRecord& record, int sta
            ((flags & kSearchBaud) != 0 ? (phs ? 8 : 9) : 1);
   message_ = phs ? platform::utf8_to_cp932_lossy(
                        "PHS DATA UNIT と接続中です。 しばらくお待ち下さい．．．．")
-                 : command_string(kStrConnecting);
+                 : command_string(kStrSearchConnecting);
   copy_.flags |= kFlagReopen;
   show_entry();
 }
@@ -186,7 +184,7 @@ void ConnectionSearchDialog::show_entry() {
 ConnectionSearchDialog::Step ConnectionSearchDialog::step() {
   if (probe_(copy_, station_) == plclink::kOk) {
     message_ = phs_ ? platform::utf8_to_cp932_lossy("PHS DATA UNIT と接続しました。")
-                    : command_string(kStrConnected);
+                    : command_string(kStrSearchConnected);
     return kFound;
   }
   const std::uint16_t flags = copy_.auto_entry;

@@ -38,6 +38,10 @@ inline constexpr int kIdEditDestPortLabel = 1519;
 inline constexpr int kIdEditDestPortRange = 1520;
 inline constexpr int kIdEditTimeoutLabel = 1521;
 inline constexpr int kIdEditConnectTimeoutLabel = 1523;
+// The computer's group (port, station) and the destination's (address,
+// port, station), titled as dialog 164's.
+inline constexpr int kIdEditOwnGroup = 1531;
+inline constexpr int kIdEditDestGroup = 1540;
 
 // Dialog 164, Ethernet.
 inline constexpr int kIdSetTitle = 1536;

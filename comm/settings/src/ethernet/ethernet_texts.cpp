@@ -76,6 +76,8 @@ std::string_view ethernet_own_control(int dialog, int control) {
       {{kDialogEtherEdit, kIdEditDestStationRange}, "( 1 - 64 )"},
       {{kDialogEtherEdit, kIdEditTimeoutLabel}, "ﾀｲﾑｱｳﾄ:"},
       {{kDialogEtherEdit, kIdEditConnectTimeoutLabel}, "接続ﾀｲﾑｱｳﾄ:"},
+      {{kDialogEtherEdit, kIdEditOwnGroup}, "ｺﾝﾋﾟｭｰﾀ"},
+      {{kDialogEtherEdit, kIdEditDestGroup}, "相手先"},
       // Dialog 164.
       {{kDialogEthernet, kIdSetTitleLabel}, "ﾀｲﾄﾙ:"},
       {{kDialogEthernet, kIdSetUseUnit}, "IPUNITﾕﾆｯﾄを使用する"},

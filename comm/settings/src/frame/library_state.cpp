@@ -12,6 +12,7 @@ struct LibraryState {
   HelpCallback route_help = nullptr;
   std::string title;
   plcresources::CDlgFont font;
+  int language = plclink::kLanguageJapanese;
 };
 
 LibraryState& state() {
@@ -40,7 +41,10 @@ void ApplicationTitle::restore() {
 
 plcresources::CDlgFont& dialog_font() { return state().font; }
 
+int run_language() { return state().language; }
+
 void create_dialog_font(int language) {
+  state().language = language;
   state().font.Release();
   state().font.Create(language == plclink::kLanguageEnglish ? kFontForEnglish : 0);
 }

@@ -41,5 +41,8 @@ class ApplicationTitle {
 // released when a dialog of the run is destroyed.
 plcresources::CDlgFont& dialog_font();
 void create_dialog_font(int language);
+// The record's language of the current run (the last one made a font),
+// which the run's message boxes answer in.
+int run_language();
 
 }  // namespace commsetup

@@ -137,6 +137,7 @@ const std::map<ControlKey, std::string_view>& own_controls() {
       {{kStationDialogId, kIdOtherTask}, "他のﾈｯﾄﾜｰｸ設定を参照(&R)..."},
       {{kLevelDialogId, kIdLevelRead}, "読み出し(&R)"},
       {{kLevelDialogId, kIdLevelClear}, "クリア(&C)"},
+      {{kLevelDialogId, kIdCancel}, "閉じる"},
       {{kHierarchyDialogId, kIdStationGroup}, "局番選択"},
       {{kHierarchyDialogId, kIdConfirm}, "確定(&S)"},
       {{kHierarchyDialogId, kIdNext}, "次へ(&N) >>"},

@@ -15,10 +15,29 @@
 namespace commsetup {
 namespace {
 
+// A list column is as wide as its heading and this much.
+constexpr int kHeadingMargin = 20;
+// The lists show this many rows at least.
+constexpr int kListRows = 6;
+
+// A column heading: "\n" in the text breaks it into lines, so that long
+// headings keep a list within the screen.
+QString heading(int string_id) {
+  return to_qt(settings_string(string_id)).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+}
+
+// A list as wide as its columns' headings and some rows high.
+void fit_list(QTableWidget* list) {
+  plcresources::fit_columns(list, kHeadingMargin);
+  list->setMinimumHeight(list->horizontalHeader()->sizeHint().height() +
+                         kListRows * list->verticalHeader()->defaultSectionSize() + 2 * list->frameWidth());
+}
+
 QLineEdit* digit_edit(QWidget* parent, int id, int max_length, std::function<void(const std::string&)> typed) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name_of(id));
   e->setMaxLength(max_length);
+  fit_to_chars(e, max_length);
   e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
   QObject::connect(e, &QLineEdit::textEdited, parent, [typed](const QString& t) { typed(t.toStdString()); });
   return e;
@@ -103,19 +122,26 @@ class EtherEditView final : public SubView {
                             [this](int v) { m_.connect_timeout = v; });
     auto* grid = new QGridLayout;
     int row = 0;
-    auto add = [&](int label_id, QWidget* w, int range_id = 0) {
+    auto add = [&](int label_id, QWidget* w) {
       grid->addWidget(label(label_id), row, 0);
-      grid->addWidget(w, row, 1);
-      if (range_id != 0) grid->addWidget(label(range_id), row, 2);
+      grid->addWidget(w, row, 1, Qt::AlignLeft);
       ++row;
     };
     add(kIdEditTitleLabel, title_);
-    grid->addWidget(use_unit_, row++, 0, 1, 3);
-    add(kIdEditOwnPortLabel, own_port_, kIdEditOwnPortRange);
-    add(kIdEditOwnStationLabel, own_station_, kIdEditOwnStationRange);
-    add(kIdEditDestAddressLabel, address_);
-    add(kIdEditDestPortLabel, dest_port_, kIdEditDestPortRange);
-    add(kIdEditDestStationLabel, dest_station_, kIdEditDestStationRange);
+    grid->addWidget(use_unit_, row++, 0, 1, 2);
+    // The computer's and the destination's port and station, each in its
+    // own group.
+    grid->addWidget(
+        group_of_rows(kIdEditOwnGroup,
+                      {{label(kIdEditOwnPortLabel), own_port_, label(kIdEditOwnPortRange)},
+                       {label(kIdEditOwnStationLabel), own_station_, label(kIdEditOwnStationRange)}}),
+        row++, 0, 1, 2);
+    grid->addWidget(
+        group_of_rows(kIdEditDestGroup,
+                      {{label(kIdEditDestAddressLabel), address_},
+                       {label(kIdEditDestPortLabel), dest_port_, label(kIdEditDestPortRange)},
+                       {label(kIdEditDestStationLabel), dest_station_, label(kIdEditDestStationRange)}}),
+        row++, 0, 1, 2);
     add(kIdEditTimeoutLabel, timeout_);
     add(kIdEditConnectTimeoutLabel, connect_);
     auto* layout = new QVBoxLayout(this);
@@ -162,9 +188,10 @@ class EtherListView final : public SubView {
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
     for (int c = 0; c < EtherListDialog::kColumnCount; ++c) {
-      table_->setHorizontalHeaderItem(c, new QTableWidgetItem(to_qt(settings_string(m_.column_header(c)))));
+      table_->setHorizontalHeaderItem(c, new QTableWidgetItem(heading(m_.column_header(c))));
       table_->setColumnHidden(c, m_.column_hidden(c));
     }
+    fit_list(table_);
     table_->installEventFilter(this);
     connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int c) { act_and_show([&] { m_.sort_by(c); }); });
@@ -357,21 +384,23 @@ class EtherSetView final : public ParamView {
     int row = 0;
     auto add = [&](int label_id, QWidget* w, int range_id = 0) {
       body_->addWidget(label(label_id), row, 0);
-      body_->addWidget(w, row, 1);
+      body_->addWidget(w, row, 1, Qt::AlignLeft);
       if (range_id != 0) body_->addWidget(label(range_id), row, 2);
       ++row;
     };
     add(kIdSetTitleLabel, title_);
     body_->addWidget(use_unit_, row++, 0, 1, 3);
-    body_->addWidget(group_box(kIdSetOwnGroup), row++, 0, 1, 3);
-    body_->addWidget(auto_, row++, 0, 1, 3);
-    add(kIdSetOwnAddressLabel, own_address_);
-    add(kIdSetOwnPortLabel, own_port_, kIdSetOwnPortRange);
-    add(kIdSetOwnStationLabel, own_station_, kIdSetOwnStationRange);
-    body_->addWidget(group_box(kIdSetDestGroup), row++, 0, 1, 3);
-    add(kIdSetDestAddressLabel, dest_address_);
-    add(kIdSetDestPortLabel, dest_port_, kIdSetDestPortRange);
-    add(kIdSetDestStationLabel, dest_station_, kIdSetDestStationRange);
+    body_->addWidget(group_of_rows(kIdSetOwnGroup,
+                                   {{auto_},
+                                    {label(kIdSetOwnAddressLabel), own_address_},
+                                    {label(kIdSetOwnPortLabel), own_port_, label(kIdSetOwnPortRange)},
+                                    {label(kIdSetOwnStationLabel), own_station_, label(kIdSetOwnStationRange)}}),
+                     row++, 0, 1, 3);
+    body_->addWidget(group_of_rows(kIdSetDestGroup,
+                                   {{label(kIdSetDestAddressLabel), dest_address_},
+                                    {label(kIdSetDestPortLabel), dest_port_, label(kIdSetDestPortRange)},
+                                    {label(kIdSetDestStationLabel), dest_station_, label(kIdSetDestStationRange)}}),
+                     row++, 0, 1, 3);
     add(kIdSetTimeoutLabel, timeout_);
     add(kIdSetConnectTimeoutLabel, connect_);
     body_->addWidget(transfer_, row, 0);
@@ -466,7 +495,8 @@ class MultiEtherView final : public ParamView {
     list_->horizontalHeader()->setSectionsClickable(false);
     const int headers[] = {kStrColumnDestStation, kStrColumnDestAddress, kStrColumnDestPort, kStrColumnComputerPort,
                            kStrColumnUnit};
-    for (int c = 0; c < 5; ++c) list_->setHorizontalHeaderItem(c, new QTableWidgetItem(to_qt(settings_string(headers[c]))));
+    for (int c = 0; c < 5; ++c) list_->setHorizontalHeaderItem(c, new QTableWidgetItem(heading(headers[c])));
+    fit_list(list_);
     list_->installEventFilter(this);
     connect(list_, &QTableWidget::itemSelectionChanged, this, [this] {
       if (filling_) return;
@@ -478,27 +508,20 @@ class MultiEtherView final : public ParamView {
       show_model();
     });
     int row = 0;
-    body_->addWidget(group_box(kIdMultiOwnGroup), row++, 0, 1, 3);
-    body_->addWidget(auto_, row++, 0, 1, 3);
-    body_->addWidget(label(kIdMultiAddressLabel), row, 0);
-    body_->addWidget(own_address_, row++, 1);
-    body_->addWidget(port_label_, row, 0);
-    body_->addWidget(first_port_, row, 1);
-    body_->addWidget(label(kIdMultiPortRange), row++, 2);
-    body_->addWidget(label(kIdMultiStationLabel), row, 0);
-    body_->addWidget(own_station_, row, 1);
-    body_->addWidget(label(kIdMultiStationRange), row++, 2);
+    body_->addWidget(group_of_rows(kIdMultiOwnGroup,
+                                   {{auto_},
+                                    {label(kIdMultiAddressLabel), own_address_},
+                                    {port_label_, first_port_, label(kIdMultiPortRange)},
+                                    {label(kIdMultiStationLabel), own_station_, label(kIdMultiStationRange)}}),
+                     row++, 0, 1, 3);
     body_->addWidget(link_unit_, row++, 0, 1, 3);
-    body_->addWidget(group_box(kIdMultiSingleGroup), row++, 0, 1, 3);
-    body_->addWidget(single_use_unit_, row++, 0, 1, 3);
-    body_->addWidget(label(kIdMultiSingleAddressLabel), row, 0);
-    body_->addWidget(single_address_, row++, 1);
-    body_->addWidget(label(kIdMultiSinglePortLabel), row, 0);
-    body_->addWidget(single_port_, row, 1);
-    body_->addWidget(label(kIdMultiSinglePortRange), row++, 2);
-    body_->addWidget(label(kIdMultiSingleStationLabel), row, 0);
-    body_->addWidget(single_station_, row, 1);
-    body_->addWidget(label(kIdMultiSingleStationRange), row++, 2);
+    body_->addWidget(
+        group_of_rows(kIdMultiSingleGroup,
+                      {{single_use_unit_},
+                       {label(kIdMultiSingleAddressLabel), single_address_},
+                       {label(kIdMultiSinglePortLabel), single_port_, label(kIdMultiSinglePortRange)},
+                       {label(kIdMultiSingleStationLabel), single_station_, label(kIdMultiSingleStationRange)}}),
+        row++, 0, 1, 3);
     body_->addWidget(list_, row++, 0, 1, 3);
     auto* list_buttons = new QHBoxLayout;
     list_buttons->addWidget(button(kIdMultiAdd, [this] { m_.press_add(); }));
@@ -506,9 +529,9 @@ class MultiEtherView final : public ParamView {
     list_buttons->addWidget(button(kIdMultiDelete, [this] { m_.press_delete(); }));
     body_->addLayout(list_buttons, row++, 0, 1, 3);
     body_->addWidget(label(kIdMultiTimeoutLabel), row, 0);
-    body_->addWidget(timeout_, row++, 1);
+    body_->addWidget(timeout_, row++, 1, Qt::AlignLeft);
     body_->addWidget(label(kIdMultiConnectTimeoutLabel), row, 0);
-    body_->addWidget(connect_, row++, 1);
+    body_->addWidget(connect_, row++, 1, Qt::AlignLeft);
     buttons_->insertWidget(1, button(kIdMultiInitialise, [this] { m_.press_initialise(); }));
     finish();
   }

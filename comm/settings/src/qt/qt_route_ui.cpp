@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "platform/text.h"
+#include "qt/boxes.h"
 #include "qt/route_views.h"
 #include "route/hierarchy_dialog.h"
 #include "route/ipunit_route_dialog.h"
@@ -14,11 +15,6 @@ namespace {
 
 QString to_qt(const std::string& cp932) {
   return QString::fromStdString(platform::cp932_to_utf8_lossy(cp932));
-}
-
-QWidget* front_window() {
-  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-  return QApplication::activeWindow();
 }
 
 QWidget* window_of(WindowId id) { return id != 0 ? QWidget::find(static_cast<WId>(id)) : front_window(); }
@@ -42,20 +38,14 @@ class QtRouteUi final : public RouteUi {
   int run_level_dialog(LevelDialog& d) override { return run(make_level_view(d, front_window()), d); }
 
   void warn(const std::string& caption, const std::string& text) override {
-    QMessageBox box(QMessageBox::Warning, to_qt(caption), to_qt(text), QMessageBox::Ok, front_window());
-    box.setObjectName("warning");
-    box.exec();
+    run_box(QMessageBox::Warning, "warning", caption, text, QMessageBox::Ok);
   }
   void notify(const std::string& caption, const std::string& text) override {
-    QMessageBox box(QMessageBox::NoIcon, to_qt(caption), to_qt(text), QMessageBox::Ok, front_window());
-    box.setObjectName("notice");
-    box.exec();
+    run_box(QMessageBox::NoIcon, "notice", caption, text, QMessageBox::Ok);
   }
   bool ask(const std::string& caption, const std::string& text) override {
-    QMessageBox box(QMessageBox::Warning, to_qt(caption), to_qt(text),
-                    QMessageBox::Ok | QMessageBox::Cancel, front_window());
-    box.setObjectName("question");
-    return box.exec() == QMessageBox::Ok;
+    return run_box(QMessageBox::Warning, "question", caption, text, QMessageBox::Ok | QMessageBox::Cancel) ==
+           QMessageBox::Ok;
   }
   void set_wait_cursor(bool on) override {
     if (on) QApplication::setOverrideCursor(Qt::WaitCursor);

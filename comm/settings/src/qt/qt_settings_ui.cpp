@@ -3,6 +3,7 @@
 // the model says after each act, and closes once the model has an end code.
 #include "qt/qt_settings_ui.h"
 
+#include "qt/boxes.h"
 #include "qt/view_base.h"
 #include "qt/ethernet_views.h"
 
@@ -64,41 +65,26 @@ class SerialView final : public ParamView {
     body_->addWidget(timeout_, 2, 1);
     body_->addWidget(label(kIdTimeoutUnit), 2, 2);
 
+    // Each group box holds its own options, as their frame shows.
     auto* data_group = new QButtonGroup(this);
-    auto* data = new QHBoxLayout;
-    data->addWidget(group_box(kIdDataGroup));
     data7_ = radio(data_group, kIdData7, [this] { m_.choose_data_bits(false); });
     data8_ = radio(data_group, kIdData8, [this] { m_.choose_data_bits(true); });
-    data->addWidget(data7_);
-    data->addWidget(data8_);
-    body_->addLayout(data, 3, 0, 1, 3);
+    body_->addWidget(group_of(kIdDataGroup, {data7_, data8_}), 3, 0, 1, 3);
     auto* stop_group = new QButtonGroup(this);
-    auto* stop = new QHBoxLayout;
-    stop->addWidget(group_box(kIdStopGroup));
     stop1_ = radio(stop_group, kIdStop1, [this] { m_.choose_stop_bit(true); });
     stop2_ = radio(stop_group, kIdStop2, [this] { m_.choose_stop_bit(false); });
-    stop->addWidget(stop1_);
-    stop->addWidget(stop2_);
-    body_->addLayout(stop, 4, 0, 1, 3);
+    body_->addWidget(group_of(kIdStopGroup, {stop1_, stop2_}), 4, 0, 1, 3);
     auto* parity_group = new QButtonGroup(this);
-    auto* parity = new QHBoxLayout;
-    parity->addWidget(group_box(kIdParityGroup));
     const int parity_ids[] = {kIdParityNone, kIdParityOdd, kIdParityEven, kIdParityZero};
     for (int p = 0; p < 4; ++p) {
       parity_[p] = radio(parity_group, parity_ids[p], [this, p] { m_.choose_parity(p); });
-      parity->addWidget(parity_[p]);
     }
-    body_->addLayout(parity, 5, 0, 1, 3);
+    body_->addWidget(group_of(kIdParityGroup, {parity_[0], parity_[1], parity_[2], parity_[3]}), 5, 0, 1, 3);
 
-    auto* autos = new QHBoxLayout;
-    autos->addWidget(group_box(kIdAutoGroup));
     auto_data_ = check(kIdAutoData, [this](bool on) { m_.set_auto_data(on); });
     auto_parity_ = check(kIdAutoParity, [this](bool on) { m_.set_auto_parity(on); });
     auto_baud_ = check(kIdAutoBaud, [this](bool on) { m_.set_auto_baud(on); });
-    autos->addWidget(auto_data_);
-    autos->addWidget(auto_parity_);
-    autos->addWidget(auto_baud_);
-    body_->addLayout(autos, 6, 0, 1, 3);
+    body_->addWidget(group_of(kIdAutoGroup, {auto_data_, auto_parity_, auto_baud_}), 6, 0, 1, 3);
 
     body_->addWidget(label(kIdLineTimeoutLabel), 7, 0);
     body_->addWidget(line_timeout_, 7, 1);
@@ -110,27 +96,22 @@ class SerialView final : public ParamView {
     body_->addWidget(label(kIdInitCommandLabel), 8, 0);
     body_->addWidget(init_, 8, 1, 1, 2);
     auto* dial_group = new QButtonGroup(this);
-    auto* dial = new QHBoxLayout;
-    dial->addWidget(group_box(kIdDialGroup));
     const int dial_ids[] = {kIdDialPulse, kIdDialTone, kIdDialOther};
     for (int d = 0; d < 3; ++d) {
       dial_[d] = radio(dial_group, dial_ids[d], [this, d] { m_.choose_dial_mode(d); });
-      dial->addWidget(dial_[d]);
     }
     dial_command_ = new QLineEdit(this);
     dial_command_->setObjectName(name_of(kIdDialCommand));
     dial_command_->setMaxLength(static_cast<int>(kDialCommandChars));
+    fit_to_chars(dial_command_, static_cast<int>(kDialCommandChars));
     connect(dial_command_, &QLineEdit::textEdited, this,
             [this](const QString& t) { m_.type_dial_command(from_qt(t)); });
-    dial->addWidget(dial_command_);
-    body_->addLayout(dial, 9, 0, 1, 3);
+    body_->addWidget(group_of(kIdDialGroup, {dial_[0], dial_[1], dial_[2], dial_command_}), 9, 0, 1, 3);
 
-    auto* transfer = new QHBoxLayout;
-    transfer->addWidget(group_box(kIdTransferGroup));
     transfer_ = check(kIdTransferCheck, [this](bool) { m_.toggle_transfer(); });
-    transfer->addWidget(transfer_);
-    transfer->addWidget(button(kIdTransferButton, [this] { m_.press_transfer_settings(); }));
-    body_->addLayout(transfer, 10, 0, 1, 3);
+    body_->addWidget(
+        group_of(kIdTransferGroup, {transfer_, button(kIdTransferButton, [this] { m_.press_transfer_settings(); })}),
+        10, 0, 1, 3);
     body_->addWidget(label(kIdFixedNote1), 11, 0, 1, 3);
     body_->addWidget(label(kIdFixedNote2), 12, 0, 1, 3);
     body_->addWidget(label(kIdFixedNote3), 13, 0, 1, 3);
@@ -299,16 +280,12 @@ class TransferView final : public View {
     grid->addWidget(label(kIdConnectedPortLabel), 0, 0);
     grid->addWidget(port_, 0, 1);
     grid->addWidget(other_, 1, 0, 1, 2);
-    grid->addWidget(group_box(kIdViaGroup), 2, 0, 1, 2);
-    grid->addWidget(label(kIdViaRouteLabel), 3, 0);
-    grid->addWidget(via_route_, 3, 1);
-    grid->addWidget(label(kIdViaStationLabel), 4, 0);
-    grid->addWidget(via_station_, 4, 1);
-    grid->addWidget(group_box(kIdDestGroup), 5, 0, 1, 2);
-    grid->addWidget(label(kIdDestRouteLabel), 6, 0);
-    grid->addWidget(dest_route_, 6, 1);
-    grid->addWidget(label(kIdDestStationLabel), 7, 0);
-    grid->addWidget(dest_station_, 7, 1);
+    grid->addWidget(group_of_rows(kIdViaGroup, {{label(kIdViaRouteLabel), via_route_},
+                                                {label(kIdViaStationLabel), via_station_}}),
+                    2, 0, 1, 2);
+    grid->addWidget(group_of_rows(kIdDestGroup, {{label(kIdDestRouteLabel), dest_route_},
+                                                 {label(kIdDestStationLabel), dest_station_}}),
+                    3, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(button(kIdOk, [this] { m_.press_ok(); }));
@@ -391,11 +368,6 @@ class RunelView final : public View {
 
 QWidget* window_of(WindowId id) { return id != 0 ? QWidget::find(static_cast<WId>(id)) : nullptr; }
 
-QWidget* front_window() {
-  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-  return QApplication::activeWindow();
-}
-
 std::unique_ptr<ParamView> make_view(ParamDialog& dialog, QWidget* parent) {
   if (auto* serial = dynamic_cast<SerialDialog*>(&dialog)) return std::make_unique<SerialView>(*serial, parent);
   if (auto* fixed = dynamic_cast<FixedSerialDialog*>(&dialog)) return std::make_unique<FixedSerialView>(*fixed, parent);
@@ -428,15 +400,11 @@ class QtSettingsUi final : public SettingsUi {
   }
 
   void warn(const std::string& caption, const std::string& text) override {
-    QMessageBox box(QMessageBox::Warning, to_qt(caption), to_qt(text), QMessageBox::Ok, front_window());
-    box.setObjectName("warning");
-    box.exec();
+    run_box(QMessageBox::Warning, "warning", caption, text, QMessageBox::Ok);
   }
 
   void notify(const std::string& caption, const std::string& text) override {
-    QMessageBox box(QMessageBox::NoIcon, to_qt(caption), to_qt(text), QMessageBox::Ok, front_window());
-    box.setObjectName("notice");
-    box.exec();
+    run_box(QMessageBox::NoIcon, "notice", caption, text, QMessageBox::Ok);
   }
 
   void open_help_file(const std::filesystem::path& file, int) override {
@@ -449,10 +417,8 @@ class QtSettingsUi final : public SettingsUi {
   }
 
   bool ask_yes_no(const std::string& caption, const std::string& text) override {
-    QMessageBox box(QMessageBox::Warning, to_qt(caption), to_qt(text), QMessageBox::Yes | QMessageBox::No,
-                    front_window());
-    box.setObjectName("question");
-    return box.exec() == QMessageBox::Yes;
+    return run_box(QMessageBox::Warning, "question", caption, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
   }
 
   void set_wait_cursor(bool on) override {

@@ -23,6 +23,7 @@
 #include "route/hierarchy_dialog.h"
 #include "route/ipunit_route_dialog.h"
 #include "route/station_dialog.h"
+#include "window_fit.h"
 
 namespace commsetup {
 namespace {
@@ -40,6 +41,8 @@ class RouteView : public QDialog {
   RouteView(int dialog_id, QWidget* parent) : QDialog(parent), dialog_id_(dialog_id) {
     setObjectName(name_of(dialog_id));
     setWindowTitle(to_qt(dialog_caption(dialog_id)));
+    // The title bar shows the caption whole.
+    plcresources::fit_caption(this);
   }
 
  protected:
@@ -263,11 +266,19 @@ class LevelView final : public RouteView {
     auto* close = button(kIdCancel, "Close");
     text_ = add<QLabel>(kIdLevelText, QString());
     text_->setWordWrap(true);
+    // The description of the hierarchy read from the PLC: a field of some
+    // lines that is there before anything was read.
+    text_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text_->setMinimumSize(text_->fontMetrics().averageCharWidth() * 48, text_->fontMetrics().lineSpacing() * 5);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(read);
+    buttons->addWidget(clear);
+    buttons->addStretch();
+    buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(text_);
-    layout->addWidget(read);
-    layout->addWidget(clear);
-    layout->addWidget(close);
+    layout->addWidget(text_, 1);
+    layout->addLayout(buttons);
     connect(read, &QPushButton::clicked, this, [this] { act([this] { model_.read(); }); });
     connect(clear, &QPushButton::clicked, this, [this] { act([this] { model_.clear(); }); });
     connect(close, &QPushButton::clicked, this, [this] { act([this] { model_.close(); }); });
@@ -402,8 +413,14 @@ class HierarchyView final : public RouteView {
       : RouteView(kHierarchyDialogId, parent), model_(model) {
     setWindowTitle(to_qt(model.title()));
     grid_ = new CellGrid(model, [this](const std::function<void()>& what) { act(what); }, this);
-    group_ = add<QGroupBox>(kIdStationGroup, QString());
+    group_ = add<QGroupBox>(kIdStationGroup, to_qt(control_text(kHierarchyDialogId, kIdStationGroup)));
+    // The group keeps its room while hidden, so that the dialog does not
+    // grow past the screen's edge when a cell is opened.
+    QSizePolicy keep_room = group_->sizePolicy();
+    keep_room.setRetainSizeWhenHidden(true);
+    group_->setSizePolicy(keep_room);
     auto* buttons = new QGridLayout(group_);
+    buttons->setVerticalSpacing(0);
     for (int k = 1; k <= kStationButtons; ++k) {
       auto* b = new QRadioButton(QString::number(k), group_);
       b->setObjectName(name_of(kIdFirstStationButton - 1 + k));
@@ -443,12 +460,18 @@ class HierarchyView final : public RouteView {
 
  private:
   void refresh() override {
+    const bool appearing = model_.buttons_shown() && group_->isHidden();
     group_->setVisible(model_.buttons_shown());
     for (int k = 1; k <= kStationButtons; ++k) {
       QRadioButton* b = stations_[static_cast<std::size_t>(k - 1)];
       const QSignalBlocker block(b);
       b->setEnabled(model_.station_enabled(k));
       b->setChecked(model_.selected_station() == k);
+    }
+    // The chosen station takes the keyboard once the stations show.
+    const int selected = model_.selected_station();
+    if (appearing && selected >= 1 && selected <= kStationButtons) {
+      stations_[static_cast<std::size_t>(selected - 1)]->setFocus();
     }
     confirm_->setEnabled(model_.confirm_enabled());
     next_->setEnabled(model_.next_enabled());

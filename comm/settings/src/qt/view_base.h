@@ -29,6 +29,7 @@
 #include "platform/text.h"
 #include "plcresources/dlg_font.h"
 #include "widget_font.h"
+#include "window_fit.h"
 
 namespace commsetup {
 
@@ -38,15 +39,24 @@ inline QString to_qt(const std::string& cp932) {
 inline std::string from_qt(const QString& text) { return platform::utf8_to_cp932_lossy(text.toStdString()); }
 inline QString name_of(int id) { return QString::number(id); }
 
+// An entry no wider than what it holds: `chars` characters and a little.
+inline void fit_to_chars(QLineEdit* edit, int chars) {
+  const QFontMetrics metrics(edit->font());
+  edit->setMaximumWidth(metrics.horizontalAdvance(QString(chars + 1, QLatin1Char('0'))) + 12);
+}
+
 // What every view of the library shares: controls named by id, texts of
 // the dialog, the enabled and shown state taken from the model.
 class View : public QDialog {
  public:
   View(int dialog_id, QWidget* parent) : QDialog(parent), dialog_id_(dialog_id) {
     setObjectName(name_of(dialog_id));
+    // The title bar shows the caption whole.
+    plcresources::fit_caption(this);
   }
 
  protected:
+
   QString text(int id) const { return to_qt(control_text(dialog_id_, id)); }
   QLabel* label(int id) {
     auto* l = new QLabel(text(id), this);
@@ -96,6 +106,32 @@ class View : public QDialog {
   QGroupBox* group_box(int id) {
     auto* g = new QGroupBox(text(id), this);
     g->setObjectName(name_of(id));
+    return g;
+  }
+  // A group box titled by its id that holds `members` side by side: they
+  // are its children, so they lie inside its frame, and show and hide
+  // with it.
+  QGroupBox* group_of(int id, std::initializer_list<QWidget*> members) {
+    QGroupBox* g = group_box(id);
+    auto* row = new QHBoxLayout(g);
+    for (QWidget* w : members) row->addWidget(w);
+    row->addStretch();
+    return g;
+  }
+  // The same with the members in rows of a grid: {label, field, range}.
+  QGroupBox* group_of_rows(int id, std::initializer_list<std::initializer_list<QWidget*>> rows) {
+    QGroupBox* g = group_box(id);
+    auto* grid = new QGridLayout(g);
+    int r = 0;
+    for (const auto& row : rows) {
+      int c = 0;
+      for (QWidget* w : row) {
+        if (w != nullptr) grid->addWidget(w, r, c, Qt::AlignLeft);
+        ++c;
+      }
+      ++r;
+    }
+    grid->setColumnStretch(3, 1);
     return g;
   }
   static void set_entry_text(QComboBox* c, const std::string& text) {

@@ -7,11 +7,10 @@
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
 
+#include "editorshared/form_model.h"
 #include "editorshared/list_model.h"
-#include "editorshared/status_line.h"
 
 namespace editorshared {
 
@@ -20,20 +19,9 @@ inline constexpr int kPageValid = 0;
 inline constexpr int kPageInvalid = -1;
 inline constexpr int kPageCheckFailed = -100;
 
-// A control the model wants the focus on (its object name), its text
-// selected or not.
-struct FocusRequest {
-  std::string control;
-  bool select_all = false;
-};
-
-class InputPageModel {
+class InputPageModel : public FormModel {
  public:
   InputPageModel(ListModel& list, std::size_t item);
-  virtual ~InputPageModel() = default;
-
-  // Called whenever fields, status or focus changed.
-  void set_observer(std::function<void()> observer) { observer_ = std::move(observer); }
 
   // The window's load: the record of the item on the page, kept as shown.
   void load();
@@ -44,24 +32,16 @@ class InputPageModel {
   // The window's close: true when it closes. A changed valid page goes to
   // its line; a changed invalid one asks whether to drop the changes.
   // Closing hands the change flag back to the list.
-  bool close();
+  bool close() override;
   // The station picker (netsetup): a result above 0 becomes the station.
   void pick_station();
   void help();
 
   std::size_t item() const { return item_; }
   std::size_t item_count() const { return list_.line_count(); }
-  bool busy() const { return busy_; }
   bool change_mode() const { return change_mode_; }
   int network_type() const { return list_.network_type(); }
   bool station_shown() const { return network_type() == kVolkaNetworkType; }
-  const StatusLine& status() const { return status_; }
-  const std::string& caption() const { return list_.caption(); }
-  std::optional<FocusRequest> take_focus_request();
-
-  // The text a box held when it got the focus; Esc puts it back.
-  void keep_text(std::string text) { kept_text_ = std::move(text); }
-  const std::string& kept_text() const { return kept_text_; }
 
   ListModel& list() { return list_; }
 
@@ -80,14 +60,12 @@ class InputPageModel {
   virtual void drop_page() = 0;
   // The station box's text, for the picker.
   virtual std::string& station_text() = 0;
+  // What is checked whether or not the page changed, before a page turn
+  // and before the close: kPageValid, or kPageInvalid after show_status
+  // and request_focus (a close then asks whether to drop the page).
+  virtual int check_before_leaving() { return kPageValid; }
 
-  void show_status(std::string text, StatusColour colour);
-  void request_focus(std::string control, bool select_all);
-  const std::string& text(Table table, std::size_t index) const { return list_.text(table, index); }
-  const MessageIndexes& indexes() const { return list_.spec().texts; }
-  // LastErrorText of an unexpected failure, in red.
-  void show_failure(std::string_view procedure, const platform::Error& error);
-  void notify();
+  const MessageIndexes& indexes() const { return list_.setup().texts; }
 
  private:
   // Page up (-1) or down (+1).
@@ -95,17 +73,12 @@ class InputPageModel {
   // Takes the page: its check result when changed (also sets the change
   // flag), kPageValid when unchanged.
   int take_and_check();
-  bool begin();
-  void end();
-
+  // The discard question of a refused page: true (Yes) drops the page;
+  // No runs `check_again` and keeps the window.
+  bool drop_page_asked(const std::function<void()>& check_again);
   ListModel& list_;
   std::size_t item_;
-  bool busy_ = false;
   bool change_mode_;
-  StatusLine status_;
-  std::optional<FocusRequest> focus_;
-  std::string kept_text_;
-  std::function<void()> observer_;
 };
 
 }  // namespace editorshared

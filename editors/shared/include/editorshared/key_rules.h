@@ -38,6 +38,12 @@ std::optional<int> device_number_key(std::size_t text_chars, std::size_t selecte
 std::optional<int> station_number_key(std::size_t text_chars, std::size_t selected_chars, int key,
                                       std::size_t max_chars, bool clipboard_keys_pass);
 
+// A telephone box of `max_chars` characters: "." and Backspace always
+// pass; "0"-"9", "-" and "," pass while the box has room or a selection;
+// every other key is dropped.
+std::optional<int> telephone_key(std::size_t text_chars, std::size_t selected_chars, int key,
+                                 std::size_t max_chars);
+
 // subCheckNumKey: digits and Backspace stay, any other key becomes 0.
 int check_num_key(int key);
 // subCheckHexKey: upper-cased; "0"-"9", "A"-"F" and Backspace stay,

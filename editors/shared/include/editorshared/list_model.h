@@ -40,6 +40,29 @@ class LineCodec {
   virtual std::string record_of(std::string_view line, bool selected) const = 0;
   // Enabled: the record's first 16-bit field is exactly 1.
   virtual bool enabled(std::string_view record) const;
+
+  // For files whose records depend on their position or that hold more
+  // than head and records (ListSetup::general_size, fixed_lines):
+  // The blank record of line `index`.
+  virtual std::string blank_record_at(std::size_t /*index*/) const { return blank_record(); }
+  // The record of line `index`, for a codec whose lines leave fields to a
+  // companion of its own.
+  virtual std::string record_at(std::string_view line, bool selected, std::size_t /*index*/) const {
+    return record_of(line, selected);
+  }
+  // A record as the file held it at line `index`, put right where the
+  // editor does so: true when the user is to save it (the list counts as
+  // changed).
+  virtual bool settle_read(std::string& /*record*/, std::size_t /*index*/) const { return false; }
+  // A record an input window wrote back into line `index`: what its line
+  // does not carry goes to the codec's companion.
+  virtual void record_put(std::string_view /*record*/, std::size_t /*index*/) const {}
+  // The general record of a new file, and one as the file held it put
+  // right (ListSetup::general_size bytes).
+  virtual std::string default_general() const { return {}; }
+  virtual std::string general_as_read(std::string_view general) const {
+    return std::string(general);
+  }
 };
 
 // The indexes of the texts the list and input windows show; the values
@@ -60,7 +83,7 @@ struct MessageIndexes {
   std::size_t program_version = 5;
 };
 
-struct ListSpec {
+struct ListSetup {
   std::string file_name;       // in the work folder
   std::string design_caption;  // UTF-8, when [Form] Title gives none
   std::size_t max_lines = 1000;
@@ -68,6 +91,15 @@ struct ListSpec {
   // A missing file starts with one add-100 step and the change flag, so
   // that closing asks to save the new file.
   bool blank_records_when_missing = true;
+  // The bytes of a general record between the head and the records (0:
+  // none): read with the records, rewritten before them and handed to the
+  // CSV export first.
+  std::size_t general_size = 0;
+  // Above 0: the list always holds this many lines, the records read (at
+  // most this many) and blank ones after them. A missing file sets the
+  // change flag; after a failed read a save asks before it replaces what
+  // could not be read.
+  std::size_t fixed_lines = 0;
   short csv_kind = 0;
   int help_context = 0;
   std::string read_procedure;  // names in LastErrorText
@@ -90,7 +122,7 @@ class ListModel {
  public:
   enum class Loaded { shown, end_program };
 
-  ListModel(const LineCodec& codec, ListSpec spec, EditorSession& session,
+  ListModel(const LineCodec& codec, ListSetup setup, EditorSession& session,
             FileGuard* guard = nullptr);
 
   void set_observer(ListObserver* observer) { observer_ = observer; }
@@ -114,9 +146,12 @@ class ListModel {
   void put_record(std::size_t line, std::string_view record);
   // Every record in file layout, one after another.
   std::string records() const;
+  // The general record (ListSetup::general_size bytes), and a changed one.
+  const std::string& general() const { return general_; }
+  void set_general(std::string general) { general_ = std::move(general); }
 
   // ----------------------------------------------------------- commands
-  bool add_enabled() const { return lines_.size() < spec_.max_lines; }
+  bool add_enabled() const { return lines_.size() < setup_.max_lines; }
   void add_records();
   // The rewrite's result; the status says how it went.
   int save();
@@ -147,7 +182,7 @@ class ListModel {
   // Empty when there is no work folder.
   std::filesystem::path file_path() const;
   const std::string& file_version() const { return file_version_; }
-  const ListSpec& spec() const { return spec_; }
+  const ListSetup& setup() const { return setup_; }
   const LineCodec& codec() const { return codec_; }
   EditorSession& session() { return session_; }
 
@@ -161,10 +196,13 @@ class ListModel {
     bool selected = false;
   };
   void append_blank_records();
+  // The save of every command: asks first when it would replace what
+  // could not be read; the saved flags follow a save that succeeded.
+  int save_lines();
   int rewrite();
 
   const LineCodec& codec_;
-  ListSpec spec_;
+  ListSetup setup_;
   EditorSession& session_;
   FileGuard* guard_;
   ListObserver* observer_ = nullptr;
@@ -174,7 +212,10 @@ class ListModel {
   std::vector<bool> saved_flags_;
   std::optional<std::size_t> current_;
   std::string file_version_;
+  std::string general_;
   bool change_mode_ = false;
+  // The read failed and blank lines stand for what it could not read.
+  bool replaces_unread_ = false;
   bool busy_ = false;
   StatusLine status_;
 };

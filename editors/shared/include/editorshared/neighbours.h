@@ -31,6 +31,11 @@ class Neighbours {
   // CSV_FileOut(owner, kind, count, records, 0): its result.
   virtual platform::Result<int> csv_file_out(std::uint32_t owner, short kind, short count,
                                              void* records) = 0;
+  // CSV_FileOut(owner, kind, count, general, records), for the files with
+  // a general record: its result.
+  virtual platform::Result<int> csv_file_out_with_general(std::uint32_t owner, short kind,
+                                                          short count, void* general,
+                                                          void* records) = 0;
   // netsetup_W_ssRegist(station, mode, caption): the entry chosen, 1 to 64,
   // or the picker's refusal (-8: its window is open already).
   virtual platform::Result<int> station_picker(short station, short mode,

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editorshared/identity.h"
 #include "editorshared/neighbours.h"
@@ -32,6 +34,10 @@ struct EditorSession {
   std::optional<std::string> ui_text(std::string_view section, std::string_view key) const;
   // The window caption: [Form] Title, else the design caption (UTF-8).
   std::string caption(std::string_view design_caption) const;
+  // A caption array (code page): the design captions (UTF-8), in a build
+  // that is not Japanese [section] Caption<n> for n below [section] Max.
+  std::vector<std::string> captions(std::string_view section,
+                                    std::span<const char* const> design) const;
 };
 
 }  // namespace editorshared

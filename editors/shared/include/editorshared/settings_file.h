@@ -1,5 +1,6 @@
-// The editors' settings files: a 10-byte PlcFileHeader and records of one
-// fixed size, one after another. Whole records only are read; a rewrite
+// The editors' settings files: a 10-byte PlcFileHeader, in some files a
+// general record, and records of one fixed size, one after another. Whole
+// records only are read; a rewrite
 // puts the head and the records over the file's old bytes, keeps what lay
 // behind them, and replaces the file in one step (a reader sees the old
 // file or the new one, a failed write leaves the old one).
@@ -45,30 +46,37 @@ class FileGuard {
   virtual void leave_write() = 0;
 };
 
-// A file's bytes as the reader takes them.
+// A file's bytes as the reader takes them. `lead_size` is the size of the
+// general record between the head and the records (0: none); a file that
+// ends inside it holds no general record and no records.
 struct ParsedSettings {
   std::string version_text;  // the head up to its first NUL
   bool version_matches = false;
+  bool lead_complete = true;
+  std::string_view lead;     // the general record, when complete
   std::string_view records;  // whole records only
   std::size_t record_count = 0;
 };
-ParsedSettings parse_settings(std::string_view bytes, std::size_t record_size);
+ParsedSettings parse_settings(std::string_view bytes, std::size_t record_size,
+                              std::size_t lead_size = 0);
 
-// The new file: the current head, the records, and whatever of `old_bytes`
-// lies behind them.
+// The new file: the current head, the records (the general record first,
+// where the file has one), and whatever of `old_bytes` lies behind them.
 std::string compose_settings(std::string_view records, std::string_view old_bytes);
 
 struct ReadBytes {
   int result = kFileFailed;
   std::string version_text;
+  std::string lead;     // the general record (lead_size bytes) when read
   std::string records;  // record_count × record size bytes
   std::size_t record_count = 0;
 };
 
-// `procedure` names the caller in LastErrorText.
+// `procedure` names the caller in LastErrorText. A file that ends inside
+// its general record is a failed read (-1).
 ReadBytes read_settings_bytes(const std::filesystem::path& file, std::size_t record_size,
                               EditorMessages& messages, std::string_view procedure,
-                              FileGuard* guard = nullptr);
+                              FileGuard* guard = nullptr, std::size_t lead_size = 0);
 int rewrite_settings_bytes(const std::filesystem::path& file, std::string_view records,
                            EditorMessages& messages, std::string_view procedure,
                            FileGuard* guard = nullptr);

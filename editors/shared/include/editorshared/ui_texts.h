@@ -39,7 +39,7 @@ std::filesystem::path ui_text_ini_path(std::string_view program);
 // Section [Font] of the UI-text INI: Name and Size when present, Bold,
 // Italic, StrikeThrough and Underline switched on only by exactly "True",
 // Weight when present. What is not given leaves the window's font alone.
-struct FontSpec {
+struct FontChoice {
   std::optional<std::string> name;
   std::optional<int> size;
   bool bold = false;
@@ -48,7 +48,7 @@ struct FontSpec {
   bool underline = false;
   std::optional<int> weight;
 };
-FontSpec read_font(const UiTextIni& ini);
+FontChoice read_font(const UiTextIni& ini);
 
 class EditorMessages {
  public:
@@ -66,6 +66,9 @@ class EditorMessages {
   // The refusal of a save without a work folder; [Exclamation]
   // NoWorkFolder of the UI-text INI replaces it.
   const std::string& no_work_folder() const { return no_work_folder_; }
+  // The question before a save replaces records a failed read left to
+  // their defaults; [MessageBox] ReplaceUnread replaces it.
+  const std::string& replace_unread() const { return replace_unread_; }
 
   // LastErrorText: Critical entry 0, "(" procedure ")", the number (a
   // blank in front of one that is not negative), "[" description "]".
@@ -81,6 +84,7 @@ class EditorMessages {
   const std::vector<std::string>& table(Table table) const;
   MessageTexts tables_;
   std::string no_work_folder_;
+  std::string replace_unread_;
   std::string last_error_;
 };
 

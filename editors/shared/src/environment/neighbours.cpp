@@ -29,6 +29,12 @@ class BoundNeighbours final : public Neighbours {
     if (!function) return function.error();
     return reinterpret_cast<CsvFileOut>(*function)(owner, kind, count, records, nullptr);
   }
+  platform::Result<int> csv_file_out_with_general(std::uint32_t owner, short kind, short count,
+                                                  void* general, void* records) override {
+    auto function = bind_function("csvexport", "CSV_FileOut");
+    if (!function) return function.error();
+    return reinterpret_cast<CsvFileOut>(*function)(owner, kind, count, general, records);
+  }
   platform::Result<int> station_picker(short station, short mode,
                                        const std::string& caption) override {
     auto function = bind_function("netsetup", "netsetup_W_ssRegist");

@@ -56,15 +56,22 @@ class GuardScope {
 
 }  // namespace
 
-ParsedSettings parse_settings(std::string_view bytes, std::size_t record_size) {
+ParsedSettings parse_settings(std::string_view bytes, std::size_t record_size,
+                              std::size_t lead_size) {
   ParsedSettings parsed;
   const std::span<const char> head(bytes.data(), std::min(bytes.size(), kHeadBytes));
   parsed.version_text = settingsfiles::head_text(head);
   parsed.version_matches = parsed.version_text.substr(0, settingsfiles::kVersionChars) ==
                            file_version_text().substr(0, settingsfiles::kVersionChars);
-  if (record_size == 0 || bytes.size() <= kHeadBytes) return parsed;
-  parsed.record_count = (bytes.size() - kHeadBytes) / record_size;
-  parsed.records = bytes.substr(kHeadBytes, parsed.record_count * record_size);
+  const std::size_t first = kHeadBytes + lead_size;
+  if (bytes.size() < first) {
+    parsed.lead_complete = lead_size == 0;
+    return parsed;
+  }
+  parsed.lead = bytes.substr(kHeadBytes, lead_size);
+  if (record_size == 0) return parsed;
+  parsed.record_count = (bytes.size() - first) / record_size;
+  parsed.records = bytes.substr(first, parsed.record_count * record_size);
   return parsed;
 }
 
@@ -78,7 +85,7 @@ std::string compose_settings(std::string_view records, std::string_view old_byte
 
 ReadBytes read_settings_bytes(const std::filesystem::path& file, std::size_t record_size,
                               EditorMessages& messages, std::string_view procedure,
-                              FileGuard* guard) {
+                              FileGuard* guard, std::size_t lead_size) {
   ReadBytes out;
   GuardScope scope(guard, false);
   if (platform::Status entered = scope.enter(); !entered) {
@@ -94,12 +101,19 @@ ReadBytes read_settings_bytes(const std::filesystem::path& file, std::size_t rec
     out.result = kFileMissing;
     return out;
   }
-  const ParsedSettings parsed = parse_settings(**bytes, record_size);
+  const ParsedSettings parsed = parse_settings(**bytes, record_size, lead_size);
   out.version_text = parsed.version_text;
   if (!parsed.version_matches) {
     out.result = kFileOtherVersion;
     return out;
   }
+  if (!parsed.lead_complete) {
+    out.result = fail(
+        messages, procedure,
+        platform::make_error(file.filename().string() + " ends inside its general record", EIO));
+    return out;
+  }
+  out.lead.assign(parsed.lead);
   out.records.assign(parsed.records);
   out.record_count = parsed.record_count;
   out.result = kFileDone;

@@ -44,6 +44,14 @@ std::optional<int> station_number_key(std::size_t text_chars, std::size_t select
   return number_key(text_chars, selected_chars, key, max_chars, clipboard_keys_pass, false);
 }
 
+std::optional<int> telephone_key(std::size_t text_chars, std::size_t selected_chars, int key,
+                                 std::size_t max_chars) {
+  if (key == '.' || key == key::kBackspace) return key;
+  const bool room = text_chars < max_chars || selected_chars > 0;
+  if (room && (is_digit(key) || key == '-' || key == ',')) return key;
+  return std::nullopt;
+}
+
 int check_num_key(int key) {
   return is_digit(key) || key == key::kBackspace ? key : 0;
 }

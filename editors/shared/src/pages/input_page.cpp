@@ -5,41 +5,10 @@
 namespace editorshared {
 
 InputPageModel::InputPageModel(ListModel& list, std::size_t item)
-    : list_(list), item_(item), change_mode_(list.change_mode()) {}
-
-bool InputPageModel::begin() {
-  if (busy_) return false;
-  busy_ = true;
-  return true;
-}
-
-void InputPageModel::end() {
-  busy_ = false;
-  notify();
-}
-
-void InputPageModel::notify() {
-  if (observer_) observer_();
-}
-
-void InputPageModel::show_status(std::string text, StatusColour colour) {
-  status_ = StatusLine{std::move(text), colour};
-  notify();
-}
-
-void InputPageModel::request_focus(std::string control, bool select_all) {
-  focus_ = FocusRequest{std::move(control), select_all};
-}
-
-std::optional<FocusRequest> InputPageModel::take_focus_request() {
-  std::optional<FocusRequest> focus = std::move(focus_);
-  focus_.reset();
-  return focus;
-}
-
-void InputPageModel::show_failure(std::string_view procedure, const platform::Error& error) {
-  show_status(list_.session().messages.compose_error(procedure, error), StatusColour::red);
-}
+    : FormModel(list.session(), list.caption()),
+      list_(list),
+      item_(item),
+      change_mode_(list.change_mode()) {}
 
 void InputPageModel::load() {
   if (!begin()) return;
@@ -57,7 +26,7 @@ int InputPageModel::take_and_check() {
 void InputPageModel::turn_page(int step) {
   if (!begin()) return;
   show_status(text(Table::information, indexes().wait), StatusColour::blue);
-  if (take_and_check() == kPageValid) {
+  if (check_before_leaving() == kPageValid && take_and_check() == kPageValid) {
     list_.put_record(item_, page_record());
     if (step < 0 && item_ < 1) {
       show_status(text(Table::information, indexes().no_previous), StatusColour::blue);
@@ -83,28 +52,31 @@ bool InputPageModel::close() {
   if (!begin()) return false;
   bool closes = true;
   show_status(text(Table::information, indexes().wait), StatusColour::blue);
-  take_page();
-  if (!page_changed()) {
+  if (check_before_leaving() != kPageValid) {
+    closes = drop_page_asked([this] { check_before_leaving(); });
+  } else if (take_page(); !page_changed()) {
     show_status({}, StatusColour::blue);
   } else {
     if (check_page() == kPageValid) {
       list_.put_record(item_, page_record());
       change_mode_ = true;
     } else {
-      const Answer answer =
-          list_.session().prompts.ask(Prompt{text(Table::message_box, indexes().discard_question),
-                                             caption(), Icon::question, Buttons::yes_no});
-      if (answer == Answer::yes) {
-        drop_page();
-      } else {
-        check_page();
-        closes = false;
-      }
+      closes = drop_page_asked([this] { check_page(); });
     }
   }
   if (closes) list_.set_change_mode(change_mode_);
   end();
   return closes;
+}
+
+bool InputPageModel::drop_page_asked(const std::function<void()>& check_again) {
+  if (discard_asked(indexes().discard_question)) {
+    drop_page();
+    return true;
+  }
+  // The check's message and focus show the box to mend.
+  check_again();
+  return false;
 }
 
 void InputPageModel::pick_station() {
@@ -121,7 +93,7 @@ void InputPageModel::pick_station() {
 }
 
 void InputPageModel::help() {
-  list_.session().neighbours.help(list_.spec().help_context);
+  list_.session().neighbours.help(list_.setup().help_context);
 }
 
 }  // namespace editorshared

@@ -56,7 +56,7 @@ ListWindow::ListWindow(ListModel& model, ListWindowTexts texts,
   setAttribute(Qt::WA_DeleteOnClose, false);
   EditorSession& session = model_.session();
   font_ = QApplication::font();
-  if (session.uses_ini()) font_ = apply_font_spec(font_, read_font(session.ui_ini));
+  if (session.uses_ini()) font_ = apply_font_choice(font_, read_font(session.ui_ini));
   setFont(font_);
 
   auto* central = new QWidget(this);
@@ -91,12 +91,12 @@ ListWindow::ListWindow(ListModel& model, ListWindowTexts texts,
   message_ = new QLabel(central);
   message_->setObjectName("lblMsg");
   message_->setMinimumWidth(200);
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(detail_);
-  bottom->addWidget(message_, 1);
+  buttons_ = new QHBoxLayout;
+  buttons_->addWidget(detail_);
+  buttons_->addWidget(message_, 1);
   layout->addWidget(title_);
   layout->addWidget(list_, 1);
-  layout->addLayout(bottom);
+  layout->addLayout(buttons_);
   setCentralWidget(central);
 
   build_menus();
@@ -121,10 +121,13 @@ void ListWindow::build_menus() {
   QMenu* file = menuBar()->addMenu(QString());
   file->setObjectName("mnuFile");
   menu_items_[kMenuFile] = file;
-  add_ = action("mnuAddRecord", kMenuAddRecord, [this] { add_records(); });
-  file->addAction(add_);
+  if (texts_.add_records) {
+    add_ = action("mnuAddRecord", kMenuAddRecord, [this] { add_records(); });
+    file->addAction(add_);
+  }
   file->addAction(action("mnuUpdate", kMenuUpdate, [this] { model_.save(); }));
-  file->addAction(action("mnuUpdateCSV", kMenuUpdateCsv, [this] { model_.export_csv(); }));
+  file->addAction(action("mnuUpdateCSV", texts_.add_records ? kMenuUpdateCsv : kMenuAddRecord,
+                         [this] { model_.export_csv(); }));
   file->addSeparator();
   file->addAction(action("mnuUpdateExit", kMenuUpdateExit, [this] { save_and_exit(); }));
   // Exit closes the window; closing asks about unsaved changes.
@@ -142,11 +145,24 @@ void ListWindow::build_menus() {
 void ListWindow::apply_texts() {
   EditorSession& session = model_.session();
   setWindowTitle(to_qt(model_.caption()));
-  const bool volka = model_.network_type() == kVolkaNetworkType;
-  const std::string& design_titles =
-      volka ? texts_.titles_with_station : texts_.titles_without_station;
-  title_->setText(to_qt(
-      session.ui_text("Label", volka ? "Title0" : "Title1").value_or(code_page(design_titles))));
+  if (texts_.title_lines.empty()) {
+    const bool volka = model_.network_type() == kVolkaNetworkType;
+    const std::string& design_titles =
+        volka ? texts_.titles_with_station : texts_.titles_without_station;
+    title_->setText(to_qt(
+        session.ui_text("Label", volka ? "Title0" : "Title1").value_or(code_page(design_titles))));
+  } else {
+    const int count =
+        session.uses_ini() ? session.ui_ini.whole_number("Label", "TitleMax").value_or(0) : 0;
+    std::string titles;
+    for (std::size_t i = 0; i < texts_.title_lines.size(); ++i) {
+      std::string line = code_page(texts_.title_lines[i]);
+      if (static_cast<int>(i) < count)
+        line = session.ui_ini.text("Label", "Title" + std::to_string(i)).value_or(line);
+      titles += (i == 0 ? "" : "\n") + line;
+    }
+    title_->setText(to_qt(titles));
+  }
   detail_->setText(
       to_qt(session.ui_text("Button", "Detail").value_or(code_page(texts_.detail_button))));
   std::array<std::string, 9> captions;
@@ -170,7 +186,7 @@ void ListWindow::apply_texts() {
 bool ListWindow::load() {
   if (model_.load() == ListModel::Loaded::end_program) return false;
   apply_texts();
-  add_->setEnabled(model_.add_enabled());
+  if (add_ != nullptr) add_->setEnabled(model_.add_enabled());
   adjustSize();
   return true;
 }
@@ -241,6 +257,19 @@ void ListWindow::open_current_page() {
 void ListWindow::add_records() {
   model_.add_records();
   add_->setEnabled(model_.add_enabled());
+}
+
+QPushButton* ListWindow::add_button(const char* name, const char* ini_key,
+                                    const std::string& design, std::function<void()> act) {
+  auto* button = new QPushButton(
+      to_qt(model_.session().ui_text("Button", ini_key).value_or(code_page(design))));
+  button->setObjectName(name);
+  button->setAutoDefault(false);
+  connect(button, &QPushButton::clicked, this, [this, act = std::move(act)] {
+    if (!model_.busy()) act();
+  });
+  buttons_->insertWidget(buttons_->indexOf(detail_), button);
+  return button;
 }
 
 void ListWindow::save_and_exit() {

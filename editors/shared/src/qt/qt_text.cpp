@@ -26,15 +26,15 @@ QFont byte_column_font(const QFont& base) {
   return font;
 }
 
-QFont apply_font_spec(QFont font, const FontSpec& spec) {
-  if (spec.name) font.setFamily(to_qt(*spec.name));
-  if (spec.size && *spec.size > 0) font.setPointSize(*spec.size);
-  if (spec.bold) font.setBold(true);
-  if (spec.italic) font.setItalic(true);
-  if (spec.strike_through) font.setStrikeOut(true);
-  if (spec.underline) font.setUnderline(true);
-  if (spec.weight && *spec.weight >= 1 && *spec.weight <= 1000)
-    font.setWeight(QFont::Weight(*spec.weight));
+QFont apply_font_choice(QFont font, const FontChoice& choice) {
+  if (choice.name) font.setFamily(to_qt(*choice.name));
+  if (choice.size && *choice.size > 0) font.setPointSize(*choice.size);
+  if (choice.bold) font.setBold(true);
+  if (choice.italic) font.setItalic(true);
+  if (choice.strike_through) font.setStrikeOut(true);
+  if (choice.underline) font.setUnderline(true);
+  if (choice.weight && *choice.weight >= 1 && *choice.weight <= 1000)
+    font.setWeight(QFont::Weight(*choice.weight));
   return font;
 }
 

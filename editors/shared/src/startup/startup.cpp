@@ -39,6 +39,18 @@ std::string EditorSession::caption(std::string_view design_caption) const {
   return ui_text("Form", "Title").value_or(code_page(design_caption));
 }
 
+std::vector<std::string> EditorSession::captions(std::string_view section,
+                                                 std::span<const char* const> design) const {
+  const int given = uses_ini() ? ui_ini.whole_number(section, "Max").value_or(0) : 0;
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < design.size(); ++i) {
+    std::optional<std::string> text;
+    if (static_cast<int>(i) < given) text = ui_ini.text(section, "Caption" + std::to_string(i));
+    out.push_back(text ? *text : code_page(design[i]));
+  }
+  return out;
+}
+
 int start_editor(const EditorIdentity& identity, std::string_view language, Prompts& prompts,
                  Neighbours& neighbours, const std::function<int(EditorSession&)>& run) {
   InstanceGuard::Taken taken = InstanceGuard::take(identity.program);

@@ -12,11 +12,14 @@ namespace {
 constexpr std::size_t kIniValueBytes = 255;
 constexpr const char* kMessageKey = "Message";
 constexpr const char* kNoWorkFolderKey = "NoWorkFolder";
+constexpr const char* kReplaceUnreadKey = "ReplaceUnread";
 constexpr const char* kTrue = "True";
 
 constexpr const char* kNoWorkFolderText =
     "作業ﾌｫﾙﾀﾞが設定されていないため保存できません。作業ﾌｫﾙﾀﾞは動作環境設定(prefedit)"
     "で設定してください。";
+constexpr const char* kReplaceUnreadText =
+    "設定ﾌｧｲﾙを読み込めなかったため、初期値を表示しています。ﾌｧｲﾙを初期値で上書きしますか？";
 
 const char* section_of(Table table) {
   switch (table) {
@@ -80,9 +83,9 @@ std::filesystem::path ui_text_ini_path(std::string_view program) {
   return platform::install_dir() / (std::string(program) + ".ini");
 }
 
-FontSpec read_font(const UiTextIni& ini) {
+FontChoice read_font(const UiTextIni& ini) {
   constexpr const char* kSection = "Font";
-  FontSpec font;
+  FontChoice font;
   font.name = ini.text(kSection, "Name");
   font.size = ini.whole_number(kSection, "Size");
   font.bold = ini.text(kSection, "Bold") == kTrue;
@@ -96,7 +99,8 @@ FontSpec read_font(const UiTextIni& ini) {
 EditorMessages::EditorMessages(const MessageTexts& builtin)
     : tables_{code_page_texts(builtin.information), code_page_texts(builtin.exclamation),
               code_page_texts(builtin.critical), code_page_texts(builtin.message_box)},
-      no_work_folder_(code_page(kNoWorkFolderText)) {}
+      no_work_folder_(code_page(kNoWorkFolderText)),
+      replace_unread_(code_page(kReplaceUnreadText)) {}
 
 void EditorMessages::replace_from(const UiTextIni& ini) {
   for (const Table t : kTables) {
@@ -108,6 +112,8 @@ void EditorMessages::replace_from(const UiTextIni& ini) {
   }
   if (auto value = ini.text(section_of(Table::exclamation), kNoWorkFolderKey))
     no_work_folder_ = std::move(*value);
+  if (auto value = ini.text(section_of(Table::message_box), kReplaceUnreadKey))
+    replace_unread_ = std::move(*value);
 }
 
 std::vector<std::string>& EditorMessages::table(Table t) {

@@ -41,7 +41,16 @@ std::optional<std::string> RecordingPrompts::choose_file(const editorshared::Fil
 platform::Result<int> FakeNeighbours::csv_file_out(std::uint32_t, short kind, short count,
                                                    void* records) {
   exports.push_back(
-      {kind, count, std::string(static_cast<const char*>(records), count * record_size)});
+      {kind, count, std::string(static_cast<const char*>(records), count * record_size), {}});
+  return 0;
+}
+
+platform::Result<int> FakeNeighbours::csv_file_out_with_general(std::uint32_t, short kind,
+                                                                short count, void* general,
+                                                                void* records) {
+  exports.push_back({kind, count,
+                     std::string(static_cast<const char*>(records), count * record_size),
+                     std::string(static_cast<const char*>(general), general_size)});
   return 0;
 }
 

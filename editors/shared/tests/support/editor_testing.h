@@ -36,6 +36,8 @@ class FakeNeighbours : public editorshared::Neighbours {
  public:
   platform::Result<int> csv_file_out(std::uint32_t owner, short kind, short count,
                                      void* records) override;
+  platform::Result<int> csv_file_out_with_general(std::uint32_t owner, short kind, short count,
+                                                  void* general, void* records) override;
   platform::Result<int> station_picker(short station, short mode,
                                        const std::string& caption) override;
   platform::Result<int> network_type() override;
@@ -48,8 +50,10 @@ class FakeNeighbours : public editorshared::Neighbours {
     short kind;
     short count;
     std::string records;
+    std::string general;
   };
   std::size_t record_size = 0;
+  std::size_t general_size = 0;
   std::vector<Export> exports;
   std::vector<int> helped;
 };

@@ -10,7 +10,7 @@
 namespace soundevents {
 
 SoundEditor::SoundEditor(editorshared::EditorSession& session)
-    : list_(codec_, list_spec(), session) {
+    : list_(codec_, list_setup(), session) {
   editorshared::ListWindowTexts texts;
   texts.window_name = "Sound";
   texts.titles_with_station = kTitlesWithStation;

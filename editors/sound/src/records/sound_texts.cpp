@@ -23,18 +23,18 @@ const editorshared::EditorIdentity& identity() {
   return id;
 }
 
-editorshared::ListSpec list_spec() {
-  editorshared::ListSpec spec;
-  spec.file_name = settingsfiles::names::kSounds;
-  spec.design_caption = kCaption;
-  spec.max_lines = settingsfiles::kSoundMax;
-  spec.add_step = settingsfiles::kSoundMin;
-  spec.blank_records_when_missing = true;
-  spec.csv_kind = csvexport::kind::kSounds;
-  spec.help_context = kHelpContext;
-  spec.read_procedure = "fncReadSoundText";
-  spec.update_procedure = "fncUpdateSoundText";
-  return spec;
+editorshared::ListSetup list_setup() {
+  editorshared::ListSetup setup;
+  setup.file_name = settingsfiles::names::kSounds;
+  setup.design_caption = kCaption;
+  setup.max_lines = settingsfiles::kSoundMax;
+  setup.add_step = settingsfiles::kSoundMin;
+  setup.blank_records_when_missing = true;
+  setup.csv_kind = csvexport::kind::kSounds;
+  setup.help_context = kHelpContext;
+  setup.read_procedure = "fncReadSoundText";
+  setup.update_procedure = "fncUpdateSoundText";
+  return setup;
 }
 
 }  // namespace soundevents

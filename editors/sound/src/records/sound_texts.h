@@ -21,7 +21,7 @@ inline constexpr std::size_t kOutOfRange = 2;  // Exclamation
 }  // namespace msg
 
 const editorshared::EditorIdentity& identity();
-editorshared::ListSpec list_spec();
+editorshared::ListSetup list_setup();
 
 // Design texts (UTF-8).
 inline constexpr const char* kCaption = "ｻｳﾝﾄﾞ登録";

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <csignal>
 
+#include "editor_qt_testing.h"
 #include "editor_testing.h"
 #include "editorshared/startup.h"
 #include "mkwork/work_folder.h"
@@ -32,41 +33,13 @@ namespace {
 
 using namespace soundevents;
 using editorshared::Answer;
+using editorshared_test::application;
+using editorshared_test::child;
+using editorshared_test::click;
 using editorshared_test::RecordingPrompts;
+using editorshared_test::red_text;
+using editorshared_test::type_into;
 using testsupport::when_shown;
-
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "soundevents_qt_tests";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: Qt's input devices do not outlive the exit handlers.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-template <typename T>
-T* child(QWidget* window, const char* name) {
-  T* c = window->findChild<T*>(name);
-  EXPECT_NE(c, nullptr) << name;
-  return c;
-}
-
-void click(QWidget* window, const char* name) {
-  QTest::mouseClick(child<QPushButton>(window, name), Qt::LeftButton);
-}
-
-// Focuses a box (its text selected, as a click into it does) and types.
-void type_into(QWidget* window, const char* name, const QString& text) {
-  auto* box = child<QLineEdit>(window, name);
-  box->setFocus(Qt::TabFocusReason);
-  box->selectAll();
-  QTest::keyClicks(box, text);
-}
-
-QString red_text(QLabel* label) {
-  return label->styleSheet().contains("#ff0000") ? label->text()
-                                                 : QString("(not red) ") + label->text();
-}
 
 std::string blank_file(std::size_t records) {
   std::string bytes = editorshared_test::settings_bytes("2.8", 0, "");

@@ -38,6 +38,17 @@ struct AnswerSetting {
   std::string data;
 };
 
+// "--count DEVICE": a word register of station 1 that goes up by 1 once a
+// second, from 65535 back to 0.
+struct CountedWord {
+  Area area = Area::DT;
+  int address = 0;
+};
+inline constexpr int kCountedStation = 1;
+
+// A word register as "DT0", "LD5", "FL100", "SV3" or "EV3".
+std::optional<CountedWord> parse_counted_word(const std::string& text);
+
 struct CommandLine {
   bool help = false;
   SimulatorOptions simulator;
@@ -54,6 +65,7 @@ struct CommandLine {
   std::vector<int> absent_stations;
   std::vector<StatusSetting> statuses;
   std::vector<AnswerSetting> answers;
+  std::optional<CountedWord> count;                 // --count
 };
 
 platform::Result<CommandLine> parse_command_line(const std::vector<std::string>& args);

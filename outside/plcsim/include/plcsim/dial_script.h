@@ -3,7 +3,7 @@
 // answer names connects at once.
 //
 // Text form (one answer per line or separated by ";"):
-//   <result>[=<code>] [number=<digits>] [rings=<n>] [delay=<ms>]
+//   <result>[=<code>] [number=<digits>] [rings=<n>] [delay=<ms>] [held]
 // results:
 //   connect[=<code>]  the call comes up; <code> is the result code in digits
 //                     (1, default; or a speed code: 5, 10, 11, 12), which in
@@ -11,7 +11,8 @@
 //   busy, no-answer, no-carrier, error, no-dialtone
 // number: the dialled number after "ATD", "ATDT" or "ATDP" (none: any);
 // rings: RING results sent before the answer; delay: the answer comes this
-// long after the dial (the rings come at once).
+// long after the dial (the rings come at once); held: the answer waits until
+// the test lets it come (Modem::release_dial), however long that is.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,7 @@ struct DialAnswer {
   std::string number;  // empty: any number
   int rings = 0;
   std::uint32_t delay_ms = 0;
+  bool held = false;
 };
 
 // Thread-safe: a test adds answers while the front end dials.

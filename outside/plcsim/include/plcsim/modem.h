@@ -67,6 +67,11 @@ class Modem {
   // escaped to command mode).
   bool passing_data() const;
   bool call_up() const;
+  // True while a dial waits for its answer.
+  bool dialling() const;
+  // A held dial (DialAnswer::held) gets its answer now; false when no dial
+  // is held.
+  bool release_dial();
   // A number to tell calls apart: a new call gets a new one.
   std::uint32_t call_number() const;
   int s_register(int n) const;
@@ -105,6 +110,7 @@ class Modem {
   int rings_ = 0;          // of the incoming call now ringing
   std::optional<DialAnswer> pending_;  // the dial's answer still to come
   std::uint32_t answer_due_ms_ = 0;
+  bool held_ = false;  // the dial waits for release_dial()
   std::uint32_t last_data_ms_ = 0;  // the last byte of a call, for the guard time
   std::uint32_t now_ms_ = 0;
   int escapes_ = 0;                 // escape characters in a row so far

@@ -49,7 +49,9 @@ struct AddressBookEntry {
 };
 
 struct PermittedSenders {
-  bool use_filter = false;  // false: every sender is accepted
+  // Off, the mail manager accepts no command mail at all: the list is the
+  // only check of a sender it has.
+  bool use_filter = false;
   std::vector<std::string> entries;
   bool operator==(const PermittedSenders&) const = default;
 };

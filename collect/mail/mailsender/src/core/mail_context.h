@@ -24,6 +24,7 @@ struct MailContext {
   platform::DialUp& dial_up;
   SocketSettings socket;
   std::filesystem::path temp_root;  // private folders of packed mails go here
+  std::filesystem::path work_folder;  // where the permitted-sender list lies
   // Set while the receive pass holds a dial-up connection: a send pass
   // then neither dials nor hangs up.
   std::atomic<bool> dial_up_held{false};

@@ -84,7 +84,8 @@ std::unique_ptr<MailManager> MailManager::start(platform::EventLoop& loop, const
   socket.ca_file = app->settings_.ca_file;
   socket.helo_name = platform::host_name().value_or("localhost");
   app->context_.reset(new MailContext{app->settings_, app->started_by_main_, *app->folders_, *app->log_,
-                                      texts, clock, dial_up, socket, platform::temp_dir()});
+                                      texts, clock, dial_up, socket, platform::temp_dir(),
+                                      settings_file->parent_path()});
   app->runs_ = std::make_unique<MailRuns>(*app->context_);
 
   CleanUpRecords(*app->folders_, app->settings_.record_save, clock.now());
@@ -101,6 +102,13 @@ std::unique_ptr<MailManager> MailManager::start(platform::EventLoop& loop, const
   app->scheduler_ = std::make_unique<Scheduler>(plan, *app->parts_->timers, *app->parts_->thread,
                                                 [self] { self->end(); });
 
+  // SIGTERM is taken before the endpoint shows: whoever sees the mail
+  // manager up may end it either way.
+  if (options.watch_termination) {
+    if (auto watch = platform::TerminationWatch::start(loop, [self] { self->close(); })) {
+      app->termination_ = std::move(*watch);
+    }
+  }
   auto endpoint = platform::Endpoint::publish(
       kInstanceName, kEndpointClass, loop, [self](const platform::IncomingMessage& message) -> std::int32_t {
         if (message.message == platform::kMsgClose) self->close();
@@ -113,11 +121,6 @@ std::unique_ptr<MailManager> MailManager::start(platform::EventLoop& loop, const
     return nullptr;
   }
   app->endpoint_ = std::move(*endpoint);
-  if (options.watch_termination) {
-    if (auto watch = platform::TerminationWatch::start(loop, [self] { self->close(); })) {
-      app->termination_ = std::move(*watch);
-    }
-  }
   app->on_end_ = [&loop] { loop.quit(0); };
   app->scheduler_->start();
   return app;

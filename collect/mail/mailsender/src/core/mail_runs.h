@@ -2,35 +2,37 @@
 // it.
 #pragma once
 
-#include <functional>
-
 #include "core/mail_context.h"
 #include "core/scheduler.h"
+#include "receive/receive_pass.h"
 #include "send/send_pass.h"
 
 namespace mailsender {
 
 class MailRuns {
  public:
-  explicit MailRuns(MailContext& context) : context_(context), send_(context) {}
-
-  // The receive pass of a timer-1 run when NEWMESSAGE is 1; it returns its
-  // failure flag. By default it holds the dial-up connection for a send
-  // pass and, with RETRYFLAG, a retry pass.
-  void set_receive_pass(std::function<bool(MailRuns&)> receive) { receive_ = std::move(receive); }
+  explicit MailRuns(MailContext& context) : context_(context), send_(context), receive_(context) {}
 
   // Runs `kind`; true when it failed somewhere.
   bool run(RunKind kind);
 
+  // The receive run: one POP3 conversation that takes the command mails,
+  // then a send pass and, with RETRYFLAG, a retry pass, all on one
+  // dial-up connection. True when it failed somewhere.
+  bool ReceiveMail();
+
   SendPass& send_pass() { return send_; }
+  ReceivePass& receive_pass() { return receive_; }
   MailContext& context() { return context_; }
-  // A send pass and a retry pass on one dial-up connection.
-  bool send_and_retry_holding_dial_up();
 
  private:
   MailContext& context_;
   SendPass send_;
-  std::function<bool(MailRuns&)> receive_;
+  ReceivePass receive_;
+  // A lasting failure to reach the POP3 server is logged once until a
+  // conversation gets through.
+  bool login_failure_logged_ = false;
+  bool clear_password_logged_ = false;
 };
 
 }  // namespace mailsender

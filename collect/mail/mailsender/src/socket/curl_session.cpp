@@ -90,6 +90,13 @@ platform::Status CurlSession::set_target(const ServerTarget& target) {
   return {};
 }
 
+void CurlSession::set_path(const std::string& path) {
+  if (url_ == nullptr) return;
+  auto* url = static_cast<CURLU*>(url_);
+  curl_url_set(url, CURLUPART_PATH, ("/" + path).c_str(), CURLU_URLENCODE);
+  curl_easy_setopt(handle_, CURLOPT_CURLU, url);
+}
+
 int CurlSession::perform() {
   commands_.clear();
   quitting_ = false;
@@ -104,6 +111,11 @@ int CurlSession::perform() {
 std::string CurlSession::failure_reason(int code) const {
   const std::string detail(error_buffer_.c_str());
   return detail.empty() ? std::string(curl_easy_strerror(static_cast<CURLcode>(code))) : detail;
+}
+
+bool CurlSession::connection_alive() const {
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  return curl_easy_getinfo(handle_, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD;
 }
 
 std::string CurlSession::peer_address() const {

@@ -46,6 +46,9 @@ class CurlSession {
   CURL* handle() const { return handle_; }
   // Points the handle at `target`; an error when the host cannot be used.
   platform::Status set_target(const ServerTarget& target);
+  // Points the handle at another path of the same server (POP3: a message
+  // number), on the same connection.
+  void set_path(const std::string& path);
 
   // Runs the transfer set up on the handle; 0 (CURLE_OK) or libcurl's
   // code. What the conversation showed is kept below.
@@ -59,6 +62,9 @@ class CurlSession {
   const std::string& last_reply() const { return reply_; }
   bool reply_after_last_command() const { return reply_follows_; }
   bool tls_seen() const { return tls_; }
+  // Whether the connection of the last transfer still stands (a POP3
+  // message cut off by a closed connection also ends libcurl's transfer).
+  bool connection_alive() const;
   bool upload_started() const { return upload_started_; }
   void note_upload_started() { upload_started_ = true; }
   // Every command and reply the handle shows (libcurl's debug callback).

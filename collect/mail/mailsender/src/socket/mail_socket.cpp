@@ -180,8 +180,9 @@ int CMailSocket::POP3_Access(int step, std::string_view text, int port) {
   curl_easy_setopt(h, CURLOPT_PASSWORD, password.c_str());
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "NOOP");
   curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  // The password stays with the handle until QUIT: libcurl keeps using a
+  // connection only for the credentials it was made with.
   const int code = pop3_->perform();
-  curl_easy_setopt(h, CURLOPT_PASSWORD, "");
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
   curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
   if (code == CURLE_OK) {

@@ -61,6 +61,9 @@ class CMailSocket {
   bool dialogue_started() const { return dialogue_started_; }
   // Whether the last POP3 login went without TLS to a host off loopback.
   bool pop3_login_in_clear() const { return pop3_in_clear_; }
+  // The conversation the last POP3 login made, until QUIT; nullptr
+  // without one.
+  CurlSession* pop3_connection() const { return pop3_.get(); }
 
  private:
   // The error texts of a failed transfer.

@@ -101,7 +101,7 @@ PassRig::PassRig(MailWorld& w, bool started_by_main)
       log(folders, clock),
       context{settings, started_by_main, folders, log, texts, clock, dial_up,
               mailsender::SocketSettings{mailsender::Waits{}, 465, 995, settings.ca_file, "plcsuite-test"},
-              testsupport::test_root() / "temp"},
+              testsupport::test_root() / "temp", w.work},
       pass(context) {}
 
 std::vector<MimePart> mime_parts(const testsupport::ReceivedMail& mail) {

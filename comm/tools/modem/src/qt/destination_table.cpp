@@ -3,10 +3,19 @@
 #include <QApplication>
 #include <QCursor>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "qt/display_text.h"
 
 namespace modem_qt {
+
+namespace {
+
+constexpr int kRowsShown = 6;
+constexpr int kWidestList = 880;
+
+}  // namespace
 
 DestinationTable::DestinationTable(const std::array<QString, 3>& headings,
                                    const modem::ColumnWidths& widths, QWidget* parent)
@@ -18,7 +27,17 @@ DestinationTable::DestinationTable(const std::array<QString, 3>& headings,
   verticalHeader()->hide();
   horizontalHeader()->setSectionsMovable(true);
   horizontalHeader()->setSectionsClickable(true);
+  // The headings keep the list's font: a heading drawn bold for the
+  // selected row would no longer fit the width the user gave its column.
+  horizontalHeader()->setHighlightSections(false);
   for (int c = 0; c < 3; ++c) setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+  // The list shows its columns and some rows, however small its window
+  // starts (a column widened past the screen scrolls).
+  int columns = 0;
+  for (int c = 0; c < 3; ++c) columns += columnWidth(c);
+  setMinimumSize(std::min(columns, kWidestList) + 2 * frameWidth() + verticalScrollBar()->sizeHint().width(),
+                 horizontalHeader()->sizeHint().height() + kRowsShown * verticalHeader()->defaultSectionSize() +
+                     2 * frameWidth());
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
     if (!sort_) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);

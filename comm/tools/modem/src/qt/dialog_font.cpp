@@ -13,14 +13,22 @@ plcresources::CDlgFont& font_of_program() {
   return font;
 }
 
+int& language_of_program() {
+  static int language = plclink::kLanguageJapanese;
+  return language;
+}
+
 }  // namespace
 
 void set_dialog_language(int language) {
+  language_of_program() = language;
   font_of_program().Release();
   font_of_program().Create(language == plclink::kLanguageEnglish ? 1 : 0);
 }
 
 const plcresources::CDlgFont& dialog_font() { return font_of_program(); }
+
+int dialog_language() { return language_of_program(); }
 
 void apply_dialog_font(QWidget* window, bool children_only, std::initializer_list<int> kept_ids) {
   const std::vector<int> kept(kept_ids);

@@ -14,6 +14,8 @@ namespace modem_qt {
 // for English).
 void set_dialog_language(int language);
 const plcresources::CDlgFont& dialog_font();
+// The language set last (the message boxes answer in it).
+int dialog_language();
 // Gives the font to the window (unless `children_only`) and to each child
 // whose object name is not one of `kept_ids`.
 void apply_dialog_font(QWidget* window, bool children_only, std::initializer_list<int> kept_ids = {});

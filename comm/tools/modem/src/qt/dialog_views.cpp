@@ -19,6 +19,7 @@
 #include "qt/dialog_font.h"
 #include "qt/display_text.h"
 #include "qt/text_limits.h"
+#include "window_fit.h"
 
 namespace modem_qt {
 namespace {
@@ -29,6 +30,7 @@ class EntryView final : public QDialog {
       : QDialog(parent), model_(model), texts_(texts) {
     setObjectName(control_name(modem::kEntryDialogId));
     setWindowTitle(to_qt(model.texts().caption));
+    plcresources::fit_caption(this);
     auto* grid = new QGridLayout;
     title_ = edit(modem::kEntryTitle, modem::kTitleChars, false);
     number_ = edit(modem::kEntryNumber, modem::kNumberChars, true);
@@ -197,6 +199,7 @@ class ConfirmView final : public QDialog {
       : QDialog(parent), model_(model) {
     setObjectName(control_name(modem::kConfirmDialogId));
     setWindowTitle(label_text(texts.caption(modem::kConfirmDialogId)));
+    plcresources::fit_caption(this);
     auto* grid = new QGridLayout;
     auto* title = new QLabel(to_qt(model.title()), this);
     title->setObjectName(control_name(modem::kConfirmTitle));

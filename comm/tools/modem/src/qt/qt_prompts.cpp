@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <string>
 
+#include "box_language.h"
+#include "qt/dialog_font.h"
 #include "qt/display_text.h"
 
 namespace modem_qt {
@@ -42,6 +44,7 @@ modem::Answer QtPrompts::ask(const modem::Prompt& prompt) {
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       break;
   }
+  plcresources::set_box_language(box, dialog_language());
   box.setDefaultButton(button_of(prompt.default_answer));
   switch (box.exec()) {
     case QMessageBox::Yes: return modem::Answer::yes;

@@ -31,6 +31,7 @@
 #include "qt/text_limits.h"
 #include "registry/column_widths.h"
 #include "texts/link_texts.h"
+#include "window_fit.h"
 
 namespace modemlink {
 namespace {
@@ -54,6 +55,7 @@ class ListView final : public QDialog {
   ListView(DestListDialog& model, QWidget* parent) : QDialog(parent), model_(model) {
     setObjectName(control_name(kListDialogId));
     setWindowTitle(label_text(texts().caption(kListDialogId)));
+    plcresources::fit_caption(this);
     table_ = new modem_qt::DestinationTable(
         {to_qt(text(kStrColumnTitle)), to_qt(text(kStrColumnNumber)), to_qt(text(kStrColumnProperties))},
         modem::read_column_widths(modem::kLibraryColumnWidths), this);
@@ -123,6 +125,7 @@ class SettingsView final : public QDialog, public LinkHost {
   void build(ModemSetDialog& model) {
     model_ = &model;
     setWindowTitle(to_qt(model_->caption()));
+    plcresources::fit_caption(this);
     auto* grid = new QGridLayout;
     network_ = new QComboBox(this);
     network_->setObjectName(control_name(kNetworkType));
@@ -249,7 +252,10 @@ class SettingsView final : public QDialog, public LinkHost {
   void run_confirm_dialog(modem::ConnectConfirmDialog& dialog) override {
     modem_qt::run_confirm_dialog(dialog, texts(), this);
   }
-  void set_caption(const std::string& caption) override { setWindowTitle(to_qt(caption)); }
+  void set_caption(const std::string& caption) override {
+    setWindowTitle(to_qt(caption));
+    plcresources::fit_caption(this);
+  }
   void open_help(const std::filesystem::path& file, int) override {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
   }

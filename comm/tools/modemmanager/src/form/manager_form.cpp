@@ -474,14 +474,19 @@ bool ManagerForm::connect(int n, const modem::DestinationEntry& entry) {
   add_status(p.initial_command);
 
   QorSetToolNumber(&record, app_.tool_code);
-  int result = QorStart(app_.window, &record);
+  host_.refresh();
+  int result = host_.while_painting([&] { return QorStart(app_.window, &record); });
   if (result == plclink::kOk) {
     add_status(text(kStrRingUp));
     const std::string dial = modem::dial_text(p.dial_mode, p.dial_prefix,
                                               modem::field_text(entry.number, sizeof entry.number));
     add_status(dial);
-    result = QorTelOpen(&record, dial.c_str());
-    if (result != plclink::kOk) QorClose(&record);
+    host_.refresh();
+    result = host_.while_painting([&] {
+      const int dialled = QorTelOpen(&record, dial.c_str());
+      if (dialled != plclink::kOk) QorClose(&record);
+      return dialled;
+    });
     host_.refresh();
   }
   if (result != plclink::kOk) {

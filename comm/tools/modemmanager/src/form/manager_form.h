@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +76,10 @@ class FormHost {
   virtual void refresh() = 0;  // show the form's state now, in the middle of a call
   virtual void focus_port_list() = 0;
   virtual void open_help(const std::filesystem::path& file, int context) = 0;
+  // Runs `work`, a call that waits on the line for seconds (the manager's
+  // start, the dial), so that the window goes on painting meanwhile (the
+  // user's input waits); its result.
+  virtual int while_painting(const std::function<int()>& work) { return work(); }
 };
 
 class ManagerForm final : public modem::TimerClient {

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <thread>
 
 #include "print/print_layout.h"
 #include "qt/destination_table.h"
@@ -35,9 +37,12 @@
 #include "port/dial_text.h"
 #include "registry/column_widths.h"
 #include "texts/manager_texts.h"
+#include "window_fit.h"
 
 namespace modemmanager {
 namespace {
+
+constexpr int kStatusRowsShown = 5;
 
 using modem_qt::control_name;
 using modem_qt::label_text;
@@ -60,6 +65,7 @@ class HangUpView final : public QDialog {
   HangUpView(HangUpDialog& model, QWidget* parent) : QDialog(parent), model_(model) {
     setObjectName(control_name(kHangUpDialogId));
     setWindowTitle(label_text(texts().caption(kHangUpDialogId)));
+    plcresources::fit_caption(this);
     message_ = new QLabel(this);
     message_->setObjectName(control_name(kHangUpMessage));
     force_ = new QPushButton(label_text(texts().label(kHangUpDialogId, kHangUpForce)), this);
@@ -219,6 +225,9 @@ void MainWindow::build_form() {
   });
   status_ = new QListWidget(form);
   status_->setObjectName(control_name(kStatusList));
+  // The steps of a call, four of them at least in view.
+  status_->setMinimumHeight(kStatusRowsShown * (status_->fontMetrics().lineSpacing() + 4) +
+                            2 * status_->frameWidth());
 
   auto* list_box = new QGroupBox(form_label(-7), form);
   auto* list_layout = new QVBoxLayout(list_box);
@@ -396,6 +405,20 @@ void MainWindow::refresh() {
 
 void MainWindow::focus_port_list() { ports_->setFocus(); }
 
+int MainWindow::while_painting(const std::function<int()>& work) {
+  // The call waits on its own thread while this one paints, answers the
+  // manager and runs the timers; what the user does waits for its end.
+  QEventLoop waiting;
+  int result = 0;
+  std::thread call([&] {
+    result = work();
+    QMetaObject::invokeMethod(&waiting, [&waiting] { waiting.quit(); }, Qt::QueuedConnection);
+  });
+  waiting.exec(QEventLoop::ExcludeUserInputEvents);
+  call.join();
+  return result;
+}
+
 void MainWindow::open_help(const std::filesystem::path& file, int context) {
   if (help_opener_) help_opener_(file, context);
 }
@@ -451,6 +474,7 @@ void MainWindow::about() {
   QDialog box(this);
   box.setObjectName(control_name(kAboutDialogId));
   box.setWindowTitle(label_text(texts().caption(kAboutDialogId)));
+  plcresources::fit_caption(&box);
   auto* layout = new QVBoxLayout(&box);
   layout->addWidget(new QLabel(to_qt(text(kStrProgramTitle)) + QStringLiteral("  ") +
                                    QString::fromLatin1(kProgramVersion),

@@ -56,6 +56,7 @@ class MainWindow final : public QMainWindow, private FormHost {
   void refresh() override;
   void focus_port_list() override;
   void open_help(const std::filesystem::path& file, int context) override;
+  int while_painting(const std::function<int()>& work) override;
 
   void build_form();
   void build_menus();

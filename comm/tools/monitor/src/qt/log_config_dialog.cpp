@@ -11,6 +11,7 @@
 
 #include "qt/prompts.h"
 #include "texts/monitor_texts.h"
+#include "window_fit.h"
 
 namespace commmonitor {
 namespace {
@@ -24,6 +25,7 @@ QString text_of(std::string_view text) {
 LogConfigDialog::LogConfigDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QString::number(kConfigDialog));
   setWindowTitle(text_of(kConfigCaption));
+  plcresources::fit_caption(this);
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
   model_.load();

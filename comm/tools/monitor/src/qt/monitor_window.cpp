@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -34,6 +35,25 @@ QString text_of(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The program's icon: a screen with a trace on it, on the main window and
+// on every monitor view (a view without one would show the toolkit's).
+QIcon program_icon() {
+  QPixmap picture(32, 32);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(40, 40, 40), 2));
+  painter.setBrush(QColor(16, 48, 96));
+  painter.drawRoundedRect(QRectF(2, 4, 28, 20), 3, 3);
+  painter.setPen(QPen(QColor(120, 230, 120), 2));
+  painter.drawPolyline(QPolygonF({QPointF(5, 18), QPointF(10, 18), QPointF(13, 9), QPointF(17, 20),
+                                  QPointF(20, 12), QPointF(22, 16), QPointF(27, 16)}));
+  painter.setPen(QPen(QColor(40, 40, 40), 2));
+  painter.drawLine(QPointF(16, 24), QPointF(16, 28));
+  painter.drawLine(QPointF(10, 29), QPointF(22, 29));
+  return QIcon(picture);
+}
+
 std::string text_of_item(const QTreeWidgetItem* item) {
   return item != nullptr ? item->text(0).toStdString() : std::string();
 }
@@ -44,6 +64,7 @@ MonitorWindow::MonitorWindow() : printer_(std::make_unique<QPrinter>()) {
   QorLogAllclrLogflag();
   setObjectName(QStringLiteral("commmonitor"));
   setWindowTitle(QStringLiteral("commmonitor"));
+  setWindowIcon(program_icon());
   mdi_ = new QMdiArea(this);
   setCentralWidget(mdi_);
   connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { apply_command_states(); });
@@ -171,6 +192,8 @@ void MonitorWindow::build_tree() {
   bar->setObjectName(QString::number(kTreeBar));
   bar->setAllowedAreas(Qt::LeftDockWidgetArea);
   bar->setFeatures(QDockWidget::DockWidgetMovable);
+  // The tree fills its bar: no empty title strip above it.
+  bar->setTitleBarWidget(new QWidget(bar));
   tree_ = new QTreeWidget(bar);
   tree_->setObjectName(QString::number(kTreeControl));
   tree_->setHeaderHidden(true);
@@ -256,6 +279,7 @@ MonitorView* MonitorWindow::open_document(const std::string& text, int id) {
     documents_.close(opened);
   });
   QMdiSubWindow* sub = mdi_->addSubWindow(view);
+  sub->setWindowIcon(windowIcon());
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->setWindowTitle(QString::fromStdString(document->title()));
   windows_[opened] = sub;
@@ -355,8 +379,11 @@ void MonitorWindow::page_setup() {
 }
 
 void MonitorWindow::about() {
-  QMessageBox::about(this, tr("About commmonitor"),
-                     tr("commmonitor\nCommunication monitor of plcsuite"));
+  QMessageBox box(QMessageBox::NoIcon, tr("About commmonitor"),
+                  tr("commmonitor  Version %1\nCommunication monitor").arg(QLatin1String(kProgramVersion)),
+                  QMessageBox::Ok, this);
+  box.setIconPixmap(windowIcon().pixmap(32, 32));
+  box.exec();
 }
 
 void MonitorWindow::closeEvent(QCloseEvent* event) {

@@ -8,12 +8,14 @@
 
 #include "platform/text.h"
 #include "texts/monitor_texts.h"
+#include "window_fit.h"
 
 namespace commmonitor {
 
 PropertyDialog::PropertyDialog(const PropertyRecord& record, QWidget* parent) : QDialog(parent) {
   setObjectName(QString::number(record.dialog));
   setWindowTitle(QString::fromUtf8(kPropertyCaption.data(), kPropertyCaption.size()));
+  plcresources::fit_caption(this);
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
   auto* form = new QFormLayout;

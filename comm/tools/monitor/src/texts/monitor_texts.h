@@ -6,6 +6,9 @@
 
 namespace commmonitor {
 
+// The version the About box shows.
+inline constexpr const char* kProgramVersion = "2.8000";
+
 // Strings.
 inline constexpr std::string_view kRootText = "Device Information";  // 130
 inline constexpr std::string_view kMakeFileFailed =

@@ -32,8 +32,10 @@ using namespace commmonitor;
 using namespace monitor_test;
 using testsupport::ManagerProcess;
 
+// A quick tick; the idle end keeps its default minute, since a manager that
+// ends before the test's first open (a loaded machine) fails the test.
 ManagerProcess::Env fast_env() {
-  return {{testsupport::kManagerTickVariable, "50"}, {testsupport::kManagerIdleVariable, "200"}};
+  return {{testsupport::kManagerTickVariable, "50"}};
 }
 
 // A screen drawing now, whether or not the platform has shown the window

@@ -1,24 +1,18 @@
 // The input window of a settings editor: one record a page, its number,
 // the enable box, the editor's fields in a grid, previous and next page,
 // back, help and the status label. The text boxes follow the key rules of
-// their kind; a box keeps the text it held when it got the focus (Esc puts
-// it back), and typing its last character moves the focus on.
+// their kind (FormWindow).
 #pragma once
 
 #include <QCheckBox>
-#include <QDialog>
 #include <QGridLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <functional>
+#include <QHBoxLayout>
 #include <string>
 
 #include "editorshared/input_page.h"
+#include "editorshared/qt/form_window.h"
 
 namespace editorshared {
-
-enum class BoxKind { free_text, device_number, station_number };
 
 // The design captions (UTF-8) of the controls every input window has;
 // [Button] PageUp, PageDown, Exit, Help and [EventFlag] Caption0 of the
@@ -31,7 +25,7 @@ struct InputWindowTexts {
   std::string event = "する";
 };
 
-class InputWindow : public QDialog {
+class InputWindow : public FormWindow {
  public:
   InputWindow(InputPageModel& model, const QString& name, const QFont& font, QWidget* parent,
               const InputWindowTexts& texts = {});
@@ -40,39 +34,16 @@ class InputWindow : public QDialog {
   void load();
 
  protected:
-  // The model's fields into the controls.
-  virtual void show_fields() = 0;
-  // Controls that the model enables or shows.
-  virtual void show_states() {}
-
-  // A text box bound to `field` of the model (code-page text).
-  QLineEdit* text_box(const QString& name, BoxKind kind, std::size_t max_length, std::string& field,
-                      bool clipboard_keys_pass = true);
-  QPushButton* button(const QString& name, const QString& caption, std::function<void()> act);
-  QLabel* label(const QString& name, const QString& caption);
-  // A design caption (UTF-8), or the UI-text INI's text of section/key.
-  QString caption_of(const char* section, const std::string& key, const std::string& design) const;
-  // Runs a model command and shows what it left.
-  void act(const std::function<void()>& command);
-  void refresh();
-  void set_box_text(QLineEdit* box, const std::string& text);
-
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override;
+  void refresh() override;
 
   InputPageModel& model_;
-  QFont font_;
   // The entry number and the enable box; the editor places them in its
   // grid of fields with their labels.
   QLabel* number_ = nullptr;    // lblNumber
   QCheckBox* event_ = nullptr;  // chkEvent
   QGridLayout* fields_ = nullptr;
-  QLabel* message_ = nullptr;  // lblMsg
-
- private:
-  friend class BoxRules;
-  void apply_focus();
-  bool closing_ = false;
+  // The row of page, back and help buttons.
+  QHBoxLayout* buttons_ = nullptr;
 };
 
 }  // namespace editorshared

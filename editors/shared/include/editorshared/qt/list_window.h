@@ -5,6 +5,7 @@
 // unsaved changes and ends the program.
 #pragma once
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
@@ -12,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "editorshared/list_model.h"
 
@@ -30,6 +32,13 @@ struct ListWindowTexts {
   std::array<std::string, 9> menus = {"ﾌｧｲﾙ(&F)",           "上書き保存(&S)", "保存して終了(&E)",
                                       "終了(&X)",           "ﾍﾙﾌﾟ(&H)",       "ﾄﾋﾟｯｸの検索(&H)",
                                       "ﾊﾞｰｼﾞｮﾝ情報(&A)...", "登録100件追加",  "ｴｸｽﾎﾟｰﾄ(&T)..."};
+  // A list of fixed length has no add-100 command; its export then takes
+  // [Menu] index 7 (the design caption at menus[7]).
+  bool add_records = true;
+  // Title lines shown whatever the network type ([Label] TitleMax and
+  // Title<n> replace them); when empty, the titles with or without the
+  // VOLKA column.
+  std::vector<std::string> title_lines;
 };
 
 class ListWindow : public QMainWindow, private ListObserver {
@@ -44,6 +53,10 @@ class ListWindow : public QMainWindow, private ListObserver {
   bool load();
 
   ListModel& model() { return model_; }
+  // A button of the editor's own beside the Details button: its design
+  // caption (UTF-8), which [Button] `ini_key` replaces.
+  QPushButton* add_button(const char* name, const char* ini_key, const std::string& design,
+                          std::function<void()> act);
   // The font of the window and its boxes (the UI-text INI's in a build
   // that is not Japanese).
   const QFont& editor_font() const { return font_; }
@@ -73,6 +86,7 @@ class ListWindow : public QMainWindow, private ListObserver {
   QLabel* title_ = nullptr;
   QListWidget* list_ = nullptr;
   QPushButton* detail_ = nullptr;
+  QHBoxLayout* buttons_ = nullptr;
   QLabel* message_ = nullptr;
   QAction* add_ = nullptr;
   std::array<QObject*, 9> menu_items_{};

@@ -19,6 +19,6 @@ std::string from_qt(const QString& text);
 QFont byte_column_font(const QFont& base);
 
 // `base` with what [Font] of the UI-text INI gives.
-QFont apply_font_spec(QFont base, const FontSpec& spec);
+QFont apply_font_choice(QFont base, const FontChoice& choice);
 
 }  // namespace editorshared

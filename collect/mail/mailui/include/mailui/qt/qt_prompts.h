@@ -1,0 +1,29 @@
+// Message boxes and file choosers for the mail settings programs.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include "mailui/prompts.h"
+
+namespace mailui {
+
+class QtPrompts final : public Prompts {
+ public:
+  // `caption`: the boxes' title, in the Japanese code page.
+  QtPrompts(QWidget* owner, std::string_view caption);
+  void set_owner(QWidget* owner) { owner_ = owner; }
+  void set_caption(std::string_view caption);
+
+  void notice(std::string_view text, bool stop) override;
+  Answer ask(std::string_view text, bool with_cancel) override;
+  bool confirm(std::string_view text) override;
+  std::optional<std::string> choose_folder(std::string_view title, std::string_view start) override;
+  std::vector<std::string> choose_files(std::string_view title) override;
+
+ private:
+  QWidget* owner_;
+  QString caption_;
+};
+
+}  // namespace mailui

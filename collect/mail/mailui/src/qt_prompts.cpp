@@ -1,0 +1,52 @@
+#include "mailui/qt/qt_prompts.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "mailui/qt/qt_text.h"
+
+namespace mailui {
+
+QtPrompts::QtPrompts(QWidget* owner, std::string_view caption) : owner_(owner), caption_(to_qt(caption)) {}
+
+void QtPrompts::set_caption(std::string_view caption) { caption_ = to_qt(caption); }
+
+void QtPrompts::notice(std::string_view text, bool stop) {
+  QMessageBox box(stop ? QMessageBox::Critical : QMessageBox::Information, caption_, to_qt(text),
+                  QMessageBox::Ok, owner_);
+  box.exec();
+}
+
+Answer QtPrompts::ask(std::string_view text, bool with_cancel) {
+  auto buttons = QMessageBox::Yes | QMessageBox::No;
+  if (with_cancel) buttons |= QMessageBox::Cancel;
+  QMessageBox box(QMessageBox::Question, caption_, to_qt(text), buttons, owner_);
+  switch (box.exec()) {
+    case QMessageBox::Yes:
+      return Answer::yes;
+    case QMessageBox::No:
+      return Answer::no;
+    default:
+      return with_cancel ? Answer::cancel : Answer::no;
+  }
+}
+
+bool QtPrompts::confirm(std::string_view text) {
+  QMessageBox box(QMessageBox::Question, caption_, to_qt(text), QMessageBox::Ok | QMessageBox::Cancel, owner_);
+  box.setDefaultButton(QMessageBox::Cancel);
+  return box.exec() == QMessageBox::Ok;
+}
+
+std::optional<std::string> QtPrompts::choose_folder(std::string_view title, std::string_view start) {
+  const QString chosen = QFileDialog::getExistingDirectory(owner_, to_qt(title), to_qt(start));
+  if (chosen.isEmpty()) return std::nullopt;
+  return from_qt(chosen);
+}
+
+std::vector<std::string> QtPrompts::choose_files(std::string_view title) {
+  std::vector<std::string> out;
+  for (const QString& file : QFileDialog::getOpenFileNames(owner_, to_qt(title))) out.push_back(from_qt(file));
+  return out;
+}
+
+}  // namespace mailui

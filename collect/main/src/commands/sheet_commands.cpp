@@ -1,0 +1,261 @@
+#include "commands/sheet_commands.h"
+
+#include <cstring>
+
+#include "app/tavro_app.h"
+#include "app/texts.h"
+#include "bitconvert/bitconvert.h"
+#include "formularun/formularun.h"
+#include "messagerun/messagerun.h"
+#include "platform/endpoint.h"
+#include "sheet/sheet_definitions.h"
+#include "sheetlink/sheetlink.h"
+#include "threads/tavro_thread.h"
+
+namespace tavro {
+
+namespace {
+
+using sheetlink::SheetCommandRecord;
+
+constexpr std::int16_t kFailed = -1;
+
+std::string field_text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+
+// A converter library without its settings file is simply not used, as at
+// the start; any other result is a failure.
+bool library_ready(std::int16_t code, std::int16_t not_installed) { return code == 0 || code == not_installed; }
+
+}  // namespace
+
+bool SheetCommands::thread_mode() const { return app_.settings.ether_thread_mode != 0; }
+
+void SheetCommands::StoreNames(const SheetCommandRecord& record) {
+  app_.book_name = field_text(record.book, sizeof record.book);
+  app_.sheet_name = field_text(record.sheet, sizeof record.sheet);
+}
+
+std::int16_t SheetCommands::LsExcelSendCommand(const SheetCommandRecord& record) {
+  const std::string name = definitions_name(field_text(record.book, sizeof record.book),
+                                            field_text(record.sheet, sizeof record.sheet));
+  answered_ = false;
+  switch (record.type) {
+    case sheetlink::kCommandStart: {
+      app_.operating = 0;
+      StoreNames(record);
+      const std::int16_t result = ReloadOperation(sheetlink::kCommandStart, true, name);
+      // [Later step] A running mail manager is closed and, with e-mail on,
+      // started again; the definitions in send state 1 go to 0.
+      return result;
+    }
+    case sheetlink::kCommandReread: {
+      app_.HoldWorker();
+      ClearLinkState();
+      StoreNames(record);
+      const std::int16_t result = ReReadSheet(name);
+      app_.ReleaseWorker();
+      app_.read_caches.clear();
+      return result;
+    }
+    case sheetlink::kCommandPublishAll:
+      app_.collection.all_new = 1;
+      for (auto& thread : app_.EtherThreadList) thread->SetFullPublication(1);
+      // [Later step] The alarm reception's context publishes everything too.
+      return 0;
+    case sheetlink::kCommandRereadCollecting:
+      StoreNames(record);
+      return ReReadWhileCollecting(name);
+    case sheetlink::kCommandReload:
+      // [Later step] The reload of every setting; until then nothing is
+      // carried out, and the spreadsheet side is told so.
+      return kFailed;
+    case sheetlink::kCommandClose:
+      return CloseFromSheet();
+    case sheetlink::kCommandStop:
+      app_.operating = 0;
+      app_.SetSheetBusy(1);
+      for (LinkChannel& channel : app_.channels) channel.state = link_state::kIdle;
+      // [Later step] The mail manager is closed and its end awaited.
+      app_.read_caches.clear();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void SheetCommands::HandOverSheetFiles() {
+  if (app_.sheet.counts.files == 0) return;
+  if (app_.HandOverFileDefinitions() > 0) app_.channels[kFileChannel].announce();
+}
+
+std::int16_t SheetCommands::ReloadOperation(int type, bool events_unchanged, const std::string& name) {
+  static_cast<void>(events_unchanged);
+  bool failed = false;
+  // 1.
+  for (LinkChannel& channel : app_.channels) channel.clear();
+  // 2. [Later step] The macro object reads W_MACRO.PLC again (message 239 on a failure).
+  // 3. [Later step] For a reload, the timer object reads its files again (message 240).
+  static_cast<void>(type);
+  // 4.
+  app_.collection.clear_cursors();
+  app_.SetSheetBusy(1);
+  // 5.
+  if (app_.LsExcelSheetRead(name) == kSheetUnreadable) {
+    app_.operating = 0;
+  } else {
+    // 6. A failure before this step keeps operation stopped.
+    const std::int16_t block = app_.settings.modem65 != 0
+                                   ? std::int16_t{0}
+                                   : static_cast<std::int16_t>(std::max<int>(app_.connected_site, 1));
+    const bool stations = app_.ReadPcUnit(block) == 0;
+    app_.operating = !failed && stations ? 1 : 0;
+    // 7. [Later step] For a reload: the file events, the application starts,
+    // the relay settings, the modem sites and the event start-up triggers.
+    // 8. The converters, every time.
+    if (!library_ready(FormulaInit(), FORMULA_NOT_INSTALLED)) {
+      app_.environment().error_box(app_.Message(msg::kFormulasFailed), kErrorCaption);
+      app_.operating = 0;
+    } else if (!library_ready(BitTextInit(), BITTEXT_NOT_INSTALLED)) {
+      SheetShowError(sheetlink::kShowTextOnly, app_.Message(msg::kBitTextsFailed).c_str());
+      app_.operating = 0;
+    } else if (!library_ready(WordMsgInit(), WORDMSG_NOT_INSTALLED)) {
+      app_.environment().error_box(app_.Message(msg::kWordMessagesFailed), kErrorCaption);
+      app_.operating = 0;
+    } else {
+      // [Later step] The sound object reads W_SOUND.PLC again.
+    }
+    // 9.
+    HandOverSheetFiles();
+  }
+  // 10.
+  const bool operating = app_.operating.load() != 0;
+  app_.collection.all_new = operating ? 1 : 0;
+  for (auto& thread : app_.EtherThreadList) thread->SetFullPublication(operating ? 1 : 0);
+  // [Later step] The alarm reception's context takes the all-new flag too.
+  return operating ? 0 : kFailed;
+}
+
+std::int16_t SheetCommands::ReReadSheet(const std::string& name) {
+  if (thread_mode()) {
+    app_.PauseThreads();
+  } else {
+    app_.HoldWorker();
+  }
+  app_.SetSheetBusy(0);
+  app_.collectHeld = 0;
+  app_.collection.pass_complete = 0;
+  app_.collectDone = 0;
+  std::int16_t result = kFailed;
+  if (app_.LsExcelSheetRead(name) != kSheetUnreadable) {
+    HandOverSheetFiles();
+    app_.collection.all_new = 1;
+    result = 0;
+  }
+  if (thread_mode()) {
+    app_.RunThreads(true);
+    // [Later step] The alarm reception's context publishes everything.
+  } else {
+    app_.ReleaseWorker();
+  }
+  return result;
+}
+
+void SheetCommands::ClearLinkState() {
+  for (LinkChannel& channel : app_.channels) channel.clear();
+  app_.collection.clear_cursors();
+  std::int16_t state = 0;
+  SheetGetLinkState(&state);
+  if (state == sheetlink::kLinkDisplay || state == sheetlink::kLinkFiles) SheetClearLinkState(&state);
+}
+
+std::int16_t SheetCommands::ReReadWhileCollecting(const std::string& name) {
+  if (thread_mode()) {
+    app_.PauseThreads();
+  } else {
+    app_.HoldWorker();
+  }
+  app_.read_caches.clear();
+  app_.collection.clear_cursors();
+  app_.collection.stop_reported = 0;
+  app_.collectHeld = 0;
+  app_.collection.pass_complete = 0;
+  app_.collectDone = 0;
+  app_.SetStopPending();
+  app_.SetSheetBusy(0);
+  if (app_.LsExcelSheetRead(name) == kSheetUnreadable) {
+    SheetSetLinkState(sheetlink::kLinkCollectionStopped);
+    app_.AnnounceStop();
+    if (thread_mode()) {
+      app_.RunThreads(true);
+    } else {
+      app_.ReleaseWorker();
+    }
+    return kFailed;
+  }
+  const SheetCounts& counts = app_.sheet.counts;
+  if (counts.records == counts.files) {
+    app_.collection.pass_complete = 1;
+  } else {
+    app_.collection.pass_complete = 0;
+    app_.collection.all_new = 1;
+  }
+  if (!thread_mode()) {
+    app_.ReleaseWorker();
+    return 0;
+  }
+  RestartThreadsWithStop();
+  return 0;
+}
+
+// In the Ethernet-thread mode each thread publishes one cycle of its
+// station with every record, then the stop is reported and, once the
+// spreadsheet side has taken it, the threads run again.
+void SheetCommands::RestartThreadsWithStop() {
+  app_.threads_paused = 0;
+  for (auto& thread : app_.EtherThreadList) {
+    thread->SetFullPublication(1);
+    thread->RequestRun();
+  }
+  for (auto& thread : app_.EtherThreadList) {
+    if (!thread->WaitRunning(kThreadWaitMs, true)) app_.LogTimeOut("SheetCommands::ReReadWhileCollecting");
+  }
+  app_.collection.stop_reported = 0;
+  app_.collectHeld = 0;
+  app_.collection.pass_complete = 0;
+  app_.collectDone = 0;
+  app_.SetStopPending();
+  app_.PauseThreads();
+  SheetSetLinkState(sheetlink::kLinkCollectionStopped);
+  app_.AnnounceStop();
+  // The command is answered now, so that the spreadsheet side can look.
+  SheetAck(0);
+  answered_ = true;
+  app_.WaitLinkStateTaken("SheetCommands::ReReadWhileCollecting");
+  app_.collection.stop_reported = 1;
+  app_.ClearStopPending();
+  app_.RunThreads(true);
+  // [Later step] The alarm reception's context publishes everything.
+}
+
+std::int16_t SheetCommands::CloseFromSheet() {
+  if (app_.operating.load() != 0) {
+    if (!app_.environment().question_box(app_.Message(msg::kCloseWhileOperating), kProgramName)) {
+      return kCloseRefused;
+    }
+    app_.operating = 0;
+  }
+  if (!thread_mode()) app_.StopWorker();
+  // [Later step] With a modem site connected on port kind 6: message 231,
+  // the modem object hangs up, and no site is connected any more.
+  // The close is answered while the frame is still registered, so that the
+  // spreadsheet side learns that it was carried out.
+  SheetAck(0);
+  answered_ = true;
+  SheetSetMainWindow(0);
+  // The frame closes on the next turn of the loop.
+  if (!platform::post_message(app_.frame_id(), platform::kMsgClose, 0, 0)) app_.OnClose();
+  app_.stop_loop = 1;
+  return 0;
+}
+
+}  // namespace tavro

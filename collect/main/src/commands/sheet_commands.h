@@ -1,0 +1,48 @@
+// The spreadsheet side's commands: start operation with a sheet (1), read
+// the sheet again (2), publish everything (3), read it again while
+// collecting with a stop hand-over (4), reload every setting (10), close the
+// program (11) and stop operation (99). A command decides the operating
+// flag, on which every job for the spreadsheet side depends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sheetlink/records.h"
+
+namespace tavro {
+
+class CTavroApp;
+
+// LsExcelSendCommand's answers besides 0 and -1.
+inline constexpr std::int16_t kCloseRefused = 1;
+
+class SheetCommands {
+ public:
+  explicit SheetCommands(CTavroApp& app) : app_(app) {}
+
+  // The answer for SheetAck: 0 done, -1 failed (or not carried out), 1 the
+  // close was refused by the user.
+  std::int16_t LsExcelSendCommand(const sheetlink::SheetCommandRecord& record);
+  std::int16_t ReloadOperation(int type, bool events_unchanged, const std::string& name);
+  std::int16_t ReReadSheet(const std::string& name);
+  void ClearLinkState();
+  std::int16_t CloseFromSheet();
+  // True when the last command answered the spreadsheet side itself (a close,
+  // or a stop hand-over that must be answered before it is taken): a second
+  // answer could close an exchange opened meanwhile.
+  bool answered() const { return answered_; }
+
+ private:
+  std::int16_t ReReadWhileCollecting(const std::string& name);
+  void RestartThreadsWithStop();
+  void StoreNames(const sheetlink::SheetCommandRecord& record);
+  // The sheet's file requests handed over and announced on channel 2.
+  void HandOverSheetFiles();
+  bool thread_mode() const;
+
+  CTavroApp& app_;
+  bool answered_ = false;
+};
+
+}  // namespace tavro

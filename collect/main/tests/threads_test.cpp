@@ -1,0 +1,100 @@
+// The polling threads of the Ethernet-thread mode, made directly: their
+// tick timers, the pause and the hold at the start of a step.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app_fixture.h"
+#include "loop/tick_timers.h"
+#include "plclink/codes.h"
+#include "plctools/plctools.h"
+#include "sheetlink/sheetlink.h"
+#include "testsupport/wait.h"
+#include "threads/tavro_thread.h"
+
+namespace tavro_test {
+namespace {
+
+using tavro::CEtherThread;
+
+TEST(ThreadTicks, ACollectionStepIsRequestedAtMostOncePerPeriodAlsoAcrossTheWrap) {
+  struct Step {
+    std::uint32_t now;
+    bool expired;
+  };
+  std::uint32_t last = 0xFFFFFE00u;
+  const Step steps[] = {
+      {0xFFFFFE00u + 500, false},
+      {0xFFFFFE00u + 1000, false},  // exactly the period
+      {0x000001E9u, true},          // 1001 ms later, past the wrap
+      {0x000001E9u + 999, false},
+      {0x000001E9u + 1001, true},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(tavro::take_expiry(last, s.now, 1000), s.expired) << std::hex << s.now;
+  }
+  EXPECT_EQ(last, 0x000001E9u + 1001);
+}
+
+class ThreadTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    ASSERT_TRUE(make_app().InitInstance());
+    app_->HoldWorker();
+    app_->settings.ether_thread_mode = 1;
+    app_->MainTask.port_kind = plclink::kPortEthernet17;
+    ASSERT_EQ(app_->LsExcelSheetRead("DEMO_Sheet1"), 0);
+    app_->operating = 1;
+    thread_ = std::make_unique<CEtherThread>(*app_, 0, 1);
+    ASSERT_EQ(PlcOpen(1, &thread_->private_work, &thread_->private_open), 0);
+    ASSERT_TRUE(thread_->Start());
+    ASSERT_TRUE(testsupport::eventually([&] { return thread_->steps() >= 2; }));
+  }
+  void TearDown() override {
+    if (thread_) {
+      EXPECT_TRUE(thread_->Delete(10000));
+    }
+    thread_.reset();
+    if (app_) app_->ReleaseWorker();
+    AppTest::TearDown();
+  }
+  std::unique_ptr<CEtherThread> thread_;
+};
+
+TEST_F(ThreadTest, APausedThreadRunsNoStepAndItsCycleStartsAfresh) {
+  EXPECT_EQ(thread_->ThreadRunState.load(), tavro::run_state::kRunning);
+  thread_->collection.bit_cursor = 1;  // as in the middle of a cycle
+  thread_->RequestPause();
+  ASSERT_TRUE(thread_->WaitPaused(10000));
+  EXPECT_EQ(thread_->collection.bit_cursor, 0);
+  EXPECT_EQ(thread_->collection.cycle_published.load(), 0);
+  const std::uint64_t steps = thread_->steps();
+  env_.ticks += 5000;  // a collection would be due
+  EXPECT_EQ(thread_->steps(), steps);
+  EXPECT_EQ(thread_->ThreadRunState.load(), tavro::run_state::kPaused);
+  thread_->RequestRun();
+  EXPECT_TRUE(thread_->WaitRunning(10000, false));
+  EXPECT_TRUE(testsupport::eventually([&] { return thread_->steps() > steps; }));
+}
+
+TEST_F(ThreadTest, AHeldThreadWaitsAtTheStartOfItsNextStep) {
+  ASSERT_TRUE(thread_->Hold(10000));
+  const std::uint64_t steps = thread_->steps();
+  env_.ticks += 5000;
+  EXPECT_EQ(thread_->steps(), steps);
+  thread_->Release();
+  EXPECT_TRUE(testsupport::eventually([&] { return thread_->steps() > steps + 1; }));
+}
+
+TEST_F(ThreadTest, AThreadCollectsItsStationWhenItsTimerExpiresAndStopsWithTheOthers) {
+  SheetSetEvent(16, 1);
+  env_.ticks += 1001;
+  EXPECT_TRUE(testsupport::eventually([&] { return thread_->collection.cycle_published.load() != 0; }));
+  app_->StopAllThreads = 1;
+  thread_->Stop();
+  EXPECT_TRUE(testsupport::eventually([&] { return thread_->ended(); }));
+}
+
+}  // namespace
+}  // namespace tavro_test

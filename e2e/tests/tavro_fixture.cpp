@@ -1,0 +1,148 @@
+#include "tavro_fixture.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "private_install.h"
+#include "testsupport/child.h"
+#include "testsupport/environment.h"
+#include "testsupport/wait.h"
+
+namespace e2e_test {
+
+namespace fs = std::filesystem;
+
+void TavroTest::SetUp() {
+  ::setenv("PLCSUITE_TEST_MANAGER_TICK_MS", "50", 1);
+  ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
+  plcsim::SimulatorOptions options;
+  options.pty = true;
+  sim_ = std::make_unique<plcsim::Simulator>(options);
+  layout_.program_folder = testsupport::make_temp_dir("install");
+  e2e::install_privately(layout_.program_folder, "");
+  ASSERT_TRUE(sim_->start().ok());
+  e2e::point_com_port(1, sim_->pty_path());
+  layout_.work_folder = testsupport::make_temp_dir("work");
+  ASSERT_EQ(mkwork::write_all(layout_), "");
+}
+
+void TavroTest::TearDown() {
+  for (auto& p : programs_) {
+    if (p.alive()) {
+      p.kill();
+      p.wait(kTavroEndMs);
+    }
+  }
+}
+
+platform::Process& TavroTest::start_program(const std::string& name, const std::vector<std::string>& args,
+                                            const fs::path& output) {
+  platform::StartOptions options;
+  options.output_file = output;
+  auto process = platform::Process::start(testsupport::built_program(name), args, options);
+  EXPECT_TRUE(process.ok());
+  programs_.push_back(std::move(*process));
+  return programs_.back();
+}
+
+platform::Process& TavroTest::start_tavro(bool windowed) {
+  std::vector<std::string> arguments;
+  if (!windowed) arguments.push_back("--headless");
+  return start_program("tavro", arguments);
+}
+
+sheetlink::LinkStatus TavroTest::status() {
+  auto sheet = sheetlink::Spreadsheet::open();
+  return sheet ? sheet->status() : sheetlink::LinkStatus{};
+}
+
+std::uint32_t TavroTest::wait_registered(platform::Process& tavro) {
+  std::uint32_t window = 0;
+  testsupport::eventually(
+      [&] {
+        const auto s = status();
+        if (s.main_program) window = s.main_window;
+        return window != 0 || !tavro.alive();
+      },
+      kTavroStartMs);
+  return window;
+}
+
+std::vector<std::string> TavroTest::received() {
+  std::vector<std::string> texts;
+  for (const auto& e : sim_->frame_log().entries(plcsim::Direction::received)) texts.push_back(e.text);
+  return texts;
+}
+
+bool TavroTest::received_command(std::string_view start) {
+  for (const auto& text : received()) {
+    if (text.starts_with(start)) return true;
+  }
+  return false;
+}
+
+std::string TavroTest::message_log() {
+  const fs::path folder = layout_.work_folder / "log";
+  std::error_code ec;
+  return fs::exists(folder / "Message.log", ec) ? testsupport::read_file(folder / "Message.log") : "";
+}
+
+// ------------------------------------------------------------------------
+
+void TavroSheetTest::SetUp() {
+  TavroTest::SetUp();
+  if (HasFatalFailure()) return;
+  tavro_ = &start_tavro();
+  ASSERT_NE(wait_registered(*tavro_), 0u);
+  sheet_ = sheetlink::Spreadsheet::open();
+  ASSERT_TRUE(sheet_);
+  watch_output_ = testsupport::make_temp_dir("watch") / "watch.txt";
+}
+
+platform::Process& TavroSheetTest::start_watch() {
+  platform::Process& watch = start_program("sheetctl", {"watch"}, watch_output_);
+  EXPECT_TRUE(testsupport::eventually([&] { return watch_shows("watching"); }, kTavroStartMs));
+  return watch;
+}
+
+std::string TavroSheetTest::watched() {
+  std::error_code ec;
+  return fs::exists(watch_output_, ec) ? testsupport::read_file(watch_output_) : "";
+}
+
+bool TavroSheetTest::watch_shows(std::string_view text, int times) { return count_of(watched(), text) >= times; }
+
+sheetlink::Outcome TavroSheetTest::command(std::int16_t type, const std::string& book, const std::string& sheet) {
+  return sheet_->command(type, book, sheet, kAnswerMs);
+}
+
+std::optional<sheetlink::SheetValue> TavroSheetTest::request(const sheetlink::SheetRequest& r, double value,
+                                                             const char* text) {
+  sheetlink::SheetValue area{};
+  area.value = value;
+  std::strncpy(area.text, text, sizeof area.text - 1);
+  std::optional<sheetlink::SheetValue> result;
+  const sheetlink::Outcome outcome = sheet_->request(r, area, sheetlink::SheetExtra{}, result, kAnswerMs);
+  EXPECT_TRUE(outcome.answered()) << outcome.message;
+  return result;
+}
+
+int count_of(std::string_view in, std::string_view text) {
+  int n = 0;
+  for (std::size_t at = in.find(text); at != std::string_view::npos; at = in.find(text, at + text.size())) ++n;
+  return n;
+}
+
+sheetlink::SheetRequest sheet_request(std::int16_t kind, std::int16_t station, const char* device,
+                                      const char* number, std::int16_t form, std::int16_t operation) {
+  sheetlink::SheetRequest r{};
+  r.kind = kind;
+  r.station = station;
+  std::strncpy(r.device, device, sizeof r.device - 1);
+  std::strncpy(r.number, number, sizeof r.number - 1);
+  r.form = form;
+  r.operation = operation;
+  return r;
+}
+
+}  // namespace e2e_test

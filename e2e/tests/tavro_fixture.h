@@ -1,0 +1,81 @@
+// tavro as a process on a work folder from the fixture writer, with the
+// manager program and the simulator on a pseudo-terminal as COM1, and the
+// spreadsheet side: sheetlink's spreadsheet half in this process and
+// sheetctl as a process.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mkwork/work_folder.h"
+#include "platform/process.h"
+#include "plcsim/simulator.h"
+#include "sheetlink/spreadsheet.h"
+
+namespace e2e_test {
+
+inline constexpr std::uint32_t kTavroStartMs = 30000;
+inline constexpr std::uint32_t kTavroEndMs = 30000;
+inline constexpr std::uint32_t kAnswerMs = 20000;
+
+class TavroTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Headless unless `windowed`: then with its frame on the offscreen
+  // platform the tests run on.
+  platform::Process& start_tavro(bool windowed = false);
+  // A program of the build with its standard output in `output` (a file).
+  platform::Process& start_program(const std::string& name, const std::vector<std::string>& args,
+                                   const std::filesystem::path& output = {});
+  sheetlink::LinkStatus status();
+  // The registered frame once the program is running, else 0.
+  std::uint32_t wait_registered(platform::Process& tavro);
+  std::vector<std::string> received();
+  bool received_command(std::string_view start);
+  std::string message_log();
+
+  std::unique_ptr<plcsim::Simulator> sim_;
+  mkwork::Layout layout_;
+  std::list<platform::Process> programs_;  // references stay valid
+};
+
+// A running tavro with `sheetctl watch` taking and answering what it
+// announces (its output in a file), and the spreadsheet half for requests
+// and commands.
+class TavroSheetTest : public TavroTest {
+ protected:
+  void SetUp() override;
+
+  platform::Process& start_watch();
+  // The watch's output so far.
+  std::string watched();
+  // True once the watch's output holds `text` (`times` times at least).
+  bool watch_shows(std::string_view text, int times = 1);
+
+  sheetlink::Outcome command(std::int16_t type, const std::string& book = "", const std::string& sheet = "");
+  // A single request; the result put, if any.
+  std::optional<sheetlink::SheetValue> request(const sheetlink::SheetRequest& request, double value,
+                                               const char* text = "");
+
+  std::unique_ptr<sheetlink::Spreadsheet> sheet_;
+  platform::Process* tavro_ = nullptr;
+  std::filesystem::path watch_output_;
+};
+
+// Occurrences of `text` in `in`.
+int count_of(std::string_view in, std::string_view text);
+
+sheetlink::SheetRequest sheet_request(std::int16_t kind, std::int16_t station, const char* device,
+                                      const char* number, std::int16_t form, std::int16_t operation = 0);
+
+}  // namespace e2e_test

@@ -1,0 +1,80 @@
+#include "row_world.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "plclink/task_lifecycle.h"
+#include "plcsim/simulator.h"
+#include "private_install.h"
+#include "testsupport/environment.h"
+
+namespace windows_test {
+
+namespace {
+
+std::string with_crlf(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+RowWorld::RowWorld(std::string_view settings) {
+  install_ = testsupport::make_temp_dir("install");
+  e2e::install_privately(install_, with_crlf(settings));
+  for (int com = 1; com <= 15; ++com) e2e::point_com_port(com, "/nonexistent/plcsuite-tty");
+  for (int com : {1, 2}) {
+    auto terminal = platform::PseudoTerminal::open();
+    EXPECT_TRUE(terminal.ok());
+    if (!terminal.ok()) continue;
+    e2e::point_com_port(com, terminal.value().slave_path());
+    ports_[com] = std::move(terminal.value());
+  }
+  ::setenv("PLCSUITE_TEST_MANAGER_TICK_MS", "50", 1);
+  ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
+}
+
+RowWorld::~RowWorld() {
+  for (plclink::OpenRecord& task : tasks_) {
+    if (task.task_number != 0) QorClose(&task);
+  }
+}
+
+plclink::OpenRecord& RowWorld::start_task(const char* program_key, std::int16_t language) {
+  if (!window_) {
+    auto token = platform::LivenessToken::create();
+    EXPECT_TRUE(token.ok());
+    if (token.ok()) window_ = std::move(token.value());
+  }
+  plclink::OpenRecord& task = tasks_.emplace_back(record(program_key, language));
+  std::snprintf(task.task_name, sizeof task.task_name, "%s", program_key);
+  EXPECT_EQ(QorStart(window_ ? window_->id() : 0, &task), 0) << program_key;
+  return task;
+}
+
+plcsim::Simulator& RowWorld::start_simulator() {
+  plcsim::SimulatorOptions options;
+  options.pty = true;
+  simulator_ = std::make_unique<plcsim::Simulator>(options);
+  EXPECT_TRUE(simulator_->start().ok());
+  e2e::point_com_port(1, simulator_->pty_path());
+  return *simulator_;
+}
+
+plclink::OpenRecord RowWorld::record(const char* program_key, std::int16_t language, std::int16_t tool_code) const {
+  plclink::OpenRecord record{};
+  record.language = language;
+  record.tool_code = tool_code;
+  EXPECT_EQ(QorFileOpen(&record, program_key), 0) << program_key;
+  record.language = language;
+  record.tool_code = tool_code;
+  return record;
+}
+
+}  // namespace windows_test

@@ -1,0 +1,54 @@
+// What a row of the window table needs around its window: a private
+// install of the built programs and their language folders with a
+// settings file of the row's own, COM ports that exist (pseudo-terminals
+// where nothing answers, or the simulator), and the caller's record.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/endpoint.h"
+#include "platform/serial.h"
+#include "plclink/records.h"
+
+namespace plcsim {
+class Simulator;
+}
+
+namespace windows_test {
+
+class RowWorld {
+ public:
+  // `settings` becomes KELM_QORCOMM.INI ("\n" ends a line, written as
+  // CR LF). COM1 and COM2 exist; nothing answers on them.
+  explicit RowWorld(std::string_view settings = {});
+  ~RowWorld();
+  RowWorld(const RowWorld&) = delete;
+  RowWorld& operator=(const RowWorld&) = delete;
+
+  // The bundled simulator answers on COM1 from now on.
+  plcsim::Simulator& start_simulator();
+
+  // A task of this process on the port of `program_key`, started for a
+  // window of its own (closed when the world goes); its record.
+  plclink::OpenRecord& start_task(const char* program_key, std::int16_t language);
+
+  const std::filesystem::path& install() const { return install_; }
+  // The record of `program_key` as QorFileOpen fills it, in the run's
+  // language and for the calling program `tool_code`.
+  plclink::OpenRecord record(const char* program_key, std::int16_t language, std::int16_t tool_code = 0) const;
+
+ private:
+  std::filesystem::path install_;
+  std::map<int, platform::PseudoTerminal> ports_;
+  std::unique_ptr<plcsim::Simulator> simulator_;
+  std::unique_ptr<platform::LivenessToken> window_;
+  std::list<plclink::OpenRecord> tasks_;  // references stay valid
+};
+
+}  // namespace windows_test

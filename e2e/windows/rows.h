@@ -1,0 +1,16 @@
+// The rows of each component's windows (rows_<component>.cpp).
+#pragma once
+
+#include <vector>
+
+#include "window_table.h"
+
+namespace windows_test {
+
+std::vector<WindowRow> commsetup_rows();
+std::vector<WindowRow> plccmd_rows();
+std::vector<WindowRow> modem_rows();
+std::vector<WindowRow> monitor_rows();
+std::vector<WindowRow> collect_rows();
+
+}  // namespace windows_test

@@ -1,0 +1,197 @@
+#include "window_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <fstream>
+
+#include "testsupport/environment.h"
+
+namespace windows_test {
+namespace {
+
+// How often a window that is awaited is looked for, and for how long at
+// most: a window that never shows must not leave the test waiting for ever.
+constexpr int kPollMs = 10;
+constexpr qint64 kGiveUpMs = 60000;
+
+std::string file_part(std::string text) {
+  for (char& c : text) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+  }
+  return text;
+}
+
+}  // namespace
+
+QWidget* shown_window(const QString& name) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible()) continue;
+    if (name == "QMessageBox" ? qobject_cast<QMessageBox*>(w) != nullptr : w->objectName() == name) return w;
+  }
+  return nullptr;
+}
+
+struct WindowProbe::Expectation {
+  QString name;
+  std::vector<Step> steps;
+  std::function<void(QWidget*)> answer;
+  bool seen = false;
+  std::unique_ptr<QTimer> poll;
+  QElapsedTimer clock;
+};
+
+void make_application() {
+  if (QApplication::instance() != nullptr) return;
+  // The offscreen platform takes its screens from a file.
+  const std::filesystem::path config = testsupport::make_temp_dir("screen") / "screen.json";
+  std::ofstream(config) << "{\"screens\":[{\"name\":\"screen\",\"x\":0,\"y\":0,\"width\":" << kScreenWidth
+                        << ",\"height\":" << kScreenHeight
+                        << ",\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}]}";
+  qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
+  static int argc = 1;
+  static char name[] = "window_layout_tests";
+  static char* argv[] = {name, nullptr};
+  // Never destroyed: the toolkit's devices must not outlive it at exit.
+  new QApplication(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+WindowProbe::WindowProbe(std::string row, Language language, std::filesystem::path pictures)
+    : row_(std::move(row)), language_(language), pictures_(std::move(pictures)) {
+  make_application();
+  screen_ = QApplication::primaryScreen()->geometry();
+  std::error_code ec;
+  std::filesystem::create_directories(pictures_, ec);
+}
+
+WindowProbe::~WindowProbe() {
+  for (auto& e : expected_) {
+    if (e->poll) e->poll->stop();
+  }
+}
+
+void WindowProbe::settle() {
+  // Twice: a layout made while events are delivered asks for more.
+  QApplication::sendPostedEvents();
+  QApplication::processEvents();
+  QApplication::sendPostedEvents();
+  QApplication::processEvents();
+}
+
+void WindowProbe::expect_window(const QString& name, std::vector<Step> steps,
+                                std::function<void(QWidget*)> answer) {
+  auto e = std::make_shared<Expectation>();
+  e->name = name;
+  e->steps = std::move(steps);
+  e->answer = std::move(answer);
+  e->poll = std::make_unique<QTimer>();
+  e->clock.start();
+  expected_.push_back(e);
+  Expectation* raw = e.get();
+  QObject::connect(e->poll.get(), &QTimer::timeout, [this, raw] {
+    QWidget* window = shown_window(raw->name);
+    if (window == nullptr) {
+      if (raw->clock.elapsed() > kGiveUpMs) raw->poll->stop();
+      return;
+    }
+    raw->poll->stop();
+    raw->seen = true;
+    take(window, raw->steps, true, raw->answer);
+  });
+  e->poll->start(kPollMs);
+}
+
+void WindowProbe::check_and_close(QWidget* window, std::vector<Step> steps,
+                                  const std::function<void(QWidget*)>& answer) {
+  if (!window->isVisible()) window->show();
+  take(window, steps, false, answer);
+}
+
+Step press(const char* stage, int id) {
+  return {stage, [id](QWidget* window) {
+            auto* button = window->findChild<QAbstractButton*>(QString::number(id));
+            ASSERT_NE(button, nullptr) << "button " << id;
+            button->click();
+          }};
+}
+
+Step command(const char* stage, int id) {
+  return {stage, [id](QWidget* window) {
+            auto* action = window->findChild<QAction*>(QString::number(id));
+            ASSERT_NE(action, nullptr) << "command " << id;
+            action->trigger();
+          }};
+}
+
+void WindowProbe::take(QWidget* window, const std::vector<Step>& steps, bool modal,
+                       const std::function<void(QWidget*)>& answer) {
+  const QString name = window->objectName();
+  // As a window manager gives the shown window the input.
+  window->activateWindow();
+  window->raise();
+  settle();
+  check(window, "shown");
+  // A window that deletes itself once closed is gone when its close or
+  // its answer returns.
+  const QPointer<QWidget> alive(window);
+  for (const Step& step : steps) {
+    step.act(window);
+    settle();
+    if (alive.isNull() || !window->isVisible()) {
+      note(step.stage, {"the window stays open", "it closed"});
+      return;
+    }
+    window->activateWindow();
+    settle();
+    check(window, step.stage);
+  }
+  // The close button of its title bar, or the answer that ends it.
+  if (answer) {
+    answer(window);
+  } else {
+    window->close();
+  }
+  settle();
+  if (!alive.isNull() && window->isVisible()) {
+    note("closing", {"every window closes", "it stays open after its close button"});
+    // Ends its loop all the same, so that the run goes on.
+    if (auto* dialog = qobject_cast<QDialog*>(window); dialog != nullptr && modal) {
+      dialog->QDialog::done(QDialog::Rejected);
+    } else {
+      window->hide();
+    }
+  }
+}
+
+void WindowProbe::check(QWidget* window, const std::string& stage) {
+  ++checked_;
+  const std::string name = window->objectName().isEmpty() ? "window" : window->objectName().toStdString();
+  const std::string tag = std::string(language_ == Language::japanese ? "ja" : "en");
+  const std::filesystem::path picture =
+      pictures_ / (file_part(row_) + "-" + tag + "-" + file_part(name) + "-" + file_part(stage) + ".png");
+  window->grab().save(QString::fromStdString(picture.string()));
+  for (const Finding& f : check_window(window, language_, screen_)) note(stage + " " + name, f);
+}
+
+void WindowProbe::note(const std::string& stage, const Finding& finding) {
+  findings_.push_back(row_ + " (" + (language_ == Language::japanese ? "Japanese" : "English") + "), " + stage +
+                      ": [" + finding.rule + "] " + finding.detail);
+}
+
+int WindowProbe::windows_missing() const {
+  int missing = 0;
+  for (const auto& e : expected_) missing += e->seen ? 0 : 1;
+  return missing;
+}
+
+}  // namespace windows_test

@@ -1,0 +1,42 @@
+// The rules every window of the suite keeps as a user sees it: it fits the
+// screen, its controls lie inside their parents and groups without
+// covering each other, what it shows has text that is not cut, it speaks
+// the run's language and it takes the keyboard focus. Each rule is a
+// function of the shown widgets, so that a finding names the window, the
+// control and the rule.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace windows_test {
+
+enum class Language { japanese, english };
+
+struct Finding {
+  std::string rule;
+  std::string detail;
+};
+
+// Findings on `window` as it stands, shown on a screen of `screen`.
+std::vector<Finding> check_window(QWidget* window, Language language, const QRect& screen);
+
+// The rules one by one, for windows that need only some of them.
+std::vector<Finding> check_fits(QWidget* window, const QRect& screen);
+std::vector<Finding> check_placement(QWidget* window);
+std::vector<Finding> check_texts(QWidget* window);
+std::vector<Finding> check_language(QWidget* window, Language language);
+std::vector<Finding> check_focus(QWidget* window);
+
+// True when `text` holds a kana, a kanji or a full-width form.
+bool has_japanese(const QString& text);
+
+// A widget as a finding names it: its class and object name, and those of
+// its parents up to the window.
+std::string describe(const QWidget* widget);
+
+}  // namespace windows_test

@@ -1,0 +1,69 @@
+// The main program's readers of work-folder files: the sheet definitions,
+// a user file's head, the station selection and the relay settings.
+// Whatever the bytes, a reader gives a code and tables within their sizes.
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "settings/station_files.h"
+#include "sheet/sheet_definitions.h"
+#include "sheet/user_file_head.h"
+
+namespace {
+
+void sheet_definitions(const std::string& bytes, bool word_devices) {
+  tavro::OwnedSheetTables store;
+  tavro::SheetTables tables = store.tables();
+  tavro::SheetLookups lookups;
+  lookups.word_kind = [&](std::string_view letters) -> std::optional<std::int16_t> {
+    if (!word_devices || letters.empty()) return std::nullopt;
+    return static_cast<std::int16_t>(letters[0] % 24);
+  };
+  lookups.user_file = [&](int number) {
+    tavro::UserFileHead head{};
+    if (number % 3 == 1) head = tavro::parse_user_file_head(bytes);
+    return head;
+  };
+  const std::int16_t result = tavro::read_sheet_definitions(bytes, lookups, tables);
+  if (result < tavro::kSheetRead || result > tavro::kSheetEmpty) std::abort();
+  const tavro::SheetCounts& c = tables.counts;
+  if (c.bits < 0 || c.bits > tavro::kDisplayItemMax || c.words < 0 || c.words > tavro::kDisplayItemMax ||
+      c.others < 0 || c.others > tavro::kDisplayItemMax || c.files < 0 || c.files > tavro::kSheetFileMax) {
+    std::abort();
+  }
+  for (const tavro::SheetItem& item : tables.words()) {
+    if (item.station < 0 || item.station > 254 || item.word_count < 1 || item.word_count > tavro::kRecordWordsMax ||
+        item.record_index < 0 || item.record_index >= tavro::kItemMax) {
+      std::abort();
+    }
+  }
+  int next = 0;
+  for (std::size_t s = 0; s < tables.sections.base.size(); ++s) {
+    if (tables.sections.base[s] < 0) continue;
+    if (tables.sections.base[s] < next) std::abort();
+    next = tables.sections.base[s] + tables.sections.size[s];
+    if (next > tavro::kItemMax) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Input input(data, size);
+  const std::uint8_t selector = input.byte();
+  const std::uint8_t argument = input.byte();
+  const std::string bytes(input.rest());
+  switch (selector % 4) {
+    case 0: sheet_definitions(bytes, (argument & 1) != 0); break;
+    case 1: {
+      const tavro::UserFileHead head = tavro::parse_user_file_head(bytes);
+      if (head.file_name[sizeof head.file_name - 1] != '\0') std::abort();
+      break;
+    }
+    case 2: (void)tavro::parse_station_selection(bytes, argument % 70); break;
+    default: (void)tavro::parse_relay_settings(bytes, argument % 70); break;
+  }
+  return 0;
+}
