@@ -221,7 +221,7 @@ TEST_F(AppTest, AWmUserStartOutOfRangeIsLoggedAndBothSidesTakeTheDefaultBase) {
   EXPECT_EQ(sheetlink::Spreadsheet::open()->status().message_base, 1124) << "the same base on both sides";
   const std::string log = message_log();
   EXPECT_NE(log.find("App SetMessageNumbers[WMUSERST=40000 "), std::string::npos) << log;
-  EXPECT_EQ(log.substr(log.size() - 7), "[114]\r\n") << log;
+  EXPECT_EQ(log.substr(log.size() - 7), "[115]\r\n") << log;
 }
 
 TEST_F(AppTest, AFailedOpenNamesThePortAndWhereItLeads) {
