@@ -12,5 +12,6 @@ std::vector<WindowRow> plccmd_rows();
 std::vector<WindowRow> modem_rows();
 std::vector<WindowRow> monitor_rows();
 std::vector<WindowRow> collect_rows();
+std::vector<WindowRow> utilities_rows();
 
 }  // namespace windows_test

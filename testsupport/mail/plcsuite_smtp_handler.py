@@ -17,12 +17,19 @@
 #                            (the message is not stored)
 #   data drop                drop the connection at the end of the data
 #                            (the message is not stored)
-#   delay <seconds>          wait that long before answering the end of
-#                            the data
+#   hold <count>             once <count> messages are stored, hold the
+#                            next end of the data until the test lets it go
+#
+# A hold happens once in the server's life. While it lasts the file
+# <folder>/holding exists; the test lets the held message go on by writing
+# to the FIFO <folder>/release (SmtpServer::release_hold), and the message
+# is then answered as the other rules say. A client that goes away during
+# the hold had sent the whole message: it is still stored, as a real server
+# would keep it.
 import asyncio
 import os
+import select
 import threading
-import time
 
 from aiosmtpd.smtp import SMTP
 
@@ -66,6 +73,23 @@ async def _scripted_data(self, arg):
 SMTP.smtp_DATA = _scripted_data
 
 
+def _live_as_long_as_the_test():
+    # The test started this server; when it ends, so does the server.
+    test = os.getppid()
+    try:
+        watched = os.pidfd_open(test)
+    except ProcessLookupError:
+        os._exit(0)
+    if os.getppid() != test:
+        os._exit(0)
+
+    def watch():
+        select.select([watched], [], [])
+        os._exit(0)
+
+    threading.Thread(target=watch, daemon=True).start()
+
+
 class Handler:
     @classmethod
     def from_cli(cls, parser, *args):
@@ -74,19 +98,12 @@ class Handler:
         return cls(args[0])
 
     def __init__(self, folder):
-        # The server lives as long as the test that started it.
-        test = os.getppid()
-
-        def watch():
-            while os.getppid() == test:
-                time.sleep(0.5)
-            os._exit(0)
-
-        threading.Thread(target=watch, daemon=True).start()
+        _live_as_long_as_the_test()
         self.folder = folder
         self.messages = os.path.join(folder, 'messages')
         os.makedirs(self.messages, exist_ok=True)
         self.count = len(os.listdir(self.messages))
+        self.held = False
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         reply = _rule(self.folder, 'rcpt', address)
@@ -96,15 +113,23 @@ class Handler:
         return '250 OK'
 
     async def handle_DATA(self, server, session, envelope):
-        delay = _rule(self.folder, 'delay')
-        if delay:
-            await asyncio.sleep(float(delay))
+        hold = _rule(self.folder, 'hold')
+        if hold is not None and not self.held and self.count >= int(hold):
+            self.held = True
+            client_gone = await self._hold()
+            if client_gone:
+                self._store(session, envelope)
+                raise asyncio.CancelledError()
         reply = _rule(self.folder, 'data')
         if reply == 'drop':
             server.transport.abort()
             return '421 dropped'
         if reply:
             return reply
+        self._store(session, envelope)
+        return '250 Message accepted for delivery'
+
+    def _store(self, session, envelope):
         self.count += 1
         name = os.path.join(self.messages, '%08d.msg' % self.count)
         head = 'HELO %s\n' % session.host_name
@@ -114,4 +139,33 @@ class Handler:
             f.write(head.encode('utf-8', 'surrogateescape'))
             f.write(envelope.original_content or envelope.content)
         os.rename(name + '.tmp', name)
-        return '250 Message accepted for delivery'
+
+    async def _hold(self):
+        # The FIFO is open for reading before the marker shows, so a test
+        # that saw the marker can always open it for writing; it turns
+        # readable once the test wrote to it or opened and closed it.
+        release = os.path.join(self.folder, 'release')
+        if not os.path.exists(release):
+            os.mkfifo(release)
+        fifo = os.open(release, os.O_RDONLY | os.O_NONBLOCK)
+        loop = asyncio.get_running_loop()
+        released = loop.create_future()
+        loop.add_reader(fifo, lambda: released.done() or released.set_result(None))
+        marker = os.path.join(self.folder, 'holding')
+        with open(marker + '.tmp', 'w'):
+            pass
+        os.rename(marker + '.tmp', marker)
+        # The server cancels the answer when the client goes away; the hold
+        # lasts all the same, so that the test decides when it ends.
+        client_gone = False
+        try:
+            while not released.done():
+                try:
+                    await asyncio.shield(released)
+                except asyncio.CancelledError:
+                    client_gone = True
+            return client_gone
+        finally:
+            loop.remove_reader(fifo)
+            os.close(fifo)
+            os.remove(marker)

@@ -1,6 +1,7 @@
 #include "testsupport/mail_servers.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/socket.h"
 #include "testsupport/environment.h"
@@ -295,6 +297,20 @@ bool SmtpServer::wait_for_messages(std::size_t count, std::uint32_t timeout_ms) 
   return eventually([&] { return messages().size() >= count; }, timeout_ms);
 }
 
+bool SmtpServer::wait_for_hold(std::uint32_t timeout_ms) const {
+  return eventually([&] { return fs::exists(folder_ / "holding"); }, timeout_ms);
+}
+
+bool SmtpServer::release_hold() const {
+  // The handler reads the FIFO for as long as it holds, so an open that
+  // finds no reader means nothing is held.
+  const int fifo = ::open((folder_ / "release").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fifo < 0) return false;
+  const bool written = ::write(fifo, "go", 2) == 2;
+  ::close(fifo);
+  return written;
+}
+
 // --- Pop3Server -------------------------------------------------------------
 
 std::unique_ptr<Pop3Server> Pop3Server::start(const fs::path& folder, const TestCa& ca,
@@ -401,15 +417,28 @@ void Pop3Server::deliver(std::string_view raw) const {
 }
 
 std::vector<std::string> Pop3Server::messages() const {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (const char* sub : {"new", "cur"}) {
-    for (const auto& entry : fs::directory_iterator(maildir_ / sub, ec)) files.push_back(entry.path());
+  // The server renames a message's file as it marks it and removes it on
+  // expunge, so a file may be gone between the listing and its reading:
+  // the listing is then taken again.
+  constexpr int kListings = 100;
+  for (int listing = 0; listing < kListings; ++listing) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const char* sub : {"new", "cur"}) {
+      for (const auto& entry : fs::directory_iterator(maildir_ / sub, ec)) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> mails;
+    for (const fs::path& file : files) {
+      std::ifstream in(file, std::ios::binary);
+      if (!in) break;
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      mails.push_back(bytes.str());
+    }
+    if (mails.size() == files.size()) return mails;
   }
-  std::sort(files.begin(), files.end());
-  std::vector<std::string> mails;
-  for (const fs::path& file : files) mails.push_back(read_file(file));
-  return mails;
+  throw std::runtime_error("the Maildir of " + folder_.string() + " kept changing while it was read");
 }
 
 std::string Pop3Server::log() const {

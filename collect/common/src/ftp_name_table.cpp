@@ -85,8 +85,11 @@ OldFtpName split_old_ftp_name(std::string_view name) {
   return out;
 }
 
-std::string file_master_title(std::string_view path) {
-  std::string upper(path);
+namespace {
+
+// Latin letters upper-cased; the second bytes of two-byte characters stay.
+std::string upper_case(std::string_view text) {
+  std::string upper(text);
   for (std::size_t i = 0; i < upper.size(); ++i) {
     if (is_lead(upper[i])) {
       ++i;
@@ -94,6 +97,13 @@ std::string file_master_title(std::string_view path) {
       upper[i] = static_cast<char>(upper[i] - 'a' + 'A');
     }
   }
+  return upper;
+}
+
+}  // namespace
+
+std::string file_master_title(std::string_view path) {
+  const std::string upper = upper_case(path);
   const std::size_t backslash = rfind_char(upper, '\\');
   const std::size_t slash = rfind_char(upper, '/');
   std::size_t cut = std::string::npos;
@@ -125,9 +135,12 @@ FtpConvert convert_ftp_name_table(const fs::path& work_folder) {
       if (!titles) return FtpConvert::failed;
     }
     const OldFtpName parts = split_old_ftp_name(name);
+    // Both sides upper-cased: the definitions' paths and the names were
+    // typed by hand, in whatever case.
+    const std::string title = upper_case(parts.title);
     std::size_t entry = 0;  // no definition of that title: the first one
     for (std::size_t i = 0; i < kFtpEntries; ++i) {
-      if (!(*titles)[i].empty() && (*titles)[i] == parts.title) {
+      if (!(*titles)[i].empty() && (*titles)[i] == title) {
         entry = i;
         break;
       }

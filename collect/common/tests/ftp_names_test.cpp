@@ -82,6 +82,7 @@ TEST(FtpNames, ConvertsTheOldLayout) {
   write_old_table(work, {{0, "DAILY(12_A)"},
                          {2, "NOMATCH(7_B)"},
                          {3, "\x95\x5C(9_Z)"},
+                         {4, "Daily(5_q)"},
                          {253, "HOURLY(ab_c)"}});
   write_file_master(work, {{2, "c:\\logs\\\x95\x5C"},
                            {4, "C:\\OTHER\\DAILY2"},
@@ -96,6 +97,7 @@ TEST(FtpNames, ConvertsTheOldLayout) {
       {{0, 5}, padded("12")},   // title DAILY is file-master 5
       {{2, 1}, padded("7")},    // no such title: the first definition
       {{3, 2}, padded("9")},
+      {{4, 5}, padded("5")},    // the name's title is compared upper-cased too
       {{253, 6}, padded("ab")}, // the first of two equal titles
   };
   EXPECT_EQ(used_entries(table), expected);

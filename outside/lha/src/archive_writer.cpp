@@ -99,6 +99,7 @@ struct ArchiveWriter::State {
   fs::path temporary;
   std::fstream out;
   std::uint64_t end = 0;  // where the next entry goes
+  Packing packing = Packing::smallest;
   bool finished = false;
 
   ~State() {
@@ -115,10 +116,11 @@ ArchiveWriter::ArchiveWriter(ArchiveWriter&&) noexcept = default;
 ArchiveWriter& ArchiveWriter::operator=(ArchiveWriter&&) noexcept = default;
 ArchiveWriter::~ArchiveWriter() = default;
 
-platform::Result<ArchiveWriter> ArchiveWriter::create(const fs::path& archive) {
+platform::Result<ArchiveWriter> ArchiveWriter::create(const fs::path& archive, Packing packing) {
   if (archive.empty() || archive.filename().empty()) return make_error("no archive name given");
   auto state = std::make_unique<State>();
   state->target = archive;
+  state->packing = packing;
   state->temporary = archive;
   state->temporary += "." + std::to_string(platform::current_pid()) + ".tmp";
   state->out.open(state->temporary, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
@@ -168,15 +170,15 @@ platform::Result<EntryResult> ArchiveWriter::add_file(const fs::path& source, st
       crc = crc16_update(crc, bytes);
       original += got;
       if (original >= 0xFFFFFFFFull) return make_error(source.string() + " is too large for an archive");
-      encoder.write(bytes);
+      if (s.packing == Packing::smallest) encoder.write(bytes);
     }
     if (in.bad()) return make_error("cannot read " + source.string());
-    encoder.finish();
+    if (s.packing == Packing::smallest) encoder.finish();
   }
   if (!s.out) return make_error("cannot write " + s.target.string());
 
   Method method = Method::lh5;
-  if (packed >= original) {
+  if (s.packing == Packing::stored_only || packed >= original) {
     // Second pass: the file as it is, which is not larger.
     method = Method::stored;
     packed = 0;
@@ -221,8 +223,8 @@ platform::Status ArchiveWriter::finish() {
 }
 
 platform::Result<std::vector<EntryResult>> write_archive(const fs::path& archive,
-                                                         const std::vector<fs::path>& sources) {
-  auto writer = ArchiveWriter::create(archive);
+                                                         const std::vector<fs::path>& sources, Packing packing) {
+  auto writer = ArchiveWriter::create(archive, packing);
   if (!writer) return writer.error();
   std::vector<EntryResult> results;
   for (const fs::path& source : sources) {

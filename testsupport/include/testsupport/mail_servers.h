@@ -65,11 +65,17 @@ class SmtpServer {
 
   std::uint16_t port() const { return port_; }
   // Replaces the scripted answers (see the handler: "rcpt <address>
-  // <reply>", "data-command <reply>|drop", "data <reply>|drop").
+  // <reply>", "data-command <reply>|drop", "data <reply>|drop",
+  // "hold <count>").
   void script(const std::vector<std::string>& rules) const;
   std::vector<ReceivedMail> messages() const;
   // True once at least `count` messages arrived (waits at most `timeout_ms`).
   bool wait_for_messages(std::size_t count, std::uint32_t timeout_ms = 30000) const;
+  // True once the end of a message's data is held by the rule "hold"
+  // (waits at most `timeout_ms`).
+  bool wait_for_hold(std::uint32_t timeout_ms = 30000) const;
+  // Lets the held message go on; false when none is held.
+  bool release_hold() const;
   // Ends the server (its port then refuses connections).
   void stop();
 

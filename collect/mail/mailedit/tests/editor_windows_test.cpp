@@ -15,6 +15,7 @@
 #include "qt/editor_app.h"
 #include "qt/editor_windows.h"
 #include "second_start.h"
+#include "window_testing.h"
 
 namespace {
 
@@ -22,21 +23,8 @@ namespace fs = std::filesystem;
 using namespace mailedit;
 using mailedit_test::EditorWorld;
 using mailui::ScriptedPrompts;
-
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "mailedit_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
-
-template <typename T>
-T* control(QWidget& window, int id) {
-  T* found = window.findChild<T*>(QString::number(id));
-  EXPECT_NE(found, nullptr) << id;
-  return found;
-}
+using mailui_test::app;
+using mailui_test::control;
 
 void expect_fits(QWidget& window) {
   window.show();

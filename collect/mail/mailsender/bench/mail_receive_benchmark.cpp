@@ -12,12 +12,13 @@
 
 #include <chrono>
 #include <fstream>
-#include <random>
 #include <set>
 #include <string>
 
+#include "compose/message_text.h"
 #include "core/mail_runs.h"
 #include "mailfiles/address_files.h"
+#include "mail_bench.h"
 #include "support/mail_world.h"
 #include "testsupport/environment.h"
 #include "testsupport/mail_servers.h"
@@ -25,37 +26,19 @@
 namespace {
 
 namespace fs = std::filesystem;
+using mailsender_bench::kAttachmentBytes;
+using mailsender_bench::random_bytes;
 using mailsender_test::MailWorld;
 using mailsender_test::PassRig;
 
-constexpr std::size_t kAttachmentBytes = 10 * 1024 * 1024;
 constexpr int kMails = 1000;
 
-std::string random_bytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  std::mt19937 gen(1);
-  for (char& c : bytes) c = static_cast<char>(gen());
-  return bytes;
-}
-
+// Base64 in lines of 76, as a mail carries it.
 std::string base64(std::string_view bytes) {
-  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::string coded = mailsender::Base64(bytes);
   std::string out;
-  std::size_t line = 0;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    unsigned v = 0;
-    for (std::size_t k = 0; k < 3; ++k) v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0);
-    out += alphabet[v >> 18 & 63];
-    out += alphabet[v >> 12 & 63];
-    out += n > 1 ? alphabet[v >> 6 & 63] : '=';
-    out += n > 2 ? alphabet[v & 63] : '=';
-    if ((line += 4) == 76) {
-      out += '\n';
-      line = 0;
-    }
-  }
-  return out + "\n";
+  for (std::size_t at = 0; at < coded.size(); at += 76) out += coded.substr(at, 76) + "\n";
+  return out;
 }
 
 std::unique_ptr<testsupport::Pop3Server> pop3_for(MailWorld& world, benchmark::State& state) {
@@ -158,11 +141,4 @@ BENCHMARK(command_mails)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealT
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  testsupport::set_up_test_environment();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  testsupport::tear_down_test_environment();
-  return 0;
-}
+int main(int argc, char** argv) { return mailsender_bench::run_benchmarks(argc, argv); }

@@ -15,10 +15,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <set>
 #include <string>
 
+#include "mail_bench.h"
 #include "support/mail_world.h"
 #include "testsupport/environment.h"
 #include "testsupport/mail_servers.h"
@@ -26,11 +26,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using mailsender_bench::kAttachmentBytes;
+using mailsender_bench::random_bytes;
 using mailsender_test::MailWorld;
 using mailsender_test::PassRig;
 
 constexpr int kMails = 10000;
-constexpr std::size_t kAttachmentBytes = 10 * 1024 * 1024;
 
 // The peak resident memory since the last reset, MiB.
 double peak_rss_mib() {
@@ -92,10 +93,7 @@ void drain_queue(benchmark::State& state) {
 BENCHMARK(drain_queue)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 fs::path big_file(const fs::path& folder) {
-  std::string bytes(kAttachmentBytes, '\0');
-  std::mt19937 gen(1);
-  for (char& c : bytes) c = static_cast<char>(gen());
-  testsupport::write_file(folder / "big.bin", bytes);
+  testsupport::write_file(folder / "big.bin", random_bytes(kAttachmentBytes));
   return folder / "big.bin";
 }
 
@@ -145,11 +143,4 @@ BENCHMARK(copy_file)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  testsupport::set_up_test_environment();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  testsupport::tear_down_test_environment();
-  return 0;
-}
+int main(int argc, char** argv) { return mailsender_bench::run_benchmarks(argc, argv); }

@@ -3,6 +3,7 @@
 // a kill in the middle of a pass, and the starts that cannot work.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <set>
 #include <string>
 
@@ -74,13 +75,15 @@ TEST(Program, ACloseDuringAPassWaitsForItsEnd) {
   MailWorld world;
   auto server = SmtpServer::start(world.top / "smtp");
   ASSERT_TRUE(server);
-  server->script({"delay 2"});
+  server->script({"hold 0"});
   world.use(*server);
   world.queue_mail(MailWorld::simple_mail("in the pass"));
   Running mailsender = start_mailsender({}, world.top / "out");
-  // The transcript exists once the mail's dialogue has begun.
-  ASSERT_TRUE(testsupport::eventually([&] { return fs::exists(world.records() / "TmpRecord.tlg"); }, kLongWait));
+  // The pass waits for the server's answer to the mail's data.
+  ASSERT_TRUE(server->wait_for_hold(kLongWait));
   mailsender.terminate();
+  ASSERT_TRUE(testsupport::eventually([&] { return !mailsender.signal_pending(SIGTERM); }, kLongWait));
+  ASSERT_TRUE(server->release_hold());
   EXPECT_EQ(mailsender.wait(kLongWait), 0);
   EXPECT_EQ(server->messages().size(), 1u);
   EXPECT_TRUE(MailWorld::files_in(world.queue).empty());
@@ -90,14 +93,17 @@ TEST(Program, KilledMidPassLosesNoMail) {
   MailWorld world;
   auto server = SmtpServer::start(world.top / "smtp");
   ASSERT_TRUE(server);
-  server->script({"delay 0.2"});
+  server->script({"hold 3"});
   world.use(*server);
   const int count = 12;
   for (int i = 0; i < count; ++i) world.queue_mail(MailWorld::simple_mail("mail " + std::to_string(i)));
   Running first = start_mailsender({}, world.top / "first.out");
-  ASSERT_TRUE(server->wait_for_messages(3, kLongWait));
+  // Killed while the fourth mail waits for the server's answer: the server
+  // keeps that mail, and the mail manager, never told, sends it again.
+  ASSERT_TRUE(server->wait_for_hold(kLongWait));
   first.kill();
   first.wait(kLongWait);
+  ASSERT_TRUE(server->release_hold());
   server->script({});
   ASSERT_TRUE(testsupport::eventually(mutex_free, kLongWait));
   Running again = start_mailsender({}, world.top / "again.out");

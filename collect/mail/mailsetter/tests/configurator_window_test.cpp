@@ -21,26 +21,14 @@
 #include "testsupport/environment.h"
 #include "testsupport/mail_servers.h"
 #include "testsupport/wait.h"
+#include "window_testing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using mailsetter::SettingsWindow;
-
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "mailsetter_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
-
-template <typename T>
-T* control(QWidget& window, int id) {
-  T* found = window.findChild<T*>(QString::number(id));
-  EXPECT_NE(found, nullptr) << id;
-  return found;
-}
+using mailui_test::app;
+using mailui_test::control;
 
 // A work folder named by the location INI, holding `settings`.
 struct World {

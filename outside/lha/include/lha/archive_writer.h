@@ -21,6 +21,11 @@ namespace lha {
 
 enum class Method { stored, lh5 };
 
+// How files are put into the archive: the smaller of -lh5- and -lh0-, or
+// always -lh0-, for a reader that knows no decompression (the backup's
+// extractor).
+enum class Packing { smallest, stored_only };
+
 // What became of one file.
 struct EntryResult {
   std::string name;
@@ -33,7 +38,8 @@ class ArchiveWriter {
  public:
   // Starts the archive `archive`; nothing appears under that name before
   // finish().
-  static platform::Result<ArchiveWriter> create(const std::filesystem::path& archive);
+  static platform::Result<ArchiveWriter> create(const std::filesystem::path& archive,
+                                                Packing packing = Packing::smallest);
 
   ArchiveWriter(ArchiveWriter&&) noexcept;
   ArchiveWriter& operator=(ArchiveWriter&&) noexcept;
@@ -55,6 +61,7 @@ class ArchiveWriter {
 // The archive `archive` of the files `sources`, each under its own file
 // name.
 platform::Result<std::vector<EntryResult>> write_archive(
-    const std::filesystem::path& archive, const std::vector<std::filesystem::path>& sources);
+    const std::filesystem::path& archive, const std::vector<std::filesystem::path>& sources,
+    Packing packing = Packing::smallest);
 
 }  // namespace lha

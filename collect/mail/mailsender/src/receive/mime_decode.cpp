@@ -29,12 +29,6 @@ int hex_value(char c) {
 
 std::string lower(std::string_view text) { return platform::to_lower_ascii(text); }
 
-std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 // Base64 data of any layout: characters outside the alphabet are skipped,
 // the first "=" ends it.
 std::string decode_base64(std::string_view text) {
@@ -179,7 +173,7 @@ std::vector<Field> fields_of(const std::vector<std::string_view>& head) {
       fields.push_back({"", std::string(line)});
       continue;
     }
-    fields.push_back({lower(trim_blanks(line.substr(0, colon))), std::string(trim_blanks(line.substr(colon + 1)))});
+    fields.push_back({lower(platform::trim(line.substr(0, colon))), std::string(platform::trim(line.substr(colon + 1)))});
   }
   return fields;
 }
@@ -219,14 +213,14 @@ Structured structured(std::string_view value) {
     }
     pieces.back() += c;
   }
-  out.token = lower(trim_blanks(pieces[0]));
+  out.token = lower(platform::trim(pieces[0]));
   for (std::size_t i = 1; i < pieces.size(); ++i) {
-    const std::string_view piece = trim_blanks(pieces[i]);
+    const std::string_view piece = platform::trim(pieces[i]);
     const std::size_t equals = piece.find('=');
     if (equals == std::string_view::npos) continue;
-    std::string_view v = trim_blanks(piece.substr(equals + 1));
+    std::string_view v = platform::trim(piece.substr(equals + 1));
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-    out.parameters.emplace_back(lower(trim_blanks(piece.substr(0, equals))), std::string(v));
+    out.parameters.emplace_back(lower(platform::trim(piece.substr(0, equals))), std::string(v));
   }
   return out;
 }
@@ -269,7 +263,7 @@ std::string decode_words_any_set(std::string_view text) {
       continue;
     }
     const std::string_view between = text.substr(at, start - at);
-    if (!(after_word && trim_blanks(between).empty())) out += ToShiftJis(between, "");
+    if (!(after_word && platform::trim(between).empty())) out += ToShiftJis(between, "");
     std::string charset = lower(text.substr(start + 2, q1 - start - 2));
     if (const std::size_t star = charset.find('*'); star != std::string::npos) charset.resize(star);
     const char encoding = text[q1 + 1];
@@ -338,7 +332,7 @@ class Walker {
     const Field* type_field = field(fields, "content-type");
     const Structured type = structured(type_field != nullptr ? std::string_view(type_field->value) : "text/plain");
     const Field* encoding_field = field(fields, "content-transfer-encoding");
-    const std::string encoding = encoding_field != nullptr ? lower(trim_blanks(encoding_field->value)) : "7bit";
+    const std::string encoding = encoding_field != nullptr ? lower(platform::trim(encoding_field->value)) : "7bit";
     const Field* disposition_field = field(fields, "content-disposition");
     const Structured disposition = structured(disposition_field != nullptr ? disposition_field->value : "");
 
@@ -410,7 +404,7 @@ class Walker {
       std::string_view rest = line.substr(delimiter.size());
       closing = rest.starts_with("--");
       if (closing) rest.remove_prefix(2);
-      return trim_blanks(rest).empty();
+      return platform::trim(rest).empty();
     };
     std::size_t i = 0;
     bool closing = false;
@@ -432,7 +426,7 @@ class Walker {
     // What follows the closing delimiter is text of the mail too.
     if (closing) {
       for (++i; i < body.size(); ++i) {
-        if (!trim_blanks(body[i]).empty()) mail.body.push_back(DecodeHeaderWords(body[i]));
+        if (!platform::trim(body[i]).empty()) mail.body.push_back(DecodeHeaderWords(body[i]));
       }
     }
   }
@@ -447,7 +441,7 @@ class Walker {
     for (std::string_view line : head) {
       const bool continuation = !line.empty() && (line.front() == ' ' || line.front() == '\t');
       if (!continuation) {
-        const std::string name = lower(trim_blanks(line.substr(0, line.find(':'))));
+        const std::string name = lower(platform::trim(line.substr(0, line.find(':'))));
         skipping = name == "content-transfer-encoding" || name == "content-disposition";
       }
       if (!skipping) mail.body.push_back(DecodeHeaderWords(line));
@@ -507,7 +501,7 @@ std::string DecodeHeaderWords(std::string_view line) {
     }
     // Blanks between two encoded words are no part of the text.
     const std::string_view between = line.substr(at, start - at);
-    if (!(after_word && trim_blanks(between).empty())) out += JisToShiftJis(between);
+    if (!(after_word && platform::trim(between).empty())) out += JisToShiftJis(between);
     out += DecodeBase64Text(line.substr(q1 + 3, end - q1 - 3));
     at = search = end + 2;
     after_word = true;
@@ -560,7 +554,7 @@ std::string SafeAttachmentName(std::string_view name, int index) {
     if (c < 0x20 || c == 0x7F) continue;
     kept += static_cast<char>(c);
   }
-  std::string_view trimmed = trim_blanks(kept);
+  std::string_view trimmed = platform::trim(kept);
   while (!trimmed.empty() && trimmed.back() == '.') trimmed.remove_suffix(1);
   std::string result(trimmed);
   if (result.size() > kAttachmentNameMax) {

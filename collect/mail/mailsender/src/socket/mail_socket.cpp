@@ -7,15 +7,11 @@
 namespace mailsender {
 namespace {
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // The reply that ended a step with a refusal, if it was one.
 bool refused(const CurlSession& session, std::string_view protocol) {
   if (!session.reply_after_last_command()) return false;
   const std::string& reply = session.last_reply();
-  if (protocol == "POP3") return starts_with(reply, "-ERR");
+  if (protocol == "POP3") return reply.starts_with("-ERR");
   return !reply.empty() && (reply[0] == '4' || reply[0] == '5');
 }
 
@@ -28,8 +24,8 @@ struct SmtpStep {
 SmtpStep smtp_step_of(const CurlSession& session) {
   if (session.upload_started()) return {"SMTP_Send():MESSAGE", "MESSAGE"};
   const std::string last = session.commands().empty() ? std::string() : session.commands().back();
-  if (starts_with(last, "RCPT")) return {"SMTP_Send():1.RCPT TO", "RCPT TO"};
-  if (starts_with(last, "DATA")) return {"SMTP_Send():DATA", "DATA"};
+  if (last.starts_with("RCPT")) return {"SMTP_Send():1.RCPT TO", "RCPT TO"};
+  if (last.starts_with("DATA")) return {"SMTP_Send():DATA", "DATA"};
   return {"SMTP_Send():MAIL_FROM", "MAIL FROM"};
 }
 
@@ -54,7 +50,7 @@ std::size_t read_upload(char* buffer, std::size_t size, std::size_t count, void*
 }  // namespace
 
 bool is_loopback(std::string_view address) {
-  return starts_with(address, "127.") || address == "::1" || starts_with(address, "::ffff:127.");
+  return address.starts_with("127.") || address == "::1" || address.starts_with("::ffff:127.");
 }
 
 CMailSocket::CMailSocket(const MailTexts& texts, SocketSettings settings, platform::DialUp& dial_up)
@@ -137,7 +133,7 @@ int CMailSocket::SMTP_Access(int step, std::string_view host, int port) {
   const int code = smtp_->perform();
   curl_easy_setopt(smtp_->handle(), CURLOPT_CUSTOMREQUEST, nullptr);
   if (code == CURLE_OK) return kSocketOk;
-  const bool greeted = !smtp_->commands().empty() && starts_with(smtp_->commands().back(), "NOOP");
+  const bool greeted = !smtp_->commands().empty() && smtp_->commands().back().starts_with("NOOP");
   const int result = failed(*smtp_, code, "SMTP", "SMTP_Access()", kTextCommandFailed, "HELLO", !greeted);
   smtp_.reset();
   return result;
@@ -194,8 +190,8 @@ int CMailSocket::POP3_Access(int step, std::string_view text, int port) {
   bool user_sent = false;
   bool password_sent = false;
   for (const std::string& command : pop3_->commands()) {
-    if (starts_with(command, "USER")) user_sent = true;
-    if (starts_with(command, "PASS") || starts_with(command, "AUTH") || command == "****") password_sent = true;
+    if (command.starts_with("USER")) user_sent = true;
+    if (command.starts_with("PASS") || command.starts_with("AUTH") || command == "****") password_sent = true;
   }
   int result;
   if (!user_sent && !password_sent) {
@@ -248,8 +244,8 @@ int CMailSocket::SMTP_Send(const MailJob& job, ComposedMail& mail, const std::fi
   curl_easy_setopt(h, CURLOPT_READDATA, &upload);
   // The commands of the dialogue go into the transcript as they are sent.
   smtp_->set_on_command([&](std::string_view command) {
-    if (starts_with(command, "MAIL") || starts_with(command, "RCPT") || starts_with(command, "DATA")) {
-      dialogue_started_ = dialogue_started_ || starts_with(command, "MAIL");
+    if (command.starts_with("MAIL") || command.starts_with("RCPT") || command.starts_with("DATA")) {
+      dialogue_started_ = dialogue_started_ || command.starts_with("MAIL");
       transcript.write(command);
       transcript.write("\r\n");
     }

@@ -1,22 +1,15 @@
-// The mail manager's texts: its resource file, chosen by the LANGUAGE of
-// the mail settings, beside the program.
+// The mail manager's texts: the mail resource file, chosen by the LANGUAGE
+// of the mail settings, beside the program.
 #pragma once
 
-#include <filesystem>
-#include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
-
-namespace plcresources {
-class ResourceModule;
-}
+#include "mailui/mail_texts.h"
 
 namespace mailsender {
 
-inline constexpr const char* kResourceJapanese = "maillinkJpn.res";
-inline constexpr const char* kResourceEnglish = "maillinkEnu.res";
-inline constexpr const char* kNoResourceText = "Resource file cannot be read.";
+using mailui::kNoResourceText;
+using mailui::kResourceEnglish;
+using mailui::kResourceJapanese;
+using mailui::MailTexts;
 inline constexpr const char* kMessageCaption = "MAILSENDER";
 
 // String numbers of the resource file.
@@ -37,23 +30,5 @@ inline constexpr int kTextFileFailed = 1006;      // %1: step tag
 // Tray menu items, by their commands.
 inline constexpr int kCommandErrorLog = 32772;
 inline constexpr int kCommandExit = 57665;
-
-class MailTexts {
- public:
-  // The resource file of `language` (0 Japanese, else English) in
-  // `folder`, else the English one; nullopt when neither can be read.
-  static std::optional<MailTexts> load(const std::filesystem::path& folder, int language);
-
-  explicit MailTexts(std::shared_ptr<const plcresources::ResourceModule> module);
-
-  // String `id`; empty when the file lacks it.
-  std::string text(int id) const;
-  // String `id` with %1 and %2 replaced.
-  std::string format(int id, std::string_view first, std::string_view second = {}) const;
-  const std::filesystem::path& file() const;
-
- private:
-  std::shared_ptr<const plcresources::ResourceModule> module_;
-};
 
 }  // namespace mailsender

@@ -3,17 +3,19 @@
 // to RETR, right after the answer to DELE, or by holding DELE back (the
 // mail manager then waits at the point between its ledger and the
 // deletion). Once it has broken one conversation it passes the next ones
-// through unchanged. Every wait is bounded by short polls and the relay's
-// end.
+// through unchanged. Every wait also ends with the relay.
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <initializer_list>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -34,12 +36,15 @@ class Pop3Relay {
     socklen_t length = sizeof address;
     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
+    ::pipe2(stop_, O_CLOEXEC);
     thread_ = std::thread([this] { serve(); });
   }
   ~Pop3Relay() {
-    stop_ = true;
+    (void)!::write(stop_[1], "x", 1);
     thread_.join();
     ::close(listener_);
+    ::close(stop_[0]);
+    ::close(stop_[1]);
   }
 
   std::uint16_t port() const { return port_; }
@@ -47,10 +52,24 @@ class Pop3Relay {
   bool broke() const { return broke_; }
 
  private:
+  // Waits until one of `fds` can be read; false once the relay ends.
+  bool wait_readable(std::initializer_list<pollfd*> fds) const {
+    pollfd p[3];
+    nfds_t n = 0;
+    p[n++] = {stop_[0], POLLIN, 0};
+    for (pollfd* fd : fds) p[n++] = {fd->fd, POLLIN, 0};
+    while (::poll(p, n, -1) < 0) {
+      if (errno != EINTR) return false;
+    }
+    if (p[0].revents != 0) return false;
+    n = 1;
+    for (pollfd* fd : fds) fd->revents = p[n++].revents;
+    return true;
+  }
+
   void serve() {
-    while (!stop_) {
-      pollfd p{listener_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
+    pollfd listening{listener_, POLLIN, 0};
+    while (wait_readable({&listening})) {
       const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) continue;
       relay(client);
@@ -73,9 +92,8 @@ class Pop3Relay {
     bool after = false;     // the command to break at was sent
     std::size_t answered = 0;
     char buffer[4096];
-    while (!stop_) {
-      pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-      if (::poll(p, 2, 50) <= 0) continue;
+    pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+    while (wait_readable({&p[0], &p[1]})) {
       if (p[0].revents != 0) {
         const ssize_t n = ::read(client, buffer, sizeof buffer);
         if (n <= 0) break;
@@ -86,9 +104,8 @@ class Pop3Relay {
           if (how_ == RelayBreak::hold_dele) {
             broke_ = true;
             // The command never reaches the server; the client waits.
-            while (!stop_) {
-              pollfd c{client, POLLIN, 0};
-              if (::poll(&c, 1, 50) > 0 && ::read(client, buffer, sizeof buffer) <= 0) break;
+            pollfd c{client, POLLIN, 0};
+            while (wait_readable({&c}) && ::read(client, buffer, sizeof buffer) > 0) {
             }
             break;
           }
@@ -128,7 +145,7 @@ class Pop3Relay {
   RelayBreak how_;
   int listener_ = -1;
   std::uint16_t port_ = 0;
-  std::atomic<bool> stop_{false};
+  int stop_[2] = {-1, -1};  // written once when the relay ends
   std::atomic<bool> broke_{false};
   std::thread thread_;
 };

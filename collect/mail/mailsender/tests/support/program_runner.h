@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +33,18 @@ struct Running {
   std::optional<int> wait(std::uint32_t ms) { return process.wait(ms); }
   void terminate() { process.terminate(); }
   void kill() { process.kill(); }
+  // True while signal `number` was sent to the program and its handler has
+  // not taken it yet.
+  bool signal_pending(int number) const {
+    std::ifstream status("/proc/" + std::to_string(process.pid()) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+      const std::uint64_t mask = std::stoull(line.substr(7), nullptr, 16);
+      if (mask >> (number - 1) & 1) return true;
+    }
+    return false;
+  }
 };
 
 inline Running start_mailsender(const std::vector<std::string>& args, const std::filesystem::path& output) {

@@ -133,7 +133,7 @@ ConfiguratorModel::Outcome ConfiguratorModel::accept(mailui::Prompts& prompts) {
   next.retry = form_.retry;
 
   const int days = leading_number(form_.record_days);
-  if (days < kRecordDaysMin || days > kRecordDaysMax) {
+  if (days < mailfiles::kRecordSaveMin || days > mailfiles::kRecordSaveMax) {
     prompts.notice(texts_.text(kTextRecordRange));
     return {false, kIdRecordDays};
   }

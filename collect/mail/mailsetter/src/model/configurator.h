@@ -35,8 +35,6 @@ inline constexpr int kIdRecordDays = 1029;
 inline constexpr int kIdPopBeforeSmtp = 1031;
 
 inline constexpr int kPasswordMaxChars = 64;
-inline constexpr int kRecordDaysMin = 0;
-inline constexpr int kRecordDaysMax = 9999;
 
 // What the boxes hold, as the user typed it (Japanese code page).
 struct SettingsForm {

@@ -1,9 +1,9 @@
-#include "texts/mail_texts.h"
+#include "mailui/mail_texts.h"
 
 #include "plcresources/resource_module.h"
 #include "platform/folders.h"
 
-namespace mailsender {
+namespace mailui {
 
 std::optional<MailTexts> MailTexts::load(const std::filesystem::path& folder, int language) {
   const char* wanted = language == 0 ? kResourceJapanese : kResourceEnglish;
@@ -15,8 +15,7 @@ std::optional<MailTexts> MailTexts::load(const std::filesystem::path& folder, in
   return std::nullopt;
 }
 
-MailTexts::MailTexts(std::shared_ptr<const plcresources::ResourceModule> module)
-    : module_(std::move(module)) {}
+MailTexts::MailTexts(std::shared_ptr<const plcresources::ResourceModule> module) : module_(std::move(module)) {}
 
 std::string MailTexts::text(int id) const { return module_->string(id).value_or(std::string()); }
 
@@ -34,6 +33,12 @@ std::string MailTexts::format(int id, std::string_view first, std::string_view s
   return out;
 }
 
+std::string MailTexts::control(int dialog, int control, std::string_view fallback) const {
+  return module_->control_text(dialog, control).value_or(std::string(fallback));
+}
+
+std::string MailTexts::caption(int dialog) const { return module_->dialog_caption(dialog).value_or(std::string()); }
+
 const std::filesystem::path& MailTexts::file() const { return module_->path(); }
 
-}  // namespace mailsender
+}  // namespace mailui

@@ -1,0 +1,35 @@
+// charchange: runs the outside character-change library once. The library
+// libcharchange.so lies in the install folder and exports
+//   extern "C" std::int16_t charchange_Run(int, int, int);
+// which is called with (1, 1, 0). The exit code is its result when that
+// is above 0, else 0; a library or entry that cannot be found is said on
+// standard error and ends with 127.
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <iostream>
+
+#include "platform/folders.h"
+
+namespace {
+constexpr const char* kLibrary = "libcharchange.so";
+constexpr const char* kEntry = "charchange_Run";
+constexpr int kNotFound = 127;
+using Entry = std::int16_t (*)(int, int, int);
+}  // namespace
+
+int main() {
+  const auto path = platform::install_dir() / kLibrary;
+  void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    std::cerr << "charchange: cannot load " << path.string() << ": " << ::dlerror() << std::endl;
+    return kNotFound;
+  }
+  auto entry = reinterpret_cast<Entry>(::dlsym(library, kEntry));
+  if (entry == nullptr) {
+    std::cerr << "charchange: " << path.string() << " has no " << kEntry << std::endl;
+    return kNotFound;
+  }
+  const std::int16_t result = entry(1, 1, 0);
+  return result > 0 ? result : 0;
+}

@@ -1,0 +1,22 @@
+#include "layouts/command_line.h"
+
+namespace convtool {
+
+std::string data_folder_text(const std::vector<std::string>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += words[i];
+  }
+  std::erase(text, '"');
+  if (text.size() > kFolderChars) {
+    std::size_t cut = kFolderChars;
+    // Never end inside a character of several bytes.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+  }
+  if (text.empty()) return text;
+  return text + "/";
+}
+
+}  // namespace convtool
