@@ -126,6 +126,10 @@ for ((s = 0; s < seconds && stopping == 0; s++)); do
     echo "== DT1 := 1 (the message turns from Stopped to Running): sheetctl request 2 1 DT1 --value 1"
     sheet request 2 1 DT1 --value 1 || true
   fi
+  if [ "$s" = 6 ]; then
+    echo "== V10 := 1 (file process 1 adds the date, the time, DT0 and DT1 to DEMO.1): sheetctl event V10 1"
+    sheet event V10 1 || true
+  fi
   kill -0 "$tavro_pid" 2>/dev/null || break
   sleep 1
 done
@@ -150,6 +154,14 @@ watch_pid=""
 sim_pid=""
 # The manager ends by itself a few seconds after its last task closed.
 wait_for 150 bash -c "! pgrep -f '$run/install/commmanager' >/dev/null" || true
+
+# The rows the file event wrote.
+if [ -s "$run/work/DEMO.1" ]; then
+  echo "== DEMO.1 (date, time, DT0, DT1):"
+  sed 's/^/   /' "$run/work/DEMO.1"
+else
+  echo "   DEMO.1 holds no row (the run was shorter than 7 s)"
+fi
 
 # DT0's values through the formula (X*10/4) as the watch showed them.
 values=$(grep -o 'cell 2,2 station 1 type 1 format 0 word [0-9-]*' "$run/watch.txt" | sort -u | wc -l)

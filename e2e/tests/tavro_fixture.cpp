@@ -92,10 +92,16 @@ std::string TavroTest::message_log() {
 void TavroSheetTest::SetUp() {
   TavroTest::SetUp();
   if (HasFatalFailure()) return;
+  prepare_work();
+  if (HasFatalFailure()) return;
   tavro_ = &start_tavro();
   ASSERT_NE(wait_registered(*tavro_), 0u);
   sheet_ = sheetlink::Spreadsheet::open();
   ASSERT_TRUE(sheet_);
+  // The demo's interval timer pulses R20 every 10 s; the tests count the
+  // frames they cause themselves, so it is stopped.
+  const sheetlink::Outcome stopped = sheet_->cyclic(1, 0, 0, kAnswerMs);
+  ASSERT_TRUE(stopped.answered()) << stopped.message;
   watch_output_ = testsupport::make_temp_dir("watch") / "watch.txt";
 }
 

@@ -55,6 +55,8 @@ class TavroTest : public ::testing::Test {
 class TavroSheetTest : public TavroTest {
  protected:
   void SetUp() override;
+  // Changes the fixture's work folder before tavro starts.
+  virtual void prepare_work() {}
 
   platform::Process& start_watch();
   // The watch's output so far.

@@ -31,7 +31,7 @@ struct Box {
 class ScriptedEnvironment : public tavro::Environment {
  public:
   std::uint32_t tick() override { return ticks; }
-  platform::LocalTime now() override { return {2026, 12, 13, 1, 2, 3}; }
+  platform::LocalTime now() override { return local; }
   void sleep(std::uint32_t ms) override { slept += ms; }
   void error_box(const std::string& text, const std::string& caption) override {
     boxes.push_back({text, caption});
@@ -41,6 +41,8 @@ class ScriptedEnvironment : public tavro::Environment {
     return answer_ok;
   }
   std::atomic<std::uint32_t> ticks = 1000;
+  // The local time the program sees (a Sunday).
+  platform::LocalTime local{2026, 12, 13, 1, 2, 3, 0, 0};
   std::atomic<std::uint64_t> slept = 0;
   std::vector<Box> boxes;
   std::vector<Box> questions;

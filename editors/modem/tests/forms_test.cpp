@@ -160,9 +160,10 @@ TEST_F(ModemForms, ASitesDevicesAreCheckedWhateverTheSwitches) {
     const char* focus;  // nullptr: taken
     std::int16_t number;
   } cases[] = {
-      {"99F", 0, "99F", nullptr, 1599},     {"100", 1, "100", nullptr, 160},
-      {"1000", 0, "1000", "txtDevice0", 0}, {"A0", 1, "A0", "txtDevice1", 0},
-      {"empty is 0", 3, "", nullptr, 0},    {"contact 1F", 2, "1F", nullptr, 31},
+      {"99F", 0, "99F", nullptr, 1599},           {"100", 1, "100", nullptr, 160},
+      {"1000", 0, "1000", "txtDevice0", 0},       {"A0", 1, "A0", "txtDevice1", 0},
+      {"empty is 0", 3, "", nullptr, 0},          {"contact 1F", 2, "1F", nullptr, 31},
+      {"event 1000", 3, "1000", "txtDevice3", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "editorshared/byte_text.h"
+#include "editorshared/identity.h"
+#include "editorshared/list_model.h"
 #include "editorshared/ui_texts.h"
 #include "editorshared/version.h"
 #include "platform/text.h"
@@ -29,6 +31,22 @@ TEST(Version, FileHeadAndVersionLine) {
       {{3, 1234, 7}, "Version 3.12.0007"},
   };
   for (const auto& c : cases) EXPECT_EQ(about_version_line(c.version), c.line);
+}
+
+TEST(SettingsEditorTexts, StandWhereTheListAndPagesLookForThem) {
+  const MessageTexts texts = settings_editor_texts("ﾓﾃﾞﾑ", {"own one", "own two"});
+  const MessageIndexes at;
+  EXPECT_EQ(texts.information.at(at.saved), "更新しました。");
+  EXPECT_EQ(texts.information.at(at.no_next), "次頁はありません。");
+  EXPECT_EQ(texts.exclamation.at(at.read_failed), "ﾓﾃﾞﾑ設定ﾌｧｲﾙの読込に失敗しました。");
+  EXPECT_EQ(texts.exclamation.at(at.out_of_range), "ﾃﾞｰﾀが範囲外です。");
+  // The editor's own exclamations follow the shared ones, in order.
+  EXPECT_EQ(texts.exclamation.size(), 5u);
+  EXPECT_EQ(texts.exclamation.at(3), "own one");
+  EXPECT_EQ(texts.exclamation.at(4), "own two");
+  EXPECT_EQ(texts.message_box.at(at.changed), "ﾓﾃﾞﾑ設定の内容が変更されています。");
+  EXPECT_EQ(texts.message_box.at(at.program_version), "ﾌﾟﾛｸﾞﾗﾑ Version");
+  EXPECT_EQ(texts.critical.size(), 1u);
 }
 
 TEST(ByteText, FixedWidthsNeverSplitACharacter) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "commonlib/device_kind.h"
 #include "settingsfiles/ether_file.h"
 #include "settingsfiles/event_files.h"
 #include "settingsfiles/modem_file.h"
@@ -17,9 +18,9 @@
 namespace settingsfiles {
 
 namespace default_values {
-inline constexpr std::int16_t kEventV = 22;          // DeviceKind of the main program's events
-inline constexpr std::int16_t kRegisterDT = 9;       // DeviceKind of the read register
-inline constexpr std::int16_t kContactR = 1;         // DeviceKind of the notify contact
+inline constexpr std::int16_t kEventV = commonlib::device_kind::V;      // the main program's events
+inline constexpr std::int16_t kRegisterDT = commonlib::device_kind::DT;  // the read register
+inline constexpr std::int16_t kContactR = commonlib::device_kind::R;     // the notify contact
 inline constexpr std::int16_t kResendWait = 90;      // seconds
 inline constexpr std::int16_t kNextWait = 90;        // seconds
 inline constexpr std::int16_t kSendLines = 1;
@@ -41,6 +42,15 @@ inline std::string head() {
   const PlcFileHeader header = current_header();
   return std::string(header.version, sizeof header.version);
 }
+// The head, the general record and `count` records, record k from
+// `record_of(k)`.
+template <typename General, typename RecordOf>
+std::string general_and_records(const General& general, int count, RecordOf record_of) {
+  std::string bytes = head();
+  append(bytes, general);
+  for (int k = 0; k < count; ++k) append(bytes, record_of(k));
+  return bytes;
+}
 }  // namespace default_files_detail
 
 // ---------------------------------------------------------------- W_WINEXE.PLC
@@ -48,8 +58,8 @@ inline std::string head() {
 // An application start of a new installation: off, station 1, triggered by
 // M0, reporting through relay R0 of node 1 and event V0, no program.
 inline WinExecRecord default_win_exec_record() {
-  constexpr std::int16_t kTriggerM = 18;  // DeviceKind of the internal relay
-  constexpr std::int16_t kRelayR = 1;     // DeviceKind of the report relay
+  constexpr std::int16_t kTriggerM = commonlib::device_kind::M;  // the trigger relay
+  constexpr std::int16_t kRelayR = commonlib::device_kind::R;    // the report relay
   WinExecRecord record;
   std::memset(&record, 0, sizeof record);
   record.station = 1;
@@ -112,10 +122,8 @@ inline EtherStationRecord default_ether_station(int index) {
 
 // 29,148 bytes: the head, the general record and 254 stations.
 inline std::string default_ether_file() {
-  std::string bytes = default_files_detail::head();
-  default_files_detail::append(bytes, default_ether_general());
-  for (int k = 0; k < kEtherStationMax; ++k) default_files_detail::append(bytes, default_ether_station(k));
-  return bytes;
+  return default_files_detail::general_and_records(default_ether_general(), kEtherStationMax,
+                                                   default_ether_station);
 }
 
 // ---------------------------------------------------------------- W_Zeror.plc
@@ -153,10 +161,8 @@ inline ModemEntryRecord default_modem_entry(int index) {
 
 // 15,152 bytes: the head, the general record and 64 sites.
 inline std::string default_modem_file() {
-  std::string bytes = default_files_detail::head();
-  default_files_detail::append(bytes, default_modem_general());
-  for (int p = 0; p < kModemSites; ++p) default_files_detail::append(bytes, default_modem_entry(p));
-  return bytes;
+  return default_files_detail::general_and_records(default_modem_general(), kModemSites,
+                                                   default_modem_entry);
 }
 
 }  // namespace settingsfiles

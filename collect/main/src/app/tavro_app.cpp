@@ -228,9 +228,15 @@ bool CTavroApp::ReadDeviceTable() {
 }
 
 bool CTavroApp::StartEventObjects() {
-  // [Later step] File events, macro starts, weekly and interval timers,
-  // event start-up triggers, sounds, modem calls and application starts
-  // read their settings files here, in this order.
+  // The event objects read their settings files, in this order; the first
+  // that fails ends the start.
+  if (!cFile.FILEbInitRead()) return false;
+  if (!cMacro.MACRObInit()) return false;
+  if (!cTimer.TIMERbInitRead()) return false;
+  if (cTrigger.ReadTriggers() != 0) return false;
+  if (cSound.ReadSounds() != 0) return false;
+  // [Later step] The modem calls read their sites.
+  if (!cAppStart.InitAppStart()) return false;
 
   // The converters: a library without its settings file is simply not
   // used; any other failure stops the start.
@@ -472,8 +478,9 @@ int CTavroApp::ExitInstance() {
     // 3.
     link_server_.reset();
     // 4. The polling threads end before the tables they read go.
-    // [Later step] The Ethernet station and data-logger lists and the data
-    // of the event objects are released with the data areas.
+    // [Later step] The Ethernet station and data-logger lists are released
+    // with the data areas.
+    cTimer.FreeTimerTables();
     StopThreads();
     FreeDataAreas();
     // 5.
@@ -596,17 +603,16 @@ int CTavroApp::ServeMessageFlags() {
   } else if (flags.file_done != 0) {
     flags.file_done = 0;
     channels[kFileChannel].clear();
-    // [Later step] The file-event object resets its request state.
+    // [Later step] The sheet's event-triggered file requests are cleared.
     SheetAck(0);
   } else if (flags.macro_done != 0) {
     flags.macro_done = 0;
     channels[kMacroChannel].clear();
-    // [Later step] Macro-request states 5 become 1 and the macro object
-    // runs one check.
+    cMacro.MacrosDone();
     SheetAck(0);
   } else if (flags.cyclic != 0) {
     flags.cyclic = 0;
-    // [Later step] The interval timers apply the cyclic command.
+    cTimer.ApplyCyclicCommand();
     SheetAck(0);
   } else if (flags.station_check != 0) {
     flags.station_check = 0;
@@ -662,7 +668,8 @@ void CTavroApp::DispatchJobs() {
   if (stop_to_announce_.exchange(0) != 0) PostAdvise();
   // 3. Sounds, weekly and interval timers, the modem.
   if (events) {
-    // [Later step] The sound step and the weekly/interval-timer step.
+    cSound.CheckSounds();
+    cTimer.CheckTimers();
     if (connected_site != -1) {
       bool any_answers = false;
       for (auto state : work.station_state) any_answers = any_answers || state == plctools::kStationAnswers;
@@ -682,19 +689,24 @@ void CTavroApp::DispatchJobs() {
       }
       CheckStations(0);
     } else {
-      // [Later step] The event start-up trigger check.
+      cTrigger.CheckTriggers();
     }
   }
   // 5. In the Ethernet-thread mode, while no polling thread runs (and no
   // alarm caller is accepted), or when the alarm reception wants a pass of
   // its own. [Later step] The accepted callers of the alarm reception.
   if (collect_job && (EtherThreadList.empty() || alarm_collect_request.load() != 0)) CollectionDecision();
-  // 6. [Later step] The file-request hand-over.
-  static_cast<void>(files);
-  // 7. [Later step] The macro check and the macro-request hand-over.
-  static_cast<void>(macros);
-  // 8. [Later step] The application-start step.
-  static_cast<void>(app_start);
+  // 6. The file-request hand-over. [Later step] The call pass of a modem
+  // site holds it once complete.
+  if (files) HandOverFileRequests();
+  // 7. The macro check and the macro-request hand-over. [Later step] The
+  // call pass of a modem site holds them once complete.
+  if (macros) {
+    cMacro.CheckMacros(1);
+    HandOverMacroRequests();
+  }
+  // 8. The application-start step.
+  if (app_start) cAppStart.CheckAppStart();
   // 9. [Later step] The unit-announced flags of the Ethernet-thread mode.
   // 10. [Later step] The Ethernet link and unit steps.
   static_cast<void>(ethernet);
@@ -703,6 +715,63 @@ void CTavroApp::DispatchJobs() {
   // 12. Automatic reconnection.
   if (reconnect && settings.auto_reconnect != 0 && IsMainLinkReady() == 1) CheckStations(0);
   ReleaseWorker();
+}
+
+namespace {
+
+// A sheet's file-request definition as it is handed over.
+sheetlink::FileRequest to_file_request(const SheetFileDefinition& definition) {
+  sheetlink::FileRequest request{};
+  std::memcpy(&request, &definition, sizeof request);
+  request.variant = definition.variant_flag;
+  if (request.variant != 0 || request.number == 0) request.event_number = definition.event_value;
+  return request;
+}
+
+}  // namespace
+
+void CTavroApp::HandOverFileRequests() {
+  cFile.CheckFileEvents(0);
+  if (operating == 0 || collect_state().on != 1) return;
+  std::span<sheetlink::FileRequest> table = FileRequestTable();
+  std::memset(static_cast<void*>(table.data()), 0xFF, table.size_bytes());
+  std::size_t count = 0;
+  for (const SheetFileDefinition& definition : sheet.file_definitions()) {
+    if (definition.mode != 0 || count >= table.size()) continue;
+    const int user = definition.station;
+    const int file = definition.file_number;
+    if (user < 1 || user > settingsfiles::kUserFileCount || file < 1 || file > kRotationFiles) continue;
+    if (cFile.rotation_flags[static_cast<std::size_t>((user - 1) * kRotationFiles + file - 1)] != 1) continue;
+    table[count++] = to_file_request(definition);
+  }
+  // [Later step] The user file-master requests of mode 1.
+  if (count == 0 || !channels[kFileChannel].idle()) return;
+  cFile.rotation_flags.fill(0);
+  channels[kFileChannel].announce();
+  // The entry after the last one, all 0xFF, closes the list.
+  const std::size_t handed = std::min(count + 1, table.size());
+  SheetPutFileRequests(table.data(), static_cast<std::int16_t>(handed));
+}
+
+int CTavroApp::FileRequestsComplete() {
+  // The call pass asks this once its file step has run.
+  return channels[kFileChannel].idle() && cFile.RequestsComplete() ? 1 : 0;
+}
+
+void CTavroApp::HandOverMacroRequests() {
+  if (operating == 0) return;
+  LinkChannel& channel = channels[kMacroChannel];
+  if (channel.state.load() == link_state::kAnnounced) return;
+  if (cMacro.CheckMacros(0) != 1 || !channel.idle()) return;
+  channel.announce();
+  std::span<std::int16_t> table = MacroRequestTable();
+  SheetPutMacroRequests(table.data());
+  std::ranges::fill(table, std::int16_t{-1});
+}
+
+int CTavroApp::MacroRequestsComplete() {
+  // The call pass asks this once its macro step has run.
+  return channels[kMacroChannel].idle() && cMacro.RequestsComplete() ? 1 : 0;
 }
 
 void CTavroApp::WorkerStep() {
@@ -779,11 +848,7 @@ int CTavroApp::HandOverFileDefinitions() {
   std::size_t copied = 0;
   for (const SheetFileDefinition& definition : sheet.file_definitions()) {
     if (definition.file_name[0] == '\0' || definition.event_value <= 0 || copied >= table.size()) continue;
-    sheetlink::FileRequest request{};
-    std::memcpy(&request, &definition, sizeof request);
-    request.variant = definition.variant_flag;
-    if (request.variant != 0 || request.number == 0) request.event_number = definition.event_value;
-    table[copied++] = request;
+    table[copied++] = to_file_request(definition);
   }
   if (copied == 0) return 0;
   if (SheetPutFileRequests(table.data(), static_cast<std::int16_t>(copied)) != sheetlink::kOk) return 0;

@@ -19,6 +19,12 @@
 #include "app/environment.h"
 #include "collection/collector.h"
 #include "commands/sheet_commands.h"
+#include "events/app_start.h"
+#include "events/file_events.h"
+#include "events/macros.h"
+#include "events/sounds.h"
+#include "events/timers.h"
+#include "events/triggers.h"
 #include "link/link_kick.h"
 #include "loop/tick_timers.h"
 #include "loop/worker.h"
@@ -232,6 +238,21 @@ class CTavroApp {
 
   RequestServer requests{*this};
   SheetCommands commands{*this};
+
+  // The event objects.
+  CFile cFile{*this};
+  CMacro cMacro{*this};
+  CTimer cTimer{*this};
+  CTrigger cTrigger{*this};
+  CSound cSound{*this};
+  CAppStart cAppStart{*this};
+  // The file-request hand-over of the main loop (link channel 2): the
+  // requests of the sheet whose rotation files a file process changed.
+  void HandOverFileRequests();
+  int FileRequestsComplete();
+  // The macro-request hand-over of the main loop (link channel 3).
+  void HandOverMacroRequests();
+  int MacroRequestsComplete();
 
   // The Ethernet-thread mode. "TAVRO Alarm Start" gates every polling step
   // and "TAVRO EthernetThread" keeps publications apart: locks of this

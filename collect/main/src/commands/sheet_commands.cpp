@@ -4,10 +4,12 @@
 
 #include "app/tavro_app.h"
 #include "app/texts.h"
+#include "events/event_messages.h"
 #include "bitconvert/bitconvert.h"
 #include "formularun/formularun.h"
 #include "messagerun/messagerun.h"
 #include "platform/endpoint.h"
+#include "plclink/codes.h"
 #include "sheet/sheet_definitions.h"
 #include "sheetlink/sheetlink.h"
 #include "threads/tavro_thread.h"
@@ -93,9 +95,17 @@ std::int16_t SheetCommands::ReloadOperation(int type, bool events_unchanged, con
   bool failed = false;
   // 1.
   for (LinkChannel& channel : app_.channels) channel.clear();
-  // 2. [Later step] The macro object reads W_MACRO.PLC again (message 239 on a failure).
-  // 3. [Later step] For a reload, the timer object reads its files again (message 240).
-  static_cast<void>(type);
+  // 2.
+  if (!app_.cMacro.ReadMacros()) {
+    SheetShowError(sheetlink::kShowTextOnly, app_.Message(msg::kMacrosFailed).c_str());
+    failed = true;
+  }
+  // 3.
+  const bool reload = type == sheetlink::kCommandReload;
+  if (reload && !app_.cTimer.ReadTimers()) {
+    SheetShowError(sheetlink::kShowTextOnly, app_.Message(msg::kTimersFailed).c_str());
+    failed = true;
+  }
   // 4.
   app_.collection.clear_cursors();
   app_.SetSheetBusy(1);
@@ -109,8 +119,19 @@ std::int16_t SheetCommands::ReloadOperation(int type, bool events_unchanged, con
                                    : static_cast<std::int16_t>(std::max<int>(app_.connected_site, 1));
     const bool stations = app_.ReadPcUnit(block) == 0;
     app_.operating = !failed && stations ? 1 : 0;
-    // 7. [Later step] For a reload: the file events, the application starts,
-    // the relay settings, the modem sites and the event start-up triggers.
+    // 7. For a reload.
+    if (reload) {
+      if (!app_.cFile.ReloadFileEvents()) app_.operating = 0;
+      if (!app_.cAppStart.ReadAppStart()) app_.operating = 0;
+      const int kind = app_.MainTask.port_kind;
+      bool later = true;
+      if (kind == plclink::kPortSerial || kind == plclink::kPortEthernet || kind == plclink::kPortUsb) {
+        later = app_.ReadRelaySettings(std::max<int>(app_.connected_site, 0)) == 0;
+      }
+      // [Later step] The modem object reads its sites.
+      if (later && app_.cTrigger.ReadTriggers() != 0) later = false;
+      if (!later) app_.operating = 0;
+    }
     // 8. The converters, every time.
     if (!library_ready(FormulaInit(), FORMULA_NOT_INSTALLED)) {
       app_.environment().error_box(app_.Message(msg::kFormulasFailed), kErrorCaption);
@@ -122,7 +143,7 @@ std::int16_t SheetCommands::ReloadOperation(int type, bool events_unchanged, con
       app_.environment().error_box(app_.Message(msg::kWordMessagesFailed), kErrorCaption);
       app_.operating = 0;
     } else {
-      // [Later step] The sound object reads W_SOUND.PLC again.
+      if (app_.cSound.ReadSounds() != 0) app_.operating = 0;
     }
     // 9.
     HandOverSheetFiles();

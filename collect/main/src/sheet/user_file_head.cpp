@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "filelock/file_lock.h"
 #include "platform/folders.h"
 #include "settingsfiles/file_names.h"
 
@@ -19,6 +20,9 @@ UserFileHead parse_user_file_head(std::string_view definition) {
 
 UserFileHead GetUserFileHead(const std::filesystem::path& work_folder, int number) {
   if (number < 1 || number > settingsfiles::kUserFileCount) return UserFileHead{};
+  // filemaster rewrites the file under this lock.
+  filelock::FileLock guard(filelock::kUserFilesLock, filelock::Side::read);
+  if (!guard) return UserFileHead{};
   std::ifstream file(platform::resolve_file_ci(work_folder, settingsfiles::names::kUserFiles),
                      std::ios::binary);
   if (!file) return UserFileHead{};

@@ -247,7 +247,8 @@ void CEtherThread::PollingStep() {
     PlcSyncLinkArea(&private_work, app_.link_table.data(), &private_open,
                     static_cast<std::int16_t>(private_work.own_station - 1));
   }
-  // 8. [Later step] The event start-up trigger check.
+  // 8.
+  app_.cTrigger.CheckTriggers();
   // 9.
   if (app_.CollectRequestFlags[index].exchange(0) != 0 || app_.collect_state().on == 0) {
     // [Later step] With the final cycle wanted, the disconnect hand-shake.

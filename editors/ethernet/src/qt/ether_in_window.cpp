@@ -43,8 +43,6 @@ constexpr const char* kLabels[] = {"相手先局番",
                                    "V"};
 constexpr const char* kAllInLabels[] = {
     "相手先局番", "受信ｺﾝﾋﾟｭｰﾀ局番", "受信接続許可ｲﾍﾞﾝﾄ", "受信接続許可待ち時間", "V", "min"};
-// The caption of each switch among StateCaptions.
-constexpr std::size_t kSwitchCaption[] = {0, 0, 2, 2};
 
 }  // namespace
 
@@ -140,23 +138,8 @@ EtherInWindow::EtherInWindow(StationPage& page, const QFont& font, QWidget* pare
   connect(event_, &QCheckBox::toggled, this, [this](bool on) { page_.fields.used = on; });
   StationFields& f = page_.fields;
   name_ = text_box("txtDetail", BoxKind::free_text, kNameBytes, f.name);
-  for (int i = 0; i < 4; ++i) {
-    switches_[i] = new QCheckBox(editorshared::to_qt(captions[kSwitchCaption[i]]), this);
-    switches_[i]->setObjectName("chkTrigger" + QString::number(i));
-    std::string& field = i < 2 ? f.trigger[i] : i == 2 ? f.contact_number : f.event_number;
-    devices_[i] = text_box("txtDevice" + QString::number(i), BoxKind::device_number,
-                           i == 2 ? kContactChars : kEventChars, field);
-    devices_[i]->setAlignment(Qt::AlignRight);
-    connect(switches_[i], &QCheckBox::toggled, this, [this, i](bool on) {
-      StationFields& fields = page_.fields;
-      (i < 2 ? fields.trigger_on[i] : i == 2 ? fields.contact_on : fields.event_on) = on;
-      show_states();
-    });
-  }
-  no_limit_ = new QCheckBox(editorshared::to_qt(captions[1]), this);
-  no_limit_->setObjectName("chkTime");
-  connect(no_limit_, &QCheckBox::toggled, this,
-          [this](bool on) { act([&] { page_.set_no_limit(on); }); });
+  make_switched(f, captions, {kEventChars, kEventChars, kContactChars, kEventChars},
+                page_.devices(), [this](bool on) { page_.set_no_limit(on); });
   ipunit_ = new QCheckBox(editorshared::to_qt(captions[3]), this);
   ipunit_->setObjectName("chkEvent1");
   connect(ipunit_, &QCheckBox::toggled, this, [this](bool on) {
@@ -179,20 +162,10 @@ EtherInWindow::EtherInWindow(StationPage& page, const QFont& font, QWidget* pare
                                  [this](int v) { page_.fields.connect_timeout = v; });
   pc_number_ = value_combo(this, "cmbLocal0", numbers(1, kPcNumberHighest),
                            [this](int v) { page_.fields.pc_number = v; });
-  device_ = new QComboBox(this);
-  device_->setObjectName("cmbDevice");
-  for (const std::string& name : page_.devices()) device_->addItem(editorshared::to_qt(name));
-  connect(device_, &QComboBox::activated, this,
-          [this](int index) { page_.fields.contact_device = index; });
   auto* server = button("cmdServer", caption_of("Button", "Server", "受信詳細設定(&S)"),
                         [this] { open_reception(); });
 
-  const auto row = [](std::initializer_list<QWidget*> widgets) {
-    auto* box = new QHBoxLayout;
-    for (QWidget* w : widgets) box->addWidget(w);
-    box->addStretch();
-    return box;
-  };
+  const auto& [switches, devices, no_limit, device] = switched_;
   auto* dots = new QHBoxLayout;
   dots->setSpacing(0);
   for (int i = 0; i < 4; ++i) {
@@ -208,11 +181,11 @@ EtherInWindow::EtherInWindow(StationPage& page, const QFont& font, QWidget* pare
   fields_->addWidget(labels[2], 2, 0);
   fields_->addWidget(name_, 2, 1);
   fields_->addWidget(labels[3], 3, 0);
-  fields_->addLayout(row({switches_[0], labels[14], devices_[0]}), 3, 1);
+  fields_->addLayout(row({switches[0], labels[14], devices[0]}), 3, 1);
   fields_->addWidget(labels[4], 4, 0);
-  fields_->addLayout(row({switches_[1], labels[15], devices_[1]}), 4, 1);
+  fields_->addLayout(row({switches[1], labels[15], devices[1]}), 4, 1);
   fields_->addWidget(labels[5], 5, 0);
-  fields_->addLayout(row({no_limit_, numbers_[0], labels[16]}), 5, 1);
+  fields_->addLayout(row({no_limit, numbers_[0], labels[16]}), 5, 1);
   fields_->addWidget(labels[6], 6, 0);
   fields_->addWidget(ipunit_, 6, 1);
   fields_->addWidget(labels[7], 7, 0);
@@ -227,24 +200,24 @@ EtherInWindow::EtherInWindow(StationPage& page, const QFont& font, QWidget* pare
   fields_->addWidget(labels[11], 11, 0);
   fields_->addWidget(pc_number_, 11, 1, Qt::AlignLeft);
   fields_->addWidget(labels[12], 12, 0);
-  fields_->addLayout(row({switches_[2], device_, devices_[2]}), 12, 1);
+  fields_->addLayout(row({switches[2], device, devices[2]}), 12, 1);
   fields_->addWidget(labels[13], 13, 0);
-  fields_->addLayout(row({switches_[3], labels[23], devices_[3]}), 13, 1);
+  fields_->addLayout(row({switches[3], labels[23], devices[3]}), 13, 1);
   fields_->addWidget(server, 14, 1, Qt::AlignLeft);
   fields_->setColumnStretch(1, 1);
   const QFontMetrics metrics(font);
   for (QLineEdit* box : address_)
     box->setFixedWidth(metrics.horizontalAdvance(QString(4, QLatin1Char('0'))));
-  for (QLineEdit* box : devices_)
+  for (QLineEdit* box : devices)
     box->setFixedWidth(metrics.horizontalAdvance(QString(6, QLatin1Char('M'))));
   for (QLineEdit* box : numbers_)
     box->setFixedWidth(metrics.horizontalAdvance(QString(7, QLatin1Char('0'))));
   name_->setMinimumWidth(metrics.horizontalAdvance(QString(42, QLatin1Char('M'))));
-  QWidget* order[] = {event_,           name_,        switches_[0], devices_[0],  switches_[1],
-                      devices_[1],      no_limit_,    numbers_[0],  ipunit_,      comm_timeout_,
-                      connect_timeout_, address_[0],  address_[1],  address_[2],  address_[3],
-                      numbers_[1],      numbers_[2],  pc_number_,   switches_[2], device_,
-                      devices_[2],      switches_[3], devices_[3],  server};
+  QWidget* order[] = {event_,           name_,       switches[0], devices[0],  switches[1],
+                      devices[1],       no_limit,    numbers_[0], ipunit_,     comm_timeout_,
+                      connect_timeout_, address_[0], address_[1], address_[2], address_[3],
+                      numbers_[1],      numbers_[2], pc_number_,  switches[2], device,
+                      devices[2],       switches[3], devices[3],  server};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -303,40 +276,24 @@ void EtherInWindow::open_reception() {
 
 void EtherInWindow::show_fields() {
   const StationFields& f = page_.fields;
-  const bool switched[] = {f.trigger_on[0], f.trigger_on[1], f.contact_on, f.event_on};
-  for (std::size_t i = 0; i < switches_.size(); ++i) {
-    const QSignalBlocker blocker(switches_[i]);
-    switches_[i]->setChecked(switched[i]);
-  }
-  for (QCheckBox* box : {static_cast<QCheckBox*>(event_), no_limit_, ipunit_}) {
+  show_switched();
+  for (QCheckBox* box : {static_cast<QCheckBox*>(event_), ipunit_}) {
     const QSignalBlocker blocker(box);
-    box->setChecked(box == event_ ? f.used : box == no_limit_ ? f.no_limit : f.ipunit);
+    box->setChecked(box == event_ ? f.used : f.ipunit);
   }
   show_value(comm_timeout_, f.comm_timeout);
   show_value(connect_timeout_, f.connect_timeout);
   show_value(pc_number_, f.pc_number);
-  {
-    const QSignalBlocker blocker(device_);
-    // A kind that is no position of the list shows no device.
-    device_->setCurrentIndex(
-        f.contact_device >= 0 && f.contact_device < device_->count() ? f.contact_device : -1);
-  }
   set_box_text(name_, f.name);
   set_box_text(numbers_[0], f.time_limit);
   set_box_text(numbers_[1], f.partner_port);
   set_box_text(numbers_[2], f.pc_port);
   for (std::size_t i = 0; i < 4; ++i) set_box_text(address_[i], f.address[i]);
-  set_box_text(devices_[0], f.trigger[0]);
-  set_box_text(devices_[1], f.trigger[1]);
-  set_box_text(devices_[2], f.contact_number);
-  set_box_text(devices_[3], f.event_number);
 }
 
 void EtherInWindow::show_states() {
   const StationFields& f = page_.fields;
-  const bool switched[] = {f.trigger_on[0], f.trigger_on[1], f.contact_on, f.event_on};
-  for (std::size_t i = 0; i < devices_.size(); ++i) lock_box(devices_[i], !switched[i]);
-  device_->setEnabled(f.contact_on);
+  show_switched_states();
   pc_number_->setEnabled(f.ipunit);
   lock_box(numbers_[0], f.no_limit);
 }

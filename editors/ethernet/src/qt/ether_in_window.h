@@ -42,16 +42,12 @@ class EtherInWindow final : public editorshared::InputWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   StationPage& page_;
-  std::array<QCheckBox*, 4> switches_{};  // chkTrigger(0..3)
-  std::array<QLineEdit*, 4> devices_{};   // txtDevice(0..3)
   std::array<QLineEdit*, 3> numbers_{};   // txtNumber(0..2)
   std::array<QLineEdit*, 4> address_{};   // txtIP(0..3)
-  QCheckBox* no_limit_ = nullptr;         // chkTime
   QCheckBox* ipunit_ = nullptr;           // chkEvent(1)
   QComboBox* comm_timeout_ = nullptr;     // cmbDB(0)
   QComboBox* connect_timeout_ = nullptr;  // cmbDB(1)
   QComboBox* pc_number_ = nullptr;        // cmbLocal(0)
-  QComboBox* device_ = nullptr;           // cmbDevice
   QLineEdit* name_ = nullptr;             // txtDetail
   bool arrow_moved_ = false;
 };

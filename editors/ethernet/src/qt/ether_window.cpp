@@ -9,8 +9,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "editorshared/qt/about_box.h"
 #include "editorshared/qt/qt_text.h"
+#include "editorshared/qt/window_parts.h"
 #include "editorshared/ui_texts.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
@@ -23,15 +23,11 @@ using editorshared::code_page;
 using editorshared::to_qt;
 
 constexpr const char* kListView = "ListView";
-constexpr const char* kMenus[] = {"ﾌｧｲﾙ(&F)",           "上書き保存(&S)", "保存して終了(&E)",
+constexpr std::array<const char*, 8> kMenus = {"ﾌｧｲﾙ(&F)",           "上書き保存(&S)", "保存して終了(&E)",
                                   "終了(&X)",           "ﾍﾙﾌﾟ(&H)",       "ﾄﾋﾟｯｸの検索(&H)",
                                   "ﾊﾞｰｼﾞｮﾝ情報(&A)...", "ｴｸｽﾎﾟｰﾄ(&T)..."};
 enum MenuIndex { kFile, kUpdate, kUpdateExit, kExit, kHelpFile, kHelp, kVersion, kUpdateCsv };
 constexpr int kVisibleRows = 20;
-
-QString colour_style(editorshared::StatusColour colour) {
-  return colour == editorshared::StatusColour::red ? "color: #ff0000;" : "color: #0000ff;";
-}
 
 Qt::Alignment alignment_of(int code) {
   switch (code) {
@@ -56,9 +52,7 @@ EtherWindow::EtherWindow(editorshared::ListModel& model, std::function<void(std:
   setObjectName("Ethernet");
   editorshared::EditorSession& session = model_.session();
   captions_ = state_captions(session);
-  font_ = QApplication::font();
-  if (session.uses_ini())
-    font_ = editorshared::apply_font_choice(font_, editorshared::read_font(session.ui_ini));
+  font_ = editorshared::editor_font(session);
   setFont(font_);
 
   auto* central = new QWidget(this);
@@ -145,22 +139,7 @@ void EtherWindow::apply_texts() {
   setWindowTitle(to_qt(model_.caption()));
   option_->setText(to_qt(session.ui_text("Button", "Option").value_or(code_page("全体設定(&A)"))));
   detail_->setText(to_qt(session.ui_text("Button", "Detail").value_or(code_page("詳細(&D)"))));
-  std::array<std::string, 8> captions;
-  for (std::size_t i = 0; i < captions.size(); ++i) captions[i] = code_page(kMenus[i]);
-  if (session.uses_ini()) {
-    const int count = session.ui_ini.whole_number("Menu", "Max").value_or(0);
-    for (int i = 0; i < count && i < static_cast<int>(captions.size()); ++i) {
-      if (auto text = session.ui_ini.text("Menu", "Caption" + std::to_string(i)))
-        captions[i] = *text;
-    }
-  }
-  for (std::size_t i = 0; i < captions.size(); ++i) {
-    if (auto* menu = qobject_cast<QMenu*>(menu_items_[i])) {
-      menu->setTitle(to_qt(captions[i]));
-    } else if (auto* item = qobject_cast<QAction*>(menu_items_[i])) {
-      item->setText(to_qt(captions[i]));
-    }
-  }
+  editorshared::set_menu_captions(menu_items_, session.captions("Menu", kMenus));
 }
 
 void EtherWindow::read_columns() {
@@ -263,17 +242,11 @@ void EtherWindow::row_ticked(QTreeWidgetItem* item) {
 }
 
 void EtherWindow::status_changed() {
-  message_->setStyleSheet(colour_style(model_.status().colour));
-  message_->setText(to_qt(model_.status().text));
-  message_->repaint();
+  editorshared::show_status(*message_, model_.status());
 }
 
 void EtherWindow::busy_changed(bool busy) {
-  if (busy) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-  } else {
-    QApplication::restoreOverrideCursor();
-  }
+  editorshared::show_busy(busy);
 }
 
 void EtherWindow::open_current_page() {
@@ -287,11 +260,7 @@ void EtherWindow::open_current_page() {
 }
 
 void EtherWindow::show_about() {
-  if (model_.busy()) return;
-  const std::optional<QFont> font =
-      model_.session().uses_ini() ? std::optional<QFont>(font_) : std::nullopt;
-  editorshared::AboutBox box(windowIcon(), windowTitle(), font, this);
-  box.exec();
+  if (!model_.busy()) editorshared::show_about(*this, model_.session(), font_);
 }
 
 void EtherWindow::closeEvent(QCloseEvent* event) {

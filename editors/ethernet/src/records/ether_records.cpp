@@ -3,46 +3,16 @@
 #include <cstring>
 #include <optional>
 
-#include "commonlib/device_address.h"
 #include "editorshared/byte_text.h"
+#include "editorshared/device_texts.h"
 #include "settingsfiles/default_files.h"
 
 namespace lanevents {
 namespace {
 
-constexpr std::size_t kTextBuffer = 255;
-
-std::optional<std::string> bit_device_text(std::int16_t kind, std::int16_t number) {
-  char text[kTextBuffer] = {};
-  if (commonlib_W_spPutBitDev(text, kind, number) != 0) return std::nullopt;
-  return std::string(editorshared::cut_at_nul(std::string_view(text, sizeof text)));
-}
-
-std::string event_text(std::int16_t& kind, std::int16_t& number) {
-  if (std::optional<std::string> text = bit_device_text(kind, number)) return *text;
-  kind = kEventV;
-  number = 0;
-  return "V0";
-}
-
-std::string event_text(settingsfiles::SettingTrigger& trigger) {
-  return event_text(trigger.kind, trigger.number);
-}
-
-std::string contact_text(settingsfiles::SettingTrigger& contact) {
-  if (contact.kind != kSpecialR) {
-    if (std::optional<std::string> text = bit_device_text(contact.kind, contact.number))
-      return *text;
-  }
-  contact.kind = kContactR;
-  contact.number = 0;
-  return "R0";
-}
-
-template <typename Record>
-std::string record_bytes(const Record& record) {
-  return std::string(reinterpret_cast<const char*>(&record), sizeof record);
-}
+using editorshared::contact_text;
+using editorshared::event_text;
+using editorshared::record_bytes;
 
 std::string switched(std::int16_t flag, const std::string& text) {
   return flag != 0 ? text : " ";

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editorshared/list_model.h"
+#include "editorshared/switched_devices.h"
 #include "settingsfiles/ether_file.h"
 
 namespace lanevents {
@@ -21,22 +22,14 @@ namespace lanevents {
 using settingsfiles::EtherGeneralRecord;
 using settingsfiles::EtherStationRecord;
 
-inline constexpr std::int16_t kEventV = 22;
-inline constexpr std::int16_t kRegisterDT = 9;
-inline constexpr std::int16_t kContactR = 1;
-inline constexpr std::int16_t kSpecialR = 7;  // not a notify contact
 inline constexpr int kPortLowest = 1025;
 inline constexpr int kPortHighest = 32767;
 inline constexpr std::size_t kColumns = 17;
 
 // A station in memory: its bytes and its five device texts, which the
 // file does not hold.
-struct StationEntry {
+struct StationEntry : editorshared::SwitchedTexts {
   EtherStationRecord record{};
-  std::string once_text = "V0";
-  std::string always_text = "V0";
-  std::string contact_text = "R0";
-  std::string event_text = "V0";
   std::string permit_text = "V0";
 };
 // The station as read: V0 (kind 22, number 0) for an event pair that names

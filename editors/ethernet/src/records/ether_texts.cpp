@@ -10,22 +10,13 @@ namespace lanevents {
 
 const editorshared::EditorIdentity& identity() {
   static const editorshared::EditorIdentity id{
-      kProgram,
-      kCaption,
-      {
-          {"しばらくお待ちください...", "更新しました。", "前頁はありません。",
-           "次頁はありません。"},
-          {"Ethernet設定ﾌｧｲﾙの読込に失敗しました。", "環境ﾊﾟｽの取得に失敗しました。",
-           "ﾃﾞｰﾀが範囲外です。", "ｺﾝﾋﾟｭｰﾀﾎﾟｰﾄNo.が重複しています。",
-           "受信回線数分のﾎﾟｰﾄNo.を設定してください。",
+      kProgram, kCaption,
+      editorshared::settings_editor_texts(
+          "Ethernet",
+          {"ｺﾝﾋﾟｭｰﾀﾎﾟｰﾄNo.が重複しています。", "受信回線数分のﾎﾟｰﾄNo.を設定してください。",
            "全体設定の受信ﾎﾟｰﾄNo.とｺﾝﾋﾟｭｰﾀﾎﾟｰﾄNo.が重複しています。",
            "情報ﾌｧｲﾙ(W_vDevInfo.Ini)が読み込めない為、終了します。",
-           "受信ﾎﾟｰﾄNo.は既に登録されています。", "受信ﾎﾟｰﾄNo.は64個まで登録できます。"},
-          {"予測できないｴﾗｰが発生しました。"},
-          {"Ethernet設定の内容が変更されています。", "変更を保存しますか？", "変更を破棄しますか？",
-           "ﾊﾞｰｼﾞｮﾝ情報が違います。", "ﾌｧｲﾙ Version", "ﾌﾟﾛｸﾞﾗﾑ Version"},
-      },
-  };
+           "受信ﾎﾟｰﾄNo.は既に登録されています。", "受信ﾎﾟｰﾄNo.は64個まで登録できます。"})};
   return id;
 }
 

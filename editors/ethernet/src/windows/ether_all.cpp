@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "commonlib/device_address.h"
-#include "commonlib/device_info.h"
 #include "editorshared/box_values.h"
 #include "editorshared/byte_text.h"
 #include "records/ether_texts.h"
@@ -20,7 +18,7 @@ constexpr const char* kTriggerBoxes[] = {"txtDevice0", "txtDevice1", "txtDevice2
 }  // namespace
 
 EtherAllModel::EtherAllModel(editorshared::ListModel& list)
-    : FormModel(list.session(), list.caption()), list_(list), change_mode_(list.change_mode()) {}
+    : GeneralFormModel(list, msg::kWait, msg::kDiscard) {}
 
 void EtherAllModel::load() {
   if (!begin()) return;
@@ -163,12 +161,11 @@ int EtherAllModel::check(GeneralEntry& g) {
     }
   }
   const std::string register_number = editorshared::text_after(g.register_text, 2);
-  if (commonlib_T_DeviceCheck(kRegisterDevice, register_number.c_str(), 0) != 1) {
+  if (!editorshared::register_device(kRegisterDevice, register_number, g.record.request_kind,
+                                     g.record.request_number)) {
     refuse(msg::kOutOfRange, "txtDetail0", true);
     return -1;
   }
-  g.record.request_kind = commonlib_T_GetDeviceCode(kRegisterDevice, 0);
-  g.record.request_number = commonlib_K_get_num10(register_number.c_str());
   const bool reception = g.record.reception == 1 || g.record.informing == 1;
   if (reception && static_cast<int>(fields.ports.size()) < g.record.receive_port_count) {
     refuse(msg::kTooFewPorts, "cmbLocal1", false);
@@ -177,25 +174,8 @@ int EtherAllModel::check(GeneralEntry& g) {
   return 0;
 }
 
-bool EtherAllModel::close() {
-  if (!begin()) return false;
-  bool closes = true;
-  show_status(text(Table::information, msg::kWait), StatusColour::blue);
-  GeneralEntry g = taken();
-  if (!changed(g)) {
-    clear_status();
-  } else if (check(g) == 0) {
-    change_mode_ = true;
-    shown_ = g;
-    list_.set_general(bytes_of(g.record));
-  } else if (!discard_asked(msg::kDiscard)) {
-    // The check's message and focus show the box to mend.
-    check(g);
-    closes = false;
-  }
-  if (closes) list_.set_change_mode(change_mode_);
-  end();
-  return closes;
+std::string EtherAllModel::general_bytes(const GeneralEntry& general) const {
+  return bytes_of(general.record);
 }
 
 void EtherAllModel::help() {

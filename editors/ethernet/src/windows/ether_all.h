@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editorshared/form_model.h"
-#include "editorshared/list_model.h"
+#include "editorshared/general_form.h"
 #include "records/ether_records.h"
 
 namespace lanevents {
@@ -32,7 +31,7 @@ struct EtherAllFields {
   int selected_port = -1;              // its selected item
 };
 
-class EtherAllModel final : public editorshared::FormModel {
+class EtherAllModel final : public editorshared::GeneralFormModel<GeneralEntry> {
  public:
   explicit EtherAllModel(editorshared::ListModel& list);
 
@@ -51,21 +50,17 @@ class EtherAllModel final : public editorshared::FormModel {
   void add_port();
   // "<<": the selected port back into the entry box.
   void take_port();
-  bool close() override;
   void help();
 
  private:
   void show(const GeneralEntry& general);
-  GeneralEntry taken();
-  bool changed(const GeneralEntry& taken) const;
-  int check(GeneralEntry& general);
+  GeneralEntry taken() override;
+  bool changed(const GeneralEntry& taken) const override;
+  int check(GeneralEntry& general) override;
+  std::string general_bytes(const GeneralEntry& general) const override;
   void refuse(std::size_t message, const char* control, bool select_all);
   // The first listed port that is a used station's computer port.
   bool ports_collide();
-
-  editorshared::ListModel& list_;
-  GeneralEntry shown_;
-  bool change_mode_;
 };
 
 }  // namespace lanevents

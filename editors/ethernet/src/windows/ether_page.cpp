@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "commonlib/device_address.h"
-#include "commonlib/device_info.h"
 #include "editorshared/box_values.h"
 #include "editorshared/byte_text.h"
 #include "records/ether_texts.h"
@@ -96,11 +94,9 @@ void StationPage::show_entry(const StationEntry& e) {
   const EtherStationRecord& r = e.record;
   StationFields& f = fields;
   f.used = r.used == 1;
-  f.trigger_on = {r.first_trigger.flag == 1, r.second_trigger.flag == 1};
-  f.trigger = {editorshared::text_after(e.once_text, 1),
-               editorshared::text_after(e.always_text, 1)};
-  f.time_limit = std::to_string(r.time_limit);
-  f.no_limit = r.time_limit == 0;
+  editorshared::show_switched(
+      {&r.first_trigger, &r.second_trigger, &r.notify_contact, &r.connected_event}, r.time_limit, e,
+      f);
   f.ipunit = r.connection_type == 1;
   f.comm_timeout = r.address_word;
   f.connect_timeout = r.contact_time;
@@ -108,17 +104,16 @@ void StationPage::show_entry(const StationEntry& e) {
   f.partner_port = std::to_string(r.port);
   f.pc_port = std::to_string(r.pc_port);
   f.pc_number = r.own_station;
-  f.contact_on = r.notify_contact.flag == 1;
-  f.contact_device = r.notify_contact.kind;
-  f.event_on = r.connected_event.flag == 1;
-  f.contact_number = editorshared::text_after(e.contact_text, 1);
-  f.event_number = editorshared::text_after(e.event_text, 1);
   f.name = std::string(editorshared::cut_at_nul(std::string_view(r.unit_name, sizeof r.unit_name)));
 }
 
+editorshared::SwitchedTriggers StationPage::triggers() {
+  EtherStationRecord& r = shown_.record;
+  return {&r.first_trigger, &r.second_trigger, &r.notify_contact, &r.connected_event};
+}
+
 void StationPage::set_no_limit(bool on) {
-  fields.no_limit = on;
-  if (on) fields.time_limit.assign(1, '0');
+  editorshared::set_no_limit(fields, on);
   notify();
 }
 
@@ -142,11 +137,7 @@ void StationPage::take_page() {
   EtherStationRecord& r = shown_.record;
   StationFields& f = fields;
   r.used = f.used ? 1 : 0;
-  r.first_trigger.flag = f.trigger_on[0] ? 1 : 0;
-  shown_.once_text = "V" + editorshared::zero_when_blank(f.trigger[0]);
-  r.second_trigger.flag = f.trigger_on[1] ? 1 : 0;
-  shown_.always_text = "V" + editorshared::zero_when_blank(f.trigger[1]);
-  r.time_limit = static_cast<std::int16_t>(editorshared::leading_number(f.time_limit).value);
+  editorshared::take_switched(f, devices_, triggers(), r.time_limit, shown_);
   r.connection_type = f.ipunit ? 1 : 0;
   r.address_word = static_cast<std::int16_t>(f.comm_timeout);
   r.contact_time = static_cast<std::int16_t>(f.connect_timeout);
@@ -154,14 +145,6 @@ void StationPage::take_page() {
   r.port = editorshared::take_number(f.partner_port);
   r.pc_port = editorshared::take_number(f.pc_port);
   r.own_station = static_cast<std::int16_t>(f.pc_number);
-  r.notify_contact.flag = f.contact_on ? 1 : 0;
-  const std::string device =
-      f.contact_device >= 0 && static_cast<std::size_t>(f.contact_device) < devices_.size()
-          ? devices_[f.contact_device]
-          : std::string();
-  shown_.contact_text = device + editorshared::zero_when_blank(f.contact_number);
-  r.connected_event.flag = f.event_on ? 1 : 0;
-  shown_.event_text = "V" + editorshared::zero_when_blank(f.event_number);
   // The name's 40 bytes end before a character they would split.
   const std::string name = editorshared::nul_padded(f.name, sizeof r.unit_name);
   std::memcpy(r.unit_name, name.data(), name.size());
@@ -220,29 +203,9 @@ int StationPage::check_before_leaving() {
 }
 
 int StationPage::check_page() {
-  EtherStationRecord& r = shown_.record;
-  if (!editorshared::bit_device(shown_.once_text, r.first_trigger.kind, r.first_trigger.number)) {
-    refuse(msg::kOutOfRange, "txtDevice0");
-    return editorshared::kPageInvalid;
-  }
-  if (!editorshared::bit_device(shown_.always_text, r.second_trigger.kind,
-                                r.second_trigger.number)) {
-    refuse(msg::kOutOfRange, "txtDevice1");
-    return editorshared::kPageInvalid;
-  }
-  const std::string device =
-      shown_.contact_text.substr(0, shown_.contact_text.size() - fields.contact_number.size());
-  if (device.empty() ||
-      commonlib_T_DeviceCheck(device.c_str(), fields.contact_number.c_str(), 1) != 1) {
-    refuse(msg::kOutOfRange, "txtDevice2");
-    return editorshared::kPageInvalid;
-  }
-  r.notify_contact.kind = commonlib_T_GetDeviceCode(device.c_str(), 1);
-  r.notify_contact.number =
-      static_cast<std::int16_t>(commonlib_K_get_num16(fields.contact_number.c_str()));
-  if (!editorshared::bit_device(shown_.event_text, r.connected_event.kind,
-                                r.connected_event.number)) {
-    refuse(msg::kOutOfRange, "txtDevice3");
+  const std::size_t refused = editorshared::check_switched(fields, shown_, triggers());
+  if (refused < editorshared::kSwitchedDevices) {
+    refuse(msg::kOutOfRange, editorshared::kSwitchedBoxes[refused]);
     return editorshared::kPageInvalid;
   }
   return editorshared::kPageValid;

@@ -29,14 +29,10 @@ bool address_digit_taken(std::string_view text, int caret, int selection_start,
 enum class AddressMove { stay, previous, next };
 AddressMove address_arrow(bool left, int caret, int selection_length);
 
-// The controls' values, in the code page.
-struct StationFields {
+// The controls' values, in the code page; the time limit is txtNumber(0).
+struct StationFields : editorshared::SwitchedFields {
   bool used = false;                   // chkEvent(0)
   std::string name;                    // txtDetail
-  std::array<bool, 2> trigger_on{};    // chkTrigger(0), chkTrigger(1)
-  std::array<std::string, 2> trigger;  // txtDevice(0), txtDevice(1), without the "V"
-  bool no_limit = false;               // chkTime
-  std::string time_limit;              // txtNumber(0)
   bool ipunit = false;                 // chkEvent(1)
   int comm_timeout = 0;                // cmbDB(0): the value, as stored until chosen
   int connect_timeout = 0;             // cmbDB(1)
@@ -44,11 +40,6 @@ struct StationFields {
   std::string partner_port;            // txtNumber(1)
   std::string pc_port;                 // txtNumber(2)
   int pc_number = 0;                   // cmbLocal(0)
-  bool contact_on = false;             // chkTrigger(2)
-  int contact_device = 0;              // cmbDevice
-  std::string contact_number;          // txtDevice(2)
-  bool event_on = false;               // chkTrigger(3)
-  std::string event_number;            // txtDevice(3)
 };
 
 // EthernetAllIn: what it is given and what it answers on OK.
@@ -111,6 +102,7 @@ class StationPage final : public editorshared::InputPageModel {
 
  private:
   void show_entry(const StationEntry& entry);
+  editorshared::SwitchedTriggers triggers();
   void refuse(std::size_t message, const char* control);
 
   std::vector<std::string> devices_;

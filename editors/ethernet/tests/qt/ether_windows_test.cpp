@@ -39,17 +39,9 @@ using testsupport::when_shown;
 
 constexpr std::size_t kStationsAt = 192;
 
-class EtherWindows : public testing::Test {
+class EtherWindows : public editorshared_test::EditorWindows<EtherEditor> {
  protected:
-  void SetUp() override {
-    program_ = editorshared_test::make_program_folder(
-        {"libcsvexport.so", "csvexportEnu.res", "libsheetlink.so", "lanevents.ini"});
-    ASSERT_EQ(mkwork::write_all({program_, work_}), "");
-  }
-  void TearDown() override {
-    editor_.reset();
-    session_.reset();
-  }
+  EtherWindows() : EditorWindows(identity(), "lanevents.ini") {}
 
   std::filesystem::path ether_file() const { return work_ / "W_Ether.plc"; }
   // Station `k` used with computer port `port`, and the overall settings'
@@ -67,18 +59,7 @@ class EtherWindows : public testing::Test {
     testsupport::write_file(ether_file(), bytes);
   }
 
-  EtherEditor& open() {
-    application();
-    session_ = std::make_unique<editorshared::EditorSession>(
-        identity(), editorshared::kBuildLanguage, prompts_, editorshared::bound_neighbours());
-    editor_ = std::make_unique<EtherEditor>(*session_);
-    EXPECT_TRUE(editor_->open());
-    return *editor_;
-  }
-  QWidget* window() { return &editor_->window(); }
   QTreeWidget* list() { return child<QTreeWidget>(window(), "lvData"); }
-  QLabel* list_message() { return child<QLabel>(window(), "lblMsg"); }
-  void trigger(const char* menu) { child<QAction>(window(), menu)->trigger(); }
   // Space on row `row`: ticks or clears it.
   void toggle(int row) {
     list()->setFocus();
@@ -86,28 +67,6 @@ class EtherWindows : public testing::Test {
     QTest::keyClick(list()->viewport(), Qt::Key_Space);
   }
   bool ticked(int row) { return list()->topLevelItem(row)->checkState(0) == Qt::Checked; }
-
-  void with_form(const char* name, const char* button, const std::function<void(QWidget*)>& act) {
-    const auto shown = when_shown(name, [&](QWidget* form) {
-      form->activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(form));
-      act(form);
-      if (form->isVisible()) click(form, "cmdExit");
-    });
-    click(window(), button);
-    EXPECT_TRUE(*shown);
-  }
-
-  static QString english(const char* section, const char* key) {
-    const editorshared::UiTextIni ini(editorshared_test::built_folder() / "lanevents.ini");
-    return QString::fromStdString(ini.text(section, key).value_or("?"));
-  }
-
-  std::filesystem::path program_;
-  std::filesystem::path work_ = testsupport::make_temp_dir("work");
-  RecordingPrompts prompts_;
-  std::unique_ptr<editorshared::EditorSession> session_;
-  std::unique_ptr<EtherEditor> editor_;
 };
 
 TEST_F(EtherWindows, TheFixtureWritersFolderIsSavedByteForByte) {

@@ -16,9 +16,6 @@ constexpr const char* kLabels[] = {"No.",      "処理",      "VOLKA No.", "接�
                                    "通知接点", "通知ｲﾍﾞﾝﾄ", "ｺﾒﾝﾄ",      "通知接点局番",
                                    "分",       "V",         "V",         "V"};
 
-// The caption of each switch among SwitchCaptions.
-constexpr std::size_t kSwitchCaption[] = {0, 0, 2, 2};
-
 }  // namespace
 
 ModemInWindow::ModemInWindow(ModemPage& page, const QFont& font, QWidget* parent)
@@ -41,32 +38,12 @@ ModemInWindow::ModemInWindow(ModemPage& page, const QFont& font, QWidget* parent
   auto* local = button("cmdLocal", caption_of("Button", "Local", "参照(&P)"),
                        [this] { page_.start_station_tool(); });
 
-  for (int i = 0; i < 4; ++i) {
-    switches_[i] = new QCheckBox(editorshared::to_qt(captions[kSwitchCaption[i]]), this);
-    switches_[i]->setObjectName("chkTrigger" + QString::number(i));
-    std::string& field = i < 2 ? f.trigger[i] : i == 2 ? f.contact_number : f.event_number;
-    devices_[i] =
-        text_box("txtDevice" + QString::number(i), BoxKind::device_number, kDeviceChars, field);
-    devices_[i]->setAlignment(Qt::AlignRight);
-    connect(switches_[i], &QCheckBox::toggled, this, [this, i](bool on) {
-      ModemFields& fields = page_.fields;
-      (i < 2 ? fields.trigger_on[i] : i == 2 ? fields.contact_on : fields.event_on) = on;
-      show_states();
-    });
-  }
-  no_limit_ = new QCheckBox(editorshared::to_qt(captions[1]), this);
-  no_limit_->setObjectName("chkTime");
-  connect(no_limit_, &QCheckBox::toggled, this,
-          [this](bool on) { act([&] { page_.set_no_limit(on); }); });
+  make_switched(f, captions, {kDeviceChars, kDeviceChars, kDeviceChars, kDeviceChars},
+                page_.devices(), [this](bool on) { page_.set_no_limit(on); });
   connect(event_, &QCheckBox::toggled, this, [this](bool on) { page_.fields.used = on; });
   telephone_ = text_box("txtTelephone", BoxKind::telephone, kTelephoneChars, f.telephone);
   comment_ = text_box("txtDetail", BoxKind::free_text, kCommentChars, f.comment);
 
-  device_ = new QComboBox(this);
-  device_->setObjectName("cmbDevice");
-  for (const std::string& name : page_.devices()) device_->addItem(editorshared::to_qt(name));
-  connect(device_, &QComboBox::currentIndexChanged, this,
-          [this](int index) { page_.fields.contact_device = index; });
   stations_ = new QListWidget(this);
   stations_->setObjectName("lstLocal");
   stations_->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -80,12 +57,7 @@ ModemInWindow::ModemInWindow(ModemPage& page, const QFont& font, QWidget* parent
   stations_->setFixedHeight(metrics.height() * 6);
   stations_->setFixedWidth(metrics.horizontalAdvance(QString(8, QLatin1Char('M'))));
 
-  const auto row = [](std::initializer_list<QWidget*> widgets) {
-    auto* box = new QHBoxLayout;
-    for (QWidget* w : widgets) box->addWidget(w);
-    box->addStretch();
-    return box;
-  };
+  const auto& [switches, devices, no_limit, device] = switched_;
   fields_->addWidget(labels[0], 0, 0);
   fields_->addWidget(number_, 0, 1);
   fields_->addWidget(labels[1], 1, 0);
@@ -95,64 +67,50 @@ ModemInWindow::ModemInWindow(ModemPage& page, const QFont& font, QWidget* parent
   fields_->addWidget(labels[3], 3, 0);
   fields_->addLayout(row({numbers_[1], local}), 3, 1);
   fields_->addWidget(labels[4], 4, 0);
-  fields_->addLayout(row({switches_[0], labels[13], devices_[0]}), 4, 1);
+  fields_->addLayout(row({switches[0], labels[13], devices[0]}), 4, 1);
   fields_->addWidget(labels[5], 5, 0);
-  fields_->addLayout(row({switches_[1], labels[14], devices_[1]}), 5, 1);
+  fields_->addLayout(row({switches[1], labels[14], devices[1]}), 5, 1);
   fields_->addWidget(labels[6], 6, 0);
-  fields_->addLayout(row({no_limit_, numbers_[2], labels[12]}), 6, 1);
+  fields_->addLayout(row({no_limit, numbers_[2], labels[12]}), 6, 1);
   fields_->addWidget(labels[7], 7, 0);
   fields_->addWidget(telephone_, 7, 1);
   fields_->addWidget(labels[8], 8, 0);
-  fields_->addLayout(row({switches_[2], device_, devices_[2]}), 8, 1);
+  fields_->addLayout(row({switches[2], device, devices[2]}), 8, 1);
   fields_->addWidget(labels[11], 9, 0);
   fields_->addWidget(stations_, 9, 1);
   fields_->addWidget(labels[9], 10, 0);
-  fields_->addLayout(row({switches_[3], labels[15], devices_[3]}), 10, 1);
+  fields_->addLayout(row({switches[3], labels[15], devices[3]}), 10, 1);
   fields_->addWidget(labels[10], 11, 0);
   fields_->addWidget(comment_, 11, 1);
   fields_->setColumnStretch(1, 1);
   for (QLineEdit* box : {numbers_[0], numbers_[1], numbers_[2]}) {
     box->setFixedWidth(metrics.horizontalAdvance(QString(4, QLatin1Char('M'))));
   }
-  for (QLineEdit* box : devices_)
+  for (QLineEdit* box : devices)
     box->setFixedWidth(metrics.horizontalAdvance(QString(6, QLatin1Char('M'))));
   comment_->setMinimumWidth(metrics.horizontalAdvance(QString(42, QLatin1Char('M'))));
-  setTabOrder(event_, switches_[0]);
-  setTabOrder(switches_[0], devices_[0]);
-  setTabOrder(devices_[0], switches_[1]);
-  setTabOrder(switches_[1], devices_[1]);
-  setTabOrder(devices_[1], no_limit_);
-  setTabOrder(no_limit_, numbers_[2]);
+  setTabOrder(event_, switches[0]);
+  setTabOrder(switches[0], devices[0]);
+  setTabOrder(devices[0], switches[1]);
+  setTabOrder(switches[1], devices[1]);
+  setTabOrder(devices[1], no_limit);
+  setTabOrder(no_limit, numbers_[2]);
   setTabOrder(numbers_[2], telephone_);
-  setTabOrder(telephone_, switches_[2]);
-  setTabOrder(switches_[2], device_);
-  setTabOrder(device_, devices_[2]);
-  setTabOrder(devices_[2], stations_);
-  setTabOrder(stations_, switches_[3]);
-  setTabOrder(switches_[3], devices_[3]);
-  setTabOrder(devices_[3], comment_);
+  setTabOrder(telephone_, switches[2]);
+  setTabOrder(switches[2], device);
+  setTabOrder(device, devices[2]);
+  setTabOrder(devices[2], stations_);
+  setTabOrder(stations_, switches[3]);
+  setTabOrder(switches[3], devices[3]);
+  setTabOrder(devices[3], comment_);
 }
 
 void ModemInWindow::show_fields() {
   const ModemFields& f = page_.fields;
-  const bool switched[] = {f.trigger_on[0], f.trigger_on[1], f.contact_on, f.event_on};
-  for (std::size_t i = 0; i < switches_.size(); ++i) {
-    const QSignalBlocker blocker(switches_[i]);
-    switches_[i]->setChecked(switched[i]);
-  }
+  show_switched();
   {
     const QSignalBlocker blocker(event_);
     event_->setChecked(f.used);
-  }
-  {
-    const QSignalBlocker blocker(no_limit_);
-    no_limit_->setChecked(f.no_limit);
-  }
-  {
-    const QSignalBlocker blocker(device_);
-    // A kind that is no position of the list shows no device.
-    device_->setCurrentIndex(
-        f.contact_device >= 0 && f.contact_device < device_->count() ? f.contact_device : -1);
   }
   {
     const QSignalBlocker blocker(stations_);
@@ -162,19 +120,13 @@ void ModemInWindow::show_fields() {
   set_box_text(numbers_[0], f.network);
   set_box_text(numbers_[1], f.connection);
   set_box_text(numbers_[2], f.time_limit);
-  set_box_text(devices_[0], f.trigger[0]);
-  set_box_text(devices_[1], f.trigger[1]);
-  set_box_text(devices_[2], f.contact_number);
-  set_box_text(devices_[3], f.event_number);
   set_box_text(telephone_, f.telephone);
   set_box_text(comment_, f.comment);
 }
 
 void ModemInWindow::show_states() {
   const ModemFields& f = page_.fields;
-  const bool switched[] = {f.trigger_on[0], f.trigger_on[1], f.contact_on, f.event_on};
-  for (std::size_t i = 0; i < devices_.size(); ++i) lock_box(devices_[i], !switched[i]);
-  device_->setEnabled(f.contact_on);
+  show_switched_states();
   stations_->setEnabled(f.contact_on);
   lock_box(numbers_[2], f.no_limit);
 }

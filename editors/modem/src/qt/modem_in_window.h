@@ -19,12 +19,8 @@ class ModemInWindow final : public editorshared::InputWindow {
   void show_states() override;
 
   ModemPage& page_;
-  std::array<QCheckBox*, 4> switches_{};  // chkTrigger(0..3)
-  std::array<QLineEdit*, 4> devices_{};   // txtDevice(0..3)
-  std::array<QLineEdit*, 3> numbers_{};   // txtNumber(0..2)
-  QCheckBox* no_limit_ = nullptr;         // chkTime
+  std::array<QLineEdit*, 3> numbers_{};  // txtNumber(0..2)
   QLineEdit* telephone_ = nullptr;
-  QComboBox* device_ = nullptr;      // cmbDevice
   QListWidget* stations_ = nullptr;  // lstLocal
   QLineEdit* comment_ = nullptr;     // txtDetail
 };

@@ -2,19 +2,23 @@
 
 #include <cstring>
 
-#include "commonlib/device_address.h"
+#include "commonlib/device_kind.h"
 #include "editorshared/byte_text.h"
+#include "editorshared/device_texts.h"
 #include "settingsfiles/default_files.h"
 
 namespace dialevents {
 namespace {
 
+using editorshared::contact_text;
 using editorshared::cut_at_nul;
+using editorshared::event_text;
 using editorshared::fix_byte_len;
+using editorshared::record_bytes;
 using editorshared::right_aligned;
 using editorshared::trim_blanks;
+using editorshared::word_device_text;
 
-constexpr std::size_t kTextBuffer = 255;
 constexpr std::size_t kNumberWidth = 2;
 constexpr std::size_t kDeviceWidth = 5;
 constexpr std::size_t kPhoneBytes = settingsfiles::kModemPhoneBytes;
@@ -45,41 +49,7 @@ std::string switched(std::int16_t flag, const std::string& text) {
   return flag != 0 ? fix_byte_len(text, kDeviceWidth) + ' ' : std::string(kDeviceWidth + 1, ' ');
 }
 
-template <typename Record>
-std::string record_bytes(const Record& record) {
-  return std::string(reinterpret_cast<const char*>(&record), sizeof record);
-}
-
 }  // namespace
-
-std::optional<std::string> bit_device_text(std::int16_t kind, std::int16_t number) {
-  char text[kTextBuffer] = {};
-  if (commonlib_W_spPutBitDev(text, kind, number) != 0) return std::nullopt;
-  return std::string(cut_at_nul(std::string_view(text, sizeof text)));
-}
-
-std::optional<std::string> word_device_text(std::int16_t kind, std::int16_t number) {
-  char text[kTextBuffer] = {};
-  if (commonlib_K_Put_Device_Wrd(text, kind, number) != 0) return std::nullopt;
-  return std::string(cut_at_nul(std::string_view(text, sizeof text)));
-}
-
-std::string event_text(settingsfiles::SettingTrigger& trigger) {
-  if (std::optional<std::string> text = bit_device_text(trigger.kind, trigger.number)) return *text;
-  trigger.kind = kEventV;
-  trigger.number = 0;
-  return "V0";
-}
-
-std::string contact_text(settingsfiles::SettingTrigger& contact) {
-  if (contact.kind != kSpecialR) {
-    if (std::optional<std::string> text = bit_device_text(contact.kind, contact.number))
-      return *text;
-  }
-  contact.kind = kContactR;
-  contact.number = 0;
-  return "R0";
-}
 
 ModemGeneral general_of(std::string_view bytes) {
   ModemGeneral general;
@@ -91,7 +61,7 @@ ModemGeneral general_of(std::string_view bytes) {
   if (std::optional<std::string> text = word_device_text(r.request_kind, r.request_number)) {
     general.register_text = *text;
   } else {
-    r.request_kind = kRegisterDT;
+    r.request_kind = commonlib::device_kind::DT;
     r.request_number = 0;
     general.register_text = "DT0";
   }

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "editorshared/list_model.h"
+#include "editorshared/switched_devices.h"
 #include "settingsfiles/modem_file.h"
 
 namespace dialevents {
@@ -31,31 +32,10 @@ using settingsfiles::ModemGeneralRecord;
 
 inline constexpr std::size_t kLineBytes = 255;
 inline constexpr std::size_t kTailBytes = 114;
-inline constexpr std::int16_t kEventV = 22;
-inline constexpr std::int16_t kRegisterDT = 9;
-inline constexpr std::int16_t kContactR = 1;
-inline constexpr std::int16_t kSpecialR = 7;  // not a notify contact
-
-// The device text of a kind and number (V1F, R21, DT100); nullopt when
-// they name no device.
-std::optional<std::string> bit_device_text(std::int16_t kind, std::int16_t number);
-std::optional<std::string> word_device_text(std::int16_t kind, std::int16_t number);
-
-// A trigger or event as it is shown: its text, the pair put right to V0
-// (kind 22, number 0) when the pair names no device.
-std::string event_text(settingsfiles::SettingTrigger& trigger);
-// The notify contact: R0 (kind 1, number 0) when the pair names no
-// device or the special R relays.
-std::string contact_text(settingsfiles::SettingTrigger& contact);
-
 // A site in memory: its bytes and its four device texts, which the file
 // does not hold.
-struct ModemEntry {
+struct ModemEntry : editorshared::SwitchedTexts {
   ModemEntryRecord record{};
-  std::string once_text = "V0";
-  std::string always_text = "V0";
-  std::string contact_text = "R0";
-  std::string event_text = "V0";
 };
 
 // The general record with its texts.

@@ -9,18 +9,9 @@ namespace dialevents {
 
 const editorshared::EditorIdentity& identity() {
   static const editorshared::EditorIdentity id{
-      kProgram,
-      kCaption,
-      {
-          {"しばらくお待ちください...", "更新しました。", "前頁はありません。",
-           "次頁はありません。"},
-          {"ﾓﾃﾞﾑ設定ﾌｧｲﾙの読込に失敗しました。", "環境ﾊﾟｽの取得に失敗しました。",
-           "ﾃﾞｰﾀが範囲外です。", "情報ﾌｧｲﾙ(W_vDevInfo.Ini)が読み込めない為、終了します。"},
-          {"予測できないｴﾗｰが発生しました。"},
-          {"ﾓﾃﾞﾑ設定の内容が変更されています。", "変更を保存しますか？", "変更を破棄しますか？",
-           "ﾊﾞｰｼﾞｮﾝ情報が違います。", "ﾌｧｲﾙ Version", "ﾌﾟﾛｸﾞﾗﾑ Version"},
-      },
-  };
+      kProgram, kCaption,
+      editorshared::settings_editor_texts(
+          "ﾓﾃﾞﾑ", {"情報ﾌｧｲﾙ(W_vDevInfo.Ini)が読み込めない為、終了します。"})};
   return id;
 }
 

@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "commonlib/device_address.h"
-#include "commonlib/device_info.h"
 #include "editorshared/box_values.h"
 #include "editorshared/byte_text.h"
 #include "platform/profile.h"
@@ -30,7 +28,7 @@ std::string range_text(int lowest) {
 }  // namespace
 
 ModemAllModel::ModemAllModel(editorshared::ListModel& list)
-    : FormModel(list.session(), list.caption()), list_(list), change_mode_(list.change_mode()) {}
+    : GeneralFormModel(list, msg::kWait, msg::kDiscard) {}
 
 void ModemAllModel::load() {
   if (!begin()) return;
@@ -144,12 +142,11 @@ int ModemAllModel::check(ModemGeneral& g) {
     }
   }
   const std::string register_number = editorshared::text_after(g.register_text, 2);
-  if (commonlib_T_DeviceCheck(kRegisterDevice, register_number.c_str(), 0) != 1) {
+  if (!editorshared::register_device(kRegisterDevice, register_number, g.record.request_kind,
+                                     g.record.request_number)) {
     refuse("txtDetail0", false);
     return -1;
   }
-  g.record.request_kind = commonlib_T_GetDeviceCode(kRegisterDevice, 0);
-  g.record.request_number = commonlib_K_get_num10(register_number.c_str());
   if (g.record.resend_wait < resend_lowest_) {
     refuse("txtDetail2", true);
     return -1;
@@ -161,25 +158,8 @@ int ModemAllModel::check(ModemGeneral& g) {
   return 0;
 }
 
-bool ModemAllModel::close() {
-  if (!begin()) return false;
-  bool closes = true;
-  show_status(text(Table::information, msg::kWait), StatusColour::blue);
-  ModemGeneral g = taken();
-  if (!changed(g)) {
-    clear_status();
-  } else if (check(g) == 0) {
-    change_mode_ = true;
-    shown_ = g;
-    list_.set_general(bytes_of(g.record));
-  } else if (!discard_asked(msg::kDiscard)) {
-    // The check's message and focus show the box to mend.
-    check(g);
-    closes = false;
-  }
-  if (closes) list_.set_change_mode(change_mode_);
-  end();
-  return closes;
+std::string ModemAllModel::general_bytes(const ModemGeneral& general) const {
+  return bytes_of(general.record);
 }
 
 void ModemAllModel::help() {

@@ -6,8 +6,7 @@
 #include <array>
 #include <string>
 
-#include "editorshared/form_model.h"
-#include "editorshared/list_model.h"
+#include "editorshared/general_form.h"
 #include "records/modem_codec.h"
 
 namespace dialevents {
@@ -29,7 +28,7 @@ struct ModemAllFields {
   std::string next;                    // txtDetail(3)
 };
 
-class ModemAllModel final : public editorshared::FormModel {
+class ModemAllModel final : public editorshared::GeneralFormModel<ModemGeneral> {
  public:
   explicit ModemAllModel(editorshared::ListModel& list);
 
@@ -38,9 +37,6 @@ class ModemAllModel final : public editorshared::FormModel {
   // The form's load: the lowest waits (written to TAVRO.INI when missing)
   // and the general record into the fields.
   void load();
-  // Stores a changed valid record and hands the change flag back; a
-  // refused one asks whether to drop it.
-  bool close() override;
   void help();
 
   int resend_lowest() const { return resend_lowest_; }
@@ -53,17 +49,15 @@ class ModemAllModel final : public editorshared::FormModel {
  private:
   void read_lowest_waits();
   void show(const ModemGeneral& general);
-  ModemGeneral taken();
-  bool changed(const ModemGeneral& taken) const;
+  ModemGeneral taken() override;
+  bool changed(const ModemGeneral& taken) const override;
   // 0, or -1 after the message and the focus.
-  int check(ModemGeneral& general);
+  int check(ModemGeneral& general) override;
+  std::string general_bytes(const ModemGeneral& general) const override;
   void refuse(const char* control, bool select_all);
 
-  editorshared::ListModel& list_;
-  ModemGeneral shown_;
   int resend_lowest_ = kResendLowest;
   int next_lowest_ = kNextLowest;
-  bool change_mode_;
 };
 
 }  // namespace dialevents

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "commonlib/device_address.h"
-#include "commonlib/device_info.h"
 #include "editorshared/box_values.h"
 #include "editorshared/byte_text.h"
 #include "editorshared/device_names.h"
@@ -42,24 +40,20 @@ void ModemPage::show_entry(const ModemEntry& entry) {
   f.used = r.used == 1;
   f.network = std::to_string(r.network);
   f.connection = std::to_string(r.connection);
-  f.trigger_on = {r.once.flag == 1, r.always.flag == 1};
-  f.trigger = {editorshared::text_after(entry.once_text, 1),
-               editorshared::text_after(entry.always_text, 1)};
-  f.time_limit = std::to_string(r.time_limit);
-  f.no_limit = r.time_limit == 0;
+  editorshared::show_switched({&r.once, &r.always, &r.notify_contact, &r.notify_event},
+                              r.time_limit, entry, f);
   f.telephone = std::string(editorshared::cut_at_nul(std::string_view(r.phone, kTelephoneChars)));
   std::memcpy(f.stations.data(), r.station_flags, sizeof r.station_flags);
-  f.contact_on = r.notify_contact.flag == 1;
-  f.contact_device = r.notify_contact.kind;
-  f.event_on = r.notify_event.flag == 1;
-  f.contact_number = editorshared::text_after(entry.contact_text, 1);
-  f.event_number = editorshared::text_after(entry.event_text, 1);
   f.comment = std::string(editorshared::cut_at_nul(std::string_view(r.comment, kCommentChars)));
 }
 
+editorshared::SwitchedTriggers ModemPage::triggers() {
+  ModemEntryRecord& r = shown_.record;
+  return {&r.once, &r.always, &r.notify_contact, &r.notify_event};
+}
+
 void ModemPage::set_no_limit(bool on) {
-  fields.no_limit = on;
-  if (on) fields.time_limit.assign(1, '0');
+  editorshared::set_no_limit(fields, on);
   notify();
 }
 
@@ -69,22 +63,10 @@ void ModemPage::take_page() {
   r.used = f.used ? 1 : 0;
   r.network = editorshared::take_number(f.network);
   r.connection = editorshared::take_number(f.connection);
-  r.once.flag = f.trigger_on[0] ? 1 : 0;
-  shown_.once_text = "V" + editorshared::zero_when_blank(f.trigger[0]);
-  r.always.flag = f.trigger_on[1] ? 1 : 0;
-  shown_.always_text = "V" + editorshared::zero_when_blank(f.trigger[1]);
-  r.time_limit = static_cast<std::int16_t>(editorshared::leading_number(f.time_limit).value);
+  editorshared::take_switched(f, devices_, triggers(), r.time_limit, shown_);
   const std::string phone = editorshared::nul_padded(f.telephone, sizeof r.phone);
   std::memcpy(r.phone, phone.data(), phone.size());
   std::memcpy(r.station_flags, f.stations.data(), sizeof r.station_flags);
-  r.notify_contact.flag = f.contact_on ? 1 : 0;
-  const std::string device =
-      f.contact_device >= 0 && static_cast<std::size_t>(f.contact_device) < devices_.size()
-          ? devices_[f.contact_device]
-          : std::string();
-  shown_.contact_text = device + editorshared::zero_when_blank(f.contact_number);
-  r.notify_event.flag = f.event_on ? 1 : 0;
-  shown_.event_text = "V" + editorshared::zero_when_blank(f.event_number);
   const std::string comment = editorshared::nul_padded(f.comment, sizeof r.comment);
   std::memcpy(r.comment, comment.data(), comment.size());
 }
@@ -118,27 +100,9 @@ int ModemPage::check_page() {
     refuse("txtNumber1");
     return editorshared::kPageInvalid;
   }
-  // Every device must be valid, switched on or not.
-  if (!editorshared::bit_device(shown_.once_text, r.once.kind, r.once.number)) {
-    refuse("txtDevice0");
-    return editorshared::kPageInvalid;
-  }
-  if (!editorshared::bit_device(shown_.always_text, r.always.kind, r.always.number)) {
-    refuse("txtDevice1");
-    return editorshared::kPageInvalid;
-  }
-  const std::size_t device_chars = shown_.contact_text.size() - fields.contact_number.size();
-  const std::string device = shown_.contact_text.substr(0, device_chars);
-  if (device.empty() ||
-      commonlib_T_DeviceCheck(device.c_str(), fields.contact_number.c_str(), 1) != 1) {
-    refuse("txtDevice2");
-    return editorshared::kPageInvalid;
-  }
-  r.notify_contact.kind = commonlib_T_GetDeviceCode(device.c_str(), 1);
-  r.notify_contact.number =
-      static_cast<std::int16_t>(commonlib_K_get_num16(fields.contact_number.c_str()));
-  if (!editorshared::bit_device(shown_.event_text, r.notify_event.kind, r.notify_event.number)) {
-    refuse("txtDevice3");
+  const std::size_t refused = editorshared::check_switched(fields, shown_, triggers());
+  if (refused < editorshared::kSwitchedDevices) {
+    refuse(editorshared::kSwitchedBoxes[refused]);
     return editorshared::kPageInvalid;
   }
   return editorshared::kPageValid;

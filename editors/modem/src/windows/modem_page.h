@@ -25,23 +25,14 @@ inline constexpr int kSiteHighest = 64;
 // its section lists none.
 std::vector<std::string> contact_devices();
 
-// The controls' values, in the code page.
-struct ModemFields {
-  bool used = false;                   // chkEvent
-  std::string network;                 // txtNumber(0), shown only
-  std::string connection;              // txtNumber(1), shown only
-  std::array<bool, 2> trigger_on{};    // chkTrigger(0), chkTrigger(1)
-  std::array<std::string, 2> trigger;  // txtDevice(0), txtDevice(1), without the "V"
-  bool no_limit = false;               // chkTime
-  std::string time_limit;              // txtNumber(2)
-  std::string telephone;               // txtTelephone
-  StationFlags stations{};             // lstLocal
-  bool contact_on = false;             // chkTrigger(2)
-  int contact_device = 0;              // cmbDevice
-  std::string contact_number;          // txtDevice(2)
-  bool event_on = false;               // chkTrigger(3)
-  std::string event_number;            // txtDevice(3)
-  std::string comment;                 // txtDetail
+// The controls' values, in the code page; the time limit is txtNumber(2).
+struct ModemFields : editorshared::SwitchedFields {
+  bool used = false;        // chkEvent
+  std::string network;      // txtNumber(0), shown only
+  std::string connection;   // txtNumber(1), shown only
+  std::string telephone;    // txtTelephone
+  StationFlags stations{};  // lstLocal
+  std::string comment;      // txtDetail
 };
 
 class ModemPage final : public editorshared::InputPageModel {
@@ -73,6 +64,7 @@ class ModemPage final : public editorshared::InputPageModel {
 
  private:
   void show_entry(const ModemEntry& entry);
+  editorshared::SwitchedTriggers triggers();
   void refuse(const char* control);
 
   const ModemCodec& codec_;

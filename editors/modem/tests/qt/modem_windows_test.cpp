@@ -36,62 +36,18 @@ using editorshared_test::red_text;
 using editorshared_test::type_into;
 using testsupport::when_shown;
 
-class ModemWindows : public testing::Test {
+class ModemWindows : public editorshared_test::EditorWindows<ModemEditor> {
  protected:
-  void SetUp() override {
-    program_ = editorshared_test::make_program_folder(
-        {"libcsvexport.so", "csvexportEnu.res", "libsheetlink.so", "dialevents.ini"});
-    ASSERT_EQ(mkwork::write_all({program_, work_}), "");
-  }
-  void TearDown() override {
-    editor_.reset();
-    session_.reset();
-  }
+  ModemWindows() : EditorWindows(identity(), "dialevents.ini") {}
 
   std::filesystem::path modem_file() const { return work_ / "W_Zeror.plc"; }
   std::filesystem::path work_ini() const { return work_ / "TAVRO.INI"; }
-
-  ModemEditor& open() {
-    application();
-    session_ = std::make_unique<editorshared::EditorSession>(
-        identity(), editorshared::kBuildLanguage, prompts_, editorshared::bound_neighbours());
-    editor_ = std::make_unique<ModemEditor>(*session_);
-    EXPECT_TRUE(editor_->open());
-    return *editor_;
-  }
-  QWidget* window() { return &editor_->window(); }
   QListWidget* list() { return child<QListWidget>(window(), "lstData"); }
-  QLabel* list_message() { return child<QLabel>(window(), "lblMsg"); }
-  void trigger(const char* menu) { child<QAction>(window(), menu)->trigger(); }
-
-  // Opens the form `name` with the button `button` and runs `act` on it;
-  // `act` leaves it open or closes it itself.
-  void with_form(const char* name, const char* button, const std::function<void(QWidget*)>& act) {
-    const auto shown = when_shown(name, [&](QWidget* form) {
-      form->activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(form));
-      act(form);
-      if (form->isVisible()) click(form, "cmdExit");
-    });
-    click(window(), button);
-    EXPECT_TRUE(*shown);
-  }
   void with_page(int line, const std::function<void(QWidget*)>& act) {
     list()->setFocus();
     list()->setCurrentRow(line, QItemSelectionModel::NoUpdate);
     with_form("ModemIn", "cmdDetail", act);
   }
-
-  static QString english(const char* section, const char* key) {
-    const editorshared::UiTextIni ini(editorshared_test::built_folder() / "dialevents.ini");
-    return QString::fromStdString(ini.text(section, key).value_or("?"));
-  }
-
-  std::filesystem::path program_;
-  std::filesystem::path work_ = testsupport::make_temp_dir("work");
-  RecordingPrompts prompts_;
-  std::unique_ptr<editorshared::EditorSession> session_;
-  std::unique_ptr<ModemEditor> editor_;
 };
 
 TEST_F(ModemWindows, TheFixtureWritersFolderIsSavedByteForByte) {

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "settingsfiles/ether_file.h"
 
 namespace editorshared {
 
@@ -18,5 +21,16 @@ std::int16_t take_number(std::string& box);
 // A bit-device text (V1F, R21) through commonlib: false when it names no
 // device or its number leaves 16 bits.
 bool bit_device(const std::string& text, std::int16_t& kind, std::int16_t& number);
+// The device name chosen in a list of them; empty when `index` is outside
+// the list.
+std::string chosen_device(const std::vector<std::string>& devices, int index);
+// A notify contact from its device name ("R") and number box ("21"): false
+// when they name no bit device, else `contact` takes their kind and number.
+bool contact_device(const std::string& device, const std::string& number,
+                    settingsfiles::SettingTrigger& contact);
+// A register from its device name ("DT") and decimal number box ("100"):
+// false when they name no word device, else `kind` and `number` take them.
+bool register_device(const char* device, const std::string& text, std::int16_t& kind,
+                     std::int16_t& number);
 
 }  // namespace editorshared

@@ -40,4 +40,12 @@ struct EditorIdentity {
   MessageTexts builtin;
 };
 
+// The built-in message tables of a settings editor, laid out as
+// MessageIndexes addresses them. `settings` names the editor's settings
+// (UTF-8) in the read failure and the change question: "ｻｳﾝﾄﾞ" gives
+// "ｻｳﾝﾄﾞ設定ﾌｧｲﾙの読込に失敗しました。"; the editor's own exclamations
+// follow the three every editor has.
+MessageTexts settings_editor_texts(std::string_view settings,
+                                   std::vector<std::string> own_exclamations = {});
+
 }  // namespace editorshared

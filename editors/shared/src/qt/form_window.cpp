@@ -10,13 +10,10 @@
 #include "editorshared/byte_text.h"
 #include "editorshared/key_rules.h"
 #include "editorshared/qt/qt_text.h"
+#include "editorshared/qt/window_parts.h"
 
 namespace editorshared {
 namespace {
-
-QString colour_style(StatusColour colour) {
-  return colour == StatusColour::red ? "color: #ff0000;" : "color: #0000ff;";
-}
 
 // What a key press types, as the key rules see it: a control character for
 // Ctrl with a letter, else the typed text (empty for keys that type
@@ -208,9 +205,7 @@ void FormWindow::lock_box(QLineEdit* box, bool locked) {
 }
 
 void FormWindow::refresh() {
-  message_->setStyleSheet(colour_style(form_.status().colour));
-  message_->setText(to_qt(form_.status().text));
-  message_->repaint();
+  show_status(*message_, form_.status());
   show_fields();
   show_states();
   apply_focus();

@@ -10,8 +10,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "editorshared/qt/about_box.h"
 #include "editorshared/qt/qt_text.h"
+#include "editorshared/qt/window_parts.h"
 #include "editorshared/version.h"
 
 namespace editorshared {
@@ -43,10 +43,6 @@ class LineList final : public QListWidget {
   void keyboardSearch(const QString&) override {}
 };
 
-QString colour_style(StatusColour colour) {
-  return colour == StatusColour::red ? "color: #ff0000;" : "color: #0000ff;";
-}
-
 }  // namespace
 
 ListWindow::ListWindow(ListModel& model, ListWindowTexts texts,
@@ -55,8 +51,7 @@ ListWindow::ListWindow(ListModel& model, ListWindowTexts texts,
   setObjectName(QString::fromStdString(texts_.window_name));
   setAttribute(Qt::WA_DeleteOnClose, false);
   EditorSession& session = model_.session();
-  font_ = QApplication::font();
-  if (session.uses_ini()) font_ = apply_font_choice(font_, read_font(session.ui_ini));
+  font_ = editorshared::editor_font(session);
   setFont(font_);
 
   auto* central = new QWidget(this);
@@ -165,22 +160,9 @@ void ListWindow::apply_texts() {
   }
   detail_->setText(
       to_qt(session.ui_text("Button", "Detail").value_or(code_page(texts_.detail_button))));
-  std::array<std::string, 9> captions;
-  for (std::size_t i = 0; i < captions.size(); ++i) captions[i] = code_page(texts_.menus[i]);
-  if (session.uses_ini()) {
-    const int count = session.ui_ini.whole_number("Menu", "Max").value_or(0);
-    for (int i = 0; i < count && i < static_cast<int>(captions.size()); ++i) {
-      if (auto text = session.ui_ini.text("Menu", "Caption" + std::to_string(i)))
-        captions[i] = *text;
-    }
-  }
-  for (std::size_t i = 0; i < captions.size(); ++i) {
-    if (auto* menu = qobject_cast<QMenu*>(menu_items_[i])) {
-      menu->setTitle(to_qt(captions[i]));
-    } else if (auto* item = qobject_cast<QAction*>(menu_items_[i])) {
-      item->setText(to_qt(captions[i]));
-    }
-  }
+  std::array<const char*, 9> design{};
+  for (std::size_t i = 0; i < design.size(); ++i) design[i] = texts_.menus[i].c_str();
+  set_menu_captions(menu_items_, session.captions("Menu", design));
 }
 
 bool ListWindow::load() {
@@ -192,18 +174,11 @@ bool ListWindow::load() {
 }
 
 void ListWindow::status_changed() {
-  message_->setStyleSheet(colour_style(model_.status().colour));
-  message_->setText(to_qt(model_.status().text));
-  // Shown at once: the text stands while a long step runs.
-  message_->repaint();
+  show_status(*message_, model_.status());
 }
 
 void ListWindow::busy_changed(bool busy) {
-  if (busy) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-  } else {
-    QApplication::restoreOverrideCursor();
-  }
+  show_busy(busy);
 }
 
 void ListWindow::line_changed(std::size_t line) {
@@ -277,11 +252,7 @@ void ListWindow::save_and_exit() {
 }
 
 void ListWindow::show_about() {
-  if (model_.busy()) return;
-  const std::optional<QFont> font =
-      model_.session().uses_ini() ? std::optional<QFont>(font_) : std::nullopt;
-  AboutBox box(windowIcon(), windowTitle(), font, this);
-  box.exec();
+  if (!model_.busy()) editorshared::show_about(*this, model_.session(), font_);
 }
 
 void ListWindow::closeEvent(QCloseEvent* event) {

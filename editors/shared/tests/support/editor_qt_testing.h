@@ -1,15 +1,29 @@
 // What the offscreen window tests of the settings editors share: the
 // application, finding a control by its name, clicking and typing as a
-// user does, and the message line's colour.
+// user does, the message line's colour, and the fixture that opens an
+// editor on a work folder made by the fixture writer.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "editor_testing.h"
+#include "editorshared/session.h"
+#include "editorshared/startup.h"
+#include "editorshared/ui_texts.h"
+#include "mkwork/work_folder.h"
+#include "testsupport/environment.h"
+#include "testsupport/qt/when_shown.h"
 
 namespace editorshared_test {
 
@@ -46,5 +60,65 @@ inline QString red_text(QLabel* label) {
   return label->styleSheet().contains("#ff0000") ? label->text()
                                                  : QString("(not red) ") + label->text();
 }
+
+// An editor's windows on a program folder of the test's own (the
+// libraries bound by name and the English texts `ini` beside them) and a
+// work folder made by the fixture writer.
+template <typename Editor>
+class EditorWindows : public testing::Test {
+ protected:
+  EditorWindows(const editorshared::EditorIdentity& identity, std::string ini)
+      : identity_(identity), ini_(std::move(ini)) {}
+
+  void SetUp() override {
+    program_ = make_program_folder({"libcsvexport.so", "csvexportEnu.res", "libsheetlink.so", ini_});
+    ASSERT_EQ(mkwork::write_all({program_, work_}), "");
+  }
+  void TearDown() override {
+    editor_.reset();
+    session_.reset();
+  }
+
+  Editor& open() {
+    application();
+    session_ = std::make_unique<editorshared::EditorSession>(
+        identity_, editorshared::kBuildLanguage, prompts_, editorshared::bound_neighbours());
+    editor_ = std::make_unique<Editor>(*session_);
+    EXPECT_TRUE(editor_->open());
+    return *editor_;
+  }
+  QWidget* window() { return &editor_->window(); }
+  QLabel* list_message() { return child<QLabel>(window(), "lblMsg"); }
+  void trigger(const char* menu) { child<QAction>(window(), menu)->trigger(); }
+
+  // Opens the form `name` with the button `button` and runs `act` on it;
+  // `act` leaves it open or closes it itself.
+  void with_form(const char* name, const char* button, const std::function<void(QWidget*)>& act) {
+    const auto shown = testsupport::when_shown(name, [&](QWidget* form) {
+      // Keys reach the active window, and a box learns that it has the
+      // focus only there.
+      form->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+      act(form);
+      if (form->isVisible()) click(form, "cmdExit");
+    });
+    click(window(), button);
+    EXPECT_TRUE(*shown);
+  }
+
+  // The text of an entry of the editor's English texts.
+  QString english(const char* section, const char* key) const {
+    const editorshared::UiTextIni ini(built_folder() / ini_);
+    return QString::fromStdString(ini.text(section, key).value_or("?"));
+  }
+
+  const editorshared::EditorIdentity& identity_;
+  const std::string ini_;
+  std::filesystem::path program_;
+  std::filesystem::path work_ = testsupport::make_temp_dir("work");
+  RecordingPrompts prompts_;
+  std::unique_ptr<editorshared::EditorSession> session_;
+  std::unique_ptr<Editor> editor_;
+};
 
 }  // namespace editorshared_test

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "commonlib/device_address.h"
 #include "editorshared/byte_text.h"
+#include "editorshared/device_texts.h"
 #include "platform/text.h"
 
 namespace soundevents {
@@ -27,7 +27,6 @@ constexpr std::size_t kCommentAt = 51;
 constexpr std::size_t kPathAt = 92;
 constexpr std::size_t kNumberColumnWidth = 6;
 constexpr std::size_t kHiddenWidth = 20;  // code, number and station with their blanks
-constexpr std::size_t kDeviceTextBuffer = 255;
 
 constexpr std::size_t kPathBytes = settingsfiles::kSoundPathBytes;
 constexpr std::size_t kCommentBytes = settingsfiles::kSoundCommentBytes;
@@ -63,12 +62,6 @@ std::string_view column(std::string_view line, std::size_t at, std::size_t width
 
 }  // namespace
 
-std::optional<std::string> device_text_of(std::int16_t code, std::int16_t number) {
-  char text[kDeviceTextBuffer] = {};
-  if (commonlib_W_spPutBitDev(text, code, number) != 0) return std::nullopt;
-  return std::string(cut_at_nul(std::string_view(text, sizeof text)));
-}
-
 std::filesystem::path native_path(std::string_view cp932_path) {
   return platform::cp932_to_utf8(cp932_path).value_or(std::string());
 }
@@ -95,7 +88,7 @@ SoundRecord record_from_bytes(std::string_view bytes) {
 }
 
 std::string bytes_of(const SoundRecord& record) {
-  return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+  return editorshared::record_bytes(record);
 }
 
 SoundCodec::SoundCodec(FileCheck file_exists) : file_exists_(std::move(file_exists)) {}
@@ -112,7 +105,7 @@ std::string SoundCodec::line_of(std::string_view record, std::size_t index,
 std::string SoundCodec::line_of(const SoundRecord& r, std::size_t index, int network_type) const {
   std::int16_t code = r.trigger_kind;
   std::int16_t number = r.trigger_number;
-  std::optional<std::string> device = device_text_of(code, number);
+  std::optional<std::string> device = editorshared::bit_device_text(code, number);
   if (!device) {
     // A code and number that name no device are shown, and saved, as M0.
     device = "M0";

@@ -37,9 +37,6 @@ struct SoundEntry {
   std::string device_text;
 };
 
-// The device text of a code and number; nullopt when they name no device.
-std::optional<std::string> device_text_of(std::int16_t code, std::int16_t number);
-
 // The native path of a code-page path; empty when it cannot be converted.
 std::filesystem::path native_path(std::string_view cp932_path);
 // True when the code-page path names an existing file.

@@ -7,19 +7,8 @@
 namespace soundevents {
 
 const editorshared::EditorIdentity& identity() {
-  static const editorshared::EditorIdentity id{
-      kProgram,
-      kCaption,
-      {
-          {"しばらくお待ちください...", "更新しました。", "前頁はありません。",
-           "次頁はありません。"},
-          {"ｻｳﾝﾄﾞ設定ﾌｧｲﾙの読込に失敗しました。", "環境ﾊﾟｽの取得に失敗しました。",
-           "ﾃﾞｰﾀが範囲外です。"},
-          {"予測できないｴﾗｰが発生しました。"},
-          {"ｻｳﾝﾄﾞ設定の内容が変更されています。", "変更を保存しますか？", "変更を破棄しますか？",
-           "ﾊﾞｰｼﾞｮﾝ情報が違います。", "ﾌｧｲﾙ Version", "ﾌﾟﾛｸﾞﾗﾑ Version"},
-      },
-  };
+  static const editorshared::EditorIdentity id{kProgram, kCaption,
+                                               editorshared::settings_editor_texts("ｻｳﾝﾄﾞ")};
   return id;
 }
 

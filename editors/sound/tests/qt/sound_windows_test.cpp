@@ -47,17 +47,13 @@ std::string blank_file(std::size_t records) {
   return bytes;
 }
 
-class SoundWindows : public testing::Test {
+class SoundWindows : public editorshared_test::EditorWindows<SoundEditor> {
  protected:
+  SoundWindows() : EditorWindows(identity(), "soundevents.ini") {}
+
   void SetUp() override {
     soundplayer_test::use_null_device();
-    program_ = editorshared_test::make_program_folder(
-        {"libcsvexport.so", "csvexportEnu.res", "libsheetlink.so", "soundevents.ini"});
-    ASSERT_EQ(mkwork::write_all({program_, work_}), "");
-  }
-  void TearDown() override {
-    editor_.reset();
-    session_.reset();
+    EditorWindows::SetUp();
   }
 
   // The main program's task on a modem in mode 0: the VOLKA network.
@@ -70,47 +66,15 @@ class SoundWindows : public testing::Test {
 
   std::filesystem::path sound_file() const { return work_ / "W_Sound.plc"; }
 
-  SoundEditor& open() {
-    application();
-    session_ = std::make_unique<editorshared::EditorSession>(
-        identity(), editorshared::kBuildLanguage, prompts_, editorshared::bound_neighbours());
-    editor_ = std::make_unique<SoundEditor>(*session_);
-    EXPECT_TRUE(editor_->open());
-    return *editor_;
-  }
-  QWidget* window() { return &editor_->window(); }
   QListWidget* list() { return child<QListWidget>(window(), "lstData"); }
-  QLabel* list_message() { return child<QLabel>(window(), "lblMsg"); }
-  void trigger(const char* menu) { child<QAction>(window(), menu)->trigger(); }
 
   // Opens the input window on `line` with the keyboard and runs `act` on
   // it; `act` leaves it open or closes it itself.
   void with_page(int line, const std::function<void(QWidget*)>& act) {
     list()->setFocus();
     list()->setCurrentRow(line, QItemSelectionModel::NoUpdate);
-    const auto shown = when_shown("SoundIn", [&](QWidget* page) {
-      // Keys reach the active window, and a box learns that it has the
-      // focus only there.
-      page->activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(page));
-      act(page);
-      if (page->isVisible()) click(page, "cmdExit");
-    });
-    click(window(), "cmdDetail");
-    EXPECT_TRUE(*shown);
+    with_form("SoundIn", "cmdDetail", act);
   }
-
-  // The text of an entry of soundevents.ini.
-  static QString english(const char* section, const char* key) {
-    const editorshared::UiTextIni ini(editorshared_test::built_folder() / "soundevents.ini");
-    return QString::fromStdString(ini.text(section, key).value_or("?"));
-  }
-
-  std::filesystem::path program_;
-  std::filesystem::path work_ = testsupport::make_temp_dir("work");
-  RecordingPrompts prompts_;
-  std::unique_ptr<editorshared::EditorSession> session_;
-  std::unique_ptr<SoundEditor> editor_;
 };
 
 TEST_F(SoundWindows, AStartWithoutAFileAndYesAtTheCloseWriteTheBlankFile) {

@@ -5,12 +5,19 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <array>
+#include <functional>
+#include <initializer_list>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "editorshared/input_page.h"
 #include "editorshared/qt/form_window.h"
+#include "editorshared/switched_devices.h"
 
 namespace editorshared {
 
@@ -36,6 +43,30 @@ class InputWindow : public FormWindow {
  protected:
   void refresh() override;
 
+  // The switched devices' controls of a connection page.
+  struct SwitchedBoxes {
+    std::array<QCheckBox*, kSwitchedDevices> switches{};  // chkTrigger(0..3)
+    std::array<QLineEdit*, kSwitchedDevices> devices{};   // txtDevice(0..3)
+    QCheckBox* no_limit = nullptr;                        // chkTime
+    QComboBox* device = nullptr;                          // cmbDevice
+  };
+  // Makes switched_, bound to `fields`. `captions` (code page) are "on",
+  // "none" and the notify word: the triggers' switches take the first,
+  // chkTime the second, the contact's and the event's the third. The device
+  // boxes are `device_chars` long; cmbDevice lists `devices`; chkTime runs
+  // `set_no_limit` as a command.
+  void make_switched(SwitchedFields& fields, std::span<const std::string> captions,
+                     const std::array<std::size_t, kSwitchedDevices>& device_chars,
+                     const std::vector<std::string>& devices,
+                     std::function<void(bool)> set_no_limit);
+  // The fields into switched_ (for show_fields).
+  void show_switched();
+  // A device box switched off is locked, cmbDevice with the contact's (for
+  // show_states).
+  void show_switched_states();
+  // A row of the grid: the widgets from the left.
+  static QHBoxLayout* row(std::initializer_list<QWidget*> widgets);
+
   InputPageModel& model_;
   // The entry number and the enable box; the editor places them in its
   // grid of fields with their labels.
@@ -44,6 +75,10 @@ class InputWindow : public FormWindow {
   QGridLayout* fields_ = nullptr;
   // The row of page, back and help buttons.
   QHBoxLayout* buttons_ = nullptr;
+  SwitchedBoxes switched_;
+
+ private:
+  SwitchedFields* switched_fields_ = nullptr;
 };
 
 }  // namespace editorshared

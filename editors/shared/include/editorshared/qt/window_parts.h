@@ -1,0 +1,36 @@
+// What the editors' windows do alike: the window font, the status label
+// in its colour, the wait cursor while a command runs, the menu captions
+// and the version box.
+#pragma once
+
+#include <QFont>
+#include <QLabel>
+#include <QObject>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "editorshared/session.h"
+#include "editorshared/status_line.h"
+
+namespace editorshared {
+
+// The font of a window and its boxes: the application's, with what [Font]
+// of the UI-text INI gives in a build that is not Japanese.
+QFont editor_font(const EditorSession& session);
+
+// Shows `status` in its colour at once: the text stands while a long step
+// runs.
+void show_status(QLabel& label, const StatusLine& status);
+
+// The wait cursor while a command runs.
+void show_busy(bool busy);
+
+// Captions the menus and menu items `items` (a QMenu or a QAction each, or
+// null) with `captions` (code page), index by index.
+void set_menu_captions(std::span<QObject* const> items, const std::vector<std::string>& captions);
+
+// The version box over `owner`, in `font` in a build that is not Japanese.
+void show_about(QWidget& owner, const EditorSession& session, const QFont& font);
+
+}  // namespace editorshared

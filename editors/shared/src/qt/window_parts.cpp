@@ -1,0 +1,48 @@
+#include "editorshared/qt/window_parts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <optional>
+
+#include "editorshared/qt/about_box.h"
+#include "editorshared/qt/qt_text.h"
+
+namespace editorshared {
+
+QFont editor_font(const EditorSession& session) {
+  const QFont font = QApplication::font();
+  return session.uses_ini() ? apply_font_choice(font, read_font(session.ui_ini)) : font;
+}
+
+void show_status(QLabel& label, const StatusLine& status) {
+  label.setStyleSheet(status.colour == StatusColour::red ? "color: #ff0000;" : "color: #0000ff;");
+  label.setText(to_qt(status.text));
+  label.repaint();
+}
+
+void show_busy(bool busy) {
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void set_menu_captions(std::span<QObject* const> items, const std::vector<std::string>& captions) {
+  for (std::size_t i = 0; i < items.size() && i < captions.size(); ++i) {
+    if (auto* menu = qobject_cast<QMenu*>(items[i])) {
+      menu->setTitle(to_qt(captions[i]));
+    } else if (auto* item = qobject_cast<QAction*>(items[i])) {
+      item->setText(to_qt(captions[i]));
+    }
+  }
+}
+
+void show_about(QWidget& owner, const EditorSession& session, const QFont& font) {
+  AboutBox box(owner.windowIcon(), owner.windowTitle(),
+               session.uses_ini() ? std::optional<QFont>(font) : std::nullopt, &owner);
+  box.exec();
+}
+
+}  // namespace editorshared
