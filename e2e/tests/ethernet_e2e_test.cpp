@@ -28,6 +28,7 @@
 #include "plcsim/simulator.h"
 #include "private_install.h"
 #include "testsupport/environment.h"
+#include "testsupport/ports.h"
 #include "testsupport/wait.h"
 
 namespace {
@@ -152,12 +153,8 @@ class EthernetTest : public ::testing::Test {
     e2e::install_privately(testsupport::make_temp_dir("install"),
                            settings_text(sim_->tcp_port(), {}));
     ASSERT_EQ(QorFileOpen(&record_, "E2E"), 0);
-    std::uint16_t computer_port = 0;
-    {
-      auto probe = platform::TcpListener::listen("127.0.0.1", 0);
-      ASSERT_TRUE(probe);
-      computer_port = probe->port();
-    }
+    const std::uint16_t computer_port = testsupport::free_port();
+    ASSERT_NE(computer_port, 0);
     record_.port_kind = kPortEthernetServer;
     record_.line_word2 = computer_port;
     ASSERT_EQ(QorStart(window_->id(), &record_), 0);

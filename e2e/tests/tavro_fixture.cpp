@@ -133,12 +133,6 @@ std::optional<sheetlink::SheetValue> TavroSheetTest::request(const sheetlink::Sh
   return result;
 }
 
-int count_of(std::string_view in, std::string_view text) {
-  int n = 0;
-  for (std::size_t at = in.find(text); at != std::string_view::npos; at = in.find(text, at + text.size())) ++n;
-  return n;
-}
-
 sheetlink::SheetRequest sheet_request(std::int16_t kind, std::int16_t station, const char* device,
                                       const char* number, std::int16_t form, std::int16_t operation) {
   sheetlink::SheetRequest r{};

@@ -19,6 +19,7 @@
 #include "platform/process.h"
 #include "plcsim/simulator.h"
 #include "sheetlink/spreadsheet.h"
+#include "testsupport/texts.h"
 
 namespace e2e_test {
 
@@ -74,8 +75,7 @@ class TavroSheetTest : public TavroTest {
   std::filesystem::path watch_output_;
 };
 
-// Occurrences of `text` in `in`.
-int count_of(std::string_view in, std::string_view text);
+using testsupport::count_of;
 
 sheetlink::SheetRequest sheet_request(std::int16_t kind, std::int16_t station, const char* device,
                                       const char* number, std::int16_t form, std::int16_t operation = 0);

@@ -13,5 +13,7 @@ std::vector<WindowRow> modem_rows();
 std::vector<WindowRow> monitor_rows();
 std::vector<WindowRow> collect_rows();
 std::vector<WindowRow> utilities_rows();
+std::vector<WindowRow> editors_rows();
+std::vector<WindowRow> plugins_rows();
 
 }  // namespace windows_test

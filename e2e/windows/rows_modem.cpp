@@ -3,10 +3,8 @@
 // its entry point.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <array>
 #include <string>
 
@@ -74,12 +72,7 @@ void open_manager_about(WindowProbe& p) {
 // A changed port setting, and the window's close asks whether to save it.
 void open_manager_question(WindowProbe& p) {
   ManagerRun run(p);
-  p.expect_window("QMessageBox", {}, [](QWidget* box) {
-    // No: the window closes without saving.
-    QAbstractButton* no = static_cast<QMessageBox*>(box)->button(QMessageBox::No);
-    ASSERT_NE(no, nullptr);
-    no->click();
-  });
+  p.expect_window("QMessageBox", {}, answer_no);
   modemmanager::MainWindow& window = run.start();
   p.check_and_close(&window, {{"changed", [](QWidget* w) {
                                  auto* edit = w->findChild<QLineEdit*>("30060");

@@ -133,6 +133,12 @@ Step command(const char* stage, int id) {
           }};
 }
 
+void answer_no(QWidget* box) {
+  QAbstractButton* no = static_cast<QMessageBox*>(box)->button(QMessageBox::No);
+  ASSERT_NE(no, nullptr);
+  no->click();
+}
+
 void WindowProbe::take(QWidget* window, const std::vector<Step>& steps, bool modal,
                        const std::function<void(QWidget*)>& answer) {
   const QString name = window->objectName();

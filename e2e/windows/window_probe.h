@@ -32,6 +32,9 @@ struct Step {
 Step press(const char* stage, int id);
 Step command(const char* stage, int id);
 
+// The answer No to a question box: what asked closes without saving.
+void answer_no(QWidget* box);
+
 class WindowProbe {
  public:
   WindowProbe(std::string row, Language language, std::filesystem::path pictures);

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "testsupport/child.h"
+#include "testsupport/ports.h"
 #include "testsupport/wait.h"
 
 using namespace platform;
+using testsupport::free_port;
 
 namespace {
 
@@ -24,12 +26,6 @@ std::string receive_text(TcpSocket& socket, std::size_t want, std::uint32_t time
     got.append(reinterpret_cast<const char*>(buffer), r->bytes);
   }
   return got;
-}
-
-// A port on which nobody listens (taken from a listener that is gone).
-std::uint16_t free_port() {
-  auto listener = TcpListener::listen(kLoopback, 0);
-  return listener ? listener->port() : 0;
 }
 
 TEST(Socket, ConnectAcceptAndTalkBothWays) {

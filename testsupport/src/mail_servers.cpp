@@ -16,6 +16,7 @@
 
 #include "platform/socket.h"
 #include "testsupport/environment.h"
+#include "testsupport/texts.h"
 #include "testsupport/wait.h"
 
 namespace testsupport {
@@ -126,18 +127,7 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-int count_of(const std::string& text, std::string_view needle) {
-  int n = 0;
-  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
-
 }  // namespace
-
-std::uint16_t free_port() {
-  auto listener = platform::TcpListener::listen("127.0.0.1", 0);
-  return listener ? listener->port() : 0;
-}
 
 // --- TestCa -----------------------------------------------------------------
 

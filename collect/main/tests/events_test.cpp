@@ -137,7 +137,7 @@ TEST(TimerRules, WeeklyWindowAndNextCyclicTime) {
   EXPECT_EQ(tavro::NextCyclicTime(80000, interval), 0) << "the day's end is midnight";
   interval.interval_seconds = 0;
   EXPECT_EQ(tavro::NextCyclicTime(100, interval), 101);
-  EXPECT_EQ(interval.interval_seconds, 1) << "an interval of 0 counts as 1 s and is stored";
+  EXPECT_EQ(+interval.interval_seconds, 1) << "an interval of 0 counts as 1 s and is stored";
 }
 
 class EventAppTest : public StartedAppTest {
@@ -198,21 +198,21 @@ TEST_F(EventAppTest, IntervalTimersFireOnMultiplesFollowTheClockBackAndObeyComma
   testsupport::write_file(work(names::kIntervalTimers), headed(records, kIntervalCount));
   at(0, 30, 0);
   ASSERT_TRUE(app_->cTimer.ReadTimers());
-  EXPECT_EQ(app_->cTimer.cyclic()[0].next_second, 7200);
+  EXPECT_EQ(+app_->cTimer.cyclic()[0].next_second, 7200);
 
   at(2, 0, 0);
   app_->cTimer.CheckTimers();
   EXPECT_EQ(sheet_->event(40), true) << "switched on at 02:00";
-  EXPECT_EQ(app_->cTimer.cyclic()[0].next_second, 14400);
+  EXPECT_EQ(+app_->cTimer.cyclic()[0].next_second, 14400);
   at(0, 10, 0);
   app_->cTimer.CheckTimers();
-  EXPECT_EQ(app_->cTimer.cyclic()[0].next_second, 7200)
+  EXPECT_EQ(+app_->cTimer.cyclic()[0].next_second, 7200)
       << "the clock went back by more than an interval";
 
   // Timer 5 started with 60 s runs every full minute.
   at(0, 10, 30);
   app_->cTimer.ApplyCyclicCommand(5, 1, 60);
-  EXPECT_EQ(app_->cTimer.cyclic()[4].next_second, 660);
+  EXPECT_EQ(+app_->cTimer.cyclic()[4].next_second, 660);
   EXPECT_EQ(app_->cTimer.cyclic_count(), 2);
   at(0, 11, 0);
   app_->cTimer.CheckTimers();
@@ -226,15 +226,15 @@ TEST_F(EventAppTest, IntervalTimersFireOnMultiplesFollowTheClockBackAndObeyComma
     app_->cTimer.ApplyCyclicCommand(static_cast<std::int16_t>(timer), 1, interval);
   }
   EXPECT_EQ(app_->cTimer.cyclic_count(), 1);
-  EXPECT_EQ(app_->cTimer.cyclic()[2].running, 0);
+  EXPECT_EQ(+app_->cTimer.cyclic()[2].running, 0);
   EXPECT_NE(message_log().find("CTimer ApplyCyclicCommand[293:"), std::string::npos)
       << message_log();
 
   // The spreadsheet side's command goes the whole way.
   auto outcome = serve([&] { return sheet_->cyclic(2, 1, 10, 10000); });
   ASSERT_TRUE(outcome.answered());
-  EXPECT_EQ(app_->cTimer.cyclic()[1].running, 1);
-  EXPECT_EQ(app_->cTimer.cyclic()[1].interval_seconds, 10);
+  EXPECT_EQ(+app_->cTimer.cyclic()[1].running, 1);
+  EXPECT_EQ(+app_->cTimer.cyclic()[1].interval_seconds, 10);
 }
 
 // -------------------------------------------------------- event start-up

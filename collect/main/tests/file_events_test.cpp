@@ -179,7 +179,7 @@ TEST_F(FileEventTest, OversizedProcessCountsAreCutAndReportedOnce) {
   ASSERT_EQ(index.size(), tavro::kIndexFileSize);
   const auto block = tavro::parse_index_block(index.substr(0, sizeof(tavro::IndexBlock)));
   ASSERT_TRUE(block);
-  EXPECT_EQ(block->items[0].word_count, tavro::kItemWordsMax);
+  EXPECT_EQ(+block->items[0].word_count, tavro::kItemWordsMax);
 }
 
 TEST_F(FileEventTest, AMessageIsShownAndLoggedNewestFirst) {

@@ -388,14 +388,7 @@ int CCommPort::CheckClients() {
   const std::vector<std::int16_t> tasks(clients_.tasks().begin(), clients_.tasks().end());
   for (const int task : tasks) {
     if (ChkTaskHandle(task, 0) != 0 && ProgramAlive(task)) continue;
-    // A call that the dead task owned has nobody left to hang it up, and
-    // would keep every other task from dialling: it is hung up here, as
-    // the task's close would have done.
-    if (modem_connected_ && modem_task_ == task) {
-      current_task_ = task;
-      HangUp(std::string(port_.text2, ::strnlen(port_.text2, sizeof port_.text2)),
-             /*reopen=*/clients_.count() > 1);
-    }
+    HangUpCallOf(task);
     RemoveEtherTask(task);
     plclink_calls::unmap_task_log(task);
     QorMgrDelTaskinf(task);

@@ -171,6 +171,9 @@ class CCommPort {
   // whatever the modem answered; the port is closed and, with `reopen`,
   // opened again for the next call.
   int HangUp(const std::string& command, bool reopen);
+  // The call of `task`, if it owns one, hung up with the port's hang-up text
+  // (the task has gone).
+  void HangUpCallOf(int task);
   int EscapeAndHangUp(LineExchange& exchange);
   int ServeModemStatus(const plclink::RequestRecord& request);
   std::uint32_t ModemReplyWaitMs() const;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "testsupport/ports.h"
 
 namespace testsupport {
 
@@ -124,8 +125,5 @@ class Pop3Server {
   bool as_root_ = false;
   platform::Process process_;
 };
-
-// A loopback port that nothing listens on at the moment.
-std::uint16_t free_port();
 
 }  // namespace testsupport

@@ -46,13 +46,6 @@ void set_name(char (&field)[kProgramKeyBytes], const char* name) {
   std::strncpy(field, name, sizeof field - 1);
 }
 
-bool is_kind(int kind, std::initializer_list<int> kinds) {
-  for (int k : kinds) {
-    if (k == kind) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 CTavroApp::CTavroApp(platform::EventLoop& loop, Environment& env, FrameView& view, CoreCalls& core)
@@ -305,7 +298,7 @@ int CTavroApp::OpenConnections() {
   if (ReadPcUnit(kind == plclink::kPortModem ? 1 : 0) != 0) return 0;
 
   // 4.
-  if (is_kind(kind, {plclink::kPortBoardH, plclink::kPortBoardP}) && StationEnable[0] != 0) {
+  if (board_port(kind) && StationEnable[0] != 0) {
     ErrorBox(Message(msg::kBoardStationZero1) + "\n" + Message(msg::kBoardStationZero2));
     return 0;
   }
@@ -439,7 +432,7 @@ void CTavroApp::OnClose() {
     const int kind = MainTask.port_kind;
     if (kind == plclink::kPortEthernet) {
       PlcCloseEther(&MainTask, StationEnable.data());
-    } else if (is_kind(kind, {plclink::kPortEthernet17, plclink::kPortEthernetServer})) {
+    } else if (ethernet_unit_port(kind)) {
       // [Later step] Unless in the Ethernet-thread mode, the Ethernet unit
       // manager closes every connected unit.
     } else {
@@ -653,8 +646,7 @@ void CTavroApp::DispatchJobs() {
   const bool files = take(timers[timer::kFiles]);
   const bool macros = take(timers[timer::kMacros]);
   const bool app_start = take(timers[timer::kAppStart]);
-  const bool ethernet = is_kind(kind, {plclink::kPortEthernet17, plclink::kPortEthernetServer}) &&
-                        take(timers[timer::kEthernet]);
+  const bool ethernet = ethernet_unit_port(kind) && take(timers[timer::kEthernet]);
   const bool mail = take(timers[timer::kMail]);
   const bool reconnect = !(ether_threads && kind == plclink::kPortEthernet17) &&
                          take(timers[timer::kReconnect]);
@@ -1020,7 +1012,7 @@ void CTavroApp::CheckStations(std::int16_t store) {
   const int kind = MainTask.port_kind;
   if (kind == plclink::kPortNone) return;
   HoldWorker();
-  const bool ethernet_units = is_kind(kind, {plclink::kPortEthernet17, plclink::kPortEthernetServer});
+  const bool ethernet_units = ethernet_unit_port(kind);
   bool first = true;
   bool route_pending = true;
   for (int station = 0; station < plctools::kStations; ++station) {
@@ -1046,7 +1038,8 @@ void CTavroApp::CheckStations(std::int16_t store) {
         work.link_type[s] != kLinkTypeUnsigned && StationEnable[s] == 1 &&
         work.station_state[s] == plctools::kStationAnswers) {
       int result = -1;
-      if (is_kind(kind, {plclink::kPortSerial, plclink::kPortModem, plclink::kPortUsb}) && settings.root == 1) {
+      const bool line_port = kind == plclink::kPortSerial || kind == plclink::kPortModem || kind == plclink::kPortUsb;
+      if (line_port && settings.root == 1) {
         result = core_.select_route(&MainTask, station, 1);
       } else if (kind == plclink::kPortEthernet && MainTask.ip_auto == 1 && settings.local_root == 0) {
         result = core_.select_route(&MainTask, 0, 1);

@@ -2,7 +2,9 @@
 // the codes of its Message.log lines, in one place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace tavro {
@@ -88,6 +90,13 @@ inline std::string with_number(std::string text, int number) {
 // A Message.log text: "<place>[<number>:<text>]".
 inline std::string place_text(const char* place, int number, const std::string& text) {
   return std::string(place) + "[" + std::to_string(number) + ":" + text + "]";
+}
+
+// The text of a fixed-size field of a record: up to its first NUL, or the
+// whole field when it has none.
+template <std::size_t N>
+std::string field_text(const char (&field)[N]) {
+  return std::string(field, ::strnlen(field, N));
 }
 
 }  // namespace tavro

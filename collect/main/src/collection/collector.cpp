@@ -14,17 +14,9 @@ namespace tavro {
 
 namespace {
 
-constexpr std::int16_t kLinkWords = 17;   // m
-constexpr std::int16_t kLinkRelays = 18;  // M
-constexpr std::int16_t kEvents = 22;      // V
-constexpr int kLastStation = plctools::kStations - 1;
 constexpr std::int16_t kUnsignedBitLimit = 20;
 constexpr int kBitsPerWord = 16;
 constexpr int kReadDirection = 0;
-
-bool is_kind(int kind, std::initializer_list<int> kinds) {
-  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-}
 
 }  // namespace
 
@@ -47,12 +39,12 @@ std::size_t Collector::record_room() const {
 }
 
 bool Collector::station_answers(std::int16_t station) const {
-  if (station < 0 || station > kLastStation) return false;
+  if (!valid_station(station)) return false;
   return target_.work->station_state[station] == plctools::kStationAnswers;
 }
 
 std::int16_t Collector::bit_limit(std::int16_t station) const {
-  if (station >= 0 && station <= kLastStation && target_.work->link_type[station] == plctools::kLinkTypeUnsigned) {
+  if (valid_station(station) && target_.work->link_type[station] == plctools::kLinkTypeUnsigned) {
     return kUnsignedBitLimit;
   }
   return std::max<std::int16_t>(app_.settings.read_limits[1], 1);
@@ -62,8 +54,8 @@ std::int16_t Collector::bit_limit(std::int16_t station) const {
 // station of the Ethernet ports, always.
 bool Collector::station_enabled(std::int16_t station) const {
   const int port = app_.MainTask.port_kind;
-  if (mode_.thread_context || is_kind(port, {plclink::kPortEthernet17, plclink::kPortEthernetServer})) return true;
-  return station >= 0 && station <= kLastStation && app_.StationEnable[static_cast<std::size_t>(station)] != 0;
+  if (mode_.thread_context || ethernet_unit_port(port)) return true;
+  return valid_station(station) && app_.StationEnable[static_cast<std::size_t>(station)] != 0;
 }
 
 bool Collector::has_items() const { return app_.sheet.counts.words > 0 || app_.sheet.counts.bits > 0; }
@@ -165,7 +157,7 @@ void Collector::gather_stations(std::vector<DeviceReadItem>& words, std::vector<
   const int word_limit = std::max<int>(app_.settings.read_limits[0], 1);
   int words_counted = 0;
   int bits_counted = 0;
-  std::int16_t station = s_.station > kLastStation || s_.station < 0 ? std::int16_t{0} : s_.station;
+  std::int16_t station = valid_station(s_.station) ? s_.station : std::int16_t{0};
   for (int n = 0; n < plctools::kStations; ++n) {
     s_.station = station;
     const int limit = bit_limit(station);
@@ -207,7 +199,7 @@ int Collector::gather_words(std::int16_t station, std::vector<DeviceReadItem>& w
       ++s_.word_cursor;
       continue;
     }
-    if (item.kind == kLinkWords) {
+    if (item.kind == kLinkWordKind) {
       ++s_.word_cursor;
       ++counted;
       if (!answers) continue;
@@ -245,13 +237,13 @@ int Collector::gather_bits(std::int16_t station, int limit, std::vector<DeviceRe
   int counted = 0;
   while (s_.bit_cursor < counts.bits) {
     const SheetItem& item = app_.sheet.bit_items[static_cast<std::size_t>(s_.bit_cursor)];
-    if (item.kind == kEvents) {
+    if (item.kind == kEventKind) {
       ++s_.bit_cursor;
       const std::int16_t state = SheetGetEvent(item.number);
       fill_bit_record(item, state > 0 ? 1 : 0);
       continue;
     }
-    if (item.kind == kLinkRelays) {
+    if (item.kind == kLinkRelayKind) {
       ++s_.bit_cursor;
       // The station that owns the relay word, by the relay table's word counts.
       const std::int16_t* rows = app_.link_table.data() + plctools::kRelayTableBase;
@@ -299,9 +291,8 @@ void Collector::fill_state_records(std::int16_t station) {
     DisplayRecord* record = next_record(item);
     if (record == nullptr) continue;
     const bool use_flag = item.record_type == record_type::kStationOnOff && mode_.use_flag_states;
-    const bool valid = item.station >= 0 && item.station <= kLastStation;
-    record->values[0] = use_flag ? (valid && app_.StationUse[static_cast<std::size_t>(item.station)] != 0 ? 1 : 0)
-                                 : (station_answers(item.station) ? 1 : 0);
+    const bool in_use = valid_station(item.station) && app_.StationUse[static_cast<std::size_t>(item.station)] != 0;
+    record->values[0] = use_flag ? (in_use ? 1 : 0) : (station_answers(item.station) ? 1 : 0);
   }
 }
 
@@ -309,19 +300,17 @@ std::optional<std::int16_t> Collector::read_lists(std::int16_t station, std::vec
                                                   std::vector<DeviceReadItem>& bits) {
   // Ports of these kinds read nothing.
   const int port = app_.MainTask.port_kind;
-  if (is_kind(port, {plclink::kPortUnused, plclink::kPortModemNoDial})) return std::nullopt;
+  if (port == plclink::kPortUnused || port == plclink::kPortModemNoDial) return std::nullopt;
   const PlcTarget target{target_.work, target_.open, station};
-  if (!is_kind(port, {plclink::kPortBoardH, plclink::kPortBoardP})) {
+  if (!board_port(port)) {
     ReadListSettings settings{app_.settings.succession, app_.settings.read_command};
     return ReadDeviceLists(words, bits, target, settings, caches_);
   }
   // A board reads one list at a time: the words, then the bits.
   for (std::vector<DeviceReadItem>* list : {&words, &bits}) {
     if (list->empty()) continue;
-    std::vector<std::int32_t> storage(plctools::read_list_bytes(static_cast<std::int32_t>(list->size())) / 4);
-    auto* read = reinterpret_cast<plctools::DeviceReadList*>(storage.data());
-    read->count = static_cast<std::int32_t>(list->size());
-    std::copy(list->begin(), list->end(), read->items);
+    ReadListBuffer buffer(*list);
+    plctools::DeviceReadList* read = buffer.get();
     const std::int16_t code = PlcReadBoardList(target_.open, target_.work, station, read);
     if (code != 0) return code;
     std::copy(read->items, read->items + read->count, list->begin());
@@ -366,7 +355,7 @@ void Collector::fill_word_record(const SheetItem& item, const std::int16_t* word
   const int count = std::clamp<int>(item.word_count, 1, kRecordWordsMax);
   std::copy(words, words + count, record->values);
   if (!numeric_format(item.format)) return;
-  const bool unsigned_words = item.station >= 0 && item.station <= kLastStation &&
+  const bool unsigned_words = valid_station(item.station) &&
                               target_.work->link_type[item.station] == plctools::kLinkTypeUnsigned;
   double value = word_record_value(std::span<const std::int16_t>(words, static_cast<std::size_t>(count)),
                                    item.format, unsigned_words);

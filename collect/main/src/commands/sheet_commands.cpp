@@ -22,8 +22,6 @@ using sheetlink::SheetCommandRecord;
 
 constexpr std::int16_t kFailed = -1;
 
-std::string field_text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
-
 // A converter library without its settings file is simply not used, as at
 // the start; any other result is a failure.
 bool library_ready(std::int16_t code, std::int16_t not_installed) { return code == 0 || code == not_installed; }
@@ -33,13 +31,12 @@ bool library_ready(std::int16_t code, std::int16_t not_installed) { return code 
 bool SheetCommands::thread_mode() const { return app_.settings.ether_thread_mode != 0; }
 
 void SheetCommands::StoreNames(const SheetCommandRecord& record) {
-  app_.book_name = field_text(record.book, sizeof record.book);
-  app_.sheet_name = field_text(record.sheet, sizeof record.sheet);
+  app_.book_name = field_text(record.book);
+  app_.sheet_name = field_text(record.sheet);
 }
 
 std::int16_t SheetCommands::LsExcelSendCommand(const SheetCommandRecord& record) {
-  const std::string name = definitions_name(field_text(record.book, sizeof record.book),
-                                            field_text(record.sheet, sizeof record.sheet));
+  const std::string name = definitions_name(field_text(record.book), field_text(record.sheet));
   answered_ = false;
   switch (record.type) {
     case sheetlink::kCommandStart: {
@@ -156,28 +153,49 @@ std::int16_t SheetCommands::ReloadOperation(int type, bool events_unchanged, con
   return operating ? 0 : kFailed;
 }
 
-std::int16_t SheetCommands::ReReadSheet(const std::string& name) {
+// The collection waits while the sheet is read: the polling threads pause
+// in the Ethernet-thread mode, else the worker is held.
+void SheetCommands::HoldCollection() {
   if (thread_mode()) {
     app_.PauseThreads();
   } else {
     app_.HoldWorker();
   }
-  app_.SetSheetBusy(0);
-  app_.collectHeld = 0;
-  app_.collection.pass_complete = 0;
-  app_.collectDone = 0;
-  std::int16_t result = kFailed;
-  if (app_.LsExcelSheetRead(name) != kSheetUnreadable) {
-    HandOverSheetFiles();
-    app_.collection.all_new = 1;
-    result = 0;
-  }
+}
+
+void SheetCommands::ResumeCollection() {
   if (thread_mode()) {
     app_.RunThreads(true);
     // [Later step] The alarm reception's context publishes everything.
   } else {
     app_.ReleaseWorker();
   }
+}
+
+void SheetCommands::ResetPassFlags() {
+  app_.collectHeld = 0;
+  app_.collection.pass_complete = 0;
+  app_.collectDone = 0;
+}
+
+// The next pass ends with a stop report.
+void SheetCommands::ArmStopReport() {
+  app_.collection.stop_reported = 0;
+  ResetPassFlags();
+  app_.SetStopPending();
+}
+
+std::int16_t SheetCommands::ReReadSheet(const std::string& name) {
+  HoldCollection();
+  app_.SetSheetBusy(0);
+  ResetPassFlags();
+  std::int16_t result = kFailed;
+  if (app_.LsExcelSheetRead(name) != kSheetUnreadable) {
+    HandOverSheetFiles();
+    app_.collection.all_new = 1;
+    result = 0;
+  }
+  ResumeCollection();
   return result;
 }
 
@@ -190,27 +208,15 @@ void SheetCommands::ClearLinkState() {
 }
 
 std::int16_t SheetCommands::ReReadWhileCollecting(const std::string& name) {
-  if (thread_mode()) {
-    app_.PauseThreads();
-  } else {
-    app_.HoldWorker();
-  }
+  HoldCollection();
   app_.read_caches.clear();
   app_.collection.clear_cursors();
-  app_.collection.stop_reported = 0;
-  app_.collectHeld = 0;
-  app_.collection.pass_complete = 0;
-  app_.collectDone = 0;
-  app_.SetStopPending();
+  ArmStopReport();
   app_.SetSheetBusy(0);
   if (app_.LsExcelSheetRead(name) == kSheetUnreadable) {
     SheetSetLinkState(sheetlink::kLinkCollectionStopped);
     app_.AnnounceStop();
-    if (thread_mode()) {
-      app_.RunThreads(true);
-    } else {
-      app_.ReleaseWorker();
-    }
+    ResumeCollection();
     return kFailed;
   }
   const SheetCounts& counts = app_.sheet.counts;
@@ -240,11 +246,7 @@ void SheetCommands::RestartThreadsWithStop() {
   for (auto& thread : app_.EtherThreadList) {
     if (!thread->WaitRunning(kThreadWaitMs, true)) app_.LogTimeOut("SheetCommands::ReReadWhileCollecting");
   }
-  app_.collection.stop_reported = 0;
-  app_.collectHeld = 0;
-  app_.collection.pass_complete = 0;
-  app_.collectDone = 0;
-  app_.SetStopPending();
+  ArmStopReport();
   app_.PauseThreads();
   SheetSetLinkState(sheetlink::kLinkCollectionStopped);
   app_.AnnounceStop();

@@ -40,6 +40,11 @@ class SheetCommands {
   // The sheet's file requests handed over and announced on channel 2.
   void HandOverSheetFiles();
   bool thread_mode() const;
+  void HoldCollection();
+  void ResumeCollection();
+  // The main loop's pass flags start afresh.
+  void ResetPassFlags();
+  void ArmStopReport();
 
   CTavroApp& app_;
   bool answered_ = false;

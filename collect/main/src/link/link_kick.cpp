@@ -14,19 +14,6 @@ int PickLinkChannel(const LinkChannels& channels, std::int16_t& last_served) {
   for (int code : {3, 2, 1, 4}) {
     if (state_of(channels, code) == link_state::kAnnounced) return code;
   }
-  int published = 0;
-  int only = 0;
-  for (int code = 1; code <= kLinkChannels; ++code) {
-    if (state_of(channels, code) == link_state::kPublished) {
-      ++published;
-      only = code;
-    }
-  }
-  if (published == 0) return 0;
-  if (published == 1) {
-    last_served = static_cast<std::int16_t>(only);
-    return only;
-  }
   // Downwards from the one below the last served, round from 4 after 1.
   const int start = last_served >= 2 && last_served <= kLinkChannels ? last_served - 1 : kLinkChannels;
   for (int i = 0; i < kLinkChannels; ++i) {

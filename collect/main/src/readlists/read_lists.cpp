@@ -1,7 +1,6 @@
 #include "readlists/read_lists.h"
 
 #include <algorithm>
-#include <memory>
 #include <unordered_map>
 
 #include "plclink/codes.h"
@@ -27,17 +26,9 @@ int bit_kind_of(int kind) {
   return kind;
 }
 
-// A DeviceReadList of `count` items, with room for them after its count.
-class ListBuffer {
- public:
-  explicit ListBuffer(std::size_t count)
-      : storage_(std::make_unique<std::int32_t[]>(plctools::read_list_bytes(static_cast<std::int32_t>(count)) /
-                                                  sizeof(std::int32_t))) {}
-  plctools::DeviceReadList* get() { return reinterpret_cast<plctools::DeviceReadList*>(storage_.get()); }
-
- private:
-  std::unique_ptr<std::int32_t[]> storage_;
-};
+// PlcReadList's `fewest_frames`: read command 1 asks for one exchange per
+// device.
+std::int16_t fewest_frames(std::int16_t read_command) { return read_command != 1 ? 1 : 0; }
 
 std::int16_t read_block(const PlcTarget& t, std::span<DeviceReadItem> items, int kind, int first, int count,
                         bool bit_mode) {
@@ -53,15 +44,15 @@ std::int16_t read_block(const PlcTarget& t, std::span<DeviceReadItem> items, int
 // items it stands for.
 std::int16_t read_key_list(const PlcTarget& t, std::span<DeviceReadItem> items, std::span<const ReadKey> keys,
                            std::int16_t read_command, bool bit_mode) {
-  ListBuffer buffer(keys.size());
-  plctools::DeviceReadList* list = buffer.get();
-  list->count = static_cast<std::int32_t>(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    const int word_kind = relay_word_kind(keys[i].kind);
-    list->items[i] = {word_kind >= 0 ? word_kind : keys[i].kind, keys[i].number, 0, 0};
+  std::vector<DeviceReadItem> entries;
+  entries.reserve(keys.size());
+  for (const ReadKey& key : keys) {
+    const int word_kind = relay_word_kind(key.kind);
+    entries.push_back({word_kind >= 0 ? word_kind : key.kind, key.number, 0, 0});
   }
-  const std::int16_t code =
-      PlcReadList(t.work, t.open, t.station, nullptr, list, static_cast<std::int16_t>(read_command != 1 ? 1 : 0));
+  ReadListBuffer buffer(entries);
+  plctools::DeviceReadList* list = buffer.get();
+  const std::int16_t code = PlcReadList(t.work, t.open, t.station, nullptr, list, fewest_frames(read_command));
   if (code == 0) {
     for (std::int32_t i = 0; i < list->count; ++i) {
       const std::int16_t value = static_cast<std::int16_t>(list->items[i].value);
@@ -72,6 +63,13 @@ std::int16_t read_key_list(const PlcTarget& t, std::span<DeviceReadItem> items, 
 }
 
 }  // namespace
+
+ReadListBuffer::ReadListBuffer(std::span<const DeviceReadItem> items)
+    : storage_(plctools::read_list_bytes(static_cast<std::int32_t>(items.size())) / sizeof(std::int32_t)) {
+  plctools::DeviceReadList* list = get();
+  list->count = static_cast<std::int32_t>(items.size());
+  std::copy(items.begin(), items.end(), list->items);
+}
 
 int relay_word_kind(int kind) {
   if (kind >= plclink::kDeviceL && kind <= plclink::kDeviceX) return kind + plclink::kDeviceWL;
@@ -208,12 +206,9 @@ std::int16_t ReadDeviceLists(std::span<DeviceReadItem> words, std::span<DeviceRe
   std::int16_t code = 0;
   if (!cache.word_keys.empty()) code = ReadWordKeys(bits, cache.word_keys, target, settings, true);
   if (!cache.single_bits.empty()) {
-    ListBuffer buffer(cache.single_bits.size());
+    ReadListBuffer buffer(cache.single_bits);
     plctools::DeviceReadList* list = buffer.get();
-    list->count = static_cast<std::int32_t>(cache.single_bits.size());
-    std::copy(cache.single_bits.begin(), cache.single_bits.end(), list->items);
-    code = PlcReadList(target.work, target.open, target.station, list, nullptr,
-                       static_cast<std::int16_t>(settings.read_command != 1 ? 1 : 0));
+    code = PlcReadList(target.work, target.open, target.station, list, nullptr, fewest_frames(settings.read_command));
     if (code == 0) {
       std::unordered_map<std::int64_t, std::int32_t> read;
       for (std::int32_t i = 0; i < list->count; ++i) read[key_of(list->items[i])] = list->items[i].value;

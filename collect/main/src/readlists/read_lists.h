@@ -54,6 +54,17 @@ struct PlcTarget {
   std::int16_t station;
 };
 
+// A DeviceReadList with room for its items after its count, holding a copy
+// of `items`.
+class ReadListBuffer {
+ public:
+  explicit ReadListBuffer(std::span<const DeviceReadItem> items);
+  plctools::DeviceReadList* get() { return reinterpret_cast<plctools::DeviceReadList*>(storage_.data()); }
+
+ private:
+  std::vector<std::int32_t> storage_;
+};
+
 // Adds the (kind, number) of each item to `keys`: every device once, each
 // kind's keys together (kinds in the order they first come) and ascending.
 void BuildReadKeys(std::span<const DeviceReadItem> items, KeyList& keys);

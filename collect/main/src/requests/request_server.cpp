@@ -25,7 +25,6 @@ using sheetlink::SheetRequest;
 using sheetlink::SheetValue;
 
 constexpr std::int16_t kAllStations = 255;
-constexpr int kLastStation = plctools::kStations - 1;
 constexpr std::int16_t kNoBank = -1;
 constexpr std::int16_t kFailed = -1;
 constexpr std::int16_t kWriteDirection = 1;
@@ -38,9 +37,8 @@ constexpr std::int32_t kNothingToDo = -1;
 constexpr std::uint32_t kPulseUnitMs = 100;
 constexpr std::size_t kTextBytes = 2 * kTextWordsMax;
 
-std::string field_text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
-std::string letters_of(const SheetRequest& r) { return field_text(r.device, sizeof r.device); }
-std::string number_of(const SheetRequest& r) { return field_text(r.number, sizeof r.number); }
+std::string letters_of(const SheetRequest& r) { return field_text(r.device); }
+std::string number_of(const SheetRequest& r) { return field_text(r.number); }
 
 // The value area's first 32 bits, which some operations take as the state.
 std::int32_t first_bits(const SheetValue& value) {
@@ -59,10 +57,6 @@ int word_width(const SheetRequest& r) {
   return 0;
 }
 
-bool ethernet_units(int port) {
-  return port == plclink::kPortEthernet || port == plclink::kPortEthernet17 || port == plclink::kPortEthernetServer;
-}
-
 void answer_failed() {
   SheetValue answer{};
   answer.value = kRequestFailed;
@@ -75,7 +69,7 @@ void answer_failed() {
 std::int16_t ParseWordDevice(std::span<const DeviceName> table, std::string_view letters,
                              std::string_view number_text, std::int16_t& kind, std::int16_t& number) {
   const auto entry = std::find_if(table.begin(), table.end(), [&](const DeviceName& d) {
-    return letters == std::string_view(d.name, strnlen(d.name, sizeof d.name));
+    return letters == field_text(d.name);
   });
   if (entry == table.end() || letters.empty()) return kFailed;
   const std::string digits(number_text);
@@ -91,8 +85,7 @@ std::int16_t ParseWordDevice(std::span<const DeviceName> table, std::string_view
 bool RequestServer::Admitted(const SheetRequest& r) {
   const bool valid = r.station >= 0 && r.station <= kAllStations;
   if (valid && (r.station == kAllStations || app_.StationEnable[static_cast<std::size_t>(r.station)] != 0 ||
-                app_.MainTask.port_kind == plclink::kPortEthernet17 ||
-                app_.MainTask.port_kind == plclink::kPortEthernetServer || is_event(r) ||
+                ethernet_unit_port(app_.MainTask.port_kind) || is_event(r) ||
                 r.kind == sheetlink::kRequestStation)) {
     return true;
   }
@@ -227,7 +220,7 @@ std::int16_t RequestServer::ExecuteText(const SheetRequest& r, const SheetValue&
 }
 
 std::int16_t RequestServer::ExecuteStation(const SheetRequest& r, const SheetValue& value) {
-  if (r.station < 0 || r.station > kLastStation) return kFailed;
+  if (!valid_station(r.station)) return kFailed;
   const auto s = static_cast<std::size_t>(r.station);
   std::int16_t use = app_.StationUse[s];
   switch (r.operation) {
@@ -262,6 +255,18 @@ void RequestServer::QueueBitWrite(std::int16_t station, std::int16_t kind, std::
 
 // ----------------------------------------------------------------- read back
 
+// Reads `count` words from the request's device; a failed exchange is
+// reported.
+bool RequestServer::ReadDeviceWords(const SheetRequest& r, int count, std::int16_t* words) {
+  std::int16_t kind = 0;
+  std::int16_t number = 0;
+  if (!ParseDevice(r, kind, number)) return false;
+  const std::int16_t code = PlcReadWords(&app_.work, &app_.MainTask, r.station, kind, number, kNoBank,
+                                         static_cast<std::int16_t>(count), words);
+  if (code != 0) app_.ReportPlcError(code);
+  return code == 0;
+}
+
 void RequestServer::ReadBackRequest(const SheetRequest& r, SheetValue& value, const SheetExtra& extra) {
   const ItemCell cell{extra.cell[0], extra.cell[1]};
   switch (r.kind) {
@@ -284,18 +289,9 @@ void RequestServer::ReadBackRequest(const SheetRequest& r, SheetValue& value, co
       return;
     }
     case sheetlink::kRequestWord: {
-      std::int16_t kind = 0;
-      std::int16_t number = 0;
       const int width = word_width(r);
       std::int16_t words[2] = {};
-      if (width == 0 || !ParseDevice(r, kind, number)) {
-        value.value = kRequestFailed;
-        return;
-      }
-      const std::int16_t code = PlcReadWords(&app_.work, &app_.MainTask, r.station, kind, number, kNoBank,
-                                             static_cast<std::int16_t>(width), words);
-      if (code != 0) {
-        app_.ReportPlcError(code);
+      if (width == 0 || !ReadDeviceWords(r, width, words)) {
         value.value = kRequestFailed;
         return;
       }
@@ -315,18 +311,9 @@ void RequestServer::ReadBackRequest(const SheetRequest& r, SheetValue& value, co
       return;
     }
     case sheetlink::kRequestText: {
-      std::int16_t kind = 0;
-      std::int16_t number = 0;
       const int count = std::clamp<int>(r.form, 1, kTextWordsMax);
       std::int16_t words[kTextWordsMax] = {};
-      if (r.form < 1 || !ParseDevice(r, kind, number)) {
-        value.value = kRequestFailed;
-        return;
-      }
-      const std::int16_t code = PlcReadWords(&app_.work, &app_.MainTask, r.station, kind, number, kNoBank,
-                                             static_cast<std::int16_t>(count), words);
-      if (code != 0) {
-        app_.ReportPlcError(code);
+      if (r.form < 1 || !ReadDeviceWords(r, count, words)) {
         value.value = kRequestFailed;
         return;
       }
@@ -338,7 +325,7 @@ void RequestServer::ReadBackRequest(const SheetRequest& r, SheetValue& value, co
       return;
     }
     case sheetlink::kRequestStation: {
-      if (r.station < 0 || r.station > kLastStation) return;
+      if (!valid_station(r.station)) return;
       const std::int16_t use = app_.StationUse[static_cast<std::size_t>(r.station)] != 0 ? 1 : 0;
       bit_text_into(extra.definition, use != 0, value.text, sizeof value.text, value.text_colour, value.back_colour);
       value.value = use;
@@ -356,7 +343,7 @@ void RequestServer::ReadBackRequest(const SheetRequest& r, SheetValue& value, co
 
 template <typename Write>
 std::int16_t RequestServer::ForStations(std::int16_t station, Write write) {
-  if (station != kAllStations || !ethernet_units(app_.MainTask.port_kind)) return write(station);
+  if (station != kAllStations || !plclink::is_ethernet_port(app_.MainTask.port_kind)) return write(station);
   std::int16_t code = 0;
   for (int s = 0; s <= kLastStation; ++s) {
     const auto i = static_cast<std::size_t>(s);
@@ -367,14 +354,20 @@ std::int16_t RequestServer::ForStations(std::int16_t station, Write write) {
   return code;
 }
 
+// One run of words; with `off`, the same run with every value 0.
+std::int16_t RequestServer::WriteWordRun(const WordWrite& w, bool off) {
+  return ForStations(w.station, [&](std::int16_t station) {
+    std::vector<std::int16_t> values = off ? std::vector<std::int16_t>(w.values.size(), 0) : w.values;
+    return PlcWriteWords(&app_.work, &app_.MainTask, station, w.kind, static_cast<std::int16_t>(w.first), kNoBank,
+                         static_cast<std::int16_t>(values.size()), values.data());
+  });
+}
+
 std::int16_t RequestServer::FlushWrites() {
   app_.HoldWorker();
   std::int16_t code = 0;
-  for (WordWrite& w : plan_word_writes(words_.take())) {
-    code = ForStations(w.station, [&](std::int16_t station) {
-      return PlcWriteWords(&app_.work, &app_.MainTask, station, w.kind, static_cast<std::int16_t>(w.first), kNoBank,
-                           static_cast<std::int16_t>(w.values.size()), w.values.data());
-    });
+  for (const WordWrite& w : plan_word_writes(words_.take())) {
+    code = WriteWordRun(w, false);
     if (code != 0) app_.ReportPlcError(code);
   }
   if (!sets_.empty()) code = WriteContacts(sets_, false);
@@ -389,14 +382,7 @@ std::int16_t RequestServer::WriteContacts(WriteQueue& queue, bool pulse) {
   const ContactWrites plan = plan_contact_writes(queue.take());
   const std::uint32_t width = static_cast<std::uint32_t>(std::max<int>(app_.settings.pulse_width, 0)) * kPulseUnitMs;
   std::int16_t code = 0;
-  auto write_words = [&](const WordWrite& w, bool off) {
-    return ForStations(w.station, [&](std::int16_t station) {
-      std::vector<std::int16_t> values = w.values;
-      if (off) std::fill(values.begin(), values.end(), std::int16_t{0});
-      return PlcWriteWords(&app_.work, &app_.MainTask, station, w.kind, static_cast<std::int16_t>(w.first), kNoBank,
-                           static_cast<std::int16_t>(values.size()), values.data());
-    });
-  };
+  auto write_words = [&](const WordWrite& w, bool off) { return WriteWordRun(w, off); };
   auto write_bits = [&](const BitWrite& b, bool off) {
     return ForStations(b.station, [&](std::int16_t station) {
       std::vector<std::int16_t> kinds = b.kinds;

@@ -52,11 +52,13 @@ class RequestServer {
   std::int16_t ExecuteText(const sheetlink::SheetRequest& request, const sheetlink::SheetValue& value);
   std::int16_t ExecuteStation(const sheetlink::SheetRequest& request, const sheetlink::SheetValue& value);
   std::int16_t WriteContacts(WriteQueue& queue, bool pulse);
+  std::int16_t WriteWordRun(const WordWrite& write, bool off);
   // Runs `write` for `station`, or, for station 255 on the Ethernet ports,
   // for every enabled station that answers.
   template <typename Write>
   std::int16_t ForStations(std::int16_t station, Write write);
   bool ParseDevice(const sheetlink::SheetRequest& request, std::int16_t& kind, std::int16_t& number);
+  bool ReadDeviceWords(const sheetlink::SheetRequest& request, int count, std::int16_t* words);
 
   CTavroApp& app_;
   WriteQueue words_;

@@ -26,6 +26,22 @@ int written_word_kind(int kind) {
   }
 }
 
+// Adds `value` of device `number` to the last write of `writes` when it
+// continues that run (same station and kind, the next number), else begins
+// a write of its own.
+void add_to_runs(std::vector<WordWrite>& writes, std::int16_t station, std::int16_t kind, std::int32_t number,
+                 std::int16_t value) {
+  if (!writes.empty()) {
+    WordWrite& run = writes.back();
+    if (run.station == station && run.kind == kind &&
+        run.first + static_cast<std::int32_t>(run.values.size()) == number) {
+      run.values.push_back(value);
+      return;
+    }
+  }
+  writes.push_back({station, kind, number, {value}});
+}
+
 }  // namespace
 
 void WriteQueue::put(const QueuedWrite& write) {
@@ -42,17 +58,7 @@ std::vector<QueuedWrite> WriteQueue::take() { return std::exchange(entries_, {})
 
 std::vector<WordWrite> plan_word_writes(std::span<const QueuedWrite> queue) {
   std::vector<WordWrite> writes;
-  for (const QueuedWrite& w : queue) {
-    if (!writes.empty()) {
-      WordWrite& run = writes.back();
-      if (run.station == w.station && run.kind == w.kind &&
-          run.first + static_cast<std::int32_t>(run.values.size()) == w.number) {
-        run.values.push_back(w.value);
-        continue;
-      }
-    }
-    writes.push_back({w.station, w.kind, w.number, {w.value}});
-  }
+  for (const QueuedWrite& w : queue) add_to_runs(writes, w.station, w.kind, w.number, w.value);
   return writes;
 }
 
@@ -76,16 +82,8 @@ ContactWrites plan_contact_writes(std::span<const QueuedWrite> queue) {
     const auto [station, kind, number] = word;
     const int word_kind = written_word_kind(kind);
     if (mask != 0xFFFF || word_kind < 0 || number < 0) continue;
-    const auto value = static_cast<std::int16_t>(values[word]);
-    if (!plan.words.empty()) {
-      WordWrite& run = plan.words.back();
-      if (run.station == station && run.kind == word_kind &&
-          run.first + static_cast<std::int32_t>(run.values.size()) == number) {
-        run.values.push_back(value);
-        continue;
-      }
-    }
-    plan.words.push_back({static_cast<std::int16_t>(station), static_cast<std::int16_t>(word_kind), number, {value}});
+    add_to_runs(plan.words, static_cast<std::int16_t>(station), static_cast<std::int16_t>(word_kind), number,
+                static_cast<std::int16_t>(values[word]));
   }
   for (const QueuedWrite& w : queue) {
     if (whole(w)) continue;

@@ -8,10 +8,21 @@
 #include <optional>
 #include <string>
 
+#include "plclink/codes.h"
 #include "plclink/records.h"
 #include "plctools/records.h"
 
 namespace tavro {
+
+// The Ethernet ports whose stations are units connected one by one (port
+// code 17, and the server mode): every station of theirs is collected and
+// served, whatever its enable flag says.
+inline bool ethernet_unit_port(int kind) {
+  return kind == plclink::kPortEthernet17 || kind == plclink::kPortEthernetServer;
+}
+
+// The network boards.
+inline bool board_port(int kind) { return kind == plclink::kPortBoardH || kind == plclink::kPortBoardP; }
 
 struct AppSettings {
   std::string program_folder;   // EXESTART

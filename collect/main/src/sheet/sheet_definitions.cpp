@@ -18,12 +18,7 @@ using settingsfiles::SheetDefinitionRecord;
 using settingsfiles::SheetDefinitionsHead;
 namespace record = settingsfiles::sheet_record;
 
-constexpr std::int16_t kLinkWords = 17;   // m
-constexpr std::int16_t kLinkRelays = 18;  // M
-constexpr std::int16_t kEvents = 22;      // V
-constexpr int kLastStation = plctools::kStations - 1;
-
-bool is_link_item(const SheetItem& item) { return item.kind == kLinkWords || item.kind == kLinkRelays; }
+bool is_link_item(const SheetItem& item) { return item.kind == kLinkWordKind || item.kind == kLinkRelayKind; }
 
 // The two bytes of a file request's number text, read as the C library
 // reads a number, without running past the field.
@@ -58,8 +53,6 @@ std::optional<std::int16_t> bit_kind(char letter, bool event) {
   if (code != 0) return std::nullopt;
   return kind;
 }
-
-bool valid_station(std::int16_t station) { return station >= 0 && station <= kLastStation; }
 
 class Reader {
  public:
@@ -230,7 +223,7 @@ bool LvExcelSheetDataSort(std::span<SheetItem> items) {
   std::iota(order.begin(), order.end(), std::size_t{0});
   auto comes_first = [](const SheetItem& b, const SheetItem& a) {
     if (is_link_item(a)) return is_link_item(b) && b.station < a.station;
-    return is_link_item(b) || b.station < a.station || b.kind == kEvents;
+    return is_link_item(b) || b.station < a.station || b.kind == kEventKind;
   };
   for (std::size_t p = 0; p + 1 < n; ++p) {
     for (std::size_t q = p + 1; q < n; ++q) {
@@ -257,10 +250,10 @@ void compute_station_sections(SheetTables& t) {
     if (!valid_station(item.station)) continue;
     const auto i = static_cast<std::size_t>(item.station);
     ++word_items[i];
-    words[i] += item.kind == kLinkWords ? 1 : item.word_count;
+    words[i] += item.kind == kLinkWordKind ? 1 : item.word_count;
   }
   for (const SheetItem& item : t.bits()) {
-    if (item.kind == kLinkRelays || item.kind == kEvents) {
+    if (item.kind == kLinkRelayKind || item.kind == kEventKind) {
       ++shared_bits;
     } else if (valid_station(item.station)) {
       ++contacts[static_cast<std::size_t>(item.station)];

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "commonlib/device_kind.h"
 #include "plctools/records.h"
 
 namespace tavro {
@@ -77,6 +78,17 @@ struct SheetCounts {
   std::int16_t others = 0;
   std::int16_t files = 0;
 };
+
+// The item kinds read from no station: the link area's words and relays,
+// and the events.
+inline constexpr std::int16_t kLinkWordKind = commonlib::device_kind::m;
+inline constexpr std::int16_t kLinkRelayKind = commonlib::device_kind::M;
+inline constexpr std::int16_t kEventKind = commonlib::device_kind::V;
+
+inline constexpr int kLastStation = plctools::kStations - 1;
+
+// A station number the tables can be indexed by (0 to 254).
+inline bool valid_station(int station) { return station >= 0 && station <= kLastStation; }
 
 // Each station's part of the tables in the Ethernet-thread mode: where its
 // display records begin (-1: none), how many words its word items read

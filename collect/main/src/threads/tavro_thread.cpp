@@ -109,28 +109,20 @@ void CTavroThread::acknowledge_pause() {
   handshake_entered = 0;
   cycle_finished = 0;
   caches.clear();
+  set_run_state(run_state::kPaused);
+}
+
+void CTavroThread::set_run_state(std::int32_t state) {
   {
     std::lock_guard lock(mutex_);
-    ThreadRunState = run_state::kPaused;
+    ThreadRunState = state;
   }
   changed_.notify_all();
 }
 
-void CTavroThread::RequestPause() {
-  {
-    std::lock_guard lock(mutex_);
-    ThreadRunState = run_state::kPauseRequested;
-  }
-  changed_.notify_all();
-}
+void CTavroThread::RequestPause() { set_run_state(run_state::kPauseRequested); }
 
-void CTavroThread::RequestRun() {
-  {
-    std::lock_guard lock(mutex_);
-    ThreadRunState = run_state::kRunRequested;
-  }
-  changed_.notify_all();
-}
+void CTavroThread::RequestRun() { set_run_state(run_state::kRunRequested); }
 
 bool CTavroThread::WaitPaused(std::uint32_t timeout_ms) {
   std::unique_lock lock(mutex_);
@@ -233,8 +225,7 @@ void CEtherThread::PollingStep() {
     return;
   }
   // 2.
-  const int kind = app_.MainTask.port_kind;
-  if (kind != plclink::kPortEthernet17 && kind != plclink::kPortEthernetServer) return;
+  if (!ethernet_unit_port(app_.MainTask.port_kind)) return;
   // 3. [Later step] The unit record of this connection (the data-logger list
   // in server mode, else W_ETHER.PLC) and the number of units allowed.
   // 4. [Later step] The disconnect check, the connection-request queue and

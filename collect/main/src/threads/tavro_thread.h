@@ -105,6 +105,8 @@ class CTavroThread {
  private:
   void run_loop();
   void acknowledge_pause();
+  // Sets the run state and wakes whoever waits for it.
+  void set_run_state(std::int32_t state);
   void gated_step();
   void wait_while_held();
   void pause(std::uint32_t ms);

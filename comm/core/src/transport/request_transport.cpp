@@ -150,19 +150,13 @@ int send_through_mutex(const OpenRecord& record, std::uint32_t manager_window,
       std::min<std::uint64_t>(std::uint64_t{answer_wait} * 2, platform::kInfinite - 1));
   // The holder of the transaction lock tells its waiters that it is busy
   // for as long as this request may take, and again once it is answered.
-  const bool holds_lock = task_holds_transaction_lock(record.task_number, record.manager_index);
-  if (holds_lock) {
-    note_lock_activity(record, static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                                   std::uint64_t{mutex_wait} + answer_wait, platform::kInfinite - 1)));
-  }
+  note_lock_activity(record, static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                                 std::uint64_t{mutex_wait} + answer_wait, platform::kInfinite - 1)));
   struct Answered {
     const OpenRecord& record;
     std::uint32_t silence_ms;
-    bool holds_lock;
-    ~Answered() {
-      if (holds_lock) note_lock_activity(record, silence_ms);
-    }
-  } answered{record, answer_wait, holds_lock};
+    ~Answered() { note_lock_activity(record, silence_ms); }
+  } answered{record, answer_wait};
   SendMutexLock send_lock(record.manager_index, mutex_wait);
   way_blocked = !send_lock.may_send();
   if (way_blocked) return kErrManagerGone;

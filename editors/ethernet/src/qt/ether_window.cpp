@@ -6,8 +6,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "editorshared/qt/qt_text.h"
 #include "editorshared/qt/window_parts.h"
@@ -28,6 +32,8 @@ constexpr std::array<const char*, 8> kMenus = {"ﾌｧｲﾙ(&F)",           "�
                                   "ﾊﾞｰｼﾞｮﾝ情報(&A)...", "ｴｸｽﾎﾟｰﾄ(&T)..."};
 enum MenuIndex { kFile, kUpdate, kUpdateExit, kExit, kHelpFile, kHelp, kVersion, kUpdateCsv };
 constexpr int kVisibleRows = 20;
+// What the window takes around its list: its frame and the layout's margins.
+constexpr int kWindowMargins = 40;
 
 Qt::Alignment alignment_of(int code) {
   switch (code) {
@@ -159,7 +165,18 @@ void EtherWindow::read_columns() {
   for (int n = 0; n < static_cast<int>(kColumns); ++n) {
     const int align = shipped.whole_number(kListView, "Alignment" + std::to_string(n)).value_or(0);
     list_->headerItem()->setTextAlignment(n, alignment_of(align));
+    // A column shows its heading whole.
+    QHeaderView* header = list_->header();
+    const int heading = header->fontMetrics().horizontalAdvance(headers[n]) +
+                        2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    list_->setColumnWidth(n, std::max(list_->columnWidth(n), heading));
   }
+  // The list as wide as its columns, as far as the screen allows.
+  const int frame = 2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width();
+  const QScreen* screen = QApplication::primaryScreen();
+  const int room = screen != nullptr ? screen->availableGeometry().width() - kWindowMargins
+                                     : list_->header()->length();
+  list_->setMinimumWidth(std::min(list_->header()->length() + frame, room));
 }
 
 void EtherWindow::write_columns() {

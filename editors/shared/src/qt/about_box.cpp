@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "editorshared/version.h"
+#include "window_fit.h"
 
 namespace editorshared {
 
@@ -19,6 +20,8 @@ AboutBox::AboutBox(const QIcon& icon, const QString& caption, const std::optiona
   auto* picture = new QLabel(this);
   picture->setObjectName("picIcon");
   picture->setPixmap(icon.pixmap(32, 32));
+  // A program without an icon shows none.
+  picture->setVisible(!icon.isNull());
   auto* title = new QLabel(caption, this);
   title->setObjectName("lblTitle");
   auto* version = new QLabel(QString::fromStdString(about_version_line()), this);
@@ -40,6 +43,7 @@ AboutBox::AboutBox(const QIcon& icon, const QString& caption, const std::optiona
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addLayout(buttons);
+  plcresources::fit_caption(this);
 }
 
 }  // namespace editorshared

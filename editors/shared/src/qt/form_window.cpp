@@ -133,6 +133,7 @@ FormWindow::FormWindow(FormModel& model, const QString& name, const QFont& font,
   setFont(font_);
   setWindowTitle(to_qt(form_.caption()));
   message_ = label("lblMsg", QString());
+  message_->setFrameShape(QFrame::Box);
   message_->setMinimumWidth(300);
   form_.set_observer([this] { refresh(); });
 }

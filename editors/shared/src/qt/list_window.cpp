@@ -85,6 +85,7 @@ ListWindow::ListWindow(ListModel& model, ListWindowTexts texts,
   connect(detail_, &QPushButton::clicked, this, [this] { open_current_page(); });
   message_ = new QLabel(central);
   message_->setObjectName("lblMsg");
+  message_->setFrameShape(QFrame::Box);
   message_->setMinimumWidth(200);
   buttons_ = new QHBoxLayout;
   buttons_->addWidget(detail_);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "box_language.h"
 #include "editorshared/qt/qt_text.h"
 #include "platform/folders.h"
 #include "platform/text.h"
@@ -29,6 +30,10 @@ QMessageBox::Icon box_icon(Icon icon) {
   return QMessageBox::NoIcon;
 }
 
+// The language codes of the boxes' buttons.
+constexpr int kJapaneseCode = 0;
+constexpr int kEnglishCode = 1;
+
 QWidget* owner() {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
   return QApplication::activeWindow();
@@ -51,6 +56,7 @@ Answer QtPrompts::ask(const Prompt& prompt) {
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       break;
   }
+  plcresources::set_box_language(box, uses_ui_text_ini(language_) ? kEnglishCode : kJapaneseCode);
   switch (box.exec()) {
     case QMessageBox::Yes:
       return Answer::yes;

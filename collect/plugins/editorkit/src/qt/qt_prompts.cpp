@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "box_language.h"
 #include "editorkit/qt/text.h"
 #include "platform/text.h"
+#include "window_fit.h"
 
 namespace editorkit {
 namespace {
@@ -35,6 +38,15 @@ QMessageBox::Icon qt_icon(Icon icon) {
   return QMessageBox::NoIcon;
 }
 
+// The window that stands while a load or a save runs. It goes when the
+// work is done, never before: Escape or its close button would end its
+// loop with the work not done.
+class WaitWindow final : public QDialog {
+ public:
+  using QDialog::QDialog;
+  void reject() override {}
+};
+
 class QtPrompts final : public Prompts {
  public:
   Answer show(const Box& box) override {
@@ -55,6 +67,10 @@ class QtPrompts final : public Prompts {
         message.setEscapeButton(QMessageBox::Cancel);
         break;
     }
+    // The editors' own texts are English; the answers are named in the
+    // user's language, as the system's boxes are.
+    plcresources::set_box_language(message, QLocale().language() == QLocale::Japanese ? 0 : 1);
+    plcresources::fit_caption(&message);
     switch (message.exec()) {
       case QMessageBox::Yes:
         return Answer::yes;
@@ -75,7 +91,7 @@ class QtPrompts final : public Prompts {
 
   void busy(std::string_view caption, std::string_view text,
             const std::function<void()>& work) override {
-    QDialog wait(parent_window());
+    WaitWindow wait(parent_window());
     wait.setObjectName("W_WAITDISP");
     wait.setWindowTitle(to_qt(caption));
     auto* label = new QLabel(to_qt(text), &wait);

@@ -95,6 +95,7 @@ class MessageWindow final : public editorkit::EditorWindow {
       drawing_[r] = new QLabel(stack_[r]);
       drawing_[r]->setObjectName(control_name(500 + r));
       drawing_[r]->setFont(fixed);
+      drawing_[r]->setFrameShape(QFrame::StyledPanel);
       drawing_[r]->setAlignment(Qt::AlignCenter);
       drawing_[r]->setMinimumWidth(QFontMetrics(fixed).horizontalAdvance(QString(34, 'M')));
       drawing_[r]->installEventFilter(this);

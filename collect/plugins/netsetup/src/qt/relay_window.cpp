@@ -163,6 +163,7 @@ class RelayWindow final : public editorkit::EditorWindow {
   QLabel* range_label(int id, bool notation) {
     auto* label = new QLabel(this);
     label->setObjectName(control_name(id));
+    label->setFrameShape(QFrame::StyledPanel);
     label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString(9, 'M')));
     if (notation) label->setStyleSheet("color: blue; background: silver;");
     return label;

@@ -1,0 +1,218 @@
+// The form-based settings editors' windows: soundevents, lanevents and
+// dialevents, each as its program assembles it over a work folder made by
+// the fixture writer, its texts in the run's language (the built-in
+// Japanese ones, or the English UI-text INI beside the program).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QListWidget>
+#include <QTreeWidget>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "editorshared/qt/qt_prompts.h"
+#include "editorshared/session.h"
+#include "mkwork/work_folder.h"
+#include "platform/folders.h"
+#include "qt/ether_editor.h"
+#include "qt/modem_editor.h"
+#include "qt/sound_editor.h"
+#include "records/ether_texts.h"
+#include "records/modem_texts.h"
+#include "records/sound_texts.h"
+#include "row_world.h"
+#include "rows.h"
+#include "testsupport/environment.h"
+
+namespace windows_test {
+namespace {
+
+// The editor's session over a work folder made by the fixture writer, in
+// the run's language; the program folder holds the UI-text INI and the
+// neighbours the editors bind by name.
+class EditorWorld {
+ public:
+  EditorWorld(WindowProbe& p, const editorshared::EditorIdentity& identity)
+      : prompts_(language_word(p)), session_(nullptr) {
+    layout_.program_folder = world_.install();
+    layout_.work_folder = testsupport::make_temp_dir("work");
+    EXPECT_EQ(mkwork::write_all(layout_), "");
+    const std::filesystem::path built = platform::executable_path().parent_path();
+    for (const std::string& name : {identity.program + ".ini", std::string("libcsvexport.so"),
+                                    std::string("csvexportEnu.res"), std::string("libsheetlink.so"),
+                                    std::string("libnetsetup.so")}) {
+      std::error_code ec;
+      std::filesystem::create_symlink(built / name, world_.install() / name, ec);
+    }
+    session_ = std::make_unique<editorshared::EditorSession>(identity, language_word(p), prompts_,
+                                                             editorshared::bound_neighbours());
+  }
+
+  editorshared::EditorSession& session() { return *session_; }
+  const std::filesystem::path& work_folder() const { return layout_.work_folder; }
+
+ private:
+  static std::string language_word(WindowProbe& p) {
+    return p.language() == Language::japanese ? "Japanese" : "English";
+  }
+
+  RowWorld world_;
+  mkwork::Layout layout_;
+  editorshared::QtPrompts prompts_;
+  std::unique_ptr<editorshared::EditorSession> session_;
+};
+
+// The first line made current and its page opened, as a double click does.
+Step open_first_line() {
+  return {"page", [](QWidget* window) {
+            // The list's selection is the records' switch: the current line
+            // moves without it.
+            if (auto* list = window->findChild<QListWidget*>("lstData")) {
+              list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+            }
+            if (auto* tree = window->findChild<QTreeWidget*>("lvData"))
+              tree->setCurrentItem(tree->topLevelItem(0));
+            auto* detail = window->findChild<QAbstractButton*>("cmdDetail");
+            ASSERT_NE(detail, nullptr);
+            detail->click();
+          }};
+}
+
+Step click_named(const char* stage, const char* name) {
+  return {stage, [name](QWidget* window) {
+            auto* button = window->findChild<QAbstractButton*>(name);
+            ASSERT_NE(button, nullptr) << name;
+            button->click();
+          }};
+}
+
+Step about() {
+  return {"about", [](QWidget* window) {
+            auto* item = window->findChild<QAction*>("mnuVersion");
+            ASSERT_NE(item, nullptr);
+            item->trigger();
+          }};
+}
+
+// Without its settings file an editor starts with the default records and
+// asks at the close whether to save them.
+template <typename Editor>
+void question_at_close(WindowProbe& p, const editorshared::EditorIdentity& identity,
+                       const char* file) {
+  EditorWorld world(p, identity);
+  std::filesystem::remove(world.work_folder() / file);
+  Editor editor(world.session());
+  ASSERT_TRUE(editor.open());
+  p.expect_window("QMessageBox", {}, answer_no);
+  p.check_and_close(&editor.window());
+}
+
+template <typename Editor>
+void open_editor(WindowProbe& p, const editorshared::EditorIdentity& identity,
+                 std::vector<Step> steps = {}) {
+  EditorWorld world(p, identity);
+  Editor editor(world.session());
+  ASSERT_TRUE(editor.open());
+  p.check_and_close(&editor.window(), std::move(steps));
+}
+
+// --- soundevents
+void sound_list(WindowProbe& p) {
+  open_editor<soundevents::SoundEditor>(p, soundevents::identity());
+}
+
+void sound_in(WindowProbe& p) {
+  p.expect_window("SoundIn");
+  open_editor<soundevents::SoundEditor>(p, soundevents::identity(), {open_first_line()});
+}
+
+void sound_about(WindowProbe& p) {
+  p.expect_window("About");
+  open_editor<soundevents::SoundEditor>(p, soundevents::identity(), {about()});
+}
+
+void sound_question(WindowProbe& p) {
+  question_at_close<soundevents::SoundEditor>(p, soundevents::identity(), "W_Sound.plc");
+}
+
+// --- lanevents
+void ether_list(WindowProbe& p) {
+  open_editor<lanevents::EtherEditor>(p, lanevents::identity());
+}
+
+void ether_all(WindowProbe& p) {
+  p.expect_window("EthernetAll");
+  open_editor<lanevents::EtherEditor>(p, lanevents::identity(),
+                                      {click_named("overall", "cmdOption")});
+}
+
+void ether_in(WindowProbe& p) {
+  p.expect_window("EthernetIn");
+  open_editor<lanevents::EtherEditor>(p, lanevents::identity(), {open_first_line()});
+}
+
+void ether_all_in(WindowProbe& p) {
+  p.expect_window("EthernetIn", {click_named("reception", "cmdServer")});
+  p.expect_window("EthernetAllIn");
+  open_editor<lanevents::EtherEditor>(p, lanevents::identity(), {open_first_line()});
+}
+
+void ether_about(WindowProbe& p) {
+  p.expect_window("About");
+  open_editor<lanevents::EtherEditor>(p, lanevents::identity(), {about()});
+}
+
+void ether_question(WindowProbe& p) {
+  question_at_close<lanevents::EtherEditor>(p, lanevents::identity(), "W_Ether.plc");
+}
+
+// --- dialevents
+void modem_list(WindowProbe& p) {
+  open_editor<dialevents::ModemEditor>(p, dialevents::identity());
+}
+
+void modem_all(WindowProbe& p) {
+  p.expect_window("ModemAll");
+  open_editor<dialevents::ModemEditor>(p, dialevents::identity(),
+                                       {click_named("overall", "cmdOption")});
+}
+
+void modem_in(WindowProbe& p) {
+  p.expect_window("ModemIn");
+  open_editor<dialevents::ModemEditor>(p, dialevents::identity(), {open_first_line()});
+}
+
+void modem_about(WindowProbe& p) {
+  p.expect_window("About");
+  open_editor<dialevents::ModemEditor>(p, dialevents::identity(), {about()});
+}
+
+void modem_question(WindowProbe& p) {
+  question_at_close<dialevents::ModemEditor>(p, dialevents::identity(), "W_Zeror.plc");
+}
+
+}  // namespace
+
+std::vector<WindowRow> editors_rows() {
+  return {
+      {"soundevents Sound list", sound_list},
+      {"soundevents SoundIn entry", sound_in},
+      {"soundevents About", sound_about},
+      {"soundevents save question", sound_question},
+      {"lanevents Ethernet list", ether_list},
+      {"lanevents EthernetAll", ether_all},
+      {"lanevents EthernetIn", ether_in},
+      {"lanevents EthernetAllIn", ether_all_in},
+      {"lanevents About", ether_about},
+      {"lanevents save question", ether_question},
+      {"dialevents Modem list", modem_list},
+      {"dialevents ModemAll", modem_all},
+      {"dialevents ModemIn", modem_in},
+      {"dialevents About", modem_about},
+      {"dialevents save question", modem_question},
+  };
+}
+
+}  // namespace windows_test

@@ -1,0 +1,173 @@
+// The plug-in editors' windows, each opened through its registration
+// entry as a program of the suite calls it, over a work folder made by the
+// fixture writer. Their texts are English; their boxes answer in the
+// user's language.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <cstring>
+
+#include "filemaster/filemaster.h"
+#include "formulaop/formulaop.h"
+#include "mkwork/work_folder.h"
+#include "msgop/msgop.h"
+#include "netsetup/netsetup.h"
+#include "row_world.h"
+#include "rows.h"
+#include "testsupport/environment.h"
+
+namespace windows_test {
+namespace {
+
+constexpr short kEditorMode = 1;
+
+// The work folder, and the user's language as the system gives it.
+class PluginWorld {
+ public:
+  explicit PluginWorld(WindowProbe& p) {
+    layout_.program_folder = world_.install();
+    layout_.work_folder = testsupport::make_temp_dir("work");
+    EXPECT_EQ(mkwork::write_all(layout_), "");
+    QLocale::setDefault(
+        QLocale(p.language() == Language::japanese ? QLocale::Japanese : QLocale::English));
+  }
+  ~PluginWorld() { QLocale::setDefault(QLocale::c()); }
+
+ private:
+  RowWorld world_;
+  mkwork::Layout layout_;
+};
+
+Step typed(const char* stage, int id, const char* text) {
+  return {stage, [id, text](QWidget* window) {
+            auto* edit = window->findChild<QLineEdit*>(QString::number(id));
+            ASSERT_NE(edit, nullptr) << "box " << id;
+            edit->setText(text);
+            emit edit->editingFinished();
+          }};
+}
+
+Step menu(const char* stage, const char* name) {
+  return {stage, [name](QWidget* window) {
+            auto* action = window->findChild<QAction*>(name);
+            ASSERT_NE(action, nullptr) << name;
+            action->trigger();
+          }};
+}
+
+// The wait window goes by itself once its work is done.
+void wait_until_gone(QWidget* window) {
+  const QPointer<QWidget> alive(window);
+  const QDeadlineTimer deadline(60000);
+  while (!alive.isNull() && alive->isVisible() && !deadline.hasExpired()) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+}
+
+// The editor's window with `steps`; a changed editor asks at its close.
+void open_plugin(WindowProbe& p, short (*entry)(short, short, const char*), const char* window,
+                 std::vector<Step> steps = {}, bool asks = false) {
+  PluginWorld world(p);
+  p.expect_window(window, std::move(steps));
+  if (asks) p.expect_window("QMessageBox", {}, answer_no);
+  entry(1, kEditorMode, nullptr);
+}
+
+void filemaster_window(WindowProbe& p) {
+  open_plugin(p, filemaster_W_ssRegist, "filemaster");
+}
+void filemaster_question(WindowProbe& p) {
+  open_plugin(p, filemaster_W_ssRegist, "filemaster", {typed("changed", 420, "Line 2")}, true);
+}
+
+void formulaop_window(WindowProbe& p) {
+  open_plugin(p, formulaop_W_ssRegist, "W_TENZAN");
+}
+void formulaop_errors(WindowProbe& p) {
+  p.expect_window("W_COMPERR");
+  open_plugin(p, formulaop_W_ssRegist, "W_TENZAN",
+              {typed("an error", 220, "1+"), menu("compiled", "MenuRun"),
+               menu("error list", "MenuErrorList")},
+              true);
+}
+
+void msgop_window(WindowProbe& p) {
+  open_plugin(p, msgop_W_ssRegist, "msgop");
+}
+// The wait window starts its work from a single-shot timer once it is up
+// and goes when the work is done. While it stands unchecked, the
+// application's single-shot timers are held back (a held one comes again
+// on its next round), so that the check sees the window however slowly
+// the machine runs.
+class HoldWorkWhileWaitWindowShown final : public QObject {
+ public:
+  HoldWorkWhileWaitWindowShown() { QApplication::instance()->installEventFilter(this); }
+  ~HoldWorkWhileWaitWindowShown() override { release(); }
+  HoldWorkWhileWaitWindowShown(const HoldWorkWhileWaitWindowShown&) = delete;
+  HoldWorkWhileWaitWindowShown& operator=(const HoldWorkWhileWaitWindowShown&) = delete;
+
+  void release() {
+    if (held_) QApplication::instance()->removeEventFilter(this);
+    held_ = false;
+  }
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    return event->type() == QEvent::Timer &&
+           std::strcmp(target->metaObject()->className(), "QSingleShotTimer") == 0 &&
+           shown_window("W_WAITDISP") != nullptr;
+  }
+
+ private:
+  bool held_ = true;
+};
+
+void msgop_wait(WindowProbe& p) {
+  PluginWorld world(p);
+  HoldWorkWhileWaitWindowShown hold;
+  p.expect_window("W_WAITDISP", {}, [&hold](QWidget* wait) {
+    hold.release();
+    wait_until_gone(wait);
+  });
+  p.expect_window("msgop");
+  msgop_W_ssRegist(1, kEditorMode, nullptr);
+}
+void msgop_question(WindowProbe& p) {
+  open_plugin(p, msgop_W_ssRegist, "msgop", {menu("added", "60")}, true);
+}
+
+void netsetup_window(WindowProbe& p) {
+  open_plugin(p, netsetup_W_ssRegist, "netsetup");
+}
+void netsetup_version(WindowProbe& p) {
+  p.expect_window("W_VERSION");
+  open_plugin(p, netsetup_W_ssRegist, "netsetup", {menu("version", "MenuVersion")});
+}
+void netsetup_question(WindowProbe& p) {
+  open_plugin(p, netsetup_W_ssRegist, "netsetup", {typed("changed", 400, "Line 2")}, true);
+}
+
+}  // namespace
+
+std::vector<WindowRow> plugins_rows() {
+  return {
+      {"filemaster window", filemaster_window},
+      {"filemaster save question", filemaster_question},
+      {"formulaop W_TENZAN", formulaop_window},
+      {"formulaop W_COMPERR error list", formulaop_errors},
+      {"msgop window", msgop_window},
+      {"msgop W_WAITDISP wait window", msgop_wait},
+      {"msgop save question", msgop_question},
+      {"netsetup window", netsetup_window},
+      {"netsetup W_VERSION", netsetup_version},
+      {"netsetup save question", netsetup_question},
+  };
+}
+
+}  // namespace windows_test
