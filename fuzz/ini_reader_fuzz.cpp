@@ -19,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (document.render() != bytes) std::abort();
   (void)document.raw_value(section, key);
   (void)document.has_section(section);
+  for (const std::string& name : document.section_names_as_written()) {
+    for (const std::string& k : document.key_names_as_written(name)) {
+      if (!document.raw_value(name, k)) std::abort();  // a key listed is a key read
+    }
+  }
   for (const std::string& name : document.section_names()) {
     (void)document.section_lines(name);
     for (const std::string& k : document.key_names(name)) {

@@ -33,9 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     from = end;
   }
   // Without a limit the caller's buffer holds what the header announces:
-  // at most three values of 0xFFFF words.
-  std::vector<std::int16_t> program(limit > 0 ? static_cast<std::size_t>(limit) : 3 * 65536);
-  auto word_decoder = plccmd::ProgramUploadDecoder::for_words(program.data(), limit);
+  // at most three values of 0xFFFF words. That buffer is made once and
+  // kept: making and clearing 384 KB an input would be most of the
+  // target's time.
+  static std::vector<std::int16_t> unlimited(3 * 65536);
+  std::vector<std::int16_t> limited(limit > 0 ? static_cast<std::size_t>(limit) : 0);
+  std::int16_t* program = limit > 0 ? limited.data() : unlimited.data();
+  auto word_decoder = plccmd::ProgramUploadDecoder::for_words(program, limit);
   std::vector<char> text(room + 1);
   auto text_decoder =
       plccmd::ProgramUploadDecoder::for_characters(text.data(), static_cast<int>(room + 1), limit);

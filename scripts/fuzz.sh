@@ -3,6 +3,7 @@
 #   scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
 #   scripts/fuzz.sh --list
 # TARGET is the name in fuzz/CMakeLists.txt (ini_reader, plcsim_requests, ...).
+# PLCSUITE_JOBS=N caps the build jobs.
 # The targets are built with clang, the sanitizers and coverage in
 # build-fuzz (FUZZ_BUILD_DIR=... to change it). The run starts from the seed
 # corpus fuzz/corpus/TARGET and keeps what it finds in
@@ -13,6 +14,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$top/build-fuzz}
+# Build jobs, as scripts/test.sh takes them (PLCSUITE_JOBS on a shared machine).
+jobs=${PLCSUITE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 targets() { sed -n 's/^ *plcsuite_fuzz(\([a-z0-9_]*\).*/\1/p' "$top/fuzz/CMakeLists.txt"; }
 if [ "${1:-}" = --list ]; then targets; exit 0; fi
 [ $# -ge 2 ] || { echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...] | --list"; exit 2; }
@@ -34,7 +37,7 @@ mkdir -p "$build"
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLCSUITE_FUZZ=ON -DPLCSUITE_WITH_QT=OFF \
       -DPLCSUITE_BENCHMARKS=OFF >/dev/null
   fi
-  cmake --build "$build" --target "fuzz_$target"
+  cmake --build "$build" -j "$jobs" --target "fuzz_$target"
 ) 9>"$build/.configure.lock"
 work=$build/corpus/$target
 crashes=$build/crashes/$target

@@ -86,9 +86,11 @@ class Fd {
 constexpr const char* kIdKind = "epid";
 constexpr const char* kSocketKind = "epsk";
 constexpr const char* kNameKind = "ep";
-// How long a post may wait for room in a busy endpoint's socket before it
-// is refused, as a full message queue refuses it.
-constexpr std::uint32_t kPostWriteLimitMs = 5000;
+// A post goes into the endpoint's socket at once or not at all, as a full
+// message queue refuses a post: a loop that posts never stalls on a peer
+// that takes nothing in. Only the turn among this process's own posters to
+// that endpoint is waited for, and none of them blocks while it has it.
+constexpr std::uint32_t kPostTurnLimitMs = 5000;
 constexpr std::size_t kReadChunk = 64 * 1024;
 
 std::string hex_id(EndpointId id) {
@@ -701,12 +703,13 @@ Result<std::int32_t> transact(EndpointId to, const wire::RequestHeader& header, 
     return make_error(describe(to) + " is served by the calling thread, which cannot answer while it waits",
                       EDEADLK);
   }
-  const Deadline deadline(timeout_ms);
+  const Deadline deadline(posted ? 0 : timeout_ms);
+  const Deadline turn(posted ? kPostTurnLimitMs : timeout_ms);
   auto channel = channel_for(to, posted);
   std::unique_lock lock(channel->mutex, std::defer_lock);
-  if (deadline.infinite()) {
+  if (turn.infinite()) {
     lock.lock();
-  } else if (!lock.try_lock_until(deadline.at())) {
+  } else if (!lock.try_lock_until(turn.at())) {
     return make_error(describe(to) + " stayed busy for " + std::to_string(timeout_ms) + " ms", ETIMEDOUT);
   }
 
@@ -716,16 +719,23 @@ Result<std::int32_t> transact(EndpointId to, const wire::RequestHeader& header, 
       auto connected = connect_to(to, deadline);
       if (!connected) {
         forget_channel(to, posted, channel);
+        if (posted && connected.error().code == ETIMEDOUT) {
+          return make_error(describe(to) + " takes no more connections now", EAGAIN);
+        }
         return connected.error();
       }
       channel->fd = std::move(*connected);
     }
     SendOutcome outcome = send_request(channel->fd.get(), header, data, deadline, to);
+    if (outcome.error && posted && outcome.error->code == ETIMEDOUT) {
+      outcome.error = make_error(describe(to) + " takes no more messages now", EAGAIN);
+    }
     if (outcome.error) {
-      // An endpoint that took nothing in for the whole time keeps its
-      // connection: the stream is intact, and the next message must queue
-      // behind the same full one, not get round it on a new connection.
-      const bool full = outcome.error->code == ETIMEDOUT;
+      // An endpoint that took nothing in keeps its connection: the stream
+      // is intact, and the next message must queue behind the same full
+      // one, not get round it on a new connection. A message that went out
+      // in part closes the connection, and the endpoint drops that part.
+      const bool full = outcome.error->code == ETIMEDOUT || outcome.error->code == EAGAIN;
       if (full && outcome.sent == 0) return *outcome.error;
       channel->fd.reset();
       // A cached connection may have been closed by the other side since it
@@ -891,7 +901,7 @@ Result<std::int32_t> send_copy_data(EndpointId to, EndpointId sender, std::uint3
 }
 
 Status post_message(EndpointId to, std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam) {
-  auto sent = transact(to, make_header(wire::kFlagPosted, message, wparam, lparam, 0, 0), {}, kPostWriteLimitMs);
+  auto sent = transact(to, make_header(wire::kFlagPosted, message, wparam, lparam, 0, 0), {}, kPostTurnLimitMs);
   if (!sent) return sent.error();
   return {};
 }
@@ -901,7 +911,7 @@ Status post_copy_data(EndpointId to, EndpointId sender, std::uint32_t data_kind,
   auto sent = transact(to,
                        make_header(wire::kFlagPosted | wire::kFlagHasData, kMsgCopyData, sender, 0,
                                    data_kind, data.size()),
-                       data, kPostWriteLimitMs);
+                       data, kPostTurnLimitMs);
   if (!sent) return sent.error();
   return {};
 }

@@ -49,6 +49,17 @@ Parsed parse_line(std::string_view text) {
   return {Kind::key, trim(t.substr(0, eq)), trim(t.substr(eq + 1))};
 }
 
+// The names in their order, each once (its first spelling).
+std::vector<std::string> once_each(const std::vector<std::string>& names) {
+  std::vector<std::string> once;
+  for (const std::string& name : names) {
+    const bool seen =
+        std::any_of(once.begin(), once.end(), [&](const std::string& n) { return names_equal(n, name); });
+    if (!seen) once.push_back(name);
+  }
+  return once;
+}
+
 bool has_line_break_or_nul(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
@@ -97,21 +108,18 @@ Document::Document(std::string_view bytes) {
   }
   bool eol_known = false;
   while (!bytes.empty()) {
-    const std::size_t nl = bytes.find('\n');
+    // A line ends in CR LF, LF or a CR alone, as files written elsewhere
+    // end theirs.
+    const std::size_t end = bytes.find_first_of("\r\n");
     Line line;
-    if (nl == std::string_view::npos) {
+    if (end == std::string_view::npos) {
       line.text = std::string(bytes);
       bytes = {};
     } else {
-      std::string_view text = bytes.substr(0, nl);
-      if (!text.empty() && text.back() == '\r') {
-        text.remove_suffix(1);
-        line.eol = "\r\n";
-      } else {
-        line.eol = "\n";
-      }
-      line.text = std::string(text);
-      bytes.remove_prefix(nl + 1);
+      line.text = std::string(bytes.substr(0, end));
+      const bool crlf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+      line.eol = crlf ? "\r\n" : std::string(1, bytes[end]);
+      bytes.remove_prefix(end + line.eol.size());
       if (!eol_known) {
         eol_ = line.eol;
         eol_known = true;
@@ -198,17 +206,27 @@ bool Document::has_section(std::string_view section) const {
   return find_section(section).has_value();
 }
 
-std::vector<std::string> Document::section_names() const {
+std::vector<std::string> Document::section_names_as_written() const {
   std::vector<std::string> names;
   for (const Line& line : lines_) {
     const Parsed p = parse_line(line.text);
-    if (p.kind != Kind::header) continue;
-    const bool seen = std::any_of(names.begin(), names.end(),
-                                  [&](const std::string& n) { return names_equal(n, p.name); });
-    if (!seen) names.emplace_back(p.name);
+    if (p.kind == Kind::header) names.emplace_back(p.name);
   }
   return names;
 }
+
+std::vector<std::string> Document::key_names_as_written(std::string_view section) const {
+  std::vector<std::string> names;
+  const auto range = find_section(section);
+  if (!range) return names;
+  for (std::size_t i = range->header + 1; i < range->end; ++i) {
+    const Parsed p = parse_line(lines_[i].text);
+    if (p.kind == Kind::key) names.emplace_back(p.name);
+  }
+  return names;
+}
+
+std::vector<std::string> Document::section_names() const { return once_each(section_names_as_written()); }
 
 std::vector<std::string> Document::section_lines(std::string_view section) const {
   std::vector<std::string> out;
@@ -226,17 +244,7 @@ std::vector<std::string> Document::section_lines(std::string_view section) const
 }
 
 std::vector<std::string> Document::key_names(std::string_view section) const {
-  std::vector<std::string> names;
-  const auto range = find_section(section);
-  if (!range) return names;
-  for (std::size_t i = range->header + 1; i < range->end; ++i) {
-    const Parsed p = parse_line(lines_[i].text);
-    if (p.kind != Kind::key) continue;
-    const bool seen = std::any_of(names.begin(), names.end(),
-                                  [&](const std::string& n) { return names_equal(n, p.name); });
-    if (!seen) names.emplace_back(p.name);
-  }
-  return names;
+  return once_each(key_names_as_written(section));
 }
 
 bool Document::set_value(std::string_view section, std::string_view key, std::string_view value) {

@@ -40,7 +40,13 @@ class Document {
   // as stored (blanks dropped, quotes kept); nullopt when missing.
   std::optional<std::string_view> raw_value(std::string_view section, std::string_view key) const;
   bool has_section(std::string_view section) const;
+  // Each name once (the first spelling), as the registry's keys are listed.
   std::vector<std::string> section_names() const;
+  // Every section line and every key line of the first section of that
+  // name, as the private-profile listings give them: a name that appears
+  // twice is listed twice, a line "=value" is a key with an empty name.
+  std::vector<std::string> section_names_as_written() const;
+  std::vector<std::string> key_names_as_written(std::string_view section) const;
   // Key and other lines of the first section of that name ("key=value"),
   // comments and blank lines dropped.
   std::vector<std::string> section_lines(std::string_view section) const;
@@ -57,7 +63,7 @@ class Document {
  private:
   struct Line {
     std::string text;  // without its line ending
-    std::string eol;   // "\r\n", "\n" or "" (last line without one)
+    std::string eol;   // "\r\n", "\n", "\r" or "" (last line without one)
   };
   struct Range {
     std::size_t header = 0;  // index of the "[name]" line

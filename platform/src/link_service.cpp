@@ -43,7 +43,9 @@ std::optional<Message> decode(std::span<const std::byte> block) {
 namespace {
 
 constexpr std::string_view kServiceClass = "LinkService";
-constexpr std::uint32_t kAdvisePostLimitMs = 2000;
+// A subscriber whose queue stayed full for this many advises in a row takes
+// nothing in any more (it hangs or is stopped): its conversation ends.
+constexpr int kFailedAdvisesBeforeDrop = 3;
 
 std::string endpoint_name(std::string_view service) { return "link:" + std::string(service); }
 
@@ -65,6 +67,7 @@ struct LinkServer::Impl {
     std::uint32_t pid = 0;
     std::string topic;
     std::vector<Subscription> subscriptions;
+    int failed_advises = 0;  // in a row
   };
 
   std::string service;
@@ -145,10 +148,11 @@ struct LinkServer::Impl {
           if (!data) continue;
           const auto block = link_wire::encode({it->first, s.format, 0, 0}, s.item, *data);
           if (!post_copy_data(c.client, endpoint->id(), link_wire::kAdviseData, block)) {
-            gone = !endpoint_alive(c.client);
+            gone = !endpoint_alive(c.client) || ++c.failed_advises >= kFailedAdvisesBeforeDrop;
             if (gone) break;
             continue;
           }
+          c.failed_advises = 0;
           ++sent;
         }
       }

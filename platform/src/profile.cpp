@@ -90,9 +90,16 @@ std::optional<std::string> value_in(const ini::Document& doc, std::string_view s
   return std::string(ini::unquote(*raw));
 }
 
+// The default string loses its trailing blanks (leading and inner ones
+// stay), as the Windows function strips them.
+std::string_view default_string(std::string_view fallback) {
+  const std::size_t last = fallback.find_last_not_of(" \t");
+  return fallback.substr(0, last == std::string_view::npos ? 0 : last + 1);
+}
+
 std::string string_or(const std::optional<std::string>& value, std::string_view fallback,
                       std::size_t max_chars) {
-  return value ? truncated(*value, max_chars) : truncated(fallback, max_chars);
+  return value ? truncated(*value, max_chars) : truncated(default_string(fallback), max_chars);
 }
 
 int int_or(const std::optional<std::string>& value, int fallback) {
@@ -151,7 +158,7 @@ std::optional<std::string> Snapshot::read_value(std::string_view section,
 std::string Snapshot::get_string(std::string_view section, std::string_view key,
                                  std::string_view fallback, std::size_t max_chars) const {
   const auto value = read_value(section, key);
-  return truncated(value ? std::string_view(*value) : fallback, max_chars);
+  return truncated(value ? std::string_view(*value) : default_string(fallback), max_chars);
 }
 
 int Snapshot::get_int(std::string_view section, std::string_view key, int fallback) const {
@@ -168,13 +175,13 @@ Result<std::vector<std::string>> read_section(const Path& file, std::string_view
 Result<std::vector<std::string>> read_keys(const Path& file, std::string_view section) {
   auto doc = load(file);
   if (!doc) return doc.error();
-  return doc->key_names(section);
+  return doc->key_names_as_written(section);
 }
 
 Result<std::vector<std::string>> read_section_names(const Path& file) {
   auto doc = load(file);
   if (!doc) return doc.error();
-  return doc->section_names();
+  return doc->section_names_as_written();
 }
 
 bool has_section(const Path& file, std::string_view section) {

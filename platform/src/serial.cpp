@@ -154,20 +154,57 @@ std::span<const std::byte> as_bytes(std::string_view text) {
 
 }  // namespace
 
-Result<std::filesystem::path> com_port_path(int com_number) {
+namespace {
+
+// Where a port named `name` ("COM3", "USB") leads, and what said so.
+struct MappedPort {
+  std::filesystem::path device;
+  std::string origin;  // the variable or file that mapped it; empty: the default
+};
+
+Result<MappedPort> map_port(const std::string& name, const std::string& variable,
+                            const std::filesystem::path& fallback) {
+  if (const char* v = std::getenv(variable.c_str()); v != nullptr && *v != '\0') {
+    return MappedPort{std::filesystem::path(v), variable};
+  }
+  if (auto trusted = check_config_dir(config_dir()); !trusted) return trusted.error();
+  const std::filesystem::path map = config_dir() / kComMapFile;
+  auto mapped = profile::read_value(map, kComMapSection, name);
+  if (!mapped) return mapped.error();
+  if (mapped->has_value() && !(*mapped)->empty()) {
+    return MappedPort{std::filesystem::path(**mapped), "[" + std::string(kComMapSection) + "] " + name + " of " +
+                                                           map.string()};
+  }
+  return MappedPort{fallback, {}};
+}
+
+Result<MappedPort> map_com_port(int com_number) {
   if (com_number < 1 || com_number > kMaxComNumber) {
     return make_error("invalid COM port number " + std::to_string(com_number), EINVAL);
   }
   const std::string name = "COM" + std::to_string(com_number);
-  const std::string variable = "PLCSUITE_" + name;
-  if (const char* v = std::getenv(variable.c_str()); v != nullptr && *v != '\0') {
-    return std::filesystem::path(v);
-  }
-  if (auto trusted = check_config_dir(config_dir()); !trusted) return trusted.error();
-  auto mapped = profile::read_value(config_dir() / kComMapFile, kComMapSection, name);
+  return map_port(name, "PLCSUITE_" + name, "/dev/ttyS" + std::to_string(com_number - 1));
+}
+
+Result<MappedPort> map_usb_port() { return map_port("USB", "PLCSUITE_USB", "/dev/ttyACM0"); }
+
+std::string describe(const std::string& name, const Result<MappedPort>& mapped) {
+  if (!mapped) return name + " (" + mapped.error().message + ")";
+  std::string text = name + " (" + mapped->device.string();
+  if (!mapped->origin.empty()) text += ", set by " + mapped->origin;
+  return text + ")";
+}
+
+}  // namespace
+
+Result<std::filesystem::path> com_port_path(int com_number) {
+  auto mapped = map_com_port(com_number);
   if (!mapped) return mapped.error();
-  if (mapped->has_value() && !(*mapped)->empty()) return std::filesystem::path(**mapped);
-  return std::filesystem::path("/dev/ttyS" + std::to_string(com_number - 1));
+  return mapped->device;
+}
+
+std::string describe_com_port(int com_number) {
+  return describe("COM" + std::to_string(com_number), map_com_port(com_number));
 }
 
 bool SerialPort::hung_up() const {
@@ -177,16 +214,12 @@ bool SerialPort::hung_up() const {
 }
 
 Result<std::filesystem::path> usb_port_path() {
-  constexpr const char* kName = "USB";
-  if (const char* v = std::getenv("PLCSUITE_USB"); v != nullptr && *v != '\0') {
-    return std::filesystem::path(v);
-  }
-  if (auto trusted = check_config_dir(config_dir()); !trusted) return trusted.error();
-  auto mapped = profile::read_value(config_dir() / kComMapFile, kComMapSection, kName);
+  auto mapped = map_usb_port();
   if (!mapped) return mapped.error();
-  if (mapped->has_value() && !(*mapped)->empty()) return std::filesystem::path(**mapped);
-  return std::filesystem::path("/dev/ttyACM0");
+  return mapped->device;
 }
+
+std::string describe_usb_port() { return describe("USB", map_usb_port()); }
 
 Result<SerialPort> SerialPort::open_com(int com_number) {
   auto path = com_port_path(com_number);

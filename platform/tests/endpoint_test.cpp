@@ -328,8 +328,9 @@ TEST(Endpoint, PostedQuitEndsTheServingLoop) {
 }
 
 // An endpoint whose loop never runs takes nothing in: posts fill its
-// connection, and then each post fails after its wait instead of going out
-// on a new connection.
+// connection, and then each post fails at once (EAGAIN, as a full message
+// queue refuses a post) instead of waiting for room or going out on a new
+// connection.
 TEST(Endpoint, PostsToAnEndpointThatTakesNothingInFail) {
   Pipe ready;
   Pipe hold;
@@ -354,11 +355,17 @@ TEST(Endpoint, PostsToAnEndpointThatTakesNothingInFail) {
     }
   }
   ASSERT_TRUE(refused) << accepted << " posts went out";
-  EXPECT_EQ(refused->code, ETIMEDOUT) << refused->message;
+  EXPECT_EQ(refused->code, EAGAIN) << refused->message;
   EXPECT_GT(accepted, 0);
-  auto again = post_message(*id, kMsgUser, 0, 0);
-  ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().code, ETIMEDOUT) << again.error().message;
+  const std::vector<std::byte> block(64);
+  for (int i = 0; i < 3; ++i) {
+    auto again = post_message(*id, kMsgUser, 0, 0);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().code, EAGAIN) << again.error().message;
+    auto data = post_copy_data(*id, 77, 9, block);
+    ASSERT_FALSE(data);
+    EXPECT_EQ(data.error().code, EAGAIN) << data.error().message;
+  }
   hold.send();
   EXPECT_EQ(server.wait(10000), 0);
 }

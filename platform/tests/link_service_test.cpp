@@ -165,6 +165,43 @@ TEST(LinkService, EveryAdviseSendsEachSubscriberFreshDataAndAGoneSubscriberIsDro
   EXPECT_EQ((*server)->subscription_count(), 0u);
 }
 
+TEST(LinkService, ASubscriberThatTakesNothingInIsDroppedWithoutHoldingTheServerUp) {
+  EventLoop loop;
+  CountingServer counting;
+  auto server = LinkServer::start("SHEETS", loop, counting.callbacks());
+  ASSERT_TRUE(server);
+  // Subscribes, then never dispatches again: alive, but it takes nothing in
+  // (a stopped or hanging subscriber).
+  Pipe subscribed;
+  Pipe stop;
+  Child stuck([&] {
+    EventLoop child_loop;
+    auto client = LinkClient::connect("SHEETS", "LinkTopic", child_loop, nullptr);
+    if (!client || !(*client)->advise_start("Item1", kLinkFormatText)) return 10;
+    subscribed.send();
+    stop.receive(600000);  // killed with the test when it does not come
+    return 0;
+  });
+  ASSERT_TRUE(testsupport::eventually([&] {
+    loop.dispatch(10);
+    return (*server)->subscription_count() == 1;
+  }));
+  ASSERT_TRUE(subscribed.receive(10000));
+
+  // Its queue fills; from then on each advise fails at once, and after a
+  // few in a row the subscriber is dropped with its conversation.
+  int advises = 0;
+  while ((*server)->conversation_count() == 1 && advises < 100000) {
+    (*server)->post_advise("LinkTopic", "Item1");
+    ++advises;
+  }
+  EXPECT_EQ((*server)->conversation_count(), 0u) << advises << " advises";
+  EXPECT_EQ((*server)->subscription_count(), 0u);
+  EXPECT_GT(advises, 3);
+  stop.send();
+  EXPECT_EQ(stuck.wait(), 0);
+}
+
 TEST(LinkService, MessagesOfAConversationFromAnotherProcessAreRefused) {
   EventLoop loop;
   CountingServer counting;

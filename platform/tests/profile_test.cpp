@@ -203,9 +203,6 @@ const std::vector<Row> kRows = {
     // Listing.
     {"section lines without comments", "[A]\r\n; c\r\n k = \"v\" \r\nother\r\n\r\n[B]\r\nz=1\r\n",
      Op::read_section, "a", "", "", 0, "k=\"v\"|other"},
-    {"key names in order", "[A]\r\nk=1\r\n;x=2\r\nj=2\r\nK=3\r\n", Op::read_keys, "A", "", "", 0,
-     "k|j"},
-    {"section names once each", "[A]\r\n[B]\r\n[a]\r\n", Op::section_names, "", "", "", 0, "A|B"},
 
     // Writing.
     {"new file gets CR LF", std::nullopt, Op::write, "A", "k", "v", 0, "ok", "[A]\r\nk=v\r\n"},
@@ -247,10 +244,55 @@ const std::vector<Row> kRows = {
      0, "error"},
 };
 
-TEST(Profile, BehavesAsTheTableSays) {
+// A lone CR ends a line as CR LF and LF do: files written with CR line
+// ends read their sections, keys and values, and keep their line ends.
+const std::vector<Row> kCrRows = {
+    {"value of a CR file", "[A]\rk=1\rj=2\r", Op::read, "A", "j", "", 0, "[2]"},
+    {"key of the second section", "[A]\rk=1\r[B]\rk=2\r", Op::read, "B", "k", "", 0, "[2]"},
+    {"section names", "[A]\rk=1\r[B]\r", Op::section_names, "", "", "", 0, "A|B"},
+    {"key names", "[A]\rk=1\rj=2", Op::read_keys, "A", "", "", 0, "k|j"},
+    {"section lines", "[A]\rk=1\r;c\rj=2\r", Op::read_section, "A", "", "", 0, "k=1|j=2"},
+    {"int", "[A]\rk=42\r", Op::get_int, "A", "k", "", 7, "42"},
+    {"line ends mixed", "[A]\r\nk=1\rj=2\nl=3\r", Op::read_keys, "A", "", "", 0, "k|j|l"},
+    {"a CR before the LF belongs to it", "[A]\r\n\r\nk=1\r\n", Op::read, "A", "k", "", 0, "[1]"},
+    {"a CR file keeps CR on rewrite", "[A]\rk=1\r", Op::write, "A", "j", "2", 0, "ok",
+     "[A]\rk=1\rj=2\r"},
+    {"a changed value keeps its line's end", "[A]\rk=1\r\nj=2\n", Op::write, "A", "k", "5", 0, "ok",
+     "[A]\rk=5\r\nj=2\n"},
+};
+
+// The default string loses its trailing blanks; leading and inner blanks
+// stay, and a value found is never changed by the default's blanks.
+const std::vector<Row> kDefaultRows = {
+    {"trailing blanks dropped", std::nullopt, Op::get_string, "A", "k", "dflt   ", 0, "dflt"},
+    {"trailing tab dropped", std::nullopt, Op::get_string, "A", "k", "dflt \t", 0, "dflt"},
+    {"leading blanks kept", std::nullopt, Op::get_string, "A", "k", "  dflt", 0, "  dflt"},
+    {"inner blanks kept", "[A]\r\n", Op::get_string, "A", "k", " a  b ", 0, " a  b"},
+    {"only blanks give an empty string", std::nullopt, Op::get_string, "A", "k", "   ", 0, ""},
+    {"cut after the blanks went", std::nullopt, Op::get_string, "A", "k", "abc   ", 5, "abc"},
+    {"a value found is not touched", "[A]\r\nk=\"v  \"\r\n", Op::get_string, "A", "k", "d  ", 0, "v  "},
+};
+
+// Listings: a section or key that stands twice is listed twice; a line
+// "=value" in a section is a key with an empty name.
+const std::vector<Row> kListingRows = {
+    {"key names in order, duplicates too", "[A]\r\nk=1\r\n;x=2\r\nj=2\r\nK=3\r\n", Op::read_keys, "A",
+     "", "", 0, "k|j|K"},
+    {"section names as often as they stand", "[A]\r\n[B]\r\n[a]\r\n", Op::section_names, "", "", "", 0,
+     "A|B|a"},
+    {"an empty key name", "[A]\r\nk=1\r\n=v\r\nj=2\r\n", Op::read_keys, "A", "", "", 0, "k||j"},
+    {"an empty key name in the section's lines", "[A]\r\n=v\r\n", Op::read_section, "A", "", "", 0,
+     "=v"},
+    {"keys of the first of duplicate sections", "[A]\r\nk=1\r\n[a]\r\nj=2\r\n", Op::read_keys, "A",
+     "", "", 0, "k"},
+    {"the same key three times", "[A]\r\nk=1\r\nk=2\r\nk=3\r\n", Op::read_keys, "A", "", "", 0,
+     "k|k|k"},
+};
+
+void expect_rows(const std::vector<Row>& rows) {
   const fs::path dir = testsupport::make_temp_dir("profile");
   int n = 0;
-  for (const Row& row : kRows) {
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const fs::path file = dir / ("case" + std::to_string(++n) + ".ini");
     if (row.before) testsupport::write_file(file, *row.before);
@@ -267,8 +309,16 @@ TEST(Profile, BehavesAsTheTableSays) {
   EXPECT_EQ(static_cast<std::size_t>(
                 std::distance(fs::directory_iterator(dir), fs::directory_iterator())),
             static_cast<std::size_t>(std::count_if(
-                kRows.begin(), kRows.end(), [](const Row& r) { return r.before || r.after; })));
+                rows.begin(), rows.end(), [](const Row& r) { return r.before || r.after; })));
 }
+
+TEST(Profile, BehavesAsTheTableSays) { expect_rows(kRows); }
+
+TEST(Profile, ALoneCrEndsALineAsCrLfAndLfDo) { expect_rows(kCrRows); }
+
+TEST(Profile, TheDefaultStringLosesItsTrailingBlanksOnly) { expect_rows(kDefaultRows); }
+
+TEST(Profile, ListingsShowEverySectionAndKeyAsOftenAsItStands) { expect_rows(kListingRows); }
 
 TEST(Profile, UnreadableFileIsAnErrorNotAnEmptyFile) {
   const fs::path dir = testsupport::make_temp_dir("unreadable");

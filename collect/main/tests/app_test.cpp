@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "app/texts.h"
 #include "app_fixture.h"
@@ -81,6 +83,13 @@ TEST_F(AppTest, SettingsTakeTheirDefaultsAndRules) {
        }},
       {"ETHERUNIT has its lowest bit inverted", "[ETC]\r\nETHERUNIT=3\r\n", 101,
        [](const tavro::AppSettings& s, const plclink::OpenRecord&) { EXPECT_EQ(s.ether_unit, 2); }},
+      // Every message on the base, up to base + 104, stays a private one.
+      {"WMUSERST 31639 is the highest base", "[ETC]\r\nWMUSERST=31639\r\n", 101,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) { EXPECT_EQ(s.message_base, 32663); }},
+      {"WMUSERST 31744 leaves the private messages", "[ETC]\r\nWMUSERST=31744\r\n", 101,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) { EXPECT_EQ(s.message_base, 1124); }},
+      {"WMUSERST -1008 would reach the close message", "[ETC]\r\nWMUSERST=-1008\r\n", 101,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) { EXPECT_EQ(s.message_base, 1124); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,6 +211,28 @@ TEST_F(AppTest, StartFailuresAreReportedAndLeaveTheEventStatesAlone) {
     EXPECT_EQ(commonlib_W_bpTavroRun(), 1);
     TearDown();
   }
+}
+
+TEST_F(AppTest, AWmUserStartOutOfRangeIsLoggedAndBothSidesTakeTheDefaultBase) {
+  write_work_ini("[ETC]\r\nWMUSERST=40000\r\n");
+  tavro::CTavroApp& app = make_app();
+  ASSERT_TRUE(app.InitInstance()) << (env_.boxes.empty() ? "" : env_.boxes[0].text);
+  EXPECT_EQ(app.settings.message_base, 1124);
+  EXPECT_EQ(sheetlink::Spreadsheet::open()->status().message_base, 1124) << "the same base on both sides";
+  const std::string log = message_log();
+  EXPECT_NE(log.find("App SetMessageNumbers[WMUSERST=40000 "), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.size() - 7), "[115]\r\n") << log;
+}
+
+TEST_F(AppTest, AFailedOpenNamesThePortAndWhereItLeads) {
+  ::setenv("PLCSUITE_COM1", "/dev/no-such-port", 1);
+  memory_->fail_call(CallKind::open, 1, plclink::kErrPortKind);
+  tavro::CTavroApp& app = make_app();
+  EXPECT_FALSE(app.InitInstance());
+  ::unsetenv("PLCSUITE_COM1");
+  ASSERT_FALSE(env_.boxes.empty());
+  const std::string box = env_.boxes.back().text;
+  EXPECT_NE(box.find("\nCOM1 (/dev/no-such-port, set by PLCSUITE_COM1)"), std::string::npos) << box;
 }
 
 TEST_F(AppTest, EventStatesRestoreFromSaveNoAndAFailedSaveIsReported) {

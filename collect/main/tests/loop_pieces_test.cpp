@@ -1,5 +1,6 @@
 // The pure pieces of the main loop and the logs: tick timers, Message.log
-// lines and their merging, the event states of W_EVENT.PLC.
+// lines and their merging (and its writers in two processes), the event
+// states of W_EVENT.PLC.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,8 @@
 #include "log/event_states.h"
 #include "log/message_log.h"
 #include "loop/tick_timers.h"
+#include "testsupport/child.h"
+#include "testsupport/environment.h"
 
 namespace tavro {
 namespace {
@@ -88,6 +91,34 @@ TEST(MessageLog, OfOneHundredThirtyThousandBytesIsCutAtTheLastLineEndBefore12599
   // 992 lines end at byte 992 * 127 - 1 = 125,983; the next at 126,110.
   EXPECT_EQ(merged, fresh + old.substr(0, 992 * 127));
   EXPECT_EQ(merged.substr(merged.size() - 2), "\r\n");
+}
+
+TEST(MessageLog, WritersOfTwoProcessesLoseNoLine) {
+  const auto work = testsupport::make_temp_dir("work");
+  constexpr int kLinesEach = 150;
+  testsupport::Pipe go;
+  auto writer = [&](const char* who) {
+    return [&, who] {
+      if (!go.receive(30000)) return 10;
+      for (int i = 0; i < kLinesEach; ++i) {
+        const std::string text = std::string(who) + " " + std::to_string(i);
+        if (write_message_log(work, make_log_line({2026, 1, 1, 0, 0, 0}, text, 100))) return 11;
+      }
+      return 0;
+    };
+  };
+  testsupport::Child first(writer("first"));
+  testsupport::Child second(writer("second"));
+  go.send();
+  go.send();
+  EXPECT_EQ(first.wait(), 0);
+  EXPECT_EQ(second.wait(), 0);
+  const std::string log = testsupport::read_file(message_log_path(work));
+  EXPECT_EQ(log.size(), 2u * kLinesEach * 127) << "every line of both writers is kept";
+  for (const char* who : {"first", "second"}) {
+    const std::string last = std::string(">") + who + " " + std::to_string(kLinesEach - 1) + " ";
+    EXPECT_NE(log.find(last), std::string::npos) << who;
+  }
 }
 
 TEST(EventStates, SaveNoKeepsTheWordsFromItOn) {

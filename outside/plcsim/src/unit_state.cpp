@@ -37,7 +37,8 @@ void PlcModel::clear_monitor_registration(int station) {
 
 MemoryCard PlcModel::memory_card(int station) const {
   std::lock_guard lock(mutex_);
-  return valid_station(station) ? stations_[station - 1].card : MemoryCard{};
+  if (!valid_station(station) || !stations_[station - 1].card) return MemoryCard{};
+  return *stations_[station - 1].card;
 }
 
 void PlcModel::set_memory_card(int station, const MemoryCard& card) {
@@ -47,7 +48,8 @@ void PlcModel::set_memory_card(int station, const MemoryCard& card) {
 
 EtherUnit PlcModel::ether_unit(int station) const {
   std::lock_guard lock(mutex_);
-  return valid_station(station) ? stations_[station - 1].ether : EtherUnit{};
+  if (!valid_station(station) || !stations_[station - 1].ether) return EtherUnit{};
+  return *stations_[station - 1].ether;
 }
 
 void PlcModel::set_ether_unit(int station, const EtherUnit& unit) {

@@ -1,8 +1,12 @@
 #include "client.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
 #include <type_traits>
 
 #include "command_line.h"
@@ -15,12 +19,15 @@ namespace sheetctl {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 using sheetlink::Failure;
 using sheetlink::Outcome;
 using sheetlink::Spreadsheet;
 
 // How often a watch looks whether the main program still runs.
 constexpr std::uint32_t kWatchCheckMs = 1000;
+// How often an answer refused while another exchange is open is tried again.
+constexpr std::uint32_t kBusyRetryMs = 50;
 
 int exit_code(const Outcome& outcome) {
   switch (outcome.failure) {
@@ -47,8 +54,9 @@ int report(const Outcome& outcome, std::ostream& out, std::ostream& err) {
 
 class Runner {
  public:
-  Runner(Spreadsheet& sheet, std::uint32_t timeout_ms, std::ostream& out, std::ostream& err)
-      : sheet_(sheet), timeout_(timeout_ms), out_(out), err_(err) {}
+  Runner(Spreadsheet& sheet, const Invocation& invocation, std::ostream& out, std::ostream& err)
+      : sheet_(sheet), timeout_(invocation.timeout_ms), watch_bounded_(invocation.timeout_given), out_(out),
+        err_(err) {}
 
   int operator()(const RequestCommand& c) {
     std::optional<sheetlink::SheetValue> result;
@@ -142,8 +150,25 @@ class Runner {
     }
     out_ << "watching" << std::endl;
     handle();  // what was announced before this watch began
+    // With --timeout the wait for each announcement is bounded too.
+    auto last_seen = Clock::now();
+    int seen = handled;
     while (failed == kExitSuccess && (c.count == 0 || handled < c.count)) {
-      loop.dispatch(kWatchCheckMs);
+      std::uint32_t slice = kWatchCheckMs;
+      if (watch_bounded_) {
+        const auto left = std::chrono::milliseconds(timeout_) - (Clock::now() - last_seen);
+        if (left <= Clock::duration::zero()) {
+          err_ << "sheetctl: nothing was announced within " << timeout_ << " ms\n";
+          return kExitTimedOut;
+        }
+        slice = static_cast<std::uint32_t>(std::min<long long>(
+            kWatchCheckMs, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+      }
+      loop.dispatch(slice);
+      if (handled != seen) {
+        seen = handled;
+        last_seen = Clock::now();
+      }
       if (!sheet_.status().main_program) {
         err_ << "sheetctl: the main program has ended\n";
         return kExitNoMainProgram;
@@ -178,6 +203,23 @@ class Runner {
     return kExitRefused;
   }
 
+  // Sends the answer to an announcement. The announcement was taken, so it
+  // is not made again: while another exchange is open the answer is tried
+  // again until the time-out rather than given up.
+  Outcome answer(const std::function<Outcome()>& send) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_);
+    bool told = false;
+    for (;;) {
+      Outcome outcome = send();
+      if (outcome.failure != Failure::busy || Clock::now() >= deadline) return outcome;
+      if (!told) {
+        out_ << "answer waits: " << outcome.message << std::endl;
+        told = true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(kBusyRetryMs));
+    }
+  }
+
   // Takes what the link state announces, shows it and answers it.
   int announcement(std::int16_t state, const WatchCommand& c) {
     out_ << "announced " << state << "\n";
@@ -185,16 +227,16 @@ class Runner {
     switch (state) {
       case sheetlink::kLinkDisplay:
         print_display_values(out_, sheet_.take_display_values());
-        outcome = sheet_.answer_display(timeout_);
+        outcome = answer([&] { return sheet_.answer_display(timeout_); });
         break;
       case sheetlink::kLinkFiles:
         print_file_requests(out_, sheet_.take_file_requests());
-        outcome = sheet_.answer_files(timeout_);
+        outcome = answer([&] { return sheet_.answer_files(timeout_); });
         break;
       case sheetlink::kLinkMacros: {
         const auto macros = sheet_.take_macro_requests();
         if (macros) print_macro_requests(out_, *macros);
-        outcome = sheet_.answer_macros(timeout_);
+        outcome = answer([&] { return sheet_.answer_macros(timeout_); });
         break;
       }
       case sheetlink::kLinkMail: {
@@ -202,7 +244,7 @@ class Runner {
         print_mail_status(out_, status);
         std::vector<sheetlink::MailPaths> paths;
         for (const sheetlink::MailStatus& s : status) paths.push_back({s.definition, c.mail_book, c.mail_cell_data});
-        outcome = sheet_.mail_reset(paths, timeout_);
+        outcome = answer([&] { return sheet_.mail_reset(paths, timeout_); });
         break;
       }
       // Shown at once, also when the output is a file.
@@ -212,12 +254,14 @@ class Runner {
     }
     const int code = report(outcome, out_, err_);
     out_.flush();
-    // Whatever code the main program answered with, the watch goes on.
-    return outcome.answered() ? kExitSuccess : code;
+    // Whatever code the main program answered with, the watch goes on; so
+    // it does when the answer stayed refused for another exchange.
+    return outcome.answered() || outcome.failure == Failure::busy ? kExitSuccess : code;
   }
 
   Spreadsheet& sheet_;
   std::uint32_t timeout_;
+  bool watch_bounded_;
   std::ostream& out_;
   std::ostream& err_;
 };
@@ -240,7 +284,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     err << "sheetctl: " << why << "\n";
     return kExitRefused;
   }
-  Runner runner(*sheet, invocation->timeout_ms, out, err);
+  Runner runner(*sheet, *invocation, out, err);
   return std::visit(runner, invocation->command);
 }
 

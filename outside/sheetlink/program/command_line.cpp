@@ -151,6 +151,10 @@ platform::Result<sheetlink::BatchItem> parse_request(const std::vector<std::stri
     }
     if (!number) return number.error();
   }
+  if (r.kind == sheetlink::kRequestText && r.form > static_cast<std::int16_t>(sheetlink::kTextWordsMax)) {
+    return bad("a text request reads at most " + std::to_string(sheetlink::kTextWordsMax) + " words: --form " +
+               std::to_string(r.form));
+  }
   return item;
 }
 
@@ -310,6 +314,7 @@ platform::Result<Invocation> parse_command_line(const std::vector<std::string>& 
     const auto ms = at + 1 < args.size() ? integer_in(args[at + 1], 1, 3600000) : std::nullopt;
     if (!ms) return bad("--timeout needs a number of milliseconds (1 to 3600000)");
     invocation.timeout_ms = static_cast<std::uint32_t>(*ms);
+    invocation.timeout_given = true;
     at += 2;
   }
   if (at >= args.size()) return bad("no command given");
@@ -345,10 +350,17 @@ std::string usage() {
   return R"(usage: sheetctl [--timeout MS] COMMAND ...
 Plays the spreadsheet side of the main program through sheetlink.
 
+  --timeout MS          how long a request, command or answer waits for the
+                        main program's answer (default )" +
+         std::to_string(kDefaultTimeoutMs) + R"(); for watch also
+                        how long it waits for the next announcement (without
+                        it, watch waits until the main program ends)
+
   request KIND STATION DEVICE [--form N] [--operation N] [--value X] [--bits N]
           [--text TEXT] [--definition N] [--cell A,B] [--item-station S]
       a single request; KIND 1 contact or event, 2 word, 3 text, 5 station;
-      DEVICE as DT100, R10F or V12 (- for none); prints the result the main
+      DEVICE as DT100, R10F or V12 (- for none); --form of a text request
+      is its number of words, at most 16; prints the result the main
       program puts
   batch FILE            one request per line, written as for request
   command TYPE [--book NAME] [--sheet NAME]
@@ -363,9 +375,16 @@ Plays the spreadsheet side of the main program through sheetlink.
   mail-reset [DEFINITION BOOK CELL-DATA]...
                         keeps the paths of mail definitions and answers the mail status
   watch [--count N] [--mail-book PATH] [--mail-data PATH]
-                        takes and answers what the main program announces
+                        takes and answers what the main program announces;
+                        an answer refused while another exchange is open is
+                        tried again until the time-out
   messages [--ack 0|3]  shows the message channels; --ack presses a button
   status                shows the main program's state
+
+One exchange is open with the main program at a time: another is refused
+(exit 1) until it is answered, or, when its requester stopped waiting and the
+main program has not taken it up, until )" +
+         std::to_string(sheetlink::kExchangeTakeOverMs) + R"( ms after it was posted.
 
 Exit codes: 0 done, 1 refused, 2 no main program, 3 time-out, 4 bad input.
 )";

@@ -72,6 +72,7 @@ using Command = std::variant<RequestCommand, BatchCommand, SheetCommand, EventCo
 
 struct Invocation {
   std::uint32_t timeout_ms = kDefaultTimeoutMs;
+  bool timeout_given = false;  // --timeout on the command line: it bounds a watch's wait too
   Command command;
 };
 

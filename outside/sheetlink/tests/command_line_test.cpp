@@ -29,6 +29,8 @@ TEST(CommandLine, RefusesWhatTheRecordsCannotCarry) {
       {"request", "2", "1", "DT1A0"},                  // a hexadecimal digit only at the end
       {"request", "3", "1", "DT1", "--text", std::string(33, 't')},
       {"request", "3", "1", "DT1", "--text", "日本語の文字を十七字まで書いてみる"},  // 34 bytes
+      {"request", "3", "1", "DT1", "--form", "17"},    // a text of more than 16 words
+      {"request", "3", "1", "DT1", "--form", "32767"},
       {"request", "2", "1", "DT1", "--value", "1e999"},
       {"request", "2", "1", "DT1", "--form"},
       {"request", "2", "1", "DT1", "--colour", "3"},
@@ -80,6 +82,10 @@ TEST(CommandLine, FillsTheRequestRecords) {
   std::int32_t bits = 0;
   std::memcpy(&bits, &contact.value.value, sizeof bits);
   EXPECT_EQ(bits, -1) << "the state taken from the first 32 bits of the value area";
+
+  parsed = parse_command_line({"request", "3", "1", "DT0", "--form", "16"});
+  ASSERT_TRUE(parsed) << "16 words is the longest text: " << parsed.error().message;
+  EXPECT_FALSE(parse_batch("3 1 DT0 --form 17\n")) << "in a batch file too";
 
   parsed = parse_command_line({"request", "5", "3", "-", "--operation", "0"});
   ASSERT_TRUE(parsed) << parsed.error().message;

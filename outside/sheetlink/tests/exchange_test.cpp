@@ -3,6 +3,7 @@
 // nothing) in another.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace {
 
 using namespace sheetlink;
 using sheetlink_test::contains;
+using sheetlink_test::field;
 using sheetlink_test::run_client;
 using sheetlink_test::StandIn;
 using testsupport::Child;
@@ -142,6 +144,25 @@ TEST_F(ExchangeTest, CollectCyclicStationCheckAndMailResetReachTheMainProgram) {
   }
 }
 
+TEST_F(ExchangeTest, AWmUserStartThatLeavesThePrivateMessagesGivesWayToTheDefaultOnBothSides) {
+  // -1008 would put the command on the quit message, 31744 would need a
+  // 17th bit; both sides take the default base instead.
+  for (const int user_start : {-1008, 31640, 31744}) {
+    SCOPED_TRACE(user_start);
+    sheetlink_test::fresh_state();
+    sheetlink_test::write_work_folder(user_start);
+    auto main = start_stand_in();
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(contains(run_client({"status"}).out, "message base: 1124"));
+    auto run = run_client({"command", "3"});
+    EXPECT_EQ(run.code, sheetctl::kExitSuccess) << run.err;
+    EXPECT_TRUE(main->logged("1126 command 3")) << main->log();
+    run = run_client({"request", "2", "1", "DT1"});
+    EXPECT_EQ(run.code, sheetctl::kExitSuccess) << run.err;
+    EXPECT_TRUE(main->process().alive());
+  }
+}
+
 TEST_F(ExchangeTest, WmUserStartMovesEveryMessage) {
   sheetlink_test::write_work_folder(200);
   auto main = start_stand_in();
@@ -196,6 +217,44 @@ TEST_F(ExchangeTest, AWatchTakesAndAnswersWhatIsAnnounced) {
   std::int16_t state = -1;
   EXPECT_EQ(SheetGetLinkState(&state), kOk);
   EXPECT_EQ(state, kLinkTaken) << "the announcements were taken";
+}
+
+TEST_F(ExchangeTest, AWatchWaitsWithItsAnswerWhileAnotherExchangeIsOpenAndItsTimeoutBoundsIt) {
+  auto main = start_stand_in();
+  ASSERT_TRUE(main);
+  // Given, --timeout bounds the wait for an announcement too.
+  const auto idle = run_client({"--timeout", "300", "watch"});
+  EXPECT_EQ(idle.code, sheetctl::kExitTimedOut) << idle.out << idle.err;
+  EXPECT_TRUE(contains(idle.err, "nothing was announced within 300 ms")) << idle.err;
+  ASSERT_TRUE(testsupport::eventually([&] { return main->control(stand_in::kSubscribers) == 0; }, 10000));
+
+  const auto out = testsupport::make_temp_dir("watch") / "watch.txt";
+  platform::StartOptions options;
+  options.output_file = out;
+  auto watch = platform::Process::start(testsupport::built_program("sheetctl"),
+                                        {"--timeout", "60000", "watch", "--count", "1"}, options);
+  ASSERT_TRUE(watch) << watch.error().message;
+  ASSERT_TRUE(testsupport::eventually([&] { return main->control(stand_in::kSubscribers) == 1; }, 10000));
+
+  // A request of someone else is open when the announcement comes.
+  ASSERT_EQ(main->control(stand_in::kHold, 1), 0);
+  auto request = platform::Process::start(testsupport::built_program("sheetctl"),
+                                          {"--timeout", "60000", "request", "2", "1", "DT7"});
+  ASSERT_TRUE(request);
+  ASSERT_TRUE(main->logged("1125 held"));
+  EXPECT_EQ(main->control(stand_in::kPublishDisplay), 1);
+  ASSERT_TRUE(testsupport::eventually(
+      [&] { return std::filesystem::exists(out) && contains(testsupport::read_file(out), "answer waits: "); },
+      10000))
+      << (std::filesystem::exists(out) ? testsupport::read_file(out) : "");
+  EXPECT_TRUE(watch->alive()) << "a refused answer does not end the watch";
+
+  // Once the request is answered, the announcement is.
+  EXPECT_EQ(main->control(stand_in::kHold, 0), 1);
+  EXPECT_EQ(request->wait(10000), sheetctl::kExitSuccess);
+  EXPECT_TRUE(main->logged("1127 display-taken")) << main->log();
+  EXPECT_EQ(watch->wait(10000), sheetctl::kExitSuccess) << testsupport::read_file(out);
+  EXPECT_TRUE(contains(testsupport::read_file(out), "answered 0"));
 }
 
 TEST_F(ExchangeTest, AMessageIsReadAndAcknowledged) {
@@ -257,20 +316,30 @@ TEST_F(ExchangeTest, APostTheMainProgramCannotTakeIsReportedAndTheExchangeClosed
   EXPECT_TRUE(contains(run_client({"status"}).out, "open exchange: no"));
 }
 
-// A main program that registers and takes the posts but answers nothing; a
-// post of a single request ends it when `die_on_request` is set.
-int silent_main(Pipe& ready, bool die_on_request) {
+// A main program in a child process: registers a frame whose messages go
+// to `serve` (with the frame's loop, to end it), says so on `ready` and runs
+// until its loop ends.
+int main_program(Pipe& ready,
+                 const std::function<void(const platform::IncomingMessage&, platform::EventLoop&)>& serve) {
   detail::State::leave_inherited_for_tests();
   platform::EventLoop loop;
   auto frame = platform::Endpoint::publish({}, {}, loop, [&](const platform::IncomingMessage& m) {
-    if (die_on_request && m.message == 1125) std::_Exit(9);
-    if (m.message == stand_in::kControlBase) SheetAck(5);  // answers the open exchange late
+    serve(m, loop);
     return 0;
   });
   if (!frame || SheetSetMainWindow((*frame)->id()) != kOk) return 10;
   ready.send();
   loop.run();
   return 0;
+}
+
+// A main program that takes the posts but answers nothing; a post of a
+// single request ends it when `die_on_request` is set.
+int silent_main(Pipe& ready, bool die_on_request) {
+  return main_program(ready, [&](const platform::IncomingMessage& m, platform::EventLoop&) {
+    if (die_on_request && m.message == 1125) std::_Exit(9);
+    if (m.message == stand_in::kControlBase) SheetAck(5);  // answers the open exchange late
+  });
 }
 
 TEST_F(ExchangeTest, AnUnansweredRequestTimesOutAndKeepsTheNextOneOutUntilAnswered) {
@@ -288,6 +357,118 @@ TEST_F(ExchangeTest, AnUnansweredRequestTimesOutAndKeepsTheNextOneOutUntilAnswer
   ASSERT_TRUE(platform::send_message(sheet->status().main_window, stand_in::kControlBase, 0, 0, 10000));
   run = run_client({"--timeout", "200", "command", "1", "--sheet", "Main"});
   EXPECT_EQ(run.code, sheetctl::kExitTimedOut) << "posted again, and again not answered: " << run.err;
+}
+
+// A main program that takes its messages in but serves them only when a
+// test asks: kControlBase + 1 serves a single request (fetch, answer 5),
+// kControlBase + 2 a command (fetch, answer 0), kControlBase + 3 only
+// fetches a request.
+int late_main(Pipe& ready) {
+  return main_program(ready, [](const platform::IncomingMessage& m, platform::EventLoop&) {
+    SheetRequest request{};
+    SheetValue value{};
+    SheetExtra extra{};
+    SheetCommandRecord record{};
+    switch (m.message) {
+      case stand_in::kControlBase + 1:
+        SheetGetRequest(&request, &value, &extra);
+        SheetAck(5);
+        break;
+      case stand_in::kControlBase + 2:
+        SheetGetCommand(&record, nullptr, nullptr);
+        SheetAck(0);
+        break;
+      case stand_in::kControlBase + 3: SheetGetRequest(&request, &value, &extra); break;
+      default: break;
+    }
+  });
+}
+
+detail::Exchange open_exchange() {
+  detail::Exchange e{};
+  detail::with_area([&](detail::SharedArea& area) {
+    e = area.exchange;
+    return kOk;
+  });
+  return e;
+}
+
+// As though the open exchange had been posted that long ago.
+void age_open_exchange(std::uint32_t ms) {
+  detail::with_area([&](detail::SharedArea& area) {
+    area.exchange.posted_at_ms -= ms;
+    return kOk;
+  });
+}
+
+TEST_F(ExchangeTest, AnExchangeTheMainProgramNeverTookUpIsTakenOverAfterItsBound) {
+  Pipe ready;
+  Child main([&] { return late_main(ready); });
+  ASSERT_TRUE(ready.receive(10000));
+  const auto window = Spreadsheet::open()->status().main_window;
+  ASSERT_EQ(run_client({"--timeout", "200", "request", "2", "1", "DT1"}).code, sheetctl::kExitTimedOut);
+  EXPECT_EQ(run_client({"--timeout", "200", "command", "1"}).code, sheetctl::kExitRefused) << "not yet";
+
+  // Ten seconds on, no one waits for it and the main program never took it up.
+  age_open_exchange(kExchangeTakeOverMs);
+  auto run = run_client({"--timeout", "200", "command", "1", "--sheet", "Main"});
+  EXPECT_EQ(run.code, sheetctl::kExitTimedOut) << "taken over, posted and not answered: " << run.err;
+  EXPECT_EQ(field(open_exchange().offset), kCommand);
+
+  // The main program serves the old request's message late: its fetch
+  // finds the command, and its answer does not close the command.
+  ASSERT_TRUE(platform::send_message(window, stand_in::kControlBase + 1, 0, 0, 10000));
+  EXPECT_EQ(field(open_exchange().state), detail::kExchangePending);
+  // The command's own answer does.
+  ASSERT_TRUE(platform::send_message(window, stand_in::kControlBase + 2, 0, 0, 10000));
+  EXPECT_EQ(field(open_exchange().state), detail::kExchangeAnswered);
+  EXPECT_EQ(field(open_exchange().code), 0);
+
+  // An exchange the main program took up is never taken over, however old.
+  ASSERT_EQ(run_client({"--timeout", "200", "request", "2", "1", "DT2"}).code, sheetctl::kExitTimedOut);
+  ASSERT_TRUE(platform::send_message(window, stand_in::kControlBase + 3, 0, 0, 10000));
+  age_open_exchange(kExchangeTakeOverMs);
+  EXPECT_EQ(run_client({"--timeout", "200", "command", "1"}).code, sheetctl::kExitRefused);
+  ASSERT_TRUE(platform::send_message(window, stand_in::kControlBase + 1, 0, 0, 10000));
+  EXPECT_EQ(field(open_exchange().code), 5);
+  main.kill();
+  main.wait();
+}
+
+// A main program that, once a command has come, withdraws its window and
+// answers what is open, as the main program does on its way out; with
+// `take_up` it fetches the command first, as it does for a close command.
+int withdrawing_main(Pipe& ready, bool take_up) {
+  return main_program(ready, [&](const platform::IncomingMessage& m, platform::EventLoop& loop) {
+    if (m.message != 1124 + static_cast<std::uint32_t>(kCommand)) return;
+    SheetCommandRecord record{};
+    if (take_up) SheetGetCommand(&record, nullptr, nullptr);
+    SheetSetMainWindow(0);
+    SheetAck(0);
+    loop.quit();
+  });
+}
+
+TEST_F(ExchangeTest, WorkLeftOpenWhenTheMainProgramWithdrawsIsNotReportedAsDone) {
+  struct Case {
+    bool taken_up;
+    int exit;
+    const char* said;
+  };
+  const Case cases[] = {
+      {false, sheetctl::kExitNoMainProgram, "the main program ended before it answered"},
+      {true, sheetctl::kExitSuccess, "answered 0"},  // a close command it carried out
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taken_up);
+    Pipe ready;
+    Child main([&] { return withdrawing_main(ready, c.taken_up); });
+    ASSERT_TRUE(ready.receive(10000));
+    const auto run = run_client({"command", "11"});
+    EXPECT_EQ(run.code, c.exit) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out + run.err, c.said)) << run.out << run.err;
+    EXPECT_EQ(main.wait(), 0);
+  }
 }
 
 TEST_F(ExchangeTest, AMainProgramKilledWhileARequestWaitsEndsTheWait) {

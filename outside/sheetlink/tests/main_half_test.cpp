@@ -332,10 +332,20 @@ TEST_F(MainHalfTest, AnAnswerForAGoneMainProgramsRequestDropsItInsteadOfAnswerin
 
 TEST_F(MainHalfTest, MessageBaseIsTheWorkFoldersWmUserStartAbove1024) {
   EXPECT_EQ(detail::read_message_base(), 1124) << "no location INI at all";
-  sheetlink_test::write_work_folder(std::nullopt);
-  EXPECT_EQ(detail::read_message_base(), 1124) << "no WMUSERST";
-  sheetlink_test::write_work_folder(200);
-  EXPECT_EQ(detail::read_message_base(), 1224);
+  // Every message posted on the base, up to base + 104, stays within the
+  // private messages 1024 .. 0x7FFF; else the default counts.
+  struct Case {
+    std::optional<int> user_start;
+    std::int32_t base;
+  };
+  const Case cases[] = {
+      {std::nullopt, 1124}, {0, 1024},   {31639, 32663}, {31640, 1124},
+      {31744, 1124},        {-1, 1124},  {-1008, 1124},  {200, 1224},
+  };
+  for (const Case& c : cases) {
+    sheetlink_test::write_work_folder(c.user_start);
+    EXPECT_EQ(detail::read_message_base(), c.base) << c.user_start.value_or(-99999);
+  }
 
   ASSERT_EQ(SheetSetMainWindow(window_->id()), kOk);
   auto sheet = Spreadsheet::open();

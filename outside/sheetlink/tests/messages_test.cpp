@@ -15,6 +15,8 @@ namespace {
 
 using namespace sheetlink;
 using sheetlink_test::contains;
+using testsupport::Child;
+using testsupport::Pipe;
 
 class MessagesTest : public ::testing::Test {
  protected:
@@ -122,6 +124,42 @@ TEST_F(MessagesTest, TheRegisteredWindowIsPostedItsBasePlusTheCode) {
     const std::uint32_t base = user_start ? 1224 : 1124;
     EXPECT_EQ(got, (std::vector<std::uint32_t>{base + 100, base + 101, base + 102, base + 103, base + 104}));
   }
+}
+
+TEST_F(MessagesTest, AWindowThatTakesNothingInKeepsItsChannelAndNoPostWaitsForIt) {
+  // No message-window program could be started beside it.
+  setenv("PLCSUITE_INSTALL_DIR", testsupport::make_temp_dir("no-programs").c_str(), 1);
+  // The window of channel 0 lives in another process whose loop never runs.
+  Pipe ready;
+  Pipe stop;
+  Child window_process([&] {
+    detail::State::leave_inherited_for_tests();
+    platform::EventLoop loop;
+    auto window = platform::Endpoint::publish({}, {}, loop, [](const platform::IncomingMessage&) { return 0; });
+    if (!window || SheetSetMessageWindow(kChannelMessage, (*window)->id()) != kOk) return 10;
+    ready.send();
+    stop.receive(600000);  // killed with the test when it does not come
+    return 0;
+  });
+  ASSERT_TRUE(ready.receive(10000));
+  auto sheet = Spreadsheet::open();
+  const std::uint32_t window = sheet->message(kChannelMessage)->window_id;
+
+  // Its queue fills; then a message is kept for it (1) at once.
+  int shown = 0;
+  std::int16_t result = kOk;
+  while (result == kOk && shown < 100000) {
+    result = SheetShowMessage(kShowTextOnly, ("line " + std::to_string(++shown)).c_str());
+  }
+  EXPECT_EQ(result, kShownWithoutWindow) << shown << " messages";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(SheetShowMessage(kShowWithOk, "latest"), kShownWithoutWindow);
+  const auto view = sheet->message(kChannelMessage);
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(view->window) << "the window keeps its channel";
+  EXPECT_EQ(view->window_id, window);
+  EXPECT_EQ(view->text, "latest") << "what it fetches when it takes its messages again";
+  stop.send();
+  EXPECT_EQ(window_process.wait(), 0);
 }
 
 TEST_F(MessagesTest, TheModemButtonCancelsOnceAndTheErrorButtonReportsNothing) {

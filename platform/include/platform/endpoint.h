@@ -16,6 +16,7 @@
 //   ECONNREFUSED / ENOENT  the endpoint is not running (any more)
 //   ECONNRESET             it ended (or closed) before answering
 //   ETIMEDOUT              no answer within the time-out
+//   EAGAIN                 a post that the endpoint cannot take in now
 //   EDEADLK                sent from the thread that serves the endpoint
 //   EACCES                 it runs as another user
 //   EINVAL / EMSGSIZE      id 0, or a data block over 16 MiB
@@ -121,9 +122,10 @@ PLATFORM_API Result<std::int32_t> send_copy_data(EndpointId to, EndpointId sende
                                                  std::span<const std::byte> data,
                                                  std::uint32_t timeout_ms = kInfinite);
 
-// Queues the message without waiting for it to be served; only an endpoint
-// that has taken nothing in for 5 s makes it fail. Allowed from the serving
-// thread itself.
+// Queues the message without waiting for it to be served, and without
+// waiting for room: an endpoint whose queue is full (it takes nothing in)
+// makes it fail at once with EAGAIN, as a full message queue refuses a
+// post. Allowed from the serving thread itself.
 PLATFORM_API Status post_message(EndpointId to, std::uint32_t message, std::uint32_t wparam,
                                  std::uint32_t lparam);
 

@@ -8,7 +8,8 @@
 // It rests on endpoints: the server publishes one named after the service,
 // each client one of its own that receives the fresh data. Every message of
 // a conversation is checked against the process that opened it, and a
-// subscriber that has gone is dropped at the next advise.
+// subscriber that has gone, or takes nothing in any more, is dropped at an
+// advise.
 #pragma once
 
 #include <cstddef>
@@ -56,9 +57,12 @@ class PLATFORM_API LinkServer {
   LinkServer& operator=(const LinkServer&) = delete;
 
   // Sends every subscriber of `item` of `topic` (names compared without
-  // regard to ASCII case) the data the request callback makes for it. Gone
-  // subscribers are dropped with their conversations. Returns the number of
-  // subscribers that were sent data. Call it from the loop's thread.
+  // regard to ASCII case) the data the request callback makes for it,
+  // without waiting for any of them: data a subscriber cannot take in at
+  // once is not sent. Gone subscribers, and those that took nothing in for
+  // three advises in a row, are dropped with their conversations. Returns
+  // the number of subscribers that were sent data. Call it from the loop's
+  // thread.
   std::size_t post_advise(std::string_view topic, std::string_view item);
 
   // Conversations and advise subscriptions held now.

@@ -6,8 +6,9 @@
 //   of double or of single quotes loses the quotes;
 // - a UTF-8 byte-order mark at the start is not part of the first line (and
 //   stays in a rewritten file);
-// - lines end in CR LF or LF; a rewritten file keeps CR LF (or the file's own
-//   line ending when it has one), comments and the order of everything else;
+// - lines end in CR LF, LF or a lone CR; a rewritten file keeps each line's
+//   ending (new lines take the file's first one, CR LF in a new file),
+//   comments and the order of everything else;
 // - 8-bit text (the Japanese code page) passes byte for byte;
 // - a missing key is told apart from an empty one;
 // - every write replaces the file atomically (temporary file in the same
@@ -43,9 +44,9 @@ PLATFORM_API Result<std::optional<std::string>> read_value(const Path& file,
                                                            std::string_view section,
                                                            std::string_view key);
 
-// GetPrivateProfileString: the value, else `fallback`; at most `max_chars`
-// bytes (the caller's buffer size - 1) when not 0, never ending in half of
-// a two-byte character.
+// GetPrivateProfileString: the value, else `fallback` without its trailing
+// blanks; at most `max_chars` bytes (the caller's buffer size - 1) when not
+// 0, never ending in half of a two-byte character.
 PLATFORM_API std::string get_string(const Path& file, std::string_view section,
                                     std::string_view key, std::string_view fallback,
                                     std::size_t max_chars = 0);
@@ -77,9 +78,10 @@ class PLATFORM_API Snapshot {
 // "key=value" lines of a section as stored (comments dropped), in order.
 PLATFORM_API Result<std::vector<std::string>> read_section(const Path& file,
                                                            std::string_view section);
-// Key names of a section, in order.
+// Key names of a section, in order, each as often as it stands there (a
+// line "=value" gives an empty name).
 PLATFORM_API Result<std::vector<std::string>> read_keys(const Path& file, std::string_view section);
-// Section names, in order.
+// Section names, in order, each as often as it stands in the file.
 PLATFORM_API Result<std::vector<std::string>> read_section_names(const Path& file);
 PLATFORM_API bool has_section(const Path& file, std::string_view section);
 

@@ -43,6 +43,11 @@ PLATFORM_API Result<std::filesystem::path> com_port_path(int com_number);
 // ports are: PLCSUITE_USB, key USB of [Ports] of "comports.ini", else
 // /dev/ttyACM0.
 PLATFORM_API Result<std::filesystem::path> usb_port_path();
+// The port and where it leads, for a person: "COM3 (/dev/ttyS2)", or with
+// what mapped it, "COM3 (/dev/pts/4, set by PLCSUITE_COM3)" or "USB
+// (/dev/ttyUSB0, set by [Ports] USB of <the folder>/comports.ini)".
+PLATFORM_API std::string describe_com_port(int com_number);
+PLATFORM_API std::string describe_usb_port();
 
 class PLATFORM_API SerialPort {
  public:

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "sheetlink/records.h"
+
 namespace msgwindow {
 namespace {
 
@@ -45,7 +47,7 @@ const char* caption_of(std::int16_t code) {
 
 }  // namespace
 
-std::int32_t message_base(int user_start) { return static_cast<std::int16_t>(1024 + user_start); }
+std::int32_t message_base(int user_start) { return sheetlink::message_base_of(user_start); }
 
 const ChannelInfo* channel_info(std::int16_t channel) {
   for (const ChannelInfo& info : kChannels) {

@@ -23,8 +23,9 @@ inline constexpr std::uint32_t kTextOnly = 102;
 inline constexpr std::uint32_t kWithForcedQuit = 103;
 inline constexpr std::uint32_t kClose = 104;
 
-// 1024 + [ETC] WMUSERST of the work folder's TAVRO.INI (100 when missing),
-// kept as a 16-bit number.
+// 1024 + [ETC] WMUSERST of the work folder's TAVRO.INI; 100 when missing or
+// when a message of the base would leave the private range, as sheetlink
+// and the main program take it, so that all three agree.
 std::int32_t message_base(int user_start);
 
 struct ChannelInfo {

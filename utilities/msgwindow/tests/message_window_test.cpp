@@ -104,6 +104,16 @@ TEST(MessageWindowModel, PrivateMessagesChangeTextAndButton) {
   }
 }
 
+// A WMUSERST that would put a message of its base outside the private
+// range gives way to the default, as on sheetlink's side.
+TEST(MessageWindowModel, TheBaseIsTheOneSheetlinkPostsOn) {
+  const struct {
+    int user_start;
+    std::int32_t base;
+  } cases[] = {{0, 1024}, {100, 1124}, {31639, 32663}, {31640, 1124}, {40000, 1124}, {-1, 1124}, {-1008, 1124}};
+  for (const auto& c : cases) EXPECT_EQ(message_base(c.user_start), c.base) << c.user_start;
+}
+
 TEST(MessageWindowModel, ChannelsAndRecords) {
   const struct {
     std::vector<std::int16_t> answers;

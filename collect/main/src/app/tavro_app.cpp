@@ -19,6 +19,7 @@
 #include "messagerun/messagerun.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
+#include "platform/serial.h"
 #include "platform/text.h"
 #include "plclink/codes.h"
 #include "plclink/record_fields.h"
@@ -160,6 +161,12 @@ bool CTavroApp::SetMessageNumbers() {
     return false;
   }
   commonlib_W_vSetWorkFolder(settings.work_folder.c_str());
+  if (read.refused_user_start) {
+    WriteMessageLog("App SetMessageNumbers[WMUSERST=" + read.refused_user_start->substr(0, 20) +
+                        " leaves the private messages; " +
+                        std::to_string(sheetlink::kDefaultUserStart) + " is used]",
+                    logcode::kUserStartRefused);
+  }
   const std::uint32_t periods[kTickTimers] = {
       settings.display_period, settings.link_period, settings.file_period, settings.macro_period,
       settings.reconnect_period, timer::kFixedPeriod, timer::kFixedPeriod, settings.link_period,
@@ -311,7 +318,7 @@ int CTavroApp::OpenConnections() {
 
 bool CTavroApp::OpenMainConnection(std::string& error) {
   auto failed = [&](int code) {
-    error = ConnectionErrorText(code);
+    error = ConnectionErrorText(code) + PortText(MainTask);
     return false;
   };
   auto link_part = [&] {
@@ -383,7 +390,7 @@ bool CTavroApp::OpenAlarmConnection(std::string& error) {
       AlarmTask.unit_kind = kUnitKindNone;
       const int code = PlcOpen(frame_id(), &work, &AlarmTask);
       if (code != 0) {
-        error = ConnectionErrorText(code);
+        error = ConnectionErrorText(code) + PortText(AlarmTask);
         return false;
       }
       alarm_open = 1;
@@ -399,6 +406,14 @@ bool CTavroApp::OpenAlarmConnection(std::string& error) {
     default:
       return true;
   }
+}
+
+// Which port a task is on and where it leads, so that a failed open says
+// what to look at; empty for tasks that are not on a port device.
+std::string CTavroApp::PortText(const plclink::OpenRecord& task) {
+  if (plclink::is_com_port(task.port_kind)) return "\n" + platform::describe_com_port(task.port_number);
+  if (task.port_kind == plclink::kPortUsb) return "\n" + platform::describe_usb_port();
+  return {};
 }
 
 std::string CTavroApp::ConnectionErrorText(int code) const {

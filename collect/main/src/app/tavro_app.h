@@ -279,6 +279,7 @@ class CTavroApp {
   bool OpenMainConnection(std::string& error_text);
   bool OpenAlarmConnection(std::string& error_text);
   std::string ConnectionErrorText(int code) const;
+  static std::string PortText(const plclink::OpenRecord& task);
   void ArmMainTimer();
   void OnMainTimer();
   void ErrorBox(const std::string& text) { env_.error_box(text, kErrorCaptionText); }

@@ -72,6 +72,7 @@ inline constexpr int kNoMemory = 111;
 inline constexpr int kEventStatesNotSaved = 112;
 inline constexpr int kWorkerDidNotFinish = 113;
 inline constexpr int kTimedOut = 114;
+inline constexpr int kUserStartRefused = 115;
 }  // namespace logcode
 
 // Languages of the message files.

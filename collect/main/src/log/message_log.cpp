@@ -59,10 +59,16 @@ fs::path message_log_path(const fs::path& work_folder) {
 std::optional<LogFailure> write_message_log(const fs::path& work_folder, std::string_view line) {
   const fs::path file = message_log_path(work_folder);
   if (!platform::ensure_dir(file.parent_path())) return LogFailure{"Loging file Open error"};
-  auto old = platform::atomic_file::read(file);
-  if (!old) return LogFailure{"Loging file Read error"};
-  const std::string content = merge_message_log(line, old->value_or(std::string{}));
-  if (!platform::atomic_file::replace(file, content)) return LogFailure{"Loging file Write1 error"};
+  // Read, merged and replaced under the file's lock, so that two writers
+  // (the main program and its threads, or another program) never lose a
+  // line to each other.
+  bool read = false;
+  const platform::Status written = platform::atomic_file::update(
+      file, [&](const std::optional<std::string>& old) -> platform::Result<std::optional<std::string>> {
+        read = true;
+        return std::optional<std::string>(merge_message_log(line, old.value_or(std::string{})));
+      });
+  if (!written) return LogFailure{read ? "Loging file Write1 error" : "Loging file Read error"};
   return std::nullopt;
 }
 

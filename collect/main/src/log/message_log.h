@@ -1,6 +1,7 @@
 // Message.log, the operation log of the main program in the log folder of
 // the work folder: 8-bit text, newest line first, kept below 126,000 bytes
-// of old lines. Each write replaces the whole file atomically.
+// of old lines. Each write replaces the whole file atomically, under the
+// file's lock.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +37,7 @@ struct LogFailure {
 };
 
 // Writes `line` first in the log of `work_folder`, making the log folder
-// when missing.
+// when missing. Writers of all processes take turns on the file's lock.
 std::optional<LogFailure> write_message_log(const std::filesystem::path& work_folder,
                                             std::string_view line);
 

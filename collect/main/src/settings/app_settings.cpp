@@ -38,7 +38,7 @@ void read_work_ini(AppSettings& s, const Snapshot& ini) {
   s.link_period = static_cast<std::uint32_t>(ini.get_int("TIME", "PCLKTIME", 10) * kTenthsToMs);
   s.file_period = static_cast<std::uint32_t>(ini.get_int("TIME", "FILETIME", 10) * kTenthsToMs);
   s.macro_period = static_cast<std::uint32_t>(ini.get_int("TIME", "VBATIME", 10) * kTenthsToMs);
-  s.message_base = ini.get_int("ETC", "WMUSERST", 100) + 1024;
+  s.message_base = sheetlink::message_base_of(ini.get_int("ETC", "WMUSERST", sheetlink::kDefaultUserStart));
   s.root = static_cast<std::int16_t>(ini.get_int("ETC", "Root", 0));
   s.ether_unit = static_cast<std::int16_t>(ini.get_int("ETC", "ETHERUNIT", 0) ^ 1);
   s.read_command = static_cast<std::int16_t>(ini.get_int("ETC", "READCMD", 0));
@@ -100,6 +100,10 @@ ReadResult read_settings(AppSettings& s, plclink::OpenRecord& main_task, plclink
 
   const Snapshot ini = Snapshot::load(platform::resolve_file_ci(s.work_folder, settingsfiles::names::kWorkIni));
   read_work_ini(s, ini);
+  if (const auto user_start = ini.read_value("ETC", "WMUSERST");
+      user_start && !sheetlink::user_start_fits(ini.get_int("ETC", "WMUSERST", sheetlink::kDefaultUserStart))) {
+    result.refused_user_start = *user_start;
+  }
   work.pc_type = s.pc_type;
 
   s.alarm_mode = -1;

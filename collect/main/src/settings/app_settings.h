@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "plclink/codes.h"
@@ -61,6 +62,9 @@ struct AppSettings {
 struct ReadResult {
   bool location_ini_found = false;  // with a work folder named in it
   std::string location_ini;         // where it was looked for
+  // [ETC] WMUSERST as written, when it would put a private message outside
+  // the private range and the default base was taken instead.
+  std::optional<std::string> refused_user_start;
 };
 
 // Reads the settings into `settings` and the two records, names TAVRO.DAT

@@ -153,6 +153,8 @@ TEST(MailDataFile, OddAndDamagedFilesReadAsTheRulesSay) {
       {"older version word", [](std::string& b) { put_u16(b, 8, 0x00FF); }, kReadMailDataOk, 100},
       {"count 0", [](std::string& b) { put_u16(b, 14, 0); }, kReadMailDataOk, 0},
       {"count 3", [](std::string& b) { put_u16(b, 14, 3); }, kReadMailDataOk, 3},
+      {"count 101", [](std::string& b) { put_u16(b, 14, 101); }, kReadMailDataTruncated, 0},
+      {"count 65535", [](std::string& b) { put_u16(b, 14, 0xFFFF); }, kReadMailDataTruncated, 0},
       {"cut in the index table", [](std::string& b) { b.resize(entry_at(10) + 15); },
        kReadMailDataTruncated, 0},
       {"table offset beyond the file", [](std::string& b) { put_u32(b, 10, 0xFFFFFFF0u); },
@@ -184,6 +186,26 @@ TEST(MailDataFile, OddAndDamagedFilesReadAsTheRulesSay) {
       EXPECT_TRUE(decoded.definitions[i].IsSameData(expected)) << c.name << " definition " << i;
     }
   }
+
+  // A count of 65535 whose entries all point at one block of six texts of
+  // 65535 bytes would ask for some 25 GB; it is refused before anything is
+  // read.
+  std::string huge = valid.substr(0, 50);
+  put_u16(huge, 14, 0xFFFF);
+  const std::uint32_t block_at = 50 + 30 * 0xFFFFu;
+  for (std::uint32_t i = 0; i < 0xFFFFu; ++i) {
+    std::string entry(30, '\0');
+    put_u32(entry, 6, block_at);
+    huge += entry;
+  }
+  for (int text = 0; text < 6; ++text) {
+    huge += std::string("\xFF\xFF", 2);
+    huge += std::string(0xFFFF, 'x');
+  }
+  huge += std::string(200, '\0');
+  const auto refused = decode_mail_data(huge);
+  EXPECT_EQ(refused.result, kReadMailDataTruncated);
+  EXPECT_TRUE(refused.definitions.empty());
 
   std::string other_version = valid;
   std::memcpy(&other_version[3], "3.1", 3);

@@ -193,8 +193,10 @@ class PlcModel {
     LinkUnit link;
     std::map<std::string, std::string> answers;
     MonitorRegistration monitor;
-    MemoryCard card;
-    EtherUnit ether;
+    // Made when a command first touches them: a card's byte image and a
+    // unit's memory spaces are large, and most stations never see either.
+    std::optional<MemoryCard> card;
+    std::optional<EtherUnit> ether;
     StationMemory memory;
   };
   bool valid_station(int station) const;

@@ -32,7 +32,8 @@ inline constexpr const char* kLinkItem = "Item1";
 // ---------------------------------------------------------------------------
 // Private messages: the number posted is the receiver's base + an offset.
 // A base is 1024 (the first private message number) + [ETC] WMUSERST of the
-// work folder's TAVRO.INI, 100 when the key is missing.
+// work folder's TAVRO.INI, 100 when the key is missing or out of range
+// (message_base_of below).
 inline constexpr std::int32_t kFirstPrivateMessage = 1024;
 inline constexpr std::int32_t kDefaultUserStart = 100;
 
@@ -56,6 +57,18 @@ inline constexpr std::int16_t kShowWithOk = 101;
 inline constexpr std::int16_t kShowTextOnly = 102;
 inline constexpr std::int16_t kShowWithForcedQuit = 103;
 inline constexpr std::int16_t kShowClose = 104;
+
+// The private messages end here; the highest offset posted on a base is
+// the message windows' close code. [ETC] WMUSERST counts only when every
+// message of its base stays in the private range; else the default does.
+inline constexpr std::int32_t kLastPrivateMessage = 0x7FFF;
+inline constexpr std::int32_t kHighestMessageOffset = kShowClose;
+constexpr bool user_start_fits(long long user_start) {
+  return user_start >= 0 && kFirstPrivateMessage + user_start + kHighestMessageOffset <= kLastPrivateMessage;
+}
+constexpr std::int32_t message_base_of(long long user_start) {
+  return kFirstPrivateMessage + static_cast<std::int32_t>(user_start_fits(user_start) ? user_start : kDefaultUserStart);
+}
 
 // Message channels.
 inline constexpr std::int16_t kChannelMessage = 0;
@@ -106,6 +119,7 @@ inline constexpr std::size_t kMessageTextSize = 256;        // with its NUL
 inline constexpr std::size_t kDeviceLettersMax = 3;
 inline constexpr std::size_t kDeviceNumberMax = 5;
 inline constexpr std::size_t kValueTextMax = 32;
+inline constexpr std::size_t kTextWordsMax = 16;            // words of a text request (its form)
 inline constexpr std::size_t kNameMax = 255;                // book and sheet
 inline constexpr std::size_t kMailPathMax = 299;
 
@@ -118,7 +132,7 @@ struct SheetRequest {
   char device[4];          // device letters, NUL-terminated ("R", "DT", "V")
   char number[6];          // device number text, NUL-terminated
   // Contact: 1 set/reset, else a pulse; word: 1 = 16-bit, 2 = 32-bit;
-  // text: number of words (at most 16).
+  // text: number of words (at most kTextWordsMax).
   std::int16_t form;
   // Contact and station: -1 off, 0 toggle, 1 on, else the value's first 32
   // bits; word: operation-formula number (0 none).

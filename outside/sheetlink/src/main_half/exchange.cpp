@@ -20,6 +20,19 @@ bool serving(const SharedArea& area, std::int32_t offset) {
   return area.exchange.state == detail::kExchangePending && area.exchange.offset == offset;
 }
 
+// A fetch of the main program: the open exchange when it is of the kind
+// the main program serves now. One of another kind means the message being
+// served was left from an exchange that a newer one took over; the answer
+// that follows belongs to that message and must not close the newer one.
+bool take_up(SharedArea& area, std::int32_t offset) {
+  if (serving(area, offset)) {
+    area.exchange.fetched = 1;
+    return true;
+  }
+  if (area.exchange.state == detail::kExchangePending) area.stray_fetch = 1;
+  return false;
+}
+
 // What the main program reads is always terminated, whatever the area holds.
 SheetRequest checked(SheetRequest request) {
   detail::terminate_field(request.device);
@@ -57,6 +70,7 @@ std::int16_t set_main_window(std::uint32_t window) {
     area.main_window = window;
     area.main_base = base;
     area.collecting = 0;
+    area.stray_fetch = 0;
     return kOk;
   });
 }
@@ -66,10 +80,15 @@ std::int16_t acknowledge(std::int16_t code) {
   if (state == nullptr) return kErrNoState;
   const std::int16_t result = state->locked([&](SharedArea& area) {
     detail::Exchange& exchange = area.exchange;
-    if (exchange.state != detail::kExchangePending) return kErrNothingPending;
+    const bool stray = area.stray_fetch != 0;
+    area.stray_fetch = 0;
+    if (exchange.state != detail::kExchangePending || stray) return kErrNothingPending;
     // An exchange posted to a main program that has gone is forgotten, not
     // answered: its requester must not take the new program's answer for it.
-    if (!platform::endpoint_alive(exchange.target)) {
+    // So is one whose main program withdrew before taking it up (it ends,
+    // and answers what is left on its way out): nothing of it ran.
+    const bool withdrawn = exchange.target != area.main_window && exchange.fetched == 0;
+    if (!platform::endpoint_alive(exchange.target) || withdrawn) {
       exchange.state = detail::kExchangeDropped;
       return kOk;
     }
@@ -84,7 +103,7 @@ std::int16_t acknowledge(std::int16_t code) {
 
 std::int16_t get_request(SheetRequest& request, SheetValue& value, SheetExtra& extra) {
   const std::int16_t result = detail::with_area([&](SharedArea& area) {
-    if (!serving(area, kSingleRequest)) return kErrNothingPending;
+    if (!take_up(area, kSingleRequest)) return kErrNothingPending;
     request = checked(area.exchange.request);
     value = checked(area.exchange.value);
     extra = area.exchange.extra;
@@ -100,7 +119,7 @@ std::int16_t get_request(SheetRequest& request, SheetValue& value, SheetExtra& e
 
 std::int16_t get_batch_item(SheetRequest& request, SheetValue& value, std::int16_t item) {
   const std::int16_t result = detail::with_area([&](SharedArea& area) {
-    if (!serving(area, kBatchRequest)) return kErrNothingPending;
+    if (!take_up(area, kBatchRequest)) return kErrNothingPending;
     const int count = std::min<int>(area.exchange.batch_count, static_cast<int>(kBatchItemMax));
     if (item < 1 || item > count) return kErrArgument;
     request = checked(area.exchange.batch_requests[item - 1]);
@@ -125,7 +144,7 @@ std::int16_t put_result(const SheetValue& value) {
 
 std::int16_t get_command(SheetCommandRecord& record, char* book, char* sheet) {
   const std::int16_t result = detail::with_area([&](SharedArea& area) {
-    if (!serving(area, kCommand)) return kErrNothingPending;
+    if (!take_up(area, kCommand)) return kErrNothingPending;
     record = area.exchange.command;
     detail::terminate_field(record.book);
     detail::terminate_field(record.sheet);
@@ -139,7 +158,7 @@ std::int16_t get_command(SheetCommandRecord& record, char* book, char* sheet) {
 
 std::int16_t get_cyclic_command(std::int16_t& timer, std::int16_t& state, std::int32_t& interval) {
   const std::int16_t result = detail::with_area([&](SharedArea& area) {
-    if (!serving(area, kCyclicCommand)) return kErrNothingPending;
+    if (!take_up(area, kCyclicCommand)) return kErrNothingPending;
     timer = area.exchange.cyclic_timer;
     state = area.exchange.cyclic_state;
     interval = area.exchange.cyclic_interval;

@@ -64,6 +64,10 @@ std::int16_t show(std::int16_t channel, std::int16_t code, const char* text) {
   });
   if (kept != kOk) return kept;
   if (window != 0 && platform::post_message(window, static_cast<std::uint32_t>(base + code), 0, 0)) return kOk;
+  // A window that is alive but takes nothing in now keeps its channel: the
+  // text waits for it (it fetches the latest on its next message), and no
+  // second window is started beside it.
+  if (window != 0 && platform::endpoint_alive(window)) return kShownWithoutWindow;
   if (code == kShowClose) return kOk;  // nothing to close
 
   bool start = false;

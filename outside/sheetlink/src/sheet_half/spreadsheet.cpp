@@ -40,10 +40,19 @@ bool valid_text(std::string_view text, std::size_t max) {
   return text.size() <= max && text.find('\0') == std::string_view::npos;
 }
 
+std::int64_t monotonic_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // Whether an open exchange may be taken over by a new requester: one posted
 // to a main program that has gone or been replaced, one whose requester
-// died before posting, and one answered (or dropped) whose requester no
-// longer waits for it.
+// died before posting, one answered (or dropped) whose requester no longer
+// waits for it, and one that no one waits for any more and that the main
+// program has not taken up since it was posted kExchangeTakeOverMs ago. An
+// exchange the main program took up stays until it answers, so that its
+// answer cannot close a newer one.
 bool reclaimable(const SharedArea& area) {
   const Exchange& e = area.exchange;
   const bool requester_gone = e.requester_pid <= 0 || !platform::process_alive(e.requester_pid);
@@ -51,7 +60,9 @@ bool reclaimable(const SharedArea& area) {
     case detail::kExchangeFree: return true;
     case detail::kExchangePending:
       if (e.target != area.main_window || !platform::endpoint_alive(e.target)) return true;
-      return e.posted == 0 && requester_gone;
+      if (e.posted == 0) return requester_gone;
+      return e.fetched == 0 && (requester_gone || e.abandoned != 0) &&
+             monotonic_ms() - e.posted_at_ms >= static_cast<std::int64_t>(kExchangeTakeOverMs);
     default: return requester_gone || e.abandoned != 0;
   }
 }
@@ -93,6 +104,8 @@ struct Spreadsheet::Impl {
       e.abandoned = 0;
       e.code = 0;
       e.result_put = 0;
+      e.fetched = 0;
+      e.posted_at_ms = 0;
       fill(area);
       target = e.target;
       base = area.main_base;
@@ -121,8 +134,10 @@ struct Spreadsheet::Impl {
       if (!platform::endpoint_alive(target)) return fail(Failure::no_main_program, "the main program has ended");
       return fail(Failure::not_taken, "the main program did not take the message: " + posted.error().message);
     }
-    if_ours([](SharedArea& area) {
+    const std::int64_t posted_at = monotonic_ms();
+    if_ours([&](SharedArea& area) {
       area.exchange.posted = 1;
+      area.exchange.posted_at_ms = posted_at;
       return kOk;
     });
 

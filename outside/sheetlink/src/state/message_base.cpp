@@ -16,8 +16,7 @@ std::int32_t read_message_base() {
     const auto ini = platform::resolve_file_ci(work_folder, "TAVRO.INI");
     user_start = platform::profile::get_int(ini, "ETC", "WMUSERST", kDefaultUserStart);
   }
-  // Kept as a 16-bit number, as the message windows keep it.
-  return static_cast<std::int16_t>(kFirstPrivateMessage + user_start);
+  return message_base_of(user_start);
 }
 
 }  // namespace sheetlink::detail

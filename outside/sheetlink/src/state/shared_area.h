@@ -16,7 +16,7 @@ inline constexpr const char* kLockName = "SheetLink Lock";
 inline constexpr const char* kAnswerEventName = "SheetLink Answer";
 
 inline constexpr std::uint32_t kAreaMagic = 0x4B4C4853;  // "SHLK"
-inline constexpr std::uint32_t kAreaVersion = 1;
+inline constexpr std::uint32_t kAreaVersion = 2;
 
 // Index of a message channel in the area: channels 0, 1 and 3.
 inline constexpr std::size_t kChannelSlots = 3;
@@ -25,7 +25,7 @@ enum ExchangeState : std::int16_t {
   kExchangeFree = 0,
   kExchangePending = 1,   // claimed by a requester; posted once `posted` is 1
   kExchangeAnswered = 2,  // SheetAck came; the requester collects the answer
-  kExchangeDropped = 3,   // the main program it was posted to has gone
+  kExchangeDropped = 3,   // its main program has gone, or withdrew without taking it up
 };
 
 #pragma pack(push, 1)
@@ -42,6 +42,9 @@ struct Exchange {
   std::int16_t code;             // SheetAck's code
   std::int16_t result_put;
   std::int16_t batch_count;
+  std::int16_t fetched;          // the main program took it up (SheetGet*)
+  std::int16_t unused;
+  std::int64_t posted_at_ms;     // monotonic clock, when it was posted
   SheetRequest request;
   SheetValue value;
   SheetExtra extra;
@@ -82,6 +85,11 @@ struct SharedArea {
   std::int16_t macros_pending;
   std::int32_t display_count;
   std::int32_t file_count;
+  // The main program fetched for a message of another kind than the open
+  // exchange (a message left from an exchange that was taken over): the
+  // SheetAck that follows answers that message, not the open exchange.
+  std::int16_t stray_fetch;
+  std::int16_t unused_head;
   Exchange exchange;
   EventTable events;
   DisplayRecord display_records[kDisplayRecordMax];
@@ -96,11 +104,11 @@ struct SharedArea {
 
 #pragma pack(pop)
 
-static_assert(sizeof(Exchange) == 28 + 18 + 48 + 14 + 48 + 520 + 8 + kBatchItemMax * (18 + 48));
+static_assert(sizeof(Exchange) == 40 + 18 + 48 + 14 + 48 + 520 + 8 + kBatchItemMax * (18 + 48));
 static_assert(sizeof(MessageChannel) == 22 + kMessageTextSize);
-static_assert(offsetof(SharedArea, exchange) == 44);
+static_assert(offsetof(SharedArea, exchange) == 48);
 static_assert(sizeof(SharedArea) ==
-              44 + sizeof(Exchange) + 1600 + kDisplayRecordMax * (58 + 46) + kFileRequestMax * 272 +
+              48 + sizeof(Exchange) + 1600 + kDisplayRecordMax * (58 + 46) + kFileRequestMax * 272 +
                   kMacroRequestCount * 2 + kMailDefinitionCount * (2 + 665 + 665) +
                   kChannelSlots * sizeof(MessageChannel));
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "commonlib/location_ini.h"
 #include "control.h"
@@ -30,7 +31,7 @@ std::int32_t message_base() {
   const int start = work.empty() ? kDefaultUserStart
                                  : platform::profile::get_int(platform::resolve_file_ci(work, "TAVRO.INI"),
                                                               "ETC", "WMUSERST", kDefaultUserStart);
-  return kFirstPrivateMessage + start;
+  return message_base_of(start);
 }
 
 class StandIn {
@@ -82,6 +83,12 @@ class StandIn {
 
   std::int32_t serve(const platform::IncomingMessage& m) {
     if (m.message >= stand_in::kControlBase) return control(m);
+    const std::int32_t offset = static_cast<std::int32_t>(m.message) - base_;
+    if (holding_ && (offset == kSingleRequest || offset == kBatchRequest || offset == kCommand)) {
+      held_.push_back({m.message, m.wparam});
+      log(std::to_string(m.message) + " held");
+      return 0;
+    }
     const std::string number = std::to_string(m.message) + " ";
     switch (static_cast<std::int32_t>(m.message) - base_) {
       case kSingleRequest: {
@@ -226,13 +233,34 @@ class StandIn {
       case stand_in::kModemCancel: return SheetGetModemCancel();
       case stand_in::kSubscribers: return static_cast<std::int32_t>(link_->subscription_count());
       case stand_in::kCollecting: return SheetIsCollecting();
+      case stand_in::kHold: {
+        holding_ = m.wparam != 0;
+        if (holding_) return 0;
+        std::vector<Held> kept;
+        kept.swap(held_);
+        for (const Held& h : kept) {
+          platform::IncomingMessage again;
+          again.message = h.message;
+          again.wparam = h.wparam;
+          again.posted = true;
+          serve(again);
+        }
+        return static_cast<std::int32_t>(kept.size());
+      }
       default: return -1;
     }
   }
 
+  struct Held {
+    std::uint32_t message;
+    std::uint32_t wparam;
+  };
+
   std::ofstream log_;
   platform::EventLoop& loop_;
   std::int32_t base_ = 0;
+  bool holding_ = false;
+  std::vector<Held> held_;
   int kicks_ = 0;
   std::unique_ptr<platform::Endpoint> frame_;
   std::unique_ptr<platform::LinkServer> link_;

@@ -41,7 +41,8 @@ inline constexpr int kWriteMailDataDoesNotFit = -3;    // fewer than 100 definit
 // Results of ReadMailDataFile.
 inline constexpr int kReadMailDataOk = 0;
 inline constexpr int kReadMailDataCannotOpen = -1;    // missing or unreadable
-inline constexpr int kReadMailDataTruncated = -2;     // shorter than a count or offset says
+inline constexpr int kReadMailDataTruncated = -2;     // shorter than a count or offset says, a
+                                                      // count above 100, or memory ran out
 inline constexpr int kReadMailDataNotPlc = -3;        // does not begin with "PLC"
 inline constexpr int kReadMailDataVersionText = -4;   // version text is not "2.8"
 inline constexpr int kReadMailDataVersionWord = -5;   // version word above 0x0100
@@ -163,7 +164,8 @@ CSVEXPORT_CXX_API int WriteMailDataFile(std::string_view folder, bool execute_ma
 // Reads W_MAILDATA.PLC of `folder`, appending definition i + 1 as the next
 // element of `array`, and sets the execute-e-mail flag (on only when the
 // file holds 1). On kReadMailDataVersionText `version` holds the version
-// text found. Every count and offset is checked against the file; the
-// definitions read before a failure stay appended. Results: kReadMailData*.
+// text found. Every count and offset is checked against the file, and a
+// count above the 100 definitions is refused; the definitions read before a
+// failure stay appended. Results: kReadMailData*; neither call throws.
 CSVEXPORT_CXX_API int ReadMailDataFile(std::string_view folder, bool& execute_mail,
                                        CMailDataArray& array, std::string& version);

@@ -224,6 +224,13 @@ DecodedMailData decode_mail_data(std::string_view bytes) {
     decoded.result = kReadMailDataVersionWord;
     return decoded;
   }
+  // The file holds the 100 definitions; a larger count is damage, and
+  // would let every index entry hand out the same block of large texts
+  // again and again.
+  if (header.count > kMailDefinitionCount) {
+    decoded.result = kReadMailDataTruncated;
+    return decoded;
+  }
   decoded.execute_mail = header.execute_mail == 1;
 
   for (std::size_t i = 0; i < header.count; ++i) {

@@ -1,5 +1,7 @@
 #include <cerrno>
 #include <filesystem>
+#include <exception>
+#include <new>
 
 #include "csvexport/mail_data.h"
 #include "mail_data_codec.h"
@@ -17,9 +19,7 @@ bool is_create_error(int code) {
          code == EISDIR;
 }
 
-}  // namespace
-
-int WriteMailDataFile(std::string_view folder, bool execute_mail, const CMailDataArray& array) {
+int write_mail_data_file(std::string_view folder, bool execute_mail, const CMailDataArray& array) {
   // An empty folder would put the file wherever the program happens to run.
   if (folder.empty()) return kWriteMailDataCannotCreate;
   const auto encoded = csvexport::mail::encode_mail_data(execute_mail, array);
@@ -32,8 +32,8 @@ int WriteMailDataFile(std::string_view folder, bool execute_mail, const CMailDat
   return kWriteMailDataOk;
 }
 
-int ReadMailDataFile(std::string_view folder, bool& execute_mail, CMailDataArray& array,
-                     std::string& version) {
+int read_mail_data_file(std::string_view folder, bool& execute_mail, CMailDataArray& array,
+                        std::string& version) {
   if (folder.empty()) return kReadMailDataCannotOpen;
   const auto file = platform::find_file_ci(fs::path(folder), kMailDataFileName);
   if (!file) return kReadMailDataCannotOpen;
@@ -45,4 +45,25 @@ int ReadMailDataFile(std::string_view folder, bool& execute_mail, CMailDataArray
   if (decoded.result == kReadMailDataVersionText) version = decoded.version;
   if (decoded.result == kReadMailDataOk) execute_mail = decoded.execute_mail;
   return decoded.result;
+}
+
+}  // namespace
+
+int WriteMailDataFile(std::string_view folder, bool execute_mail, const CMailDataArray& array) {
+  try {
+    return write_mail_data_file(folder, execute_mail, array);
+  } catch (const std::exception&) {  // memory ran out, or the file system failed
+    return kWriteMailDataWriteFailed;
+  }
+}
+
+int ReadMailDataFile(std::string_view folder, bool& execute_mail, CMailDataArray& array,
+                     std::string& version) {
+  try {
+    return read_mail_data_file(folder, execute_mail, array, version);
+  } catch (const std::bad_alloc&) {
+    return kReadMailDataTruncated;  // memory ran out
+  } catch (const std::exception&) {
+    return kReadMailDataCannotOpen;  // the file system failed
+  }
 }
