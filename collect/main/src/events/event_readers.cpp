@@ -4,6 +4,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "app/texts.h"
 #include "commonlib/device_address.h"
 
 namespace tavro {
@@ -44,12 +45,6 @@ T record_at(const std::string& file, std::size_t index) {
   T record;
   std::memcpy(&record, file.data() + kHead + index * sizeof(T), sizeof record);
   return record;
-}
-
-// A text field up to its first NUL (or its whole size).
-template <std::size_t N>
-std::string field_text(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
 }
 
 std::int16_t modem_station(bool modem, std::int16_t station) {
