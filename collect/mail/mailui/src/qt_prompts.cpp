@@ -1,11 +1,27 @@
 #include "mailui/qt/qt_prompts.h"
 
 #include <QFileDialog>
+#include <QLocale>
 #include <QMessageBox>
 
+#include "box_language.h"
 #include "mailui/qt/qt_text.h"
+#include "window_fit.h"
 
 namespace mailui {
+
+namespace {
+
+// The boxes' own texts come from the programs; their answers are named in
+// the user's language, as the system's boxes are, and the caption shows
+// whole.
+int show(QMessageBox& box) {
+  plcresources::set_box_language(box, QLocale().language() == QLocale::Japanese ? 0 : 1);
+  plcresources::fit_caption(&box);
+  return box.exec();
+}
+
+}  // namespace
 
 QtPrompts::QtPrompts(QWidget* owner, std::string_view caption) : owner_(owner), caption_(to_qt(caption)) {}
 
@@ -14,14 +30,14 @@ void QtPrompts::set_caption(std::string_view caption) { caption_ = to_qt(caption
 void QtPrompts::notice(std::string_view text, bool stop) {
   QMessageBox box(stop ? QMessageBox::Critical : QMessageBox::Information, caption_, to_qt(text),
                   QMessageBox::Ok, owner_);
-  box.exec();
+  show(box);
 }
 
 Answer QtPrompts::ask(std::string_view text, bool with_cancel) {
   auto buttons = QMessageBox::Yes | QMessageBox::No;
   if (with_cancel) buttons |= QMessageBox::Cancel;
   QMessageBox box(QMessageBox::Question, caption_, to_qt(text), buttons, owner_);
-  switch (box.exec()) {
+  switch (show(box)) {
     case QMessageBox::Yes:
       return Answer::yes;
     case QMessageBox::No:
@@ -34,7 +50,7 @@ Answer QtPrompts::ask(std::string_view text, bool with_cancel) {
 bool QtPrompts::confirm(std::string_view text) {
   QMessageBox box(QMessageBox::Question, caption_, to_qt(text), QMessageBox::Ok | QMessageBox::Cancel, owner_);
   box.setDefaultButton(QMessageBox::Cancel);
-  return box.exec() == QMessageBox::Ok;
+  return show(box) == QMessageBox::Ok;
 }
 
 std::optional<std::string> QtPrompts::choose_folder(std::string_view title, std::string_view start) {
