@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <cstdio>
 #include <cstdlib>
 
@@ -76,6 +77,12 @@ plclink::OpenRecord RowWorld::record(const char* program_key, std::int16_t langu
   record.tool_code = tool_code;
   return record;
 }
+
+UserLanguage::UserLanguage(Language language) {
+  QLocale::setDefault(QLocale(language == Language::japanese ? QLocale::Japanese : QLocale::English));
+}
+
+UserLanguage::~UserLanguage() { QLocale::setDefault(QLocale::c()); }
 
 WorkWorld::WorkWorld() {
   layout_.program_folder = world_.install();

@@ -16,6 +16,7 @@
 #include "platform/endpoint.h"
 #include "platform/serial.h"
 #include "plclink/records.h"
+#include "window_rules.h"
 
 namespace plcsim {
 class Simulator;
@@ -54,6 +55,16 @@ class RowWorld {
 
 // A row world with a work folder and the location INI that names it, the
 // programs' message files in the program folder.
+// The user's language as the system gives it (the toolkit's locale) for
+// the life of the row: the boxes a system draws answer in it.
+class UserLanguage {
+ public:
+  explicit UserLanguage(Language language);
+  ~UserLanguage();
+  UserLanguage(const UserLanguage&) = delete;
+  UserLanguage& operator=(const UserLanguage&) = delete;
+};
+
 class WorkWorld {
  public:
   WorkWorld();

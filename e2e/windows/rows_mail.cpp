@@ -1,9 +1,10 @@
 // The e-mail programs' windows: the mail settings editor (its list, the
 // definition dialog, the address book, the entry of an address, the
-// permitted senders and the About box), the mail configurator's settings
-// dialog and its About box, and the box the mail manager's tray shows when
-// no viewer can open its error log. The tray icon itself has no window;
-// its menu is a popup of the notification area.
+// permitted senders, the About box and the question at the close), the
+// mail configurator's settings dialog and its About box, and the box the
+// mail manager's tray shows when no viewer can open its error log. The
+// tray icon itself has no window; its menu is a popup of the notification
+// area.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -60,6 +61,16 @@ void open_mail_book_select(WindowProbe& p) {
     q.expect_window(QString::number(mailedit::kDialogDefinition), {press("address select", mailedit::kIdAddressSelect)});
     q.expect_window(QString::number(mailedit::kDialogBook));
   }, true);
+}
+
+// A definition left by its close marks the list changed: the list's close
+// asks whether to save, in a box that answers in the user's language.
+void mail_save_question(WindowProbe& p) {
+  const UserLanguage language(p.language());
+  run_mail_editor(p, {press("details", mailedit::kIdDetails)}, [](WindowProbe& q) {
+    q.expect_window(QString::number(mailedit::kDialogDefinition));
+    q.expect_window("QMessageBox", {}, answer_no);
+  });
 }
 
 void open_mail_book(WindowProbe& p) {
@@ -162,6 +173,7 @@ std::vector<WindowRow> mail_rows() {
       {"mailedit 102 list", open_mail_editor},
       {"mailedit 100 About", open_mail_about},
       {"mailedit 131 definition", open_mail_definition},
+      {"mailedit save question", mail_save_question},
       {"mailedit 133 address select", open_mail_book_select},
       {"mailedit 133 address book", open_mail_book},
       {"mailedit 134 address entry", open_mail_entry},

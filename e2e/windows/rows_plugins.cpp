@@ -9,7 +9,6 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPointer>
 #include <cstring>
 
@@ -30,18 +29,16 @@ constexpr short kEditorMode = 1;
 // The work folder, and the user's language as the system gives it.
 class PluginWorld {
  public:
-  explicit PluginWorld(WindowProbe& p) {
+  explicit PluginWorld(WindowProbe& p) : language_(p.language()) {
     layout_.program_folder = world_.install();
     layout_.work_folder = testsupport::make_temp_dir("work");
     EXPECT_EQ(mkwork::write_all(layout_), "");
-    QLocale::setDefault(
-        QLocale(p.language() == Language::japanese ? QLocale::Japanese : QLocale::English));
   }
-  ~PluginWorld() { QLocale::setDefault(QLocale::c()); }
 
  private:
   RowWorld world_;
   mkwork::Layout layout_;
+  UserLanguage language_;
 };
 
 Step typed(const char* stage, int id, const char* text) {
