@@ -2,7 +2,12 @@
 
 #include <QApplication>
 
+#include "qt_endpoint.h"
+
 namespace mailui {
+
+SingleInstance::SingleInstance(std::string name, platform::NamedMutex mutex)
+    : name_(std::move(name)), mutex_(std::move(mutex)) {}
 
 std::unique_ptr<SingleInstance> SingleInstance::take(std::string_view name) {
   auto mutex = platform::NamedMutex::open_or_create(name);
@@ -18,26 +23,19 @@ std::unique_ptr<SingleInstance> SingleInstance::take(std::string_view name) {
 }
 
 void SingleInstance::publish(QWidget* window, std::function<void()> brought) {
-  auto endpoint = platform::Endpoint::publish(
-      name_, name_, loop_, [window, brought](const platform::IncomingMessage& message) -> std::int32_t {
+  // Without its endpoint the program still works; only a second start
+  // cannot bring it forward.
+  endpoint_ = plcresources::QtEndpoint::publish(
+      name_, name_, [window, brought](const platform::IncomingMessage& message) -> std::int32_t {
         if (message.message == kComeForward) {
           bring_forward(window);
           if (brought) brought();
         }
         return 0;
       });
-  // Without its endpoint the program still works; only a second start
-  // cannot bring it forward.
-  if (!endpoint) return;
-  endpoint_ = std::move(*endpoint);
-  notifier_ = std::make_unique<QSocketNotifier>(loop_.fd(), QSocketNotifier::Read);
-  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { loop_.dispatch(0); });
 }
 
-SingleInstance::~SingleInstance() {
-  notifier_.reset();
-  endpoint_.reset();
-}
+SingleInstance::~SingleInstance() = default;
 
 void bring_forward(QWidget* window) {
   if (window == nullptr) return;

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <set>
 
+#include "qt_endpoint.h"
+
 namespace editorkit {
 namespace {
 
@@ -16,6 +18,9 @@ std::set<std::string>& open_here() {
 }
 
 }  // namespace
+
+SingleInstance::SingleInstance(std::string window_class, platform::NamedMutex mutex)
+    : class_(std::move(window_class)), mutex_(std::move(mutex)) {}
 
 std::unique_ptr<SingleInstance> SingleInstance::take(std::string_view window_class) {
   const std::string name(window_class);
@@ -39,22 +44,18 @@ void SingleInstance::bring_open_window_to_front(std::string_view window_class) {
 }
 
 void SingleInstance::publish(std::function<void()> bring_to_front) {
-  auto endpoint = platform::Endpoint::publish(
-      class_, class_, loop_,
-      [bring_to_front](const platform::IncomingMessage& message) -> std::int32_t {
+  // Without its endpoint the window still works; only a second call
+  // cannot bring it to the front.
+  endpoint_ = plcresources::QtEndpoint::publish(
+      class_, class_, [bring_to_front](const platform::IncomingMessage& message) -> std::int32_t {
         if (message.message == kBringToFront) bring_to_front();
         return 0;
       });
-  // Without its endpoint the window still works; only a second call
-  // cannot bring it to the front.
-  if (!endpoint) return;
-  endpoint_ = std::move(*endpoint);
-  notifier_ = std::make_unique<QSocketNotifier>(loop_.fd(), QSocketNotifier::Read);
-  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { loop_.dispatch(0); });
 }
 
+std::uint32_t SingleInstance::endpoint_id() const { return endpoint_ ? endpoint_->id() : 0; }
+
 SingleInstance::~SingleInstance() {
-  notifier_.reset();
   endpoint_.reset();
   mutex_.release();
   std::lock_guard lock(open_here_lock);

@@ -4,15 +4,17 @@
 // after the editor's window class.
 #pragma once
 
-#include <QSocketNotifier>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/endpoint.h"
-#include "platform/event_loop.h"
 #include "platform/sync.h"
+
+namespace plcresources {
+class QtEndpoint;
+}
 
 namespace editorkit {
 
@@ -30,17 +32,14 @@ class SingleInstance {
   ~SingleInstance();
   // Publishes the endpoint, served on the Qt loop of this thread.
   void publish(std::function<void()> bring_to_front);
-  std::uint32_t endpoint_id() const { return endpoint_ ? endpoint_->id() : 0; }
+  std::uint32_t endpoint_id() const;
 
  private:
-  SingleInstance(std::string window_class, platform::NamedMutex mutex)
-      : class_(std::move(window_class)), mutex_(std::move(mutex)) {}
+  SingleInstance(std::string window_class, platform::NamedMutex mutex);
 
   std::string class_;
   platform::NamedMutex mutex_;
-  platform::EventLoop loop_;
-  std::unique_ptr<QSocketNotifier> notifier_;
-  std::unique_ptr<platform::Endpoint> endpoint_;
+  std::unique_ptr<plcresources::QtEndpoint> endpoint_;
 };
 
 }  // namespace editorkit

@@ -3,7 +3,6 @@
 // the running window to come forward before it ends.
 #pragma once
 
-#include <QSocketNotifier>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -11,8 +10,11 @@
 #include <string_view>
 
 #include "platform/endpoint.h"
-#include "platform/event_loop.h"
 #include "platform/sync.h"
+
+namespace plcresources {
+class QtEndpoint;
+}
 
 namespace mailui {
 
@@ -33,14 +35,11 @@ class SingleInstance {
   void publish(QWidget* window, std::function<void()> brought = {});
 
  private:
-  SingleInstance(std::string name, platform::NamedMutex mutex)
-      : name_(std::move(name)), mutex_(std::move(mutex)) {}
+  SingleInstance(std::string name, platform::NamedMutex mutex);
 
   std::string name_;
   platform::NamedMutex mutex_;
-  platform::EventLoop loop_;
-  std::unique_ptr<QSocketNotifier> notifier_;
-  std::unique_ptr<platform::Endpoint> endpoint_;
+  std::unique_ptr<plcresources::QtEndpoint> endpoint_;
 };
 
 // Brings `window` to the front: restored when minimised, raised, activated,
