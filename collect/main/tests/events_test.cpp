@@ -292,6 +292,12 @@ TEST_F(EventAppTest, AnEventMacroIsRequestedOnceAndAnswersWhenDone) {
   app_->operating = 1;
   SheetSetEvent(60, 1);
 
+  // While channel 3 announces an earlier hand-over, the request waits.
+  app_->channels[tavro::kMacroChannel].state = tavro::link_state::kAnnounced;
+  app_->HandOverMacroRequests();
+  EXPECT_FALSE(sheet_->take_macro_requests());
+  app_->channels[tavro::kMacroChannel].clear();
+
   app_->HandOverMacroRequests();
   auto requests = sheet_->take_macro_requests();
   ASSERT_TRUE(requests);

@@ -13,12 +13,14 @@
 
 #include "app/texts.h"
 #include "app_fixture.h"
+#include "events/informing.h"
 #include "events/event_messages.h"
 #include "events/file_events.h"
 #include "events/file_rows.h"
 #include "settingsfiles/file_names.h"
 #include "settingsfiles/file_process_file.h"
 #include "settingsfiles/user_file_file.h"
+#include "sheet_fixture.h"
 #include "sheetlink/sheetlink.h"
 #include "testsupport/environment.h"
 
@@ -190,6 +192,87 @@ TEST_F(FileEventTest, AMessageIsShownAndLoggedNewestFirst) {
   const std::string second = tavro::FileLogLine(env_.local, "Second");
   EXPECT_EQ(log, second + first);
   EXPECT_EQ(first.size(), tavro::kFileLogLineBytes);
+}
+
+// The file-request hand-over: the requests of rotation files a process
+// changed (mode 0) and of user files whose display event came on (mode 1)
+// go over together while link channel 2 is idle; what comes meanwhile waits
+// for the spreadsheet side's answer, and the answer switches off only the
+// events of what it was given.
+TEST_F(FileEventTest, SheetFileRequestsGoOverTogetherAndWaitForTheAnswer) {
+  constexpr std::int16_t kDisplayEvents[] = {0x40, 0x41, 0x42};
+  for (int user = 1; user <= 3; ++user) {
+    patch<UserFileDefinition>(work(names::kUserFiles), user_file_offset(user), [&](UserFileDefinition& u) {
+      if (user > 1) std::snprintf(u.file_name, sizeof u.file_name, "LOG%d", user);
+      u.display_event = kDisplayEvents[user - 1];
+    });
+  }
+  auto request = [](std::int16_t user, const char* number, std::int16_t mode) {
+    auto r = sheet_record(record::kFileRequest, user, number, 0, static_cast<std::int16_t>(10 + user));
+    r.format = mode;
+    return r;
+  };
+  testsupport::write_file(work("Files.DAT"), sheet_bytes({request(1, "01", 0), request(1, "02", 1),
+                                                          request(2, "01", 1), request(3, "01", 1)}));
+  ASSERT_EQ(serve([&] { return sheet_->command(sheetlink::kCommandStart, "", "Files", 10000); }).code, 0);
+  static_cast<void>(sheet_->take_file_requests());
+  app_->channels[tavro::kFileChannel].clear();
+  auto names = [](const std::vector<sheetlink::FileRequest>& requests) {
+    std::vector<std::string> out;
+    for (const auto& r : requests) out.emplace_back(r.file_name);
+    return out;
+  };
+  auto& channel = app_->channels[tavro::kFileChannel];
+
+  // Nothing fired: the table is filled with 0xFF again, nothing goes over.
+  std::span<sheetlink::FileRequest> table = app_->FileRequestTable();
+  table[0].station = 7;
+  app_->HandOverFileRequests();
+  EXPECT_EQ(table[0].station, -1);
+  EXPECT_TRUE(sheet_->take_file_requests().empty());
+  EXPECT_TRUE(channel.idle());
+
+  // Two display events in one period: one hand-over of both, closed by an
+  // entry of 0xFF bytes; the check reports them once.
+  SheetSetEvent(kDisplayEvents[0], 1);
+  SheetSetEvent(kDisplayEvents[1], 1);
+  std::vector<tavro::SheetFileDefinition> copy(app_->sheet.file_definitions().begin(),
+                                               app_->sheet.file_definitions().end());
+  EXPECT_EQ(app_->cFile.CheckSheetFileEvents(copy, tavro::ReadEventTable()), 1);
+  EXPECT_EQ(app_->cFile.CheckSheetFileEvents(copy, tavro::ReadEventTable()), 0) << "already pending";
+  app_->HandOverFileRequests();
+  EXPECT_EQ(names(sheet_->take_file_requests()), (std::vector<std::string>{"DEMO.2", "LOG2.1"}));
+  EXPECT_EQ(table[2].station, -1) << "the closing entry";
+  EXPECT_EQ(channel.state.load(), tavro::link_state::kPublished);
+
+  // While the answer is awaited: V10's process changes DEMO.1, and the
+  // third user file's event comes on. Nothing goes over; all stays set.
+  SheetSetEvent(kV10, 1);
+  SheetSetEvent(kDisplayEvents[2], 1);
+  app_->HandOverFileRequests();
+  EXPECT_NE(demo(1), "<none>");
+  EXPECT_TRUE(sheet_->take_file_requests().empty());
+  EXPECT_EQ(app_->cFile.rotation_flags[0], 1);
+
+  // The answer, in the Ethernet-thread mode: the two events given are
+  // switched off, each after the mode's pause; the third stays on.
+  app_->settings.ether_thread_mode = 1;
+  const std::uint64_t slept = env_.slept;
+  ASSERT_EQ(serve([&] { return sheet_->answer_files(10000); }).code, 0);
+  app_->settings.ether_thread_mode = 0;
+  EXPECT_TRUE(channel.idle());
+  EXPECT_EQ(sheet_->event(kDisplayEvents[0]), false);
+  EXPECT_EQ(sheet_->event(kDisplayEvents[1]), false);
+  EXPECT_EQ(sheet_->event(kDisplayEvents[2]), true) << "not given yet";
+  EXPECT_EQ(env_.slept - slept, 2 * tavro::kThreadModeEventPauseMs);
+
+  app_->HandOverFileRequests();
+  EXPECT_EQ(names(sheet_->take_file_requests()), (std::vector<std::string>{"DEMO.1", "LOG3.1"}));
+  EXPECT_EQ(app_->cFile.rotation_flags[0], 0);
+  ASSERT_EQ(serve([&] { return sheet_->answer_files(10000); }).code, 0);
+  EXPECT_EQ(sheet_->event(kDisplayEvents[2]), false);
+  app_->HandOverFileRequests();
+  EXPECT_TRUE(sheet_->take_file_requests().empty());
 }
 
 TEST(FileRows, TheLogKeepsTheNewestThousandLines) {

@@ -13,6 +13,7 @@
 #include "commonlib/ftp_names.h"
 #include "commonlib/library.h"
 #include "commonlib/messages.h"
+#include "events/informing.h"
 #include "formularun/formularun.h"
 #include "log/event_states.h"
 #include "log/message_log.h"
@@ -596,7 +597,7 @@ int CTavroApp::ServeMessageFlags() {
   } else if (flags.file_done != 0) {
     flags.file_done = 0;
     channels[kFileChannel].clear();
-    // [Later step] The sheet's event-triggered file requests are cleared.
+    cFile.ClearSheetFileEvents(sheet.file_definitions());
     SheetAck(0);
   } else if (flags.macro_done != 0) {
     flags.macro_done = 0;
@@ -736,13 +737,28 @@ void CTavroApp::HandOverFileRequests() {
     if (cFile.rotation_flags[static_cast<std::size_t>((user - 1) * kRotationFiles + file - 1)] != 1) continue;
     table[count++] = to_file_request(definition);
   }
-  // [Later step] The user file-master requests of mode 1.
+  cFile.CheckSheetFileEvents(sheet.file_definitions(), ReadEventTable());
+  std::vector<SheetFileDefinition*> user_requests;
+  if (CFile::HasSheetFileRequests(sheet.file_definitions())) user_requests = AddUserFileRequests(table, count);
   if (count == 0 || !channels[kFileChannel].idle()) return;
   cFile.rotation_flags.fill(0);
+  for (SheetFileDefinition* definition : user_requests) definition->pending = sheet_file_pending::kHandedOver;
   channels[kFileChannel].announce();
   // The entry after the last one, all 0xFF, closes the list.
   const std::size_t handed = std::min(count + 1, table.size());
   SheetPutFileRequests(table.data(), static_cast<std::int16_t>(handed));
+}
+
+std::vector<SheetFileDefinition*> CTavroApp::AddUserFileRequests(std::span<sheetlink::FileRequest> table,
+                                                                 std::size_t& count) {
+  std::vector<SheetFileDefinition*> added;
+  for (SheetFileDefinition& definition : sheet.file_definitions()) {
+    if (count >= table.size()) break;
+    if (definition.mode != 1 || definition.pending == sheet_file_pending::kNone) continue;
+    table[count++] = to_file_request(definition);
+    added.push_back(&definition);
+  }
+  return added;
 }
 
 int CTavroApp::FileRequestsComplete() {

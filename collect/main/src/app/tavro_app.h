@@ -247,8 +247,13 @@ class CTavroApp {
   CSound cSound{*this};
   CAppStart cAppStart{*this};
   // The file-request hand-over of the main loop (link channel 2): the
-  // requests of the sheet whose rotation files a file process changed.
+  // requests of the sheet whose rotation files a file process changed, and
+  // those of mode 1 whose user file's display event came on.
   void HandOverFileRequests();
+  // The pending requests of mode 1 appended to `table` after `count`
+  // entries; the definitions appended.
+  std::vector<SheetFileDefinition*> AddUserFileRequests(std::span<sheetlink::FileRequest> table,
+                                                        std::size_t& count);
   int FileRequestsComplete();
   // The macro-request hand-over of the main loop (link channel 3).
   void HandOverMacroRequests();

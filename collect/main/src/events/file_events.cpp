@@ -244,6 +244,7 @@ int CFile::CheckFileEvents(int task) {
     } else if (EventOn(events, entry.word)) {
       if (RunFileProcess(task, entry.record, entry.message) == 1) {
         result = 1;
+        ThreadModeEventPause(app_);
         SheetSetEvent(entry.word, 0);
         states[i] = kDone;
         retry_[i] = 0;
@@ -262,9 +263,41 @@ int CFile::CheckFileEvents(int task) {
   const std::span<std::int16_t> entry_states(states.data(), entries_.size());
   InformingRules rules;
   rules.event_relay_any_state = true;
+  rules.thread_mode_pause = true;
   InformStep(app_, pointers, entry_states, events, open, rules);
   ResetStep(app_, pointers, entry_states, open, relay_fired_);
   return result;
+}
+
+// ------------------------------------------------- the sheet's requests
+
+int CFile::CheckSheetFileEvents(std::span<SheetFileDefinition> definitions,
+                                const sheetlink::EventTable& events) {
+  int result = 0;
+  for (SheetFileDefinition& definition : definitions) {
+    if (definition.mode != 1 || definition.pending != sheet_file_pending::kNone) continue;
+    if (!EventOn(events, definition.second_value)) continue;
+    definition.pending = sheet_file_pending::kWaiting;
+    result = 1;
+  }
+  return result;
+}
+
+bool CFile::HasSheetFileRequests(std::span<const SheetFileDefinition> definitions) {
+  return std::ranges::any_of(definitions, [](const SheetFileDefinition& definition) {
+    return definition.mode == 1 && definition.pending != sheet_file_pending::kNone;
+  });
+}
+
+void CFile::ClearSheetFileEvents(std::span<SheetFileDefinition> definitions) {
+  // Only what the spreadsheet side was given is answered; a request that
+  // became pending meanwhile goes with the next hand-over.
+  for (SheetFileDefinition& definition : definitions) {
+    if (definition.mode != 1 || definition.pending != sheet_file_pending::kHandedOver) continue;
+    ThreadModeEventPause(app_);
+    SheetSetEvent(definition.second_value, 0);
+    definition.pending = sheet_file_pending::kNone;
+  }
 }
 
 // --------------------------------------------------------------- process
@@ -591,6 +624,7 @@ void CFile::SetLimitEvent(const UserFileDefinition& definition) {
   std::int32_t number = 0;
   const std::string event = "V" + text;
   if (commonlib_W_spGetBitDev(event.c_str(), &kind, &number) == 0 && kind == kTriggerEvent) {
+    ThreadModeEventPause(app_);
     SheetSetEvent(static_cast<std::int16_t>(number), 1);
   }
 }

@@ -11,12 +11,15 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "events/event_readers.h"
 #include "events/file_rows.h"
 #include "settingsfiles/user_file_file.h"
+#include "sheet/sheet_tables.h"
+#include "sheetlink/records.h"
 
 namespace tavro {
 
@@ -45,6 +48,14 @@ class CFile {
   bool WriteFileLog(const std::string& text);
   void FreeFileTables();
   bool RequestsComplete() const;
+  // The sheet's requests of mode 1 whose display event is on become
+  // pending; 1 when one did in this pass.
+  int CheckSheetFileEvents(std::span<SheetFileDefinition> definitions,
+                           const sheetlink::EventTable& events);
+  static bool HasSheetFileRequests(std::span<const SheetFileDefinition> definitions);
+  // The spreadsheet side answered: the requests it was given switch their
+  // events off and wait again.
+  void ClearSheetFileEvents(std::span<SheetFileDefinition> definitions);
 
   const std::vector<FileTriggerEntry>& entries() const { return entries_; }
   std::vector<std::int16_t> states;

@@ -92,6 +92,10 @@ bool WriteRelay(CTavroApp& app, const InformingEntry& entry, plclink::OpenRecord
 
 }  // namespace
 
+void ThreadModeEventPause(CTavroApp& app) {
+  if (app.settings.ether_thread_mode != 0) app.environment().sleep(kThreadModeEventPauseMs);
+}
+
 bool InformStep(CTavroApp& app, std::span<const InformingEntry* const> entries,
                 std::span<std::int16_t> states, const sheetlink::EventTable& snapshot,
                 plclink::OpenRecord& open, const InformingRules& rules) {
@@ -105,6 +109,7 @@ bool InformStep(CTavroApp& app, std::span<const InformingEntry* const> entries,
     }
     if (state == kDone && entry.event_flag == 1 && entry.event_number >= 0 &&
         static_cast<std::uint16_t>(entry.event_number) != 0xFFFF) {
+      if (rules.thread_mode_pause) ThreadModeEventPause(app);
       SheetSetEvent(entry.event_number, 1);
     }
     if (entry.relay_flag != 1 || !StationAnswers(app.work, entry.relay_station)) continue;

@@ -67,7 +67,14 @@ struct InformingRules {
   // Files and application starts: an event-triggered relay is written in
   // any state but idle; macros only in states 1 and 2.
   bool event_relay_any_state = false;
+  // Files: the Ethernet-thread mode's pause before an informing event.
+  bool thread_mode_pause = false;
 };
+
+// In the Ethernet-thread mode, the pause before an event is set or cleared,
+// so that the polling threads' spreadsheet side sees the change apart.
+inline constexpr std::uint32_t kThreadModeEventPauseMs = 500;
+void ThreadModeEventPause(CTavroApp& app);
 
 // The informing step: events set, relays switched on (a failure leaves the
 // entry in state 2); after any relay write succeeded, the PLUSTIME pause.

@@ -46,14 +46,23 @@ struct SheetFileDefinition {
   std::int16_t event_number;   // word 133
   std::int16_t event_value;    // word 134: the user file's record quantity
   std::int16_t variant;        // word 135 (set when handed over)
-  std::int16_t zero;           // word 136
+  std::int16_t pending;        // word 136: 0 as read; a request of mode 1 waiting (see below)
   std::int16_t mode;           // word 137: 1 takes the user file's second value
   std::int16_t file_number;    // word 138: the number text of the record
-  std::int16_t second_value;   // word 139
+  std::int16_t second_value;   // word 139: with mode 1, the user file's display event
   std::int16_t variant_flag;   // word 140: 1 for record type 6
 };
 
 #pragma pack(pop)
+
+// A request of mode 1 goes to the spreadsheet side when the display event
+// of its user file is on: it is then pending until handed over, and handed
+// over until the spreadsheet side answers; the answer switches the event off.
+namespace sheet_file_pending {
+inline constexpr std::int16_t kNone = 0;
+inline constexpr std::int16_t kWaiting = 1;
+inline constexpr std::int16_t kHandedOver = 2;
+}  // namespace sheet_file_pending
 
 static_assert(sizeof(SheetItem) == 18);
 static_assert(sizeof(ItemCell) == 4);
@@ -117,6 +126,7 @@ struct SheetTables {
   std::span<const SheetFileDefinition> file_definitions() const {
     return files.first(static_cast<std::size_t>(counts.files));
   }
+  std::span<SheetFileDefinition> file_definitions() { return files.first(static_cast<std::size_t>(counts.files)); }
 };
 
 // Tables of the full sizes that hold their own records, for a reader
