@@ -1,5 +1,6 @@
 // The main program's readers of work-folder files: the sheet definitions,
-// a user file's head, the station selection and the relay settings.
+// a user file's head, the station selection, the modem sites and the relay
+// settings.
 // Whatever the bytes, a reader gives a code and tables within their sizes.
 #include <cstdlib>
 #include <optional>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "modem/modem_sites.h"
 #include "settings/station_files.h"
 #include "sheet/sheet_definitions.h"
 #include "sheet/user_file_head.h"
@@ -55,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t selector = input.byte();
   const std::uint8_t argument = input.byte();
   const std::string bytes(input.rest());
-  switch (selector % 4) {
+  switch (selector % 5) {
     case 0: sheet_definitions(bytes, (argument & 1) != 0); break;
     case 1: {
       const tavro::UserFileHead head = tavro::parse_user_file_head(bytes);
@@ -63,7 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case 2: (void)tavro::parse_station_selection(bytes, argument % 70); break;
-    default: (void)tavro::parse_relay_settings(bytes, argument % 70); break;
+    case 3: (void)tavro::parse_relay_settings(bytes, argument % 70); break;
+    default: {
+      const tavro::ModemSitesFile sites = tavro::parse_modem_sites(bytes);
+      if (sites.settings.sites.size() > 64) std::abort();
+      for (const tavro::ModemSite& site : sites.settings.sites) {
+        if (site.phone.size() > 20 || site.connection < 1 || site.connection > 64) std::abort();
+        (void)tavro::dialable_number(site.phone);
+      }
+      break;
+    }
   }
   return 0;
 }

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -74,8 +76,42 @@ class RecordingCore : public tavro::CoreCalls {
     calls.push_back({"watch", -1});
     return 0;
   }
+  // The modem line: dial results in turn (0 once they are used up), what
+  // the modem says in turn (nothing once used up), and the line bits.
+  int dial(plclink::OpenRecord*, const char* text) override {
+    dialled.emplace_back(text);
+    if (dial_results.empty()) return 0;
+    const int result = dial_results.front();
+    dial_results.pop_front();
+    return result;
+  }
+  int hang_up(plclink::OpenRecord*, const char*) override {
+    ++hang_ups;
+    return 0;
+  }
+  int modem_said(plclink::OpenRecord*, std::int16_t length, char* out, int) override {
+    if (modem_texts.empty()) return 0;
+    const std::string text = modem_texts.front();
+    modem_texts.pop_front();
+    std::strncpy(out, text.c_str(), static_cast<std::size_t>(length));
+    return static_cast<int>(text.size());
+  }
+  int line_wanted(plclink::OpenRecord*) override { return 0; }
+  int let_line_go(plclink::OpenRecord*) override {
+    ++lines_let_go;
+    return 0;
+  }
+  int drop_forced(plclink::OpenRecord*) override { return 0; }
+  int line_still_held(plclink::OpenRecord*) override { return line_held; }
+  int modem_owner(plclink::OpenRecord*) override { return 1; }
   int search_result = 0;
   std::vector<CoreCall> calls;
+  std::deque<int> dial_results;
+  std::vector<std::string> dialled;
+  std::deque<std::string> modem_texts;
+  int hang_ups = 0;
+  int lines_let_go = 0;
+  int line_held = 0;
 };
 
 class AppTest : public ::testing::Test {

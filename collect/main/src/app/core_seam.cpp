@@ -1,6 +1,7 @@
 #include "app/core_seam.h"
 
 #include "plccmd/dialogs.h"
+#include "plclink/blocks_api.h"
 #include "plclink/codes.h"
 #include "plclink/status_reads.h"
 #include "plclink/modem.h"
@@ -23,5 +24,23 @@ int CoreCalls::search_serial_settings(plclink::OpenRecord* open, int station,
 int CoreCalls::store_settings(plclink::OpenRecord* open, const char* key) { return QorFileWrite(open, key); }
 
 int CoreCalls::watch_modem_line(plclink::OpenRecord* open) { return QorSetTaskModemFlagChk(open); }
+
+int CoreCalls::dial(plclink::OpenRecord* open, const char* text) { return QorTelOpen(open, text); }
+
+int CoreCalls::hang_up(plclink::OpenRecord* open, const char* text) { return QorTelClose(open, text); }
+
+int CoreCalls::modem_said(plclink::OpenRecord* open, std::int16_t length, char* out, int mode) {
+  return QorTelAlarm(open, length, out, mode);
+}
+
+int CoreCalls::line_wanted(plclink::OpenRecord* open) { return QorTaskChkModemOff(open); }
+
+int CoreCalls::let_line_go(plclink::OpenRecord* open) { return QorSetTaskModemFlagOff(open); }
+
+int CoreCalls::drop_forced(plclink::OpenRecord* open) { return QorChkTaskModemFlagForce(open); }
+
+int CoreCalls::line_still_held(plclink::OpenRecord* open) { return QorChkTaskModemFlagOff(open); }
+
+int CoreCalls::modem_owner(plclink::OpenRecord* open) { return QorAppSetModemflg(open); }
 
 }  // namespace tavro

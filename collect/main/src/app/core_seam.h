@@ -18,6 +18,15 @@ class CoreCalls {
                                      std::uint8_t (&block)[kAutoSetBlockBytes]);  // QorComAutoSet
   virtual int store_settings(plclink::OpenRecord* open, const char* key);  // QorFileWrite
   virtual int watch_modem_line(plclink::OpenRecord* open);  // QorSetTaskModemFlagChk
+  // The modem line of a task.
+  virtual int dial(plclink::OpenRecord* open, const char* text);        // QorTelOpen
+  virtual int hang_up(plclink::OpenRecord* open, const char* text);     // QorTelClose
+  virtual int modem_said(plclink::OpenRecord* open, std::int16_t length, char* out, int mode);  // QorTelAlarm
+  virtual int line_wanted(plclink::OpenRecord* open);      // QorTaskChkModemOff
+  virtual int let_line_go(plclink::OpenRecord* open);      // QorSetTaskModemFlagOff
+  virtual int drop_forced(plclink::OpenRecord* open);      // QorChkTaskModemFlagForce
+  virtual int line_still_held(plclink::OpenRecord* open);  // QorChkTaskModemFlagOff
+  virtual int modem_owner(plclink::OpenRecord* open);      // QorAppSetModemflg
 };
 
 }  // namespace tavro

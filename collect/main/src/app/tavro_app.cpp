@@ -229,7 +229,7 @@ bool CTavroApp::StartEventObjects() {
   if (!cTimer.TIMERbInitRead()) return false;
   if (cTrigger.ReadTriggers() != 0) return false;
   if (cSound.ReadSounds() != 0) return false;
-  // [Later step] The modem calls read their sites.
+  if (cModem.InitModemCall() != 0) return false;
   if (!cAppStart.InitAppStart()) return false;
 
   // The converters: a library without its settings file is simply not
@@ -668,7 +668,8 @@ void CTavroApp::DispatchJobs() {
       for (auto state : work.station_state) any_answers = any_answers || state == plctools::kStationAnswers;
       if (!any_answers) connected_site = -2;
     }
-    // [Later step] The modem step and the call-pass start.
+    cModem.ModemCallStep();
+    StartCallPassFlags();
   }
   // 4. The link area, then the event start-up triggers.
   if (link_area) {
@@ -689,17 +690,43 @@ void CTavroApp::DispatchJobs() {
   // alarm caller is accepted), or when the alarm reception wants a pass of
   // its own. [Later step] The accepted callers of the alarm reception.
   if (collect_job && (EtherThreadList.empty() || alarm_collect_request.load() != 0)) CollectionDecision();
-  // 6. The file-request hand-over. [Later step] The call pass of a modem
-  // site holds it once complete.
-  if (files) HandOverFileRequests();
-  // 7. The macro check and the macro-request hand-over. [Later step] The
-  // call pass of a modem site holds them once complete.
+  // 6. The file-request hand-over; a call pass holds it once complete.
+  if (files) {
+    if (callPassActive == 0) {
+      HandOverFileRequests();
+    } else if (fileHeld == 0) {
+      if (FileRequestsComplete() == 1) {
+        fileHeld = 1;
+      } else {
+        HandOverFileRequests();
+        fileDone = 1;
+      }
+    }
+  }
+  // 7. The macro check and the macro-request hand-over, held the same way.
   if (macros) {
     cMacro.CheckMacros(1);
-    HandOverMacroRequests();
+    if (callPassActive == 0) {
+      HandOverMacroRequests();
+    } else if (macroHeld == 0) {
+      if (MacroRequestsComplete() == 1) {
+        macroHeld = 1;
+      } else {
+        HandOverMacroRequests();
+        macroDone = 1;
+      }
+    }
   }
-  // 8. The application-start step.
-  if (app_start) cAppStart.CheckAppStart();
+  // 8. The application-start step; during a call pass only while no entry
+  // waits for its trigger.
+  if (app_start) {
+    if (callPassActive == 0) {
+      cAppStart.CheckAppStart();
+    } else if (cAppStart.RequestsComplete()) {
+      cAppStart.CheckAppStart();
+      appStartDone = 1;
+    }
+  }
   // 9. [Later step] The unit-announced flags of the Ethernet-thread mode.
   // 10. [Later step] The Ethernet link and unit steps.
   static_cast<void>(ethernet);
@@ -761,8 +788,23 @@ std::vector<SheetFileDefinition*> CTavroApp::AddUserFileRequests(std::span<sheet
   return added;
 }
 
+void CTavroApp::StartCallPassFlags() {
+  if (callPassActive == 0) {
+    passStarted = 0;
+    return;
+  }
+  if (passStarted != 0) return;
+  passStarted = 1;
+  fileDone = 0;
+  macroDone = 0;
+  collectDone = 0;
+  appStartDone = 0;
+  collection.pass_complete = 0;
+}
+
 int CTavroApp::FileRequestsComplete() {
   // The call pass asks this once its file step has run.
+  if (fileDone == 0) return 0;
   return channels[kFileChannel].idle() && cFile.RequestsComplete() ? 1 : 0;
 }
 
@@ -779,6 +821,7 @@ void CTavroApp::HandOverMacroRequests() {
 
 int CTavroApp::MacroRequestsComplete() {
   // The call pass asks this once its macro step has run.
+  if (macroDone == 0) return 0;
   return channels[kMacroChannel].idle() && cMacro.RequestsComplete() ? 1 : 0;
 }
 

@@ -28,6 +28,7 @@
 #include "link/link_kick.h"
 #include "loop/tick_timers.h"
 #include "loop/worker.h"
+#include "modem/modem_call.h"
 #include "platform/endpoint.h"
 #include "platform/event_loop.h"
 #include "platform/link_service.h"
@@ -186,6 +187,7 @@ class CTavroApp {
   std::span<std::int16_t> MacroRequestTable() { return table<std::int16_t>(area::kMacroRequests); }
 
   Environment& environment() { return env_; }
+  CoreCalls& core() { return core_; }
   std::string Message(int number) const;
 
   void WriteMessageLog(const std::string& text, int code);
@@ -221,6 +223,12 @@ class CTavroApp {
   std::int32_t callPassActive = 0;
   std::atomic<std::int32_t> collectDone{0};
   std::atomic<std::int32_t> collectHeld{0};
+  std::int32_t passStarted = 0;
+  std::int32_t fileDone = 0;
+  std::int32_t macroDone = 0;
+  std::int32_t appStartDone = 0;
+  std::int32_t fileHeld = 0;
+  std::int32_t macroHeld = 0;
   // Collection decisions the worker has taken; tests watch it.
   std::atomic<int> worker_steps{0};
 
@@ -246,6 +254,7 @@ class CTavroApp {
   CTrigger cTrigger{*this};
   CSound cSound{*this};
   CAppStart cAppStart{*this};
+  CModemCall cModem{*this};
   // The file-request hand-over of the main loop (link channel 2): the
   // requests of the sheet whose rotation files a file process changed, and
   // those of mode 1 whose user file's display event came on.
@@ -255,6 +264,8 @@ class CTavroApp {
   std::vector<SheetFileDefinition*> AddUserFileRequests(std::span<sheetlink::FileRequest> table,
                                                         std::size_t& count);
   int FileRequestsComplete();
+  // The call pass's flags at its start (and passStarted cleared without one).
+  void StartCallPassFlags();
   // The macro-request hand-over of the main loop (link channel 3).
   void HandOverMacroRequests();
   int MacroRequestsComplete();

@@ -5,6 +5,7 @@
 #include "app/tavro_app.h"
 #include "app/texts.h"
 #include "events/event_messages.h"
+#include "modem/modem_messages.h"
 #include "bitconvert/bitconvert.h"
 #include "formularun/formularun.h"
 #include "messagerun/messagerun.h"
@@ -125,7 +126,7 @@ std::int16_t SheetCommands::ReloadOperation(int type, bool events_unchanged, con
       if (kind == plclink::kPortSerial || kind == plclink::kPortEthernet || kind == plclink::kPortUsb) {
         later = app_.ReadRelaySettings(std::max<int>(app_.connected_site, 0)) == 0;
       }
-      // [Later step] The modem object reads its sites.
+      if (later && app_.cModem.InitModemCall() != 0) later = false;
       if (later && app_.cTrigger.ReadTriggers() != 0) later = false;
       if (!later) app_.operating = 0;
     }
@@ -268,8 +269,14 @@ std::int16_t SheetCommands::CloseFromSheet() {
     app_.operating = 0;
   }
   if (!thread_mode()) app_.StopWorker();
-  // [Later step] With a modem site connected on port kind 6: message 231,
-  // the modem object hangs up, and no site is connected any more.
+  if (app_.MainTask.port_kind == plclink::kPortModem && app_.connected_site >= 0) {
+    if (app_.settings.modem65 == 0) {
+      SheetShowMessage(sheetlink::kShowTextOnly, app_.Message(msg::kClosingModemLine).c_str());
+    }
+    app_.cModem.HangUpModem(0);
+    app_.cModem.connected_once = false;
+    app_.connected_site = -1;
+  }
   // The close is answered while the frame is still registered, so that the
   // spreadsheet side learns that it was carried out.
   SheetAck(0);

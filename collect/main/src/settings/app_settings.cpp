@@ -146,7 +146,8 @@ ReadResult read_settings(AppSettings& s, plclink::OpenRecord& main_task, plclink
       break;
   }
 
-  if (ini.get_int("ALARM", "MODE", 0) == 1) {
+  s.alarm_flag = ini.get_int("ALARM", "MODE", 0) == 1 ? 1 : 0;
+  if (s.alarm_flag != 0) {
     const bool shares_modem_line = main_task.port_kind == plclink::kPortModem &&
                                    main_task.port_number == alarm_task.port_number;
     s.alarm_mode = shares_modem_line ? 0 : 1;

@@ -53,6 +53,7 @@ struct AppSettings {
   std::int16_t server_mode = 0;
   std::array<std::int16_t, 4> read_limits{};
   std::int16_t alarm_mode = -1;
+  std::int16_t alarm_flag = 0;  // [ALARM] MODE as written
   std::int32_t ether_thread_mode = 0;
   std::int16_t local_root = 0;
   std::int16_t language = 1;

@@ -114,7 +114,9 @@ RelayTable parse_relay_settings(const std::optional<std::string>& file, int set)
     return r;
   }
   const auto head = load<RelayFileHead>(*file, 0);
-  if (head.set_count < set) {
+  // Sets are numbered from 0 below their count; set 0 is read whatever the
+  // count says.
+  if (set != 0 && head.set_count <= set) {
     r.code = kRelayNoSet;
     return r;
   }
