@@ -15,15 +15,19 @@ namespace fs = std::filesystem;
 void TavroTest::SetUp() {
   ::setenv("PLCSUITE_TEST_MANAGER_TICK_MS", "50", 1);
   ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
-  plcsim::SimulatorOptions options;
-  options.pty = true;
-  sim_ = std::make_unique<plcsim::Simulator>(options);
+  sim_ = std::make_unique<plcsim::Simulator>(simulator_options());
   layout_.program_folder = testsupport::make_temp_dir("install");
-  e2e::install_privately(layout_.program_folder, "");
+  e2e::install_privately(layout_.program_folder, communication_settings());
   ASSERT_TRUE(sim_->start().ok());
   e2e::point_com_port(1, sim_->pty_path());
   layout_.work_folder = testsupport::make_temp_dir("work");
   ASSERT_EQ(mkwork::write_all(layout_), "");
+}
+
+plcsim::SimulatorOptions TavroTest::simulator_options() {
+  plcsim::SimulatorOptions options;
+  options.pty = true;
+  return options;
 }
 
 void TavroTest::TearDown() {

@@ -31,6 +31,10 @@ class TavroTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The simulator on a pseudo-terminal as COM1, and the private install's
+  // communication settings; a fixture may change both.
+  virtual plcsim::SimulatorOptions simulator_options();
+  virtual std::string communication_settings() { return {}; }
 
   // Headless unless `windowed`: then with its frame on the offscreen
   // platform the tests run on.

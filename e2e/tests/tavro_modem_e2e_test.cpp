@@ -1,0 +1,148 @@
+// tavro on a modem line with the real manager and the simulator's AT
+// modem: an event calls a site, its station is probed over the call, the
+// call pass runs and the line is hung up; a busy number is dialled again
+// after the resend wait; a number holding modem commands is not dialled.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "plclink/codes.h"
+#include "plclink/settings.h"
+#include "plclink/task_lifecycle.h"
+#include "settingsfiles/file_names.h"
+#include "settingsfiles/modem_file.h"
+#include "settingsfiles/station_selection_file.h"
+#include "sheetlink/sheetlink.h"
+#include "tavro_fixture.h"
+#include "testsupport/environment.h"
+#include "testsupport/wait.h"
+
+namespace e2e_test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace settingsfiles;
+
+constexpr std::uint32_t kCallMs = 60000;
+constexpr int kStation = 1;
+constexpr std::int16_t kV20 = 32;  // calls site 1
+constexpr std::int16_t kV21 = 33;  // calls site 2
+
+// COM1's modem answers in words; its escape needs quiet around it.
+const char* const kModemSettings =
+    "[MODEM1]\r\nDIALNO=\r\nDIALMODE=1\r\nATINIT=ATE0V1S0=0S12=10\r\nATEND=ATS0=0\r\n"
+    "PLCOUT=3\r\nMODEMOUT=30\r\nRTSCTL=0\r\n"
+    "[INTERVAL]\r\nRETRY=1\r\nRETRYTIME=1\r\n";
+
+class TavroModemTest : public TavroSheetTest {
+ protected:
+  plcsim::SimulatorOptions simulator_options() override {
+    plcsim::SimulatorOptions options = TavroSheetTest::simulator_options();
+    options.modem = true;
+    return options;
+  }
+  std::string communication_settings() override { return kModemSettings; }
+
+  void prepare_work() override {
+    const fs::path work = layout_.work_folder;
+    // TAVRO's task on COM1's modem.
+    plclink::OpenRecord record{};
+    ASSERT_EQ(QorFileOpen(&record, "TAVRO"), 0);
+    record.port_kind = plclink::kPortModem;
+    record.port_number = 1;
+    record.dial_mode = 1;  // tone
+    ASSERT_EQ(QorFileWrite(&record, "TAVRO"), 0);
+    // The sites' station selections (blocks 1 and 2) name the simulator's station.
+    StationSelectionBlock block{};
+    block.selected[kStation] = 1;
+    for (int b = 1; b <= 2; ++b) patch(work / names::kStationSelection, station_block_offset(b), block);
+    // Site 1 dials 0123 on V20; site 2 a number with a modem command on V21.
+    // A failed dial is tried once more after a second.
+    ModemGeneralRecord general{};
+    general.retry_count = 1;
+    general.resend_wait = 1;
+    patch(work / names::kModemSites, sizeof(PlcFileHeader), general);
+    site(0, kV20, "0123");
+    site(1, kV21, "0123;ATH");
+  }
+
+  template <typename Record>
+  void patch(const fs::path& file, std::size_t offset, const Record& record) {
+    std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+    ASSERT_TRUE(io) << file;
+    io.seekp(static_cast<std::streamoff>(offset));
+    io.write(reinterpret_cast<const char*>(&record), sizeof record);
+  }
+  void site(int index, std::int16_t event, const char* phone) {
+    ModemEntryRecord entry{};
+    entry.used = 1;
+    entry.connection = static_cast<std::int16_t>(index + 1);
+    entry.once = {1, 22, event};
+    std::strncpy(entry.phone, phone, kModemPhoneBytes);
+    entry.station_flags[kStation] = 1;
+    patch(layout_.work_folder / names::kModemSites,
+          sizeof(PlcFileHeader) + sizeof(ModemGeneralRecord) + static_cast<std::size_t>(index) * sizeof entry, entry);
+  }
+
+  // What the modem heard, and how often `text` was among it.
+  int heard(const std::string& text) {
+    int count = 0;
+    for (const auto& e : sim_->frame_log().entries(plcsim::Direction::received)) {
+      if (e.note.rfind("modem", 0) == 0 && e.text.find(text) != std::string::npos) ++count;
+    }
+    return count;
+  }
+  std::string log_text() {
+    std::string out;
+    for (const auto& e : sim_->frame_log().entries()) out += e.text + " | " + e.note + "\n";
+    const auto error = sheet_->message(sheetlink::kChannelError);
+    const auto modem = sheet_->message(sheetlink::kChannelModem);
+    return out + "error: " + (error ? error->text : "") + "\nmodem: " + (modem ? modem->text : "") + "\n" +
+           message_log();
+  }
+  // PLC frames that came over the call.
+  int plc_frames() {
+    int count = 0;
+    for (const auto& e : sim_->frame_log().entries(plcsim::Direction::received)) {
+      if (e.note.rfind("modem", 0) != 0) ++count;
+    }
+    return count;
+  }
+};
+
+TEST_F(TavroModemTest, AnEventCallsTheSiteItsStationIsProbedAndTheLineIsHungUpAfterTheCallPass) {
+  EXPECT_EQ(heard("ATD"), 0);
+  ASSERT_TRUE(sheet_->set_event(kV20, true));
+  ASSERT_TRUE(testsupport::eventually([&] { return heard("ATDT0123") == 1; }, kCallMs)) << log_text();
+  ASSERT_TRUE(testsupport::eventually([&] { return heard("ATH0") >= 1; }, kCallMs)) << "hung up\n" << log_text();
+  EXPECT_GT(plc_frames(), 0) << "the station was probed over the call";
+  EXPECT_TRUE(testsupport::eventually([&] { return sheet_->event(kV20) == false; }, kCallMs))
+      << "the once trigger is reset";
+  EXPECT_FALSE(sim_->modem().call_up());
+}
+
+TEST_F(TavroModemTest, ABusyNumberIsDialledAgainAfterTheResendWait) {
+  ASSERT_TRUE(sim_->modem().dial_script().add_text("busy number=0123").ok());
+  ASSERT_TRUE(sheet_->set_event(kV20, true));
+  ASSERT_TRUE(testsupport::eventually([&] { return heard("ATDT0123") == 1; }, kCallMs));
+  // The second dial is busy too: then the trigger is reset.
+  ASSERT_TRUE(testsupport::eventually([&] { return heard("ATDT0123") == 2; }, kCallMs)) << "dialled again";
+  EXPECT_TRUE(testsupport::eventually([&] { return sheet_->event(kV20) == false; }, kCallMs));
+  EXPECT_EQ(heard("ATDT0123"), 2) << "once more after the first, no more";
+}
+
+TEST_F(TavroModemTest, ANumberHoldingModemCommandsIsNotDialled) {
+  ASSERT_TRUE(sheet_->set_event(kV21, true));
+  ASSERT_TRUE(testsupport::eventually(
+      [&] { return message_log().find("CModemCall DialSite[53:") != std::string::npos; }, kCallMs))
+      << message_log();
+  EXPECT_TRUE(testsupport::eventually([&] { return sheet_->event(kV21) == false; }, kCallMs));
+  EXPECT_EQ(heard("ATD"), 0);
+}
+
+}  // namespace
+}  // namespace e2e_test
