@@ -719,6 +719,7 @@ void CModemCall::AlarmCallStep() {
       // for it has been seen on and is off again.
       if (app_.settings.reception_wait <= 0) SheetSetEvent(static_cast<std::int16_t>(app_.settings.reception_event), 1);
       reception_seen_ = false;
+      app_.ProbeStation(app_.settings.root == 1 ? std::int16_t{0} : std::int16_t{1});
       if (app_.connected_site < 0) {
         app_.connected_site = 0;
         connected_network = 0;
