@@ -126,7 +126,7 @@ std::int16_t SheetCommands::ReloadOperation(int type, bool events_unchanged, con
       if (kind == plclink::kPortSerial || kind == plclink::kPortEthernet || kind == plclink::kPortUsb) {
         later = app_.ReadRelaySettings(std::max<int>(app_.connected_site, 0)) == 0;
       }
-      if (later && app_.cModem.InitModemCall() != 0) later = false;
+      if (later && app_.cModem.ReloadModemSites() != 0) later = false;
       if (later && app_.cTrigger.ReadTriggers() != 0) later = false;
       if (!later) app_.operating = 0;
     }

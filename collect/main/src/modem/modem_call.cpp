@@ -81,6 +81,11 @@ int CModemCall::InitModemCall() {
   return 0;
 }
 
+int CModemCall::ReloadModemSites() {
+  if (receiving_task() == -1 && !modem_main()) return 0;
+  return ReadModemSites();
+}
+
 int CModemCall::ReadModemSites() {
   const ModemSitesFile read = parse_modem_sites(read_whole_file(WorkFile(app_, settingsfiles::names::kModemSites)));
   if (read.code == kModemSitesRead) {

@@ -72,6 +72,8 @@ class CModemCall {
 
   int InitModemCall();
   int ReadModemSites();
+  // A reload: the sites are read again where modem calls are made.
+  int ReloadModemSites();
   void ModemCallStep();
   int DialSite(int site);
   int CheckConnectedSite(int site, bool announce);
