@@ -239,7 +239,8 @@ TEST_F(ModemTest, AnIncomingCallConnectsTheSiteItNamesAndSetsTheEventItAsksFor) 
     model_.set_word(kStation, plcsim::Area::DT, kRequestDT, static_cast<std::uint16_t>(c.connection));
     model_.set_word(kStation, plcsim::Area::DT, kRequestDT + 1, static_cast<std::uint16_t>(c.request));
     model_.set_word(kStation, plcsim::Area::DT, kRequestDT + 2, 0);
-    core_.modem_texts = {"2", "10"};
+    // A modem answering in digits, or in words.
+    core_.modem_texts = {c.connection == 1 ? "\r\nRING" : "2", c.connection == 1 ? "CONNECT 9600" : "10"};
     const int hang_ups = core_.hang_ups;
     step();
     EXPECT_EQ(app_->cModem.incoming_state, tavro::incoming::kRinging);

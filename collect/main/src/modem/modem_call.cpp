@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "app/tavro_app.h"
 #include "app/texts.h"
@@ -27,6 +28,17 @@ constexpr int kLastEvent = 1599;
 constexpr int kModemRing = 2;
 constexpr int kModemConnect = 10;
 constexpr int kRequestRetryMs = 500;
+
+// What the modem said as its result code: digits, or the words of a modem
+// that answers in words.
+int modem_result(const char* said) {
+  std::string_view text(said);
+  while (!text.empty() && (text.front() == '\r' || text.front() == '\n' || text.front() == ' ')) text.remove_prefix(1);
+  if (!text.empty() && text.front() >= '0' && text.front() <= '9') return std::atoi(std::string(text).c_str());
+  if (text.starts_with("RING")) return kModemRing;
+  if (text.starts_with("CONNECT")) return kModemConnect;
+  return -1;
+}
 
 std::string number_text(const std::string& format, int number) {
   char text[512];
@@ -643,7 +655,7 @@ void CModemCall::AlarmCallStep() {
   plclink::OpenRecord& t = task(receiver);
   char said[16] = {};
   if (incoming_state == incoming::kIdle) {
-    if (app_.core().modem_said(&t, 10, said, 0) > 0 && std::atoi(said) == kModemRing) {
+    if (app_.core().modem_said(&t, 10, said, 0) > 0 && modem_result(said) == kModemRing) {
       ring_time_ = app_.environment().tick();
       incoming_state = incoming::kRinging;
     }
@@ -651,7 +663,7 @@ void CModemCall::AlarmCallStep() {
   }
   if (incoming_state == incoming::kRinging) {
     if (app_.core().modem_said(&t, 10, said, 1) > 0) {
-      const int code = std::atoi(said);
+      const int code = modem_result(said);
       if (code == kModemConnect) {
         incoming_state = incoming::kAnswered;
       } else if (code != kModemRing) {
