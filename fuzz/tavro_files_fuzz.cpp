@@ -50,6 +50,15 @@ void sheet_definitions(const std::string& bytes, bool word_devices) {
   }
 }
 
+void modem_sites(const std::string& bytes) {
+  const tavro::ModemSitesFile sites = tavro::parse_modem_sites(bytes);
+  if (sites.settings.sites.size() > 64) std::abort();
+  for (const tavro::ModemSite& site : sites.settings.sites) {
+    if (site.phone.size() > 20 || site.connection < 1 || site.connection > 64) std::abort();
+    (void)tavro::dialable_number(site.phone);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -57,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t selector = input.byte();
   const std::uint8_t argument = input.byte();
   const std::string bytes(input.rest());
-  switch (selector % 5) {
+  switch (selector % 7) {
     case 0: sheet_definitions(bytes, (argument & 1) != 0); break;
     case 1: {
       const tavro::UserFileHead head = tavro::parse_user_file_head(bytes);
@@ -66,15 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 2: (void)tavro::parse_station_selection(bytes, argument % 70); break;
     case 3: (void)tavro::parse_relay_settings(bytes, argument % 70); break;
-    default: {
-      const tavro::ModemSitesFile sites = tavro::parse_modem_sites(bytes);
-      if (sites.settings.sites.size() > 64) std::abort();
-      for (const tavro::ModemSite& site : sites.settings.sites) {
-        if (site.phone.size() > 20 || site.connection < 1 || site.connection > 64) std::abort();
-        (void)tavro::dialable_number(site.phone);
-      }
-      break;
-    }
+    case 6: modem_sites(bytes); break;
+    default: (void)tavro::parse_relay_settings(bytes, argument % 70); break;
   }
   return 0;
 }
