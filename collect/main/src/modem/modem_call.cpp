@@ -40,11 +40,6 @@ int modem_result(const char* said) {
   return -1;
 }
 
-std::string number_text(const std::string& format, int number) {
-  char text[512];
-  std::snprintf(text, sizeof text, format.c_str(), number);
-  return text;
-}
 
 }  // namespace
 
@@ -414,7 +409,7 @@ int CModemCall::CheckConnectedSite(int site, bool announce) {
       app_.ProbeStation(static_cast<std::int16_t>(st));
       if (!answers(st)) {
         if (silent == -1) silent = st;
-        SheetShowMessage(sheetlink::kShowTextOnly, number_text(app_.Message(msg::kModemStationSilent), st).c_str());
+        SheetShowMessage(sheetlink::kShowTextOnly, with_number(app_.Message(msg::kModemStationSilent), st).c_str());
         continue;
       }
       if (route_pending && app_.work.link_type[static_cast<std::size_t>(st)] != plctools::kLinkTypeUnsigned) {
@@ -432,7 +427,7 @@ int CModemCall::CheckConnectedSite(int site, bool announce) {
     return kSiteSilent;
   }
   if (silent != -1) {
-    SheetShowError(sheetlink::kShowWithOk, number_text(app_.Message(msg::kStationSilent), silent).c_str());
+    SheetShowError(sheetlink::kShowWithOk, with_number(app_.Message(msg::kStationSilent), silent).c_str());
   }
   if (app_.ReadRelaySettings(s.network) != 0) return kSiteNoRelays;
   if (announce) {
@@ -539,7 +534,7 @@ int CModemCall::SuperviseLine() {
   if (line != line_state::kPassDone) return 0;
   const std::string head = app_.settings.modem65 != 0
                                ? app_.Message(msg::kFixedLine)
-                               : number_text(app_.Message(msg::kConnectionNumber) + "%d : ", app_.connected_site);
+                               : app_.Message(msg::kConnectionNumber) + std::to_string(app_.connected_site) + " : ";
   ShowModem(sheetlink::kShowTextOnly, head + app_.Message(msg::kCallEnded));
   app_.HoldWorker();
   ClearStations();
