@@ -136,6 +136,11 @@ TEST(FileTriggerCodec, ARecordGoesThroughItsLineWithEveryFieldInPlace) {
 
 TEST(FileTriggerCodec, TheLineShowsWhatIsSwitchedOnAndTheMessageTrimmed) {
   const FileTriggerCodec codec;
+  const std::string golden = std::string("   1  M0     ") + std::string(6, ' ') +
+                             "  1  R0       V0        " + std::string(80, ' ') + " " +
+                             "    18      0      1      1      1      1      0      1     22      0 " +
+                             "R0    V0   ";
+  EXPECT_EQ(codec.line_of(codec.blank_record(), 0, 2), golden);
   FileTriggerRecord r = record("V7", "R21", "3", "  spaced out  ");
   r.relay_flag = 0;
   r.enabled = 2;  // not exactly 1: not enabled
@@ -251,7 +256,11 @@ void rewrite_behind(const std::filesystem::path& file) {
 TEST_F(FileTriggerFile, AChangeByAnotherProgramAsksAndNoOrCancelWriteNothing) {
   ASSERT_EQ(list_.load(), ListModel::Loaded::shown);
   list_.set_selected(5, true);
-  rewrite_behind(file());
+  testsupport::Child other([&] {
+    rewrite_behind(file());
+    return testing::Test::HasFailure() ? 1 : 0;
+  });
+  ASSERT_EQ(other.wait(), 0);
   const std::string theirs = testsupport::read_file(file());
 
   prompts_.answers = {Answer::no, Answer::cancel};

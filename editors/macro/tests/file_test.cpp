@@ -53,6 +53,11 @@ TEST(MacroCodec, TheBlankEntryIsM0NotifyingByR0AndV0OnStation1) {
   EXPECT_EQ(r.event_kind, 22);
   EXPECT_EQ(std::string(r.macro_name, 80), std::string(80, '\0'));
   EXPECT_EQ(bytes_of(r).substr(102), std::string(12, '\0'));
+  const std::string golden = std::string("   1  M0     ") + std::string(6, ' ') +
+                             "  1  R0       V0        " + std::string(80, ' ') + " " +
+                             "    18      0      1      1      1      1      0      1     22      0 " +
+                             "R0    V0   ";
+  EXPECT_EQ(MacroCodec().line_of(bytes_of(r), 0, 2), golden);
 }
 
 TEST(MacroCodec, PairsThatNameNoDeviceReadAsM0R0AndV0) {
