@@ -39,7 +39,7 @@ std::string cp932(const char* utf8) {
 template <std::size_t N>
 void set(char (&field)[N], std::string_view text) {
   std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N));
+  if (!text.empty()) std::memcpy(field, text.data(), std::min(text.size(), N));
 }
 
 // A record as another program may have written it.
