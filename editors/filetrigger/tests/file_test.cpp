@@ -309,6 +309,32 @@ TEST_F(FileTriggerFile, AFileThatAppearedAsksAndOneDeletedIsWrittenWithoutAQuest
   EXPECT_EQ(testsupport::read_file(file()).size(), kFileBytes);
 }
 
+TEST_F(FileTriggerFile, TheLockIsFreeWhileTheQuestionIsUpAndANewChangeAsksAgain) {
+  ASSERT_EQ(list_.load(), ListModel::Loaded::shown);
+  list_.set_selected(9, true);
+  testsupport::Child first([&] {
+    rewrite_behind(file());
+    return testing::Test::HasFailure() ? 1 : 0;
+  });
+  ASSERT_EQ(first.wait(), 0);
+  int rewrites = 0;
+  prompts_.while_asked = [&](const editorshared::Prompt&) {
+    if (rewrites++ > 0) return;
+    // Another writer gets the lock at once while the box is up.
+    testsupport::Child writer([&] {
+      filelock::FileLock lock(filelock::kFileTriggersLock, filelock::Side::write, 0);
+      if (!lock) return 2;
+      rewrite_behind(file());
+      return testing::Test::HasFailure() ? 1 : 0;
+    });
+    EXPECT_EQ(writer.wait(), 0);
+  };
+  prompts_.answers = {Answer::yes, Answer::yes};
+  EXPECT_EQ(list_.save(), editorshared::kFileDone);
+  EXPECT_EQ(prompts_.asked.size(), 2u) << "the second change is asked about too";
+  EXPECT_EQ(word_at(testsupport::read_file(file()), kHead + 9 * kRecord), 1);
+}
+
 // A child that holds the read side of the lock until told to leave.
 struct Reader {
   testsupport::Pipe holding, leave;
