@@ -324,8 +324,13 @@ TEST_F(FileTriggerFile, TheLockIsFreeWhileTheQuestionIsUpAndANewChangeAsksAgain)
     testsupport::Child writer([&] {
       filelock::FileLock lock(filelock::kFileTriggersLock, filelock::Side::write, 0);
       if (!lock) return 2;
-      rewrite_behind(file());
-      return testing::Test::HasFailure() ? 1 : 0;
+      // A rewrite of its own time (the first one kept the file's).
+      std::string bytes = testsupport::read_file(file());
+      bytes[kHead + 49] = 'Y';
+      const std::filesystem::path next = file().string() + ".next";
+      testsupport::write_file(next, bytes);
+      std::filesystem::rename(next, file());
+      return 0;
     });
     EXPECT_EQ(writer.wait(), 0);
   };
