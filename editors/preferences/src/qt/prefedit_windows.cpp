@@ -21,9 +21,6 @@ using editorshared::BoxKind;
 using editorshared::from_qt;
 using editorshared::to_qt;
 
-constexpr const char* kFrames[] = {"ﾊﾟｿｺﾝ設定",   "異常受信設定", "ﾈｯﾄﾜｰｸ設定",
-                                   "ﾘﾌﾚｯｼｭ設定", "ﾊﾟﾙｽ幅設定",   "ｲﾍﾞﾝﾄ保持領域",
-                                   "ﾀｲﾑｱｳﾄ設定", "接続箇所"};
 constexpr const char* kChecks[] = {"受信する", "受信する", "65ヶ所以上接続"};
 constexpr const char* kLabels[] = {
     "ﾊﾟｿｺﾝﾀｲﾌﾟ",   "ﾈｯﾄﾜｰｸﾀｲﾌﾟ", "実行ﾌｫﾙﾀﾞ", "作業ﾌｫﾙﾀﾞ", "表示ﾃﾞｰﾀ間隔",
@@ -71,8 +68,7 @@ QHBoxLayout* form_buttons(QPushButton* ok, QPushButton* cancel, QPushButton* hel
 EnvironWindow::EnvironWindow(EnvironModel& model, const QFont& font)
     : FormWindow(model, "Environ", font, nullptr), model_(model) {
   const editorshared::EditorSession& session = model.session();
-  frame_captions_ = session.captions("Frame", kFrames);
-  model_.frame_captions = frame_captions_;
+  frame_captions_ = model_.frame_captions;
   labels_ = label_array("LabelEnviron", kLabels);
   const std::vector<std::string> check_captions = session.captions("CheckBox", kChecks);
 

@@ -12,6 +12,10 @@ const std::array<const char*, kHoldTexts> kHoldAreaTexts = {"全領域保持", "
 const std::array<const char*, kModeCaptions> kModeButtonCaptions = {
     "ﾓﾃﾞﾑ対応登録(&O)", "65ヶ所以上設定(&O)", "受信設定(&M)", "Ethernetﾘﾓｰﾄ登録(&M)"};
 
+const std::array<const char*, kFrames> kFrameCaptions = {
+    "ﾊﾟｿｺﾝ設定", "異常受信設定", "ﾈｯﾄﾜｰｸ設定", "ﾘﾌﾚｯｼｭ設定",
+    "ﾊﾟﾙｽ幅設定", "ｲﾍﾞﾝﾄ保持領域", "ﾀｲﾑｱｳﾄ設定", "接続箇所"};
+
 const editorshared::EditorIdentity& identity() {
   static const editorshared::EditorIdentity id{
       kProgram,

@@ -42,6 +42,9 @@ inline constexpr std::size_t kModeCaptions = 4;
 extern const std::array<const char*, kNetworkNames> kNetworkTypeNames;
 extern const std::array<const char*, kHoldTexts> kHoldAreaTexts;
 extern const std::array<const char*, kModeCaptions> kModeButtonCaptions;
+// The frames frmDB0 .. frmDB7 of the preferences window.
+inline constexpr std::size_t kFrames = 8;
+extern const std::array<const char*, kFrames> kFrameCaptions;
 
 // The three tables in the code page.
 struct DisplayTables {

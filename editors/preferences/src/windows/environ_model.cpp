@@ -107,6 +107,7 @@ EnvironModel::EnvironModel(editorshared::EditorSession& session, TaskLink& tasks
       tasks_(tasks),
       places_(std::move(places)),
       tables_(default_display_tables()) {
+  frame_captions = session.captions("Frame", kFrameCaptions);
   if (platform::iequals(session.language, "English")) language_code_ = 1;
   if (platform::iequals(session.language, "Chinese")) language_code_ = 2;
 }

@@ -109,7 +109,7 @@ class EnvironModel : public editorshared::FormModel {
   plclink::OpenRecord& network_record() { return network_; }
   plclink::OpenRecord& alarm_record() { return alarm_; }
   const EnvironPlaces& places() const { return places_; }
-  // The frame captions (code page), for the abnormal-reception caption.
+  // The frame captions frmDB0 .. frmDB7 (code page).
   std::vector<std::string> frame_captions;
 
   // The controls into the record and back.
