@@ -258,8 +258,11 @@ bool EnvironModel::save_steps() {
   if (check_input() != 0) return false;
   const bool restart = restart_wanted();
   if (!write_files({})) return false;
-  int stored = tasks_.store(network_, kNetworkTask);
-  if (stored == 0) stored = tasks_.store(alarm_, kAlarmTask);
+  // A port both tasks name has one section in the settings file: the
+  // network task, the one the main program always opens, is stored last
+  // so that its settings of that port are the ones kept.
+  int stored = tasks_.store(alarm_, kAlarmTask);
+  if (stored == 0) stored = tasks_.store(network_, kNetworkTask);
   if (stored != 0) {
     show_status(tasks_.message(stored), StatusColour::red);
     return false;

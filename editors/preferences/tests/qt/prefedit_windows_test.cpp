@@ -35,10 +35,10 @@ class PrefeditWindows : public PrefeditFixture {
  protected:
   void open(const char* language = "English") {
     application();
-    session_ = std::make_unique<editorshared::EditorSession>(identity(), language, prompts_,
+    window_session_ = std::make_unique<editorshared::EditorSession>(identity(), language, prompts_,
                                                              neighbours_);
-    model_ = std::make_unique<EnvironModel>(*session_, bound_task_link(), find_places(),
-                                            session_->caption(kCaption));
+    model_ = std::make_unique<EnvironModel>(*window_session_, bound_task_link(), find_places(),
+                                            window_session_->caption(kCaption));
     window_ = std::make_unique<EnvironWindow>(*model_, QApplication::font());
     window_->load();
     window_->show();
@@ -50,7 +50,7 @@ class PrefeditWindows : public PrefeditFixture {
   void TearDown() override {
     window_.reset();
     model_.reset();
-    session_.reset();
+    window_session_.reset();
   }
   QWidget* window() { return window_.get(); }
   QLineEdit* box(int i) { return child<QLineEdit>(window(), ("txtDB" + std::to_string(i)).c_str()); }
@@ -71,7 +71,8 @@ class PrefeditWindows : public PrefeditFixture {
     EXPECT_TRUE(*done) << name;
   }
 
-  std::unique_ptr<editorshared::EditorSession> session_;
+  // The windows' session, in the language each test asks for.
+  std::unique_ptr<editorshared::EditorSession> window_session_;
   std::unique_ptr<EnvironModel> model_;
   std::unique_ptr<EnvironWindow> window_;
 };
@@ -126,7 +127,8 @@ TEST_F(PrefeditWindows, PcType1IsRefusedWhileTheNetworkIsTheVivevuBoard) {
   QTest::keyClick(pc, Qt::Key_Down);
   EXPECT_EQ(pc->currentIndex(), 0);
   ASSERT_EQ(prompts_.asked.size(), 1u);
-  EXPECT_EQ(prompts_.asked[0].text, text(editorshared::Table::message_box, msg::kBoardRefused));
+  EXPECT_EQ(prompts_.asked[0].text,
+            window_session_->messages.text(editorshared::Table::message_box, msg::kBoardRefused));
 }
 
 TEST_F(PrefeditWindows, DialogAnswersAndTheCloseQuestion) {
