@@ -10,6 +10,8 @@
 
 #include "plclink/codes.h"
 #include "plclink/result_texts.h"
+#include "editorshared/instance_guard.h"
+#include "editorshared/startup.h"
 #include "prefedit_testing.h"
 #include "settings/app_settings.h"
 #include "testsupport/child.h"
@@ -313,6 +315,30 @@ TEST_F(EnvironTest, ProgramsStartFromTheProgramFolderWithTheirArguments) {
   EXPECT_EQ(m.status().text, "");
   ASSERT_TRUE(testsupport::eventually([&] { return std::filesystem::exists(args); }, 30000));
   EXPECT_EQ(testsupport::read_file(args), "-0\n");
+
+  // The station editors, without arguments, by the network type.
+  const struct {
+    const char* program;
+    int kind;
+    bool sites65;
+    bool started;
+  } editors[] = {{"lanevents", plclink::kPortEthernet17, false, true},
+                 {"dialevents", plclink::kPortModem, false, true},
+                 {"dialevents", plclink::kPortModem, true, false}};
+  for (const auto& e : editors) {
+    SCOPED_TRACE(std::string(e.program) + " " + std::to_string(e.kind));
+    const std::filesystem::path started = stand_in_program(e.program);
+    std::filesystem::remove(started);
+    answer(1, e.kind, 9);
+    m.connection();
+    m.fields.checks[2] = e.sites65;
+    const bool program = e.kind == plclink::kPortModem ? m.modem65_program() : m.modem_program();
+    EXPECT_EQ(program, e.started);
+    if (e.started) {
+      ASSERT_TRUE(testsupport::eventually([&] { return std::filesystem::exists(started); }, 30000));
+      EXPECT_EQ(testsupport::read_file(started), "\n");  // no argument
+    }
+  }
 }
 
 TEST_F(EnvironTest, PcType1IsRefusedWhileTheNetworkIsTheVivevuBoard) {
@@ -327,6 +353,28 @@ TEST_F(EnvironTest, PcType1IsRefusedWhileTheNetworkIsTheVivevuBoard) {
   ASSERT_EQ(prompts_.asked.size(), 1u);
   EXPECT_EQ(prompts_.asked[0].text, text(Table::message_box, msg::kBoardRefused));
   EXPECT_EQ(prompts_.asked[0].icon, editorshared::Icon::critical);
+}
+
+TEST_F(EnvironTest, ASecondStartShowsOneBoxAndEndsWith1) {
+  std::filesystem::create_symlink(editorshared_test::built_folder() / "prefedit.ini",
+                                  layout_.program_folder / "prefedit.ini");
+  editorshared::InstanceGuard::Taken first = editorshared::InstanceGuard::take(kProgram);
+  ASSERT_TRUE(std::holds_alternative<editorshared::InstanceGuard>(first));
+  const std::string before = files();
+  const std::filesystem::path report = layout_.work_folder / "box.txt";
+  testsupport::Child second([&] {
+    editorshared_test::RecordingPrompts prompts;
+    const int status = editorshared::start_editor(
+        identity(), "English", prompts, neighbours_,
+        [](editorshared::EditorSession&) { return 42; });  // never reached
+    std::ofstream out(report, std::ios::binary);
+    for (const auto& p : prompts.asked) out << p.caption << '|' << p.text << '\n';
+    return status;
+  });
+  EXPECT_EQ(second.wait(30000), std::optional<int>(editorshared::kExitNotStarted));
+  EXPECT_EQ(testsupport::read_file(report),
+            "TAVRO Preferences|The preferences editor is already running.\n");
+  EXPECT_EQ(files(), before);
 }
 
 TEST(EnvironLayout, TheNetworkTypeAndTheBoxesDecideWhatShows) {

@@ -115,6 +115,9 @@ EnvironModel::EnvironModel(editorshared::EditorSession& session, TaskLink& tasks
 void EnvironModel::load() {
   begin();
   if (session().uses_ini()) apply_display_texts();
+  if (!places_.proposed_work.empty()) {
+    show_status(text(Table::exclamation, msg::kNoFolder), StatusColour::red);
+  }
   IniRead read = read_preferences(places_.ini);
   record_ = read.record;
   programs = read.programs;
