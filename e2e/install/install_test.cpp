@@ -31,7 +31,7 @@ const fs::path kBuild = PLCSUITE_BUILD_DIR;
 const std::vector<std::string> kStarted = {
     "tavro",    "tavro-mkwork", "plcsim",       "sheetctl",   "convtool",     "menulist",
     "commmonitor", "modemmanager", "soundevents", "lanevents", "dialevents", "appstarter",
-    "mailedit", "plugineditor"};
+    "mailedit", "plugineditor", "backuptool"};
 
 struct Ran {
   int code = -1;
@@ -110,7 +110,7 @@ TEST(Install, PutsTheSuiteTogetherWithItsManifestAndTheLinksOfBin) {
   // What the programs read lies in the folder, as it does in the build's bin/.
   for (const char* file : {"English/commresEng.res", "Japanese/commresJpn.res", "English/commresEng.msg",
                            "P_EANOTH.MSG", "P_JQNET.MSG", "csvexportEnu.res", "W_vDevInfo.ini", "TAVRO.DAT",
-                           "plcsim_models.txt", "soundevents.ini", "libplatform.so", "commmanager", "msgwindow"}) {
+                           "plcsim_models.txt", "soundevents.ini", "libplatform.so", "commmanager", "msgwindow", "pcbackup"}) {
     EXPECT_TRUE(installed.count(file)) << file;
   }
   std::size_t checked = 0;
@@ -128,6 +128,9 @@ TEST(Install, PutsTheSuiteTogetherWithItsManifestAndTheLinksOfBin) {
     ++checked;
     const Ran readelf = run("/usr/bin/readelf", {"-d", file.string()});
     ASSERT_EQ(readelf.code, 0) << readelf.output;
+    // The backup's extractor is linked statically (without sanitizers): it
+    // has no dynamic section at all.
+    if (name == "pcbackup" && readelf.output.find("(NEEDED)") == std::string::npos) continue;
     EXPECT_EQ(dynamic_entries(readelf.output, "RUNPATH"), std::vector<std::string>{"$ORIGIN"});
     EXPECT_TRUE(dynamic_entries(readelf.output, "RPATH").empty());
     EXPECT_EQ(readelf.output.find(kBuild.string()), std::string::npos) << "names the build tree";
