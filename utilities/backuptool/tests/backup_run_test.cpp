@@ -173,6 +173,13 @@ TEST_F(BackupRunTest, TheProgramWritesTheSameBytesWhereItRunsAndLhasaReadsItsArc
                            length));
   const fs::path by_lhasa = testsupport::make_temp_dir("lhasa");
   testsupport::write_file(by_lhasa.parent_path() / "backup.lzh", program.substr(offset, length));
+  EXPECT_EQ(run_in(by_lhasa, "/usr/bin/lha", {"l", (by_lhasa.parent_path() / "backup.lzh").string()}), 0);
+  const std::string listed = testsupport::read_file(by_lhasa.parent_path() / (by_lhasa.filename().string() + ".out"));
+  // The listing shows a name of the Japanese code page with "?" for its bytes; extracted, it comes back whole.
+  EXPECT_NE(listed.find(" 5 files"), std::string::npos) << listed;
+  for (const char* name : {"W_Sound.plc", "my data.1", "a,b.csv", "empty.cmt"}) {
+    EXPECT_NE(listed.find(name), std::string::npos) << listed;
+  }
   EXPECT_EQ(run_in(by_lhasa, "/usr/bin/lha", {"t", (by_lhasa.parent_path() / "backup.lzh").string()}), 0);
   EXPECT_EQ(run_in(by_lhasa, "/usr/bin/lha", {"x", (by_lhasa.parent_path() / "backup.lzh").string()}), 0);
   expect_extracted(by_lhasa);
