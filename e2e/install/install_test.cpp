@@ -136,7 +136,9 @@ TEST(Install, PutsTheSuiteTogetherWithItsManifestAndTheLinksOfBin) {
     EXPECT_EQ(readelf.output.find(kBuild.string()), std::string::npos) << "names the build tree";
     // A library of the suite that a program needs is installed with it.
     for (const std::string& needed : dynamic_entries(readelf.output, "NEEDED")) {
-      if (fs::exists(kBuild / "bin" / needed)) EXPECT_TRUE(installed.count(needed)) << needed;
+      if (fs::exists(kBuild / "bin" / needed)) {
+        EXPECT_TRUE(installed.count(needed)) << needed;
+      }
     }
   }
 
@@ -149,7 +151,9 @@ TEST(Install, PutsTheSuiteTogetherWithItsManifestAndTheLinksOfBin) {
     EXPECT_EQ(fs::canonical(entry.path()), fs::canonical(folder / entry.path().filename()));
   }
   for (const std::string& program : kStarted) {
-    if (fs::exists(kBuild / "bin" / program)) EXPECT_TRUE(linked.count(program)) << program;
+    if (fs::exists(kBuild / "bin" / program)) {
+      EXPECT_TRUE(linked.count(program)) << program;
+    }
   }
   EXPECT_FALSE(linked.count("commmanager"));
   EXPECT_FALSE(linked.count("msgwindow"));
