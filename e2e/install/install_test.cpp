@@ -3,6 +3,7 @@
 // through those links, with nothing of the build tree to lean on.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -93,6 +94,34 @@ std::vector<std::string> dynamic_entries(const std::string& readelf, const std::
   return values;
 }
 
+// Ends every program still running from `folder` when the test ends, also
+// after a failed assertion: the trial run's simulator and main program,
+// and what they started there (the message window sheetlink opens for a
+// message of the main program).
+class ProgramsEndedAtExit {
+ public:
+  explicit ProgramsEndedAtExit(fs::path folder) : folder_(std::move(folder)) {}
+  ~ProgramsEndedAtExit() {
+    std::vector<int> pids;
+    std::error_code ec;
+    const std::string inside = fs::weakly_canonical(folder_, ec).string() + "/";
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::error_code link_ec;
+      const fs::path exe = fs::read_symlink(it->path() / "exe", link_ec);
+      if (!link_ec && exe.string().starts_with(inside)) pids.push_back(std::stoi(name));
+    }
+    for (int pid : pids) ::kill(pid, SIGTERM);
+    for (int pid : pids) {
+      if (!testsupport::eventually([pid] { return !platform::process_alive(pid); }, kProgramMs)) ::kill(pid, SIGKILL);
+    }
+  }
+
+ private:
+  fs::path folder_;
+};
+
 TEST(Install, PutsTheSuiteTogetherWithItsManifestAndTheLinksOfBin) {
   const fs::path prefix = testsupport::make_temp_dir("prefix");
   const fs::path folder = install_into(prefix);
@@ -164,7 +193,7 @@ TEST(Install, PutsTheSuiteTogetherWithItsManifestAndTheLinksOfBin) {
 // its files beside itself.
 TEST(Install, ProgramsRunFromThePrefixAlone) {
   const fs::path prefix = testsupport::make_temp_dir("prefix");
-  install_into(prefix);
+  const ProgramsEndedAtExit ended(install_into(prefix));
   const fs::path bin = prefix / "bin";
   ::unsetenv("LD_LIBRARY_PATH");
   ::unsetenv("PLCSUITE_INSTALL_DIR");
