@@ -17,6 +17,7 @@ using namespace settingsfiles;
 // DeviceKinds and device numbers of the demo.
 constexpr std::int16_t kSoundTriggerM = 18;  // the sound editor's blank trigger
 constexpr std::int16_t kKindR = 1;
+constexpr std::int16_t kEventKindV = 22;
 constexpr std::int16_t kStation = 1;
 constexpr std::int16_t kRelayR20 = 2 * 16 + 0;  // R20: word 2, bit 0
 constexpr std::int16_t kEventV10 = 1 * 16 + 0;  // V10: word 1, bit 0
@@ -237,10 +238,28 @@ Bytes sound_file() {
   for (int n = 0; n < kSoundMin; ++n) put(bytes, sizeof(PlcFileHeader) + sizeof(SoundRecord) * n, blank);
   return bytes;
 }
-Bytes weekly_file() { return headed_records<WeeklyRecord>(kWeeklyCount); }
+// 100 blank timers as weektimer makes them: not enabled, 00:00 on no
+// weekday, station 1, a pulse on R0.
+Bytes weekly_file() {
+  Bytes bytes = headed_records<WeeklyRecord>(kWeeklyCount);
+  auto blank = zeroed<WeeklyRecord>();
+  blank.station = kStation;
+  blank.kind = kKindR;
+  for (int n = 0; n < kWeeklyCount; ++n)
+    put(bytes, sizeof(PlcFileHeader) + sizeof(WeeklyRecord) * n, blank);
+  return bytes;
+}
 
 Bytes interval_file() {
   Bytes bytes = headed_records<IntervalRecord>(kIntervalCount);
+  // The blank timers as velmo makes them: not running, every second,
+  // station 1, a pulse on R0; the first is the demo timer.
+  auto blank = zeroed<IntervalRecord>();
+  blank.interval_seconds = 1;
+  blank.station = kStation;
+  blank.kind = kKindR;
+  for (int n = 1; n < kIntervalCount; ++n)
+    put(bytes, sizeof(PlcFileHeader) + sizeof(IntervalRecord) * n, blank);
   auto timer = zeroed<IntervalRecord>();
   timer.running = 1;
   timer.interval_seconds = 10;
@@ -253,7 +272,18 @@ Bytes interval_file() {
   return bytes;
 }
 
-Bytes event_trigger_file() { return headed_records<TriggerRecord>(kEventTriggerBlock); }
+// 100 blank entries as trigevents makes them: not enabled, M0 on station 1
+// from off to on, notifying V0.
+Bytes event_trigger_file() {
+  Bytes bytes = headed_records<TriggerRecord>(kEventTriggerBlock);
+  auto blank = zeroed<TriggerRecord>();
+  blank.device_code = kSoundTriggerM;
+  blank.station = kStation;
+  blank.event_kind = kEventKindV;
+  for (int n = 0; n < kEventTriggerBlock; ++n)
+    put(bytes, sizeof(PlcFileHeader) + sizeof(TriggerRecord) * n, blank);
+  return bytes;
+}
 
 // The file of a new installation, as appstarter writes it when it starts
 // without one.

@@ -57,6 +57,9 @@ class LineCodec {
   // A record an input window wrote back into line `index`: what its line
   // does not carry goes to the codec's companion.
   virtual void record_put(std::string_view /*record*/, std::size_t /*index*/) const {}
+  // A record (file layout) as the CSV export takes it: the file's layout
+  // unless the editor's memory form differs.
+  virtual std::string export_record(std::string_view record) const { return std::string(record); }
   // The general record of a new file, and one as the file held it put
   // right (ListSetup::general_size bytes).
   virtual std::string default_general() const { return {}; }

@@ -269,7 +269,8 @@ bool ListModel::close() {
 
 void ListModel::export_csv() {
   run_command([&] {
-    std::string all = records();
+    std::string all;
+    for (std::size_t i = 0; i < lines_.size(); ++i) all += codec_.export_record(record(i));
     const auto count = static_cast<short>(lines_.size());
     platform::Result<int> done =
         setup_.general_size > 0
