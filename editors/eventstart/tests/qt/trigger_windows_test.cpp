@@ -13,6 +13,7 @@
 
 #include "editor_qt_testing.h"
 #include "editor_testing.h"
+#include "events/event_readers.h"
 #include "qt/trigger_editor.h"
 #include "records/trigger_codec.h"
 #include "records/trigger_texts.h"
@@ -96,6 +97,30 @@ TEST_F(TriggerWindows, TheSheetNameIsTypedOnlyWhileItsCheckIsOn) {
   const QString line = list()->item(0)->text();
   EXPECT_EQ(line.mid(21, 10), english("EventType", "List1").leftJustified(10));
   EXPECT_EQ(line.mid(84, 31), QString(31, QLatin1Char('s')));
+}
+
+TEST_F(TriggerWindows, TheMainProgramReadsWhatWasSaved) {
+  open();
+  with_page(0, [&](QWidget* page) {
+    auto* check = child<QCheckBox>(page, "chkTrigger");
+    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
+    type_into(page, "txtDevice0", "10f");
+    type_into(page, "txtDevice2", "15");
+    type_into(page, "txtDetail0", "Sheet1");
+    click(page, "cmdPageDown");
+  });
+  list()->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+  QTest::keyClick(list(), Qt::Key_Space);
+  trigger("mnuUpdateExit");
+  const auto read = tavro::parse_event_triggers(testsupport::read_file(trigger_file()), false);
+  ASSERT_EQ(read.code, tavro::kEventsRead);
+  ASSERT_EQ(read.entries.size(), 1u);
+  const tavro::TriggerEntry& e = read.entries[0];
+  EXPECT_EQ(e.word, 10);
+  EXPECT_EQ(e.mask, 0x8000);
+  EXPECT_EQ(e.event, 21);
+  EXPECT_EQ(e.sheet_flag, 1);
+  EXPECT_EQ(e.sheet_name, "Sheet1");
 }
 
 TEST_F(TriggerWindows, OtherNetworksHideTheStation) {

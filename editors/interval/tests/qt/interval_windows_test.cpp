@@ -12,6 +12,7 @@
 
 #include "editor_qt_testing.h"
 #include "editor_testing.h"
+#include "events/event_readers.h"
 #include "qt/interval_editor.h"
 #include "records/interval_codec.h"
 #include "records/interval_texts.h"
@@ -104,6 +105,31 @@ TEST_F(IntervalWindows, APageTakesItsIntervalAndDeviceByKeyboard) {
   EXPECT_EQ(line.mid(4, 7), " 1Min  ");
   EXPECT_EQ(line.mid(19, 5), "V10  ");
   EXPECT_EQ(line.mid(84), "    22     16      1          60      1");
+}
+
+TEST_F(IntervalWindows, TheMainProgramReadsWhatWasSaved) {
+  open();
+  with_page(1, [&](QWidget* page) {
+    auto* device = child<QComboBox>(page, "cmbDevice");
+    device->setFocus();
+    QTest::keyClick(device, Qt::Key_End);
+    EXPECT_EQ(device->currentText(), "V");
+    type_into(page, "txtDevice", "10");
+    click(page, "cmdPageDown");
+  });
+  list()->setCurrentRow(1, QItemSelectionModel::NoUpdate);
+  QTest::keyClick(list(), Qt::Key_Space);
+  trigger("mnuUpdateExit");
+  const auto read = tavro::parse_interval_timers(testsupport::read_file(timer_file()));
+  ASSERT_EQ(read.code, tavro::kEventsRead);
+  ASSERT_EQ(read.entries.size(), 100u);
+  const IntervalRecord& r = read.entries[1];
+  EXPECT_EQ(r.running, 1);
+  EXPECT_EQ(r.interval_seconds, 1);
+  EXPECT_EQ(r.kind, 22);
+  EXPECT_EQ(r.number, 16);
+  EXPECT_EQ(r.output_form, 1);
+  EXPECT_EQ(read.entries[0].interval_seconds, 10) << "the demo timer";
 }
 
 TEST_F(IntervalWindows, WithoutTheDeviceSectionTheListStaysAndNoPageOpens) {

@@ -15,6 +15,7 @@
 
 #include "editor_qt_testing.h"
 #include "editor_testing.h"
+#include "events/event_readers.h"
 #include "qt/weekly_editor.h"
 #include "records/weekly_codec.h"
 #include "records/weekly_texts.h"
@@ -181,6 +182,32 @@ TEST_F(WeeklyWindows, WithoutTheDeviceSectionTheListStaysAndNoPageOpens) {
   EXPECT_FALSE(*shown);
   trigger("mnuUpdate");
   EXPECT_EQ(list_message()->text(), english("Information", "Message1")) << "the save stays";
+}
+
+TEST_F(WeeklyWindows, TheMainProgramReadsWhatWasSaved) {
+  open();
+  with_page(2, [&](QWidget* page) {
+    QTest::mouseClick(child<QCheckBox>(page, "chkEvent"), Qt::LeftButton, {},
+                      QPoint(4, child<QCheckBox>(page, "chkEvent")->height() / 2));
+    type_into(page, "txtTime", "0805");
+    child<QCheckBox>(page, "chkWeekly0")->setChecked(true);
+    child<QCheckBox>(page, "chkWeekly4")->setChecked(true);
+    type_into(page, "txtDevice", "10f");
+    click(page, "cmdPageDown");
+  });
+  trigger("mnuUpdateExit");
+  const auto read = tavro::parse_weekly_timers(testsupport::read_file(timer_file()));
+  ASSERT_EQ(read.code, tavro::kEventsRead);
+  ASSERT_EQ(read.entries.size(), 1u);
+  const WeeklyRecord& r = read.entries[0];
+  EXPECT_EQ(r.hour, 8);
+  EXPECT_EQ(r.minute, 5);
+  EXPECT_EQ(r.weekdays[0], 1);
+  EXPECT_EQ(r.weekdays[4], 1);
+  EXPECT_EQ(r.weekdays[1], 0);
+  EXPECT_EQ(r.kind, 1);
+  EXPECT_EQ(r.number, 175);
+  EXPECT_EQ(r.station, 1);
 }
 
 }  // namespace
