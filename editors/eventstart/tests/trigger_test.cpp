@@ -204,6 +204,10 @@ TEST_F(TriggerTest, APageIsCheckedBeforeItCanBeLeft) {
       EXPECT_EQ(stored.station, std::atoi(c.station));
       EXPECT_EQ(stored.device_code, 18);
       EXPECT_EQ(stored.event_kind, 22);
+      if (std::string(c.trigger) == "10F") {
+        EXPECT_EQ(stored.relay_number, 175) << "M10F";
+        EXPECT_EQ(stored.event_number, 21) << "V15";
+      }
       EXPECT_EQ(stored.sheet_flag, c.sheet_check ? 1 : 0);
     }
   }

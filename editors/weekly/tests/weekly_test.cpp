@@ -32,9 +32,9 @@ std::string bytes_of(const WeeklyRecord& r) {
 class WeeklyTest : public testing::Test {
  protected:
   void SetUp() override {
-    const auto program = editorshared_test::make_program_folder({});
-    ASSERT_EQ(mkwork::write_all({program, work_}), "");
-    editorshared_test::write_location_ini(program, work_);
+    program_ = editorshared_test::make_program_folder({});
+    ASSERT_EQ(mkwork::write_all({program_, work_}), "");
+    editorshared_test::write_location_ini(program_, work_);
   }
 
   // The file: the head and `records`, then `tail`.
@@ -50,6 +50,7 @@ class WeeklyTest : public testing::Test {
     return std::vector<WeeklyRecord>(count, blank_weekly_record());
   }
 
+  std::filesystem::path program_;
   std::filesystem::path work_ = testsupport::make_temp_dir("work");
   RecordingPrompts prompts_;
   FakeNeighbours neighbours_;
@@ -307,6 +308,32 @@ TEST_F(WeeklyPageTest, AStoredKindIsShownByItsDeviceCodeWhateverTheOrder) {
   page.page_down();
   EXPECT_EQ(line_record(1).station, 4);
   EXPECT_EQ(line_record(1).output_form, 0);
+}
+
+TEST_F(WeeklyTest, DevicesGoByTheirDeviceCodeInAnyOrder) {
+  // The device information file's [Weekly] in another order than DeviceKind.
+  const auto info = program_ / "W_vDevInfo.ini";
+  std::string text = testsupport::read_file(info);
+  const std::size_t at = text.find("[Weekly]");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, text.find("[Interval]") - at,
+               "[Weekly]\nbitcnt=4\nbit0=V\nbit1=Y\nbit2=R\nbit3=L\n\n");
+  std::filesystem::remove(info);
+  testsupport::write_file(info, text);
+  auto records = blanks();
+  records[0].kind = 0;  // L
+  records[0].number = 32;
+  load(records);
+  WeeklyPage page(list_, 0, codec_, output_devices());
+  page.load();
+  EXPECT_EQ(page.device_items(), (std::vector<std::string>{"V", "Y", "R", "L"}));
+  EXPECT_EQ(page.fields.device, 3) << "L is item 3";
+  EXPECT_EQ(page.fields.device_number, "20");
+  page.choose_device(1);  // Y
+  page.page_down();
+  EXPECT_EQ(line_record(0).kind, 2);
+  EXPECT_EQ(line_record(0).number, 32);
+  EXPECT_EQ(page.fields.device, 2) << "R0 of the next timer is item 2";
 }
 
 TEST_F(WeeklyPageTest, ANewPageKeepsTheLinesOfUnchangedPages) {
