@@ -142,8 +142,16 @@ TEST_F(IntervalTest, TimersAfterThe100thStayInTheFileAsTheyAre) {
   write(records);
   const std::string before = testsupport::read_file(file());
   ASSERT_EQ(list_.load(), editorshared::ListModel::Loaded::shown);
-  EXPECT_EQ(list_.line_count(), 100u);
+  ASSERT_EQ(list_.line_count(), 120u);
+  EXPECT_EQ(list_.line_text(119).substr(0, 11), "120 7Sec * ");
+  EXPECT_FALSE(list_.editable(100));
+  list_.set_selected(110, true);
+  EXPECT_FALSE(list_.selected(110)) << "read-only";
   list_.set_selected(0, true);
+  IntervalPage last(list_, 99, codec_, devices_);
+  last.load();
+  last.page_down();
+  EXPECT_EQ(last.item(), 99u) << "the pages end at the 100th timer";
   ASSERT_EQ(list_.save(), 0);
   const std::string after = testsupport::read_file(file());
   ASSERT_EQ(after.size(), before.size());

@@ -21,8 +21,10 @@ editorshared::ListSetup list_setup() {
   setup.max_lines = settingsfiles::kIntervalCount;
   setup.add_step = 0;
   setup.blank_records_when_missing = false;
-  // The timers after the 100th of a longer file stay in it as they are.
   setup.fixed_lines = settingsfiles::kIntervalCount;
+  // The timers after the 100th of a longer file are shown read-only and
+  // stay in it as they are.
+  setup.editable_lines = settingsfiles::kIntervalCount;
   setup.csv_kind = csvexport::kind::kIntervalTimers;
   setup.help_context = kHelpContext;
   setup.read_procedure = "fncReadIntervalText";

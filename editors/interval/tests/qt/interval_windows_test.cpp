@@ -132,6 +132,32 @@ TEST_F(IntervalWindows, TheMainProgramReadsWhatWasSaved) {
   EXPECT_EQ(read.entries[0].interval_seconds, 10) << "the demo timer";
 }
 
+TEST_F(IntervalWindows, TimersAfterThe100thAreShownReadOnlyAndKept) {
+  std::string bytes = testsupport::read_file(timer_file());
+  IntervalRecord extra = blank_interval_record();
+  extra.running = 1;
+  extra.interval_seconds = 7;
+  for (int i = 0; i < 20; ++i)
+    bytes += std::string(reinterpret_cast<const char*>(&extra), sizeof extra);
+  testsupport::write_file(timer_file(), bytes);
+  open();
+  ASSERT_EQ(list()->count(), 120);
+  EXPECT_TRUE(list()->item(110)->isSelected());
+  list()->setFocus();
+  list()->setCurrentRow(110, QItemSelectionModel::NoUpdate);
+  QTest::keyClick(list(), Qt::Key_Space);
+  EXPECT_TRUE(list()->item(110)->isSelected()) << "a read-only line keeps its switch";
+  const auto shown = testsupport::when_shown("IntervalIn", [](QWidget* page) { page->close(); });
+  click(window(), "cmdDetail");
+  EXPECT_FALSE(*shown);
+  list()->setCurrentRow(2, QItemSelectionModel::NoUpdate);
+  QTest::keyClick(list(), Qt::Key_Space);
+  trigger("mnuUpdate");
+  const std::string after = testsupport::read_file(timer_file());
+  EXPECT_EQ(after.substr(10 + 70 * 100), bytes.substr(10 + 70 * 100));
+  EXPECT_EQ(record_from_bytes(after.substr(10 + 70 * 2)).running, 1);
+}
+
 TEST_F(IntervalWindows, WithoutTheDeviceSectionTheListStaysAndNoPageOpens) {
   std::string text = testsupport::read_file(program_ / "W_vDevInfo.ini");
   text = text.substr(0, text.find("[Interval]"));
