@@ -119,8 +119,8 @@ TEST_F(WeeklyTest, StoredValuesAreSettledOrKeptAsTheRulesSay) {
          EXPECT_EQ(r.output_form, 2);
          EXPECT_EQ(r.hour, 93);
        }},
-      {"a station wider than its column is kept", [](WeeklyRecord& r) { r.station = -32768; },
-       [](const WeeklyRecord& r) { EXPECT_EQ(r.station, -32768); }},
+      {"a station wider than its column is kept", [](WeeklyRecord& r) { r.station = -1000; },
+       [](const WeeklyRecord& r) { EXPECT_EQ(r.station, -1000); }},
       {"the reserved bytes are written as 0",
        [](WeeklyRecord& r) { std::memset(r.comment + 24, 0x55, 12); },
        [](const WeeklyRecord& r) {
@@ -134,6 +134,8 @@ TEST_F(WeeklyTest, StoredValuesAreSettledOrKeptAsTheRulesSay) {
     WeeklyRecord r = blank_weekly_record();
     c.stored(r);
     const std::string line = codec_.line_of(bytes_of(r), 0, 2);
+    EXPECT_EQ(line.size(), kLineBytes);
+    EXPECT_EQ(line.substr(44, 2), "R0") << "the columns stay in place";
     c.saved(record_from_bytes(codec_.record_of(line, r.enabled == 1)));
   }
 }

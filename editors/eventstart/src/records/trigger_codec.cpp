@@ -88,8 +88,8 @@ std::string TriggerCodec::line_of(std::string_view bytes, std::size_t index,
   line += fix_byte_len(trigger, kDeviceWidth);
   line += "   ";
   if (network_type == editorshared::kVolkaNetworkType) {
-    line += right_aligned(r.station, kStationWidth);
-    line += std::string(kStationColumnWidth - kStationWidth, ' ');
+    line += editorshared::number_column(r.station, kStationWidth,
+                                        kStationColumnWidth - kStationWidth);
   } else {
     line += std::string(kStationColumnWidth, ' ');
   }

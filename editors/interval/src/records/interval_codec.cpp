@@ -107,8 +107,7 @@ std::string IntervalCodec::line_of(std::string_view bytes, std::size_t index, in
   line += ' ';
   line += fix_byte_len(interval_name(r.interval_seconds), kNameWidth);
   line += "   ";
-  line += right_aligned(r.station, kStationWidth);
-  line += "  ";
+  line += editorshared::number_column(r.station, kStationWidth, 2);
   line += fix_byte_len(*device, kDeviceWidth);
   line += "   ";
   line += fix_byte_len(form, kFormWidth);

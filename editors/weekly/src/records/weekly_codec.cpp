@@ -94,8 +94,7 @@ std::string WeeklyCodec::line_of(std::string_view bytes, std::size_t index, int)
     line += fix_byte_len(r.weekdays[day] == 1 ? name : std::string(), kDayWidth);
   }
   line += ' ';
-  line += right_aligned(r.station, kStationWidth);
-  line += "  ";
+  line += editorshared::number_column(r.station, kStationWidth, 2);
   line += fix_byte_len(device, kDeviceWidth);
   line += "  ";
   line += fix_byte_len(name_or_number(names_.forms, r.output_form), kFormWidth);
