@@ -31,7 +31,7 @@ const fs::path kBuild = PLCSUITE_BUILD_DIR;
 const std::vector<std::string> kStarted = {
     "tavro",    "tavro-mkwork", "plcsim",       "sheetctl",   "convtool",     "menulist",
     "commmonitor", "modemmanager", "soundevents", "lanevents", "dialevents", "appstarter",
-    "mailedit", "plugineditor"};
+    "weektimer", "velmo", "trigevents", "mailedit", "plugineditor"};
 
 struct Ran {
   int code = -1;
