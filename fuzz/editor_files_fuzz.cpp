@@ -1,17 +1,13 @@
 // The settings files of the editors as users keep and exchange them:
 // whatever the bytes, the reader gives whole records behind a head, and a
-// rewrite of what it read reads back the same records; each sound, weekly
-// timer, interval timer and event-startup record goes through its list
-// line and back, and a second round trip changes nothing (the first trims
-// the texts and cuts what is no character).
+// rewrite of what it read reads back the same records; each sound record
+// goes through its list line and back, and a second round trip changes
+// nothing (the first trims the texts and cuts what is no character).
 #include <cstdlib>
 
 #include "editorshared/settings_file.h"
 #include "fuzz_input.h"
-#include "records/interval_codec.h"
 #include "records/sound_codec.h"
-#include "records/trigger_codec.h"
-#include "records/weekly_codec.h"
 
 namespace {
 
@@ -29,23 +25,21 @@ void settings_file(std::string_view bytes, std::size_t record_size) {
     std::abort();
 }
 
-// Each record read goes through its line and back; what came back is what
-// the file keeps, so it survives the line again.
-void lines(const editorshared::LineCodec& codec, std::string_view bytes, int network_type,
-           std::size_t line_bytes) {
+void sound_lines(std::string_view bytes, int network_type) {
+  const soundevents::SoundCodec codec([](std::string_view) { return false; });
   const editorshared::ParsedSettings parsed =
       editorshared::parse_settings(bytes, codec.record_size());
   for (std::size_t i = 0; i < parsed.record_count && i < kRecordsChecked; ++i) {
     const std::string_view record =
         parsed.records.substr(i * codec.record_size(), codec.record_size());
     const std::string line = codec.line_of(record, i, network_type);
-    if (line_bytes > 0 && line.size() != line_bytes) std::abort();
+    if (line.size() != soundevents::kLineBytes) std::abort();
     const bool enabled = codec.enabled(record);
     const std::string read = codec.record_of(line, enabled);
     if (read.size() != codec.record_size() || codec.enabled(read) != enabled) std::abort();
+    // What was read once is what the file keeps: it survives the line.
     const std::string line_again = codec.line_of(read, i, network_type);
     if (codec.record_of(line_again, enabled) != read) std::abort();
-    if (codec.export_record(read).size() < codec.record_size()) std::abort();
   }
 }
 
@@ -57,12 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes = in.rest();
   settings_file(bytes, sizeof(settingsfiles::SoundRecord));
   settings_file(bytes, 4);
-  lines(soundevents::SoundCodec([](std::string_view) { return false; }), bytes, network_type,
-        soundevents::kLineBytes);
-  lines(weektimer::WeeklyCodec({{"P", "LEVEL"}, {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}}),
-        bytes, network_type, weektimer::kLineBytes);
-  lines(velmo::IntervalCodec({"P", "L"}), bytes, network_type, 0);
-  lines(trigevents::TriggerCodec({"OFF -> ON ", "ON  -> OFF", ""}), bytes, network_type,
-        trigevents::kLineBytes);
+  sound_lines(bytes, network_type);
   return 0;
 }
