@@ -106,10 +106,10 @@ TEST_F(IntervalTest, StoredValuesAreSettledOrKeptAsTheRulesSay) {
     const std::string line = codec_.line_of(bytes_of(r), 0, 2);
     EXPECT_EQ(line.substr(4, 7), c.shown);
     const IntervalRecord saved = record_from_bytes(codec_.record_of(line, false));
-    EXPECT_EQ(saved.interval_seconds, c.seconds);
+    EXPECT_EQ(std::int32_t{saved.interval_seconds}, c.seconds);
     EXPECT_EQ(saved.kind, c.saved_kind);
     EXPECT_EQ(saved.station, c.station);
-    EXPECT_EQ(saved.next_second, 0) << "the next firing time is written as 0";
+    EXPECT_EQ(std::int32_t{saved.next_second}, 0) << "the next firing time is written as 0";
   }
 }
 
@@ -198,12 +198,13 @@ TEST_F(IntervalTest, APageChecksItsDeviceAndKeepsWhatItCannotShow) {
     EXPECT_FALSE(page.station_and_form_enabled());
     page.fields.comment = "x";
     page.page_up();
-    EXPECT_EQ(line_record(1).interval_seconds, 7) << "kept until another is chosen";
+    EXPECT_EQ(std::int32_t{line_record(1).interval_seconds}, 7)
+        << "kept until another is chosen";
   }
   page.page_down();
   page.fields.interval = 9;
   page.page_up();
-  EXPECT_EQ(line_record(1).interval_seconds, 60);
+  EXPECT_EQ(std::int32_t{line_record(1).interval_seconds}, 60);
 }
 
 }  // namespace

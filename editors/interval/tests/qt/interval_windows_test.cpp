@@ -17,7 +17,6 @@
 #include "records/interval_codec.h"
 #include "records/interval_texts.h"
 #include "testsupport/environment.h"
-#include "testsupport/qt/when_shown.h"
 
 namespace {
 
@@ -125,11 +124,11 @@ TEST_F(IntervalWindows, TheMainProgramReadsWhatWasSaved) {
   ASSERT_EQ(read.entries.size(), 100u);
   const IntervalRecord& r = read.entries[1];
   EXPECT_EQ(r.running, 1);
-  EXPECT_EQ(r.interval_seconds, 1);
+  EXPECT_EQ(std::int32_t{r.interval_seconds}, 1);
   EXPECT_EQ(r.kind, 22);
   EXPECT_EQ(r.number, 16);
   EXPECT_EQ(r.output_form, 1);
-  EXPECT_EQ(read.entries[0].interval_seconds, 10) << "the demo timer";
+  EXPECT_EQ(std::int32_t{read.entries[0].interval_seconds}, 10) << "the demo timer";
 }
 
 TEST_F(IntervalWindows, TimersAfterThe100thAreShownReadOnlyAndKept) {
@@ -147,9 +146,7 @@ TEST_F(IntervalWindows, TimersAfterThe100thAreShownReadOnlyAndKept) {
   list()->setCurrentRow(110, QItemSelectionModel::NoUpdate);
   QTest::keyClick(list(), Qt::Key_Space);
   EXPECT_TRUE(list()->item(110)->isSelected()) << "a read-only line keeps its switch";
-  const auto shown = testsupport::when_shown("IntervalIn", [](QWidget* page) { page->close(); });
-  click(window(), "cmdDetail");
-  EXPECT_FALSE(*shown);
+  EXPECT_FALSE(editorshared_test::form_opens("IntervalIn", [&] { click(window(), "cmdDetail"); }));
   list()->setCurrentRow(2, QItemSelectionModel::NoUpdate);
   QTest::keyClick(list(), Qt::Key_Space);
   trigger("mnuUpdate");
@@ -166,9 +163,7 @@ TEST_F(IntervalWindows, WithoutTheDeviceSectionTheListStaysAndNoPageOpens) {
   open();
   EXPECT_EQ(red_text(list_message()), english("Exclamation", "Message3"));
   list()->setCurrentRow(0, QItemSelectionModel::NoUpdate);
-  const auto shown = testsupport::when_shown("IntervalIn", [](QWidget* page) { page->close(); });
-  click(window(), "cmdDetail");
-  EXPECT_FALSE(*shown);
+  EXPECT_FALSE(editorshared_test::form_opens("IntervalIn", [&] { click(window(), "cmdDetail"); }));
 }
 
 }  // namespace

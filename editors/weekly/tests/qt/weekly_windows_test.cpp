@@ -20,7 +20,6 @@
 #include "records/weekly_codec.h"
 #include "records/weekly_texts.h"
 #include "testsupport/environment.h"
-#include "testsupport/qt/when_shown.h"
 
 namespace {
 
@@ -177,9 +176,7 @@ TEST_F(WeeklyWindows, WithoutTheDeviceSectionTheListStaysAndNoPageOpens) {
   open();
   EXPECT_EQ(red_text(list_message()), english("Exclamation", "Message3"));
   list()->setCurrentRow(0, QItemSelectionModel::NoUpdate);
-  const auto shown = testsupport::when_shown("WeeklyIn", [](QWidget* page) { page->close(); });
-  click(window(), "cmdDetail");
-  EXPECT_FALSE(*shown);
+  EXPECT_FALSE(editorshared_test::form_opens("WeeklyIn", [&] { click(window(), "cmdDetail"); }));
   trigger("mnuUpdate");
   EXPECT_EQ(list_message()->text(), english("Information", "Message1")) << "the save stays";
 }
