@@ -86,7 +86,7 @@ void IntervalPage::take_page() {
   // An extra item keeps the stored value.
   r.interval_seconds = f.interval >= 0 && static_cast<std::size_t>(f.interval) < kIntervals
                            ? kIntervalSeconds[f.interval]
-                           : kept_.record.interval_seconds;
+                           : std::int32_t{kept_.record.interval_seconds};
   r.station = f.station >= 0 && f.station < kStationItems ? static_cast<std::int16_t>(f.station)
                                                           : kept_.record.station;
   editorshared::zero_when_blank(fields.device_number);
