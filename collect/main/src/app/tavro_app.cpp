@@ -39,6 +39,9 @@ constexpr int kProgramKeyBytes = sizeof(plclink::OpenRecord::task_name);
 constexpr std::int16_t kLinkModeWideStations = 2;
 constexpr std::int16_t kUnitKindNone = 0;
 constexpr std::int16_t kUnitKindServer = 2;
+// The server mode's unit-kind word when the data-logger list marks its
+// units as not of the Ethernet type.
+constexpr std::int16_t kUnitKindServerPlain = 3;
 constexpr std::int16_t kLinkTypeUnsigned = plctools::kLinkTypeUnsigned;
 
 void set_name(char (&field)[kProgramKeyBytes], const char* name) {
@@ -370,11 +373,16 @@ bool CTavroApp::OpenMainConnection(std::string& error) {
       MainTask.unit_kind = settings.server_mode != 0 ? kUnitKindServer : settings.ether_unit;
       PlcEtherInit();
       if (ReadRelaySettings(0) != 0) return false;
-      // [Later step] The data-logger list (server mode) or the Ethernet
-      // station list is read here; their reception and informing switches
-      // may turn the alarm mode on, and the data-logger list chooses the
-      // unit-kind word 3.
       main_open = 1;
+      // The reader has shown its own box.
+      if (settings.server_mode != 0 ? LbDataloggerInitRead() == 0 : LbEtherNetInitRead() == 0) return false;
+      if (settings.server_mode != 0) {
+        const auto& general = datalogger_list->general;
+        if (general.reception == 1 || general.informing == 1) settings.alarm_mode = 1;
+        if (general.flag == 0) MainTask.unit_kind = kUnitKindServerPlain;
+      } else if (ether_list->general.reception == 1 || ether_list->general.informing == 1) {
+        settings.alarm_mode = 1;
+      }
       return true;
     default:
       return true;
@@ -470,12 +478,12 @@ int CTavroApp::ExitInstance() {
     UnregisterMessageWindows();
     // 3.
     link_server_.reset();
-    // 4. The polling threads end before the tables they read go.
-    // [Later step] The Ethernet station and data-logger lists are released
-    // with the data areas.
+    // 4. The polling threads end before the tables and lists they read go.
     cTimer.FreeTimerTables();
     StopThreads();
     FreeDataAreas();
+    ether_list.reset();
+    datalogger_list.reset();
     // 5.
     commonlib_K_CloseExecMarker(marker_);
     marker_ = -1;

@@ -39,6 +39,7 @@
 #include "settings/station_files.h"
 #include "sheet/sheet_tables.h"
 #include "sheetlink/records.h"
+#include "units/unit_lists.h"
 
 namespace tavro {
 
@@ -193,6 +194,17 @@ class CTavroApp {
   void SaveEventStates();
   int ReadPcUnit(int block);
   int ReadRelaySettings(int site);
+  // The Ethernet station list and the data-logger list of the server mode:
+  // 1 read, 0 failed (reported, and nothing of the list kept).
+  int LbEtherNetInitRead();
+  int LbDataloggerInitRead();
+  // The first data-logger unit in use with `number`.
+  bool FindDataloggerUnit(int number, settingsfiles::DataLoggerUnitRecord& unit) const;
+  // The data-logger unit at `index`, or a zero record beyond the list.
+  settingsfiles::DataLoggerUnitRecord GetDataloggerUnit(int index) const;
+  // The lists read, null until then.
+  std::unique_ptr<EtherList> ether_list;
+  std::unique_ptr<DataLoggerList> datalogger_list;
 
   // The frame's endpoint id (0 before step 1 of the start).
   platform::EndpointId frame_id() const { return frame_ ? frame_->id() : 0; }
@@ -283,6 +295,8 @@ class CTavroApp {
   void ArmMainTimer();
   void OnMainTimer();
   void ErrorBox(const std::string& text) { env_.error_box(text, kErrorCaptionText); }
+  // The box of a settings file of another version than the program's.
+  void VersionBox(const std::string& file_version);
   std::string LinkAdviseData();
   void PostAdvise();
   void BindSheetTables();
