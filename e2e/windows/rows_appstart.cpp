@@ -1,7 +1,12 @@
 // The application-start editor's windows: its main window with the list
-// of the starts (1018), the dialog of one start (130) and the version box,
-// on a work folder of the row's own.
+// of the starts (1018), the dialog of one start (130), the version box and
+// its two questions, on a work folder of the row's own. The questions'
+// answers speak the run's language.
 #include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMessageBox>
 
 #include "editorshared/neighbours.h"
 #include "editorshared/qt/qt_prompts.h"
@@ -16,7 +21,7 @@ namespace {
 // windows they open are expected by the caller.
 void check_app_starter(WindowProbe& p, std::vector<Step> steps) {
   WorkWorld world;
-  editorshared::QtPrompts prompts;
+  editorshared::QtPrompts prompts(p.language() == Language::japanese ? "Japanese" : "English");
   appstart::WinExecDocument document(appstart::LoadLocation());
   appstart::AppStartList list(document, prompts);
   appstart::AppStartWindow window(list, prompts, editorshared::bound_neighbours());
@@ -37,6 +42,43 @@ void open_version(WindowProbe& p) {
   check_app_starter(p, {command("version", 57664)});
 }
 
+// The first entry's comment changed and the page left by its Exit button.
+void change_comment(QWidget* page) {
+  auto* comment = page->findChild<QLineEdit*>("1012");
+  ASSERT_NE(comment, nullptr);
+  comment->setText("changed");
+  auto* exit = page->findChild<QAbstractButton*>("1015");
+  ASSERT_NE(exit, nullptr);
+  exit->click();
+}
+
+// Changes left unsaved: the close of the main window asks whether to save
+// them; No closes it without saving.
+void open_save_question(WindowProbe& p) {
+  p.expect_window("130", {}, change_comment);
+  p.expect_window("QMessageBox", {}, answer_no);
+  check_app_starter(p, {press("details", 1020)});
+}
+
+// A page left with a relay number its device does not take asks whether to
+// drop the changes; Yes leaves the page.
+void open_drop_question(WindowProbe& p) {
+  p.expect_window("130", {}, [](QWidget* page) {
+    auto* relay = page->findChild<QLineEdit*>("1007");
+    ASSERT_NE(relay, nullptr);
+    relay->setText("ZZ");
+    auto* exit = page->findChild<QAbstractButton*>("1015");
+    ASSERT_NE(exit, nullptr);
+    exit->click();
+  });
+  p.expect_window("QMessageBox", {}, [](QWidget* box) {
+    QAbstractButton* yes = static_cast<QMessageBox*>(box)->button(QMessageBox::Yes);
+    ASSERT_NE(yes, nullptr);
+    yes->click();
+  });
+  check_app_starter(p, {press("details", 1020)});
+}
+
 }  // namespace
 
 std::vector<WindowRow> appstart_rows() {
@@ -44,6 +86,8 @@ std::vector<WindowRow> appstart_rows() {
       {"appstarter 128 list", open_list},
       {"appstarter 130 entry", open_entry},
       {"appstarter 100 version", open_version},
+      {"appstarter save question", open_save_question},
+      {"appstarter drop question", open_drop_question},
   };
 }
 

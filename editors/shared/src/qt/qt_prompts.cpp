@@ -10,6 +10,7 @@
 #include "editorshared/qt/qt_text.h"
 #include "platform/folders.h"
 #include "platform/text.h"
+#include "window_fit.h"
 
 namespace editorshared {
 namespace {
@@ -57,6 +58,8 @@ Answer QtPrompts::ask(const Prompt& prompt) {
       break;
   }
   plcresources::set_box_language(box, uses_ui_text_ini(language_) ? kEnglishCode : kJapaneseCode);
+  // A short question must not cut its caption.
+  plcresources::fit_caption(&box);
   switch (box.exec()) {
     case QMessageBox::Yes:
       return Answer::yes;
