@@ -19,6 +19,7 @@
 #include "app/environment.h"
 #include "collection/collector.h"
 #include "commands/sheet_commands.h"
+#include "ether/unit_connections.h"
 #include "events/app_start.h"
 #include "events/file_events.h"
 #include "events/macros.h"
@@ -277,6 +278,29 @@ class CTavroApp {
   std::atomic<std::int16_t> alarm_collect_request{0};
   std::atomic<std::int16_t> threads_paused{0};
   std::vector<std::unique_ptr<CEtherThread>> EtherThreadList;
+  // Held while the list is changed (by the main loop) and while a thread
+  // looks through it.
+  std::mutex ether_threads_lock;
+
+  // The Ethernet unit connections: the state of each station's unit, the
+  // units connected and the callers accepted (changed by every thread that
+  // connects or lets go), the unit-announced flags and task numbers per
+  // unit record, and the main loop's change-pending flag.
+  std::array<UnitStateEntry, plctools::kStations> UnitState;
+  UnitStateEntry& UnitStateOf(int station) {
+    static thread_local UnitStateEntry outside;
+    if (station < 0 || station >= plctools::kStations) {
+      outside.clear();
+      return outside;
+    }
+    return UnitState[static_cast<std::size_t>(station)];
+  }
+  std::atomic<int> connected_count{0};
+  std::atomic<int> accepted_count{0};
+  std::array<std::atomic<std::int16_t>, settingsfiles::kEtherStationMax> unit_announced{};
+  std::array<std::int16_t, settingsfiles::kEtherStationMax> unit_task{};
+  std::atomic<std::int16_t> single_change_pending{0};
+  EtherUnitManager ether{*this};
   std::timed_mutex alarm_start_gate;
   std::mutex publication_lock;
 

@@ -42,6 +42,12 @@ inline constexpr int kCloseWhileOperating = 20;
 inline constexpr int kNoMemory = 21;
 inline constexpr int kStationNotInUse = 43;  // carries the station number (%d)
 inline constexpr int kStationSilent = 45;    // carries the station number (%d)
+// The progress of an Ethernet unit's connection: "<61> <station> : <63> ( <attempt><83>"
+// and "<name> : <64>".
+inline constexpr int kUnitProgress = 61;
+inline constexpr int kUnitConnecting = 63;
+inline constexpr int kUnitDisconnecting = 64;
+inline constexpr int kUnitAttempt = 83;
 inline constexpr int kStationFileUnreadable = 93;
 inline constexpr int kStationFileMissing = 96;
 inline constexpr int kAlreadyRunning = 114;
@@ -54,6 +60,7 @@ inline constexpr int kFormulasFailed = 265;
 inline constexpr int kListMemoryCaption = 274;
 inline constexpr int kEtherListMissing = 275;
 inline constexpr int kEtherListUnreadable = 276;
+inline constexpr int kUnitAlreadyConnected = 277;  // carries the station number (%d)
 inline constexpr int kNoDeviceTable = 281;
 inline constexpr int kStationNotSelected = 282;  // carries the station number (%d)
 inline constexpr int kDataLoggerListMissing = 283;
