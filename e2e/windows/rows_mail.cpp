@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -101,9 +103,14 @@ void open_mail_permit_entry(WindowProbe& p) {
 }
 
 // The configurator on the mail settings of a work folder, in the run's
-// language.
-void run_configurator(WindowProbe& p) {
+// language; with `folders_made` its queue and log folders exist.
+void run_configurator(WindowProbe& p, bool folders_made = false) {
   WorkWorld world;
+  if (folders_made) {
+    for (const char* folder : {"queue/Retry", "queue/Receive", "log/Send", "log/Receive"}) {
+      std::filesystem::create_directories(world.work_folder() / folder);
+    }
+  }
   const auto file = mailfiles::MailSettingsFile();
   ASSERT_TRUE(file.has_value());
   mailfiles::MailSettings settings;
@@ -120,6 +127,30 @@ void run_configurator(WindowProbe& p) {
 void open_mail_settings(WindowProbe& p) {
   p.expect_window(QString::number(mailsetter::kDialogSettings),
                   {press("POP before SMTP", mailsetter::kIdPopBeforeSmtp), press("dial-up", mailsetter::kIdConnect)});
+  run_configurator(p);
+}
+
+// Minutes of a pass out of range: OK tells the user in a notice and the
+// settings stay open.
+void open_mail_settings_notice(WindowProbe& p) {
+  const UserLanguage language(p.language());
+  p.expect_window(QString::number(mailsetter::kDialogSettings),
+                  {{"minutes out of range", [](QWidget* window) {
+                      auto* minutes = window->findChild<QLineEdit*>(QString::number(mailsetter::kIdPassMinutes));
+                      ASSERT_NE(minutes, nullptr);
+                      minutes->setText("0");
+                    }},
+                   press("OK", mailsetter::kIdOk)});
+  p.expect_window("QMessageBox");
+  run_configurator(p, true);
+}
+
+// A queue folder that does not exist: OK asks whether to make it; No
+// keeps the settings open.
+void open_mail_settings_question(WindowProbe& p) {
+  const UserLanguage language(p.language());
+  p.expect_window(QString::number(mailsetter::kDialogSettings), {press("OK", mailsetter::kIdOk)});
+  p.expect_window("QMessageBox", {}, answer_no);
   run_configurator(p);
 }
 
@@ -181,6 +212,8 @@ std::vector<WindowRow> mail_rows() {
       {"mailedit 134 permitted address", open_mail_permit_entry},
       {"mailsetter 102 settings", open_mail_settings},
       {"mailsetter About", open_mail_settings_about},
+      {"mailsetter 102 range notice", open_mail_settings_notice},
+      {"mailsetter 102 folder question", open_mail_settings_question},
       {"mailsender no viewer box", open_no_viewer_box},
   };
 }
