@@ -1,5 +1,5 @@
-// The form-based settings editors' windows: soundevents, lanevents and
-// dialevents, each as its program assembles it over a work folder made by
+// The form-based settings editors' windows: soundevents, lanevents,
+// dialevents, evfiletrig and macroevents, each as its program assembles it over a work folder made by
 // the fixture writer, its texts in the run's language (the built-in
 // Japanese ones, or the English UI-text INI beside the program).
 #include <gtest/gtest.h>
@@ -17,9 +17,13 @@
 #include "mkwork/work_folder.h"
 #include "platform/folders.h"
 #include "qt/ether_editor.h"
+#include "qt/filetrig_editor.h"
+#include "qt/macro_editor.h"
 #include "qt/modem_editor.h"
 #include "qt/sound_editor.h"
 #include "records/ether_texts.h"
+#include "records/filetrig_texts.h"
+#include "records/macro_texts.h"
 #include "records/modem_texts.h"
 #include "records/sound_texts.h"
 #include "row_world.h"
@@ -193,6 +197,39 @@ void modem_question(WindowProbe& p) {
   question_at_close<dialevents::ModemEditor>(p, dialevents::identity(), "W_Zeror.plc");
 }
 
+// --- evfiletrig
+void filetrig_list(WindowProbe& p) {
+  open_editor<evfiletrig::FileTriggerEditor>(p, evfiletrig::identity());
+}
+
+void filetrig_in(WindowProbe& p) {
+  p.expect_window("FileTriggerIn");
+  open_editor<evfiletrig::FileTriggerEditor>(p, evfiletrig::identity(), {open_first_line()});
+}
+
+void filetrig_about(WindowProbe& p) {
+  p.expect_window("About");
+  open_editor<evfiletrig::FileTriggerEditor>(p, evfiletrig::identity(), {about()});
+}
+
+void filetrig_question(WindowProbe& p) {
+  question_at_close<evfiletrig::FileTriggerEditor>(p, evfiletrig::identity(), "W_FlTrig.plc");
+}
+
+// --- macroevents
+void macro_list(WindowProbe& p) {
+  open_editor<macroevents::MacroEditor>(p, macroevents::identity());
+}
+
+void macro_in(WindowProbe& p) {
+  p.expect_window("MacroIn");
+  open_editor<macroevents::MacroEditor>(p, macroevents::identity(), {open_first_line()});
+}
+
+void macro_question(WindowProbe& p) {
+  question_at_close<macroevents::MacroEditor>(p, macroevents::identity(), "W_Macro.plc");
+}
+
 }  // namespace
 
 std::vector<WindowRow> editors_rows() {
@@ -212,6 +249,13 @@ std::vector<WindowRow> editors_rows() {
       {"dialevents ModemIn", modem_in},
       {"dialevents About", modem_about},
       {"dialevents save question", modem_question},
+      {"evfiletrig FileTrigger list", filetrig_list},
+      {"evfiletrig FileTriggerIn entry", filetrig_in},
+      {"evfiletrig About", filetrig_about},
+      {"evfiletrig save question", filetrig_question},
+      {"macroevents Macro list", macro_list},
+      {"macroevents MacroIn entry", macro_in},
+      {"macroevents save question", macro_question},
   };
 }
 

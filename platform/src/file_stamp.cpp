@@ -25,4 +25,16 @@ std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
   return stamp;
 }
 
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  FileIdentity identity;
+  identity.size = static_cast<std::int64_t>(info.st_size);
+  identity.modified_seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+  identity.modified_nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+  identity.device = static_cast<std::uint64_t>(info.st_dev);
+  identity.inode = static_cast<std::uint64_t>(info.st_ino);
+  return identity;
+}
+
 }  // namespace platform

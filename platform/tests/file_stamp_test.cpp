@@ -1,11 +1,13 @@
 #include "platform/file_stamp.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 #include "testsupport/environment.h"
 
@@ -42,6 +44,39 @@ TEST(FileStamp, SizeLocalModificationTimeAndWhetherTheOwnerMayWrite) {
   EXPECT_FALSE(platform::file_stamp(dir)) << "a folder is no file";
   ::unsetenv("TZ");
   ::tzset();
+}
+
+TEST(FileIdentity, DiffersForARewriteWithinOneSecondAndForAReplacement) {
+  const auto dir = testsupport::make_temp_dir("identity");
+  const auto path = dir / "W_FlTrig.plc";
+  testsupport::write_file(path, "12345");
+  const timespec first[2] = {{1797131045, 100}, {1797131045, 100}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), first, 0), 0);
+  const auto before = platform::file_identity(path);
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->size, 5);
+  EXPECT_EQ(before->modified_seconds, 1797131045);
+  EXPECT_EQ(before->modified_nanoseconds, 100);
+  EXPECT_EQ(platform::file_identity(path), before) << "nothing changed";
+
+  // Same size, same second: only the nanoseconds tell.
+  const timespec later[2] = {{1797131045, 900}, {1797131045, 900}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+  EXPECT_NE(platform::file_identity(path), before);
+
+  // Another file put in its place with the very same time and size.
+  const auto other = dir / "other";
+  testsupport::write_file(other, "54321");
+  ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), first, 0), 0);
+  std::filesystem::rename(other, path);
+  const auto replaced = platform::file_identity(path);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(replaced->modified_nanoseconds, 100);
+  EXPECT_NE(replaced->inode, before->inode);
+  EXPECT_NE(replaced, before);
+
+  EXPECT_FALSE(platform::file_identity(dir / "ABSENT.PRG"));
+  EXPECT_FALSE(platform::file_identity(dir)) << "a folder is no file";
 }
 
 }  // namespace

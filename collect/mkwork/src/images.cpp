@@ -18,6 +18,10 @@ using namespace settingsfiles;
 // DeviceKinds and device numbers of the demo.
 constexpr std::int16_t kSoundTriggerM = 18;  // the sound editor's blank trigger
 constexpr std::int16_t kKindR = 1;
+constexpr std::int16_t kMacroTriggerM = 18;  // the macro editor's blank devices
+constexpr std::int16_t kMacroContactR = 1;
+constexpr std::int16_t kMacroEventV = 22;
+constexpr int kMacroBlankCount = 100;
 constexpr std::int16_t kStation = 1;
 constexpr std::int16_t kRelayR20 = 2 * 16 + 0;  // R20: word 2, bit 0
 constexpr std::int16_t kEventV10 = 1 * 16 + 0;  // V10: word 1, bit 0
@@ -215,19 +219,54 @@ Bytes file_process_comments() {
   return bytes;
 }
 
+// A file-trigger entry as the editor writes it: the device texts (with
+// their number parts) in their fields, the words behind them 0.
+FileTriggerRecord file_trigger(std::int16_t enabled, const char* trigger, bool notify,
+                               const char* message) {
+  auto record = zeroed<FileTriggerRecord>();
+  record.enabled = enabled;
+  record.trigger_kind = trigger[0] == 'M' ? kFileTriggerRelay : kFileTriggerEvent;
+  record.station = 1;
+  set_text(record.trigger_number, trigger + 1);
+  set_text(record.trigger_device, trigger);
+  record.relay_flag = notify ? 1 : 0;
+  record.relay_station = 1;
+  set_text(record.relay_name, "R");
+  set_text(record.relay_number, "0");
+  set_text(record.relay_device, "R0");
+  record.event_flag = notify ? 1 : 0;
+  set_text(record.event_number, "0");
+  set_text(record.message, message);
+  return record;
+}
+
+// 2000 entries: the editor's default entries (off, M0 notifying by R0 and
+// V0) and before them the demo entry, trigger V10 without notifications.
 Bytes file_trigger_file() {
   Bytes bytes = headed_records<FileTriggerRecord>(kFileTriggerCount);
-  auto trigger = zeroed<FileTriggerRecord>();
-  trigger.enabled = 1;
-  trigger.trigger_kind = kFileTriggerEvent;
-  set_text(trigger.trigger_number, "10");
-  set_text(trigger.trigger_device, "V10");
-  set_text(trigger.message, "Demo row written");
-  put(bytes, sizeof(PlcFileHeader), trigger);
+  const FileTriggerRecord blank = file_trigger(0, "M0", true, "");
+  for (int n = 1; n < kFileTriggerCount; ++n)
+    put(bytes, sizeof(PlcFileHeader) + sizeof(FileTriggerRecord) * n, blank);
+  put(bytes, sizeof(PlcFileHeader), file_trigger(1, "V10", false, "Demo row written"));
   return bytes;
 }
 
-Bytes macro_file() { return headed_records<MacroRecord>(kMacroMax); }
+// 100 blank entries as the macro editor makes them: off, station 1, M0
+// notifying by R0 on station 1 and by V0.
+Bytes macro_file() {
+  Bytes bytes = headed_records<MacroRecord>(kMacroBlankCount);
+  auto blank = zeroed<MacroRecord>();
+  blank.station = 1;
+  blank.trigger_kind = kMacroTriggerM;
+  blank.relay_station = 1;
+  blank.relay_flag = 1;
+  blank.relay_kind = kMacroContactR;
+  blank.event_flag = 1;
+  blank.event_kind = kMacroEventV;
+  for (int n = 0; n < kMacroBlankCount; ++n)
+    put(bytes, sizeof(PlcFileHeader) + sizeof(MacroRecord) * n, blank);
+  return bytes;
+}
 // 100 blank entries as the sound editor makes them: not enabled, station
 // 1, trigger M0.
 Bytes sound_file() {

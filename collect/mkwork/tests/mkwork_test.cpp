@@ -70,7 +70,7 @@ TEST_F(WorkFolderTest, EveryFileHasItsSizeAndItsHead) {
       {"W_RELAY.PLC", 3978012, true},   {"W_RELAY.CMT", 5330, false},
       {"W_FSRKFL.PLC", 20512010, true}, {"W_FSRKFL.CMT", 2000 * 33, false},
       {"W_FlTrig.plc", 10 + 2000 * 110, true},
-      {"W_Macro.plc", 10 + 1000 * 114, true}, {"W_Sound.plc", 10 + 100 * 318, true},
+      {"W_Macro.plc", 10 + 100 * 114, true}, {"W_Sound.plc", 10 + 100 * 318, true},
       {"W_TimSet.plc", 10 + 100 * 64, true},  {"W_CycSet.plc", 10 + 100 * 70, true},
       {"velmo.plc", 10 + 100 * 100, true},    {"W_WINEXE.PLC", 58624, true},
       {"W_Ether.plc", 192 + 254 * 114, true}, {"W_Zeror.plc", 10 + 38 + 64 * 236, true},

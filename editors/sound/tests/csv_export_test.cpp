@@ -6,7 +6,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "csvexport/save_as_ui.h"
+#include "answering_save_as.h"
 #include "editor_testing.h"
 #include "editorshared/list_model.h"
 #include "mkwork/work_folder.h"
@@ -19,26 +19,8 @@
 namespace {
 
 using namespace soundevents;
+using editorshared_test::AnsweringSaveAs;
 using editorshared_test::RecordingPrompts;
-
-class AnsweringSaveAs final : public csvexport::SaveAsUi {
- public:
-  explicit AnsweringSaveAs(std::filesystem::path answer) : answer_(std::move(answer)) {
-    csvexport::set_save_as_ui(this);
-  }
-  ~AnsweringSaveAs() override { csvexport::set_save_as_ui(nullptr); }
-  std::optional<std::filesystem::path> choose_file(std::uint32_t,
-                                                   const csvexport::SaveAsRequest&) override {
-    ++asked;
-    return answer_;
-  }
-  void show_message(std::uint32_t, std::string_view text) override { messages.emplace_back(text); }
-  int asked = 0;
-  std::vector<std::string> messages;
-
- private:
-  std::filesystem::path answer_;
-};
 
 // The rows as Python's csv module reads them, one line a row, cells
 // joined by "|".

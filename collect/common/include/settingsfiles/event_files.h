@@ -162,9 +162,30 @@ static_assert(offsetof(FileTriggerRecord, event_flag) == 42);
 static_assert(offsetof(FileTriggerRecord, event_number) == 44);
 static_assert(offsetof(FileTriggerRecord, message) == 48);
 
+// FileTriggerRecord's text fields: each is followed by zero bytes that end
+// a text filling it (the trigger's and the contact's number parts and full
+// texts, the event's number, whose fourth byte is always 0).
+inline constexpr std::size_t kFileTriggerNumberBytes = 4;
+inline constexpr std::size_t kFileTriggerTextBytes = 6;
+inline constexpr std::size_t kFileTriggerEventBytes = 3;
+inline constexpr std::size_t kFileTriggerMessageBytes = 40;
+inline constexpr std::size_t kFileTriggerReservedOffset = 88;
+static_assert(sizeof(FileTriggerRecord::trigger_number) >= kFileTriggerNumberBytes + 2);
+static_assert(sizeof(FileTriggerRecord::trigger_device) >= kFileTriggerTextBytes + 2);
+static_assert(sizeof(FileTriggerRecord::relay_number) >= kFileTriggerNumberBytes + 2);
+static_assert(sizeof(FileTriggerRecord::relay_device) >= kFileTriggerTextBytes + 2);
+static_assert(sizeof(FileTriggerRecord::event_number) == kFileTriggerEventBytes + 1);
+static_assert(sizeof(FileTriggerRecord::message) == kFileTriggerMessageBytes);
+static_assert(offsetof(FileTriggerRecord, unused) == kFileTriggerReservedOffset);
+
 static_assert(sizeof(MacroRecord) == 114);
 static_assert(offsetof(MacroRecord, event_number) == 20);
 static_assert(offsetof(MacroRecord, macro_name) == 22);
+// MacroRecord's name fills its 80 bytes without a NUL; unused holds a zero
+// word and 10 reserved bytes.
+inline constexpr std::size_t kMacroNameBytes = 80;
+static_assert(sizeof(MacroRecord::macro_name) == kMacroNameBytes);
+static_assert(offsetof(MacroRecord, unused) == 102);
 
 static_assert(sizeof(SoundRecord) == 318);
 static_assert(offsetof(SoundRecord, wave_file) == 8);

@@ -485,7 +485,7 @@ std::vector<GoldenKind> golden_kinds() {
        2005,
        {{5, {"2", "'", "Invalid", "None", "Delete .1", "M-33", "3 R  - 20", "V 15",
              "'Rotated, \"daily\"", ""}},
-        {6, {"3", "'Fixed text and a message", "Invalid", "1", "", "M-", "", "", "'", "1",
+        {6, {"3", "'Fixed text and a message", "Invalid", "1", "", "M-0", "1 R - 0", "V 0", "'", "1",
              "Date", "Fixed text", "", "", "", "", "", "", "A, B", ""}},
         {7, {"", "", "", "", "", "", "", "", "", "2", "Time", "Device", "Message", "Message 4",
              "  2", "", "100", " 1", ""}}}});

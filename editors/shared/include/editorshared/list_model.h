@@ -153,9 +153,11 @@ class ListModel {
   // ----------------------------------------------------------- commands
   bool add_enabled() const { return lines_.size() < setup_.max_lines; }
   void add_records();
-  // The rewrite's result; the status says how it went.
+  // The rewrite's result; the status says how it went (cleared when the
+  // user declined the rewrite at the guard's question).
   int save();
-  // True when the window is to close (the save succeeded).
+  // True when the window is to close: the save succeeded, or the user
+  // declined it with No (the close then asks about the changes it keeps).
   bool save_and_exit();
   // The close question: true when the window closes.
   bool close();

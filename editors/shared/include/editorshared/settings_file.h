@@ -26,6 +26,9 @@ namespace editorshared {
 
 enum FileResult : int {
   kFileDone = 0,
+  // A rewrite the user declined at the guard's question: nothing written.
+  kFileDeclinedNo = 1,
+  kFileDeclinedCancel = 2,
   kFileFailed = -1,
   kFileMissing = -2,
   kFileOtherVersion = -3,
@@ -44,6 +47,13 @@ class FileGuard {
   virtual void leave_read() = 0;
   virtual platform::Status enter_write() = 0;
   virtual void leave_write() = 0;
+  // Inside the read side, before `file` is read.
+  virtual void before_read(const std::filesystem::path& /*file*/) {}
+  // Inside the write side, before `file` is replaced: kFileDone goes on;
+  // any other result ends the rewrite with it, writing nothing.
+  virtual int before_replace(const std::filesystem::path& /*file*/) { return kFileDone; }
+  // Inside the write side, after `file` was replaced (or found as it was).
+  virtual void replaced(const std::filesystem::path& /*file*/) {}
 };
 
 // A file's bytes as the reader takes them. `lead_size` is the size of the

@@ -92,6 +92,7 @@ ReadBytes read_settings_bytes(const std::filesystem::path& file, std::size_t rec
     out.result = fail(messages, procedure, entered.error());
     return out;
   }
+  if (guard != nullptr) guard->before_read(file);
   platform::Result<std::optional<std::string>> bytes = platform::atomic_file::read(file);
   if (!bytes) {
     out.result = fail(messages, procedure, bytes.error());
@@ -125,6 +126,9 @@ int rewrite_settings_bytes(const std::filesystem::path& file, std::string_view r
   GuardScope scope(guard, true);
   if (platform::Status entered = scope.enter(); !entered)
     return fail(messages, procedure, entered.error());
+  if (guard != nullptr) {
+    if (const int go_on = guard->before_replace(file); go_on != kFileDone) return go_on;
+  }
   const platform::Status replaced = platform::atomic_file::update(
       file,
       [&](const std::optional<std::string>& old) -> platform::Result<std::optional<std::string>> {
@@ -133,6 +137,7 @@ int rewrite_settings_bytes(const std::filesystem::path& file, std::string_view r
         return std::optional<std::string>(std::move(bytes));
       });
   if (!replaced) return fail(messages, procedure, replaced.error());
+  if (guard != nullptr) guard->replaced(file);
   return kFileDone;
 }
 

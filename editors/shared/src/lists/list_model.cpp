@@ -31,6 +31,10 @@ class BusyScope {
   ListObserver* observer_;
 };
 
+bool declined(int result) {
+  return result == kFileDeclinedNo || result == kFileDeclinedCancel;
+}
+
 }  // namespace
 
 bool LineCodec::enabled(std::string_view record) const {
@@ -209,6 +213,8 @@ int ListModel::save() {
     result = save_lines();
     if (result == kFileDone) {
       show_status(text(Table::information, setup_.texts.saved), StatusColour::blue);
+    } else if (declined(result)) {
+      clear_status();
     } else {
       show_status(session_.messages.last_error(), StatusColour::red);
     }
@@ -220,8 +226,15 @@ bool ListModel::save_and_exit() {
   bool done = false;
   run_command([&] {
     show_status(text(Table::information, setup_.texts.wait), StatusColour::blue);
-    done = save_lines() == kFileDone;
-    if (!done) show_status(session_.messages.last_error(), StatusColour::red);
+    const int result = save_lines();
+    // Declined with No, the window closes anyway and its close asks again
+    // about the changes it still holds; Cancel keeps it.
+    done = result == kFileDone || result == kFileDeclinedNo;
+    if (declined(result)) {
+      clear_status();
+    } else if (!done) {
+      show_status(session_.messages.last_error(), StatusColour::red);
+    }
   });
   return done;
 }
@@ -250,8 +263,10 @@ bool ListModel::close() {
                                     caption_, Icon::question, Buttons::yes_no_cancel});
     switch (answer) {
       case Answer::yes:
-        if (save_lines() == kFileDone) {
+        if (const int result = save_lines(); result == kFileDone) {
           closes = true;
+        } else if (declined(result)) {
+          clear_status();
         } else {
           show_status(session_.messages.last_error(), StatusColour::red);
         }

@@ -1,0 +1,16 @@
+// macroevents: the macro-start settings editor (W_Macro.plc of the work
+// folder). One instance at a time; exit status 0 after the window closed,
+// 1 when another instance runs or the file is of another version.
+#include <QApplication>
+
+#include "editorshared/qt/qt_prompts.h"
+#include "editorshared/startup.h"
+#include "qt/macro_editor.h"
+#include "records/macro_texts.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  editorshared::QtPrompts prompts;
+  return editorshared::start_editor(macroevents::identity(), editorshared::kBuildLanguage, prompts,
+                                    editorshared::bound_neighbours(), macroevents::run);
+}
