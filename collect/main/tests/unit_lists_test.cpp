@@ -91,13 +91,13 @@ TEST(EtherList, KeepsTheGeneralSettingsAndTheStationBytesTheProgramUses) {
   const auto s = station(9, {127, 0, 0, 2});
   const tavro::EtherList list = tavro::parse_ether_list(ether_file(64, {{5, s}}, general));
   ASSERT_EQ(list.stations.size(), 1u);
-  EXPECT_EQ(list.general.retry_count, 3);
-  EXPECT_EQ(list.general.receive_ports[63], 4000);
-  EXPECT_EQ(list.general.unused[0], 0) << "past the kept part of the general record";
+  EXPECT_EQ(int{list.general.retry_count}, 3);
+  EXPECT_EQ(int{list.general.receive_ports[63]}, 4000);
+  EXPECT_EQ(int{list.general.unused[0]}, 0) << "past the kept part of the general record";
   const sf::EtherStationRecord& kept = list.stations[0];
-  EXPECT_EQ(kept.used, 0) << "the used flag is not kept";
-  EXPECT_EQ(kept.contact_time, 7);
-  EXPECT_EQ(kept.unused[0], 0);
+  EXPECT_EQ(int{kept.used}, 0) << "the used flag is not kept";
+  EXPECT_EQ(int{kept.contact_time}, 7);
+  EXPECT_EQ(int{kept.unused[0]}, 0);
   EXPECT_EQ(tavro::ip_text(kept), "127.0.0.2");
   EXPECT_EQ(tavro::ip_sort_text(kept), "127.000.000.002");
 }
@@ -149,17 +149,17 @@ TEST(DataLoggerList, KeepsTheUnitsInUseAndTellsEachFaultApart) {
   }
 
   const tavro::DataLoggerList list = tavro::parse_datalogger_list(good);
-  EXPECT_EQ(list.general.reception, 1);
-  EXPECT_EQ(list.general.register_offset, 12);
+  EXPECT_EQ(int{list.general.reception}, 1);
+  EXPECT_EQ(int{list.general.register_offset}, 12);
   const auto seven = tavro::find_datalogger_unit(list, 7);
   ASSERT_TRUE(seven);
-  EXPECT_EQ(seven->used, 1) << "the unit in use, not the first record with its number";
-  EXPECT_EQ(seven->answer_wait, 70);
+  EXPECT_EQ(int{seven->used}, 1) << "the unit in use, not the first record with its number";
+  EXPECT_EQ(int{seven->answer_wait}, 70);
   EXPECT_FALSE(tavro::find_datalogger_unit(list, 4));
-  EXPECT_EQ(tavro::datalogger_unit_at(list, 1).unit, 7);
+  EXPECT_EQ(int{tavro::datalogger_unit_at(list, 1).unit}, 7);
   const sf::DataLoggerUnitRecord beyond = tavro::datalogger_unit_at(list, 2);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&beyond), sizeof beyond), std::string(100, '\0'));
-  EXPECT_EQ(tavro::datalogger_unit_at(list, -1).unit, 0);
+  EXPECT_EQ(int{tavro::datalogger_unit_at(list, -1).unit}, 0);
 }
 
 // A start on port kind 8: the list it reads, or the box that stops it.
@@ -246,8 +246,8 @@ TEST_F(UnitListStartTest, InServerModeTheDataLoggerListChoosesTheUnitKindWord) {
     EXPECT_EQ(app.settings.alarm_mode, 1);
     sf::DataLoggerUnitRecord unit{};
     EXPECT_TRUE(app.FindDataloggerUnit(5, unit));
-    EXPECT_EQ(unit.answer_wait, 50);
-    EXPECT_EQ(app.GetDataloggerUnit(1).unit, 0);
+    EXPECT_EQ(int{unit.answer_wait}, 50);
+    EXPECT_EQ(int{app.GetDataloggerUnit(1).unit}, 0);
     app.ExitInstance();
     app_.reset();
     TearDown();
