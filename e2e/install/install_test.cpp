@@ -3,6 +3,7 @@
 // through those links, with nothing of the build tree to lean on.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -31,7 +32,7 @@ const fs::path kBuild = PLCSUITE_BUILD_DIR;
 const std::vector<std::string> kStarted = {
     "tavro",    "tavro-mkwork", "plcsim",       "sheetctl",   "convtool",     "menulist",
     "commmonitor", "modemmanager", "soundevents", "lanevents", "dialevents", "appstarter",
-    "mailedit", "plugineditor"};
+    "mailedit", "plugineditor", "backuptool"};
 
 struct Ran {
   int code = -1;
@@ -93,6 +94,34 @@ std::vector<std::string> dynamic_entries(const std::string& readelf, const std::
   return values;
 }
 
+// Ends every program still running from `folder` when the test ends, also
+// after a failed assertion: the trial run's simulator and main program,
+// and what they started there (the message window sheetlink opens for a
+// message of the main program).
+class ProgramsEndedAtExit {
+ public:
+  explicit ProgramsEndedAtExit(fs::path folder) : folder_(std::move(folder)) {}
+  ~ProgramsEndedAtExit() {
+    std::vector<int> pids;
+    std::error_code ec;
+    const std::string inside = fs::weakly_canonical(folder_, ec).string() + "/";
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::error_code link_ec;
+      const fs::path exe = fs::read_symlink(it->path() / "exe", link_ec);
+      if (!link_ec && exe.string().starts_with(inside)) pids.push_back(std::stoi(name));
+    }
+    for (int pid : pids) ::kill(pid, SIGTERM);
+    for (int pid : pids) {
+      if (!testsupport::eventually([pid] { return !platform::process_alive(pid); }, kProgramMs)) ::kill(pid, SIGKILL);
+    }
+  }
+
+ private:
+  fs::path folder_;
+};
+
 TEST(Install, PutsTheSuiteTogetherWithItsManifestAndTheLinksOfBin) {
   const fs::path prefix = testsupport::make_temp_dir("prefix");
   const fs::path folder = install_into(prefix);
@@ -110,7 +139,7 @@ TEST(Install, PutsTheSuiteTogetherWithItsManifestAndTheLinksOfBin) {
   // What the programs read lies in the folder, as it does in the build's bin/.
   for (const char* file : {"English/commresEng.res", "Japanese/commresJpn.res", "English/commresEng.msg",
                            "P_EANOTH.MSG", "P_JQNET.MSG", "csvexportEnu.res", "W_vDevInfo.ini", "TAVRO.DAT",
-                           "plcsim_models.txt", "soundevents.ini", "libplatform.so", "commmanager", "msgwindow"}) {
+                           "plcsim_models.txt", "soundevents.ini", "libplatform.so", "commmanager", "msgwindow", "pcbackup"}) {
     EXPECT_TRUE(installed.count(file)) << file;
   }
   std::size_t checked = 0;
@@ -128,12 +157,17 @@ TEST(Install, PutsTheSuiteTogetherWithItsManifestAndTheLinksOfBin) {
     ++checked;
     const Ran readelf = run("/usr/bin/readelf", {"-d", file.string()});
     ASSERT_EQ(readelf.code, 0) << readelf.output;
+    // The backup's extractor is linked statically (without sanitizers): it
+    // has no dynamic section at all.
+    if (name == "pcbackup" && readelf.output.find("(NEEDED)") == std::string::npos) continue;
     EXPECT_EQ(dynamic_entries(readelf.output, "RUNPATH"), std::vector<std::string>{"$ORIGIN"});
     EXPECT_TRUE(dynamic_entries(readelf.output, "RPATH").empty());
     EXPECT_EQ(readelf.output.find(kBuild.string()), std::string::npos) << "names the build tree";
     // A library of the suite that a program needs is installed with it.
     for (const std::string& needed : dynamic_entries(readelf.output, "NEEDED")) {
-      if (fs::exists(kBuild / "bin" / needed)) EXPECT_TRUE(installed.count(needed)) << needed;
+      if (fs::exists(kBuild / "bin" / needed)) {
+        EXPECT_TRUE(installed.count(needed)) << needed;
+      }
     }
   }
 
@@ -146,7 +180,9 @@ TEST(Install, PutsTheSuiteTogetherWithItsManifestAndTheLinksOfBin) {
     EXPECT_EQ(fs::canonical(entry.path()), fs::canonical(folder / entry.path().filename()));
   }
   for (const std::string& program : kStarted) {
-    if (fs::exists(kBuild / "bin" / program)) EXPECT_TRUE(linked.count(program)) << program;
+    if (fs::exists(kBuild / "bin" / program)) {
+      EXPECT_TRUE(linked.count(program)) << program;
+    }
   }
   EXPECT_FALSE(linked.count("commmanager"));
   EXPECT_FALSE(linked.count("msgwindow"));
@@ -157,7 +193,7 @@ TEST(Install, PutsTheSuiteTogetherWithItsManifestAndTheLinksOfBin) {
 // its files beside itself.
 TEST(Install, ProgramsRunFromThePrefixAlone) {
   const fs::path prefix = testsupport::make_temp_dir("prefix");
-  install_into(prefix);
+  const ProgramsEndedAtExit ended(install_into(prefix));
   const fs::path bin = prefix / "bin";
   ::unsetenv("LD_LIBRARY_PATH");
   ::unsetenv("PLCSUITE_INSTALL_DIR");

@@ -17,5 +17,6 @@ std::vector<WindowRow> mail_rows();
 std::vector<WindowRow> appstart_rows();
 std::vector<WindowRow> editors_rows();
 std::vector<WindowRow> plugins_rows();
+std::vector<WindowRow> prefedit_rows();
 
 }  // namespace windows_test

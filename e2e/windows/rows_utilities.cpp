@@ -1,18 +1,26 @@
 // The utilities' windows: the message window of each channel (its button
-// hidden and shown again by sheetlink's messages) and the menu bar with a
-// nested menu.
+// hidden and shown again by sheetlink's messages), the menu bar with a
+// nested menu and the backup window with files entered.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QWidget>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "backup_texts.h"
+#include "editorshared/qt/qt_prompts.h"
+#include "editorshared/session.h"
 #include "menu_bar.h"
 #include "message_window.h"
+#include "qt/backup_window.h"
 #include "qt/menu_window.h"
 #include "qt/message_view.h"
+#include "platform/folders.h"
+#include "row_world.h"
 #include "rows.h"
 #include "testsupport/environment.h"
 
@@ -68,6 +76,29 @@ void open_menu_bar(WindowProbe& p) {
   p.check_and_close(&window, {command("always on top switched", 406)});
 }
 
+// The backup window over a work folder of the suite's files, its texts in
+// the run's language (the English ones from backuptool.ini beside the
+// program); all files entered.
+void open_backup(WindowProbe& p) {
+  RowWorld world;
+  const std::filesystem::path built = platform::executable_path().parent_path();
+  std::filesystem::create_symlink(built / "backuptool.ini", world.install() / "backuptool.ini");
+  const std::filesystem::path work = testsupport::make_temp_dir("work");
+  for (const char* name : {"W_Sound.plc", "W_WINEXE.PLC", "TAVRO.INI", "DEMO.1", "notes.txt"}) {
+    testsupport::write_file(work / name, "x");
+  }
+  const std::string language = p.language() == Language::japanese ? "Japanese" : "English";
+  editorshared::QtPrompts prompts(language);
+  editorshared::EditorSession session(backuptool::identity(), language, prompts, editorshared::bound_neighbours());
+  backuptool::BackupWindow window(session, work, built / "pcbackup");
+  window.show();
+  p.check_and_close(&window, {Step{"files entered", [](QWidget* w) {
+                                     auto* all = w->findChild<QAbstractButton*>("cmdEntry2");
+                                     ASSERT_NE(all, nullptr);
+                                     all->click();
+                                   }}});
+}
+
 }  // namespace
 
 std::vector<WindowRow> utilities_rows() {
@@ -76,6 +107,7 @@ std::vector<WindowRow> utilities_rows() {
       {"msgwindow error", [](WindowProbe& p) { open_message_window(p, msgwindow::kChannelError); }},
       {"msgwindow modem", [](WindowProbe& p) { open_message_window(p, msgwindow::kChannelModem); }},
       {"menulist menu bar", open_menu_bar},
+      {"backuptool backup", open_backup},
   };
 }
 

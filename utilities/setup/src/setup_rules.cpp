@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "utilities/joined_words.h"
+
 namespace setup {
 
-std::string command_line(const std::vector<std::string>& words) {
-  std::string line;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) line += ' ';
-    line += words[i];
-  }
-  return line;
-}
+std::string command_line(const std::vector<std::string>& words) { return utilities::joined_words(words); }
 
 CopyCommand copy_command(std::string_view line) {
   if (line.empty()) return CopyCommand::none;

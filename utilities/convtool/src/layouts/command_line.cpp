@@ -1,13 +1,11 @@
 #include "layouts/command_line.h"
 
+#include "utilities/joined_words.h"
+
 namespace convtool {
 
 std::string data_folder_text(const std::vector<std::string>& words) {
-  std::string text;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) text += ' ';
-    text += words[i];
-  }
+  std::string text = utilities::joined_words(words);
   std::erase(text, '"');
   if (text.size() > kFolderChars) {
     std::size_t cut = kFolderChars;

@@ -1,0 +1,153 @@
+// prefedit's windows: the preferences window Environ as its program
+// assembles it over a work folder made by the fixture writer, and the
+// forms it opens, in the run's language (the built-in Japanese texts, or
+// the English UI-text INI beside the program).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <filesystem>
+#include <memory>
+
+#include "editorshared/qt/qt_prompts.h"
+#include "editorshared/qt/window_parts.h"
+#include "editorshared/session.h"
+#include "mkwork/work_folder.h"
+#include "platform/folders.h"
+#include "qt/prefedit_windows.h"
+#include "records/prefedit_texts.h"
+#include "row_world.h"
+#include "rows.h"
+#include "testsupport/environment.h"
+
+namespace windows_test {
+namespace {
+
+// The preferences window over a fixture writer's work folder.
+class PreferencesWorld {
+ public:
+  explicit PreferencesWorld(WindowProbe& p)
+      : texts_(link_texts(world_)),
+        prompts_(language_word(p)),
+        session_(prefedit::identity(), language_word(p), prompts_, editorshared::bound_neighbours()) {
+    layout_.program_folder = world_.install();
+    layout_.work_folder = testsupport::make_temp_dir("work");
+    EXPECT_EQ(mkwork::write_all(layout_), "");
+    model_ = std::make_unique<prefedit::EnvironModel>(session_, prefedit::bound_task_link(),
+                                                      prefedit::find_places(),
+                                                      session_.caption(prefedit::kCaption));
+    window_ = std::make_unique<prefedit::EnvironWindow>(*model_,
+                                                        editorshared::editor_font(session_));
+    window_->load();
+  }
+
+  prefedit::EnvironWindow& window() { return *window_; }
+  prefedit::EnvironModel& model() { return *model_; }
+  editorshared::EditorSession& session() { return session_; }
+
+ private:
+  // The English texts beside the program, before the session reads them.
+  static bool link_texts(const RowWorld& world) {
+    std::error_code ec;
+    std::filesystem::create_symlink(platform::executable_path().parent_path() / "prefedit.ini",
+                                    world.install() / "prefedit.ini", ec);
+    return !ec;
+  }
+  static std::string language_word(WindowProbe& p) {
+    return p.language() == Language::japanese ? "Japanese" : "English";
+  }
+
+  RowWorld world_;
+  mkwork::Layout layout_;
+  bool texts_;
+  editorshared::QtPrompts prompts_;
+  editorshared::EditorSession session_;
+  std::unique_ptr<prefedit::EnvironModel> model_;
+  std::unique_ptr<prefedit::EnvironWindow> window_;
+};
+
+Step trigger(const char* stage, const char* action) {
+  return {stage, [action](QWidget* window) {
+            auto* item = window->findChild<QAction*>(action);
+            ASSERT_NE(item, nullptr) << action;
+            item->trigger();
+          }};
+}
+
+Step click(const char* stage, const char* name) {
+  return {stage, [name](QWidget* window) {
+            auto* button = window->findChild<QAbstractButton*>(name);
+            ASSERT_NE(button, nullptr) << name;
+            button->click();
+          }};
+}
+
+void environ_window(WindowProbe& p) {
+  PreferencesWorld world(p);
+  // The retry interval grows the window; the change asks at the close.
+  p.expect_window("QMessageBox", {}, answer_no);
+  p.check_and_close(&world.window(),
+                    {{"retry on", [](QWidget* window) {
+                        auto* retry = window->findChild<QComboBox*>("cmbDetail0");
+                        ASSERT_NE(retry, nullptr);
+                        retry->setCurrentIndex(1);
+                        Q_EMIT retry->activated(1);
+                      }}});
+}
+
+void option_form(WindowProbe& p) {
+  p.expect_window("OptionChk");
+  PreferencesWorld world(p);
+  p.check_and_close(&world.window(), {trigger("options", "mnuSetOption")});
+}
+
+void modem65_form(WindowProbe& p) {
+  p.expect_window("Modem65");
+  p.expect_window("QMessageBox", {}, answer_no);  // the box ticked on the way
+  PreferencesWorld world(p);
+  p.check_and_close(&world.window(), {click("65 or more", "chkDB2"), click("form", "cmdModem65")});
+}
+
+void modem_form(WindowProbe& p) {
+  p.expect_window("Modem");
+  PreferencesWorld world(p);
+  prefedit::PreferencesRecord& record = world.model().record();
+  editorshared::EditorSession& session = world.session();
+  p.check_and_close(&world.window(), {{"reception", [&](QWidget* window) {
+                                         prefedit::ModemModel modem(session, "", record);
+                                         prefedit::ModemWindow form(modem, window->font(), window);
+                                         form.setWindowTitle(window->windowTitle());
+                                         form.exec();
+                                       }}});
+}
+
+void about_box(WindowProbe& p) {
+  p.expect_window("About");
+  PreferencesWorld world(p);
+  p.check_and_close(&world.window(), {trigger("about", "mnuHelpVersion")});
+}
+
+void save_question(WindowProbe& p) {
+  PreferencesWorld world(p);
+  world.model().fields.numbers[0] = "9";
+  p.expect_window("QMessageBox", {}, answer_no);
+  p.check_and_close(&world.window());
+}
+
+}  // namespace
+
+std::vector<WindowRow> prefedit_rows() {
+  return {
+      {"prefedit Environ", environ_window},
+      {"prefedit OptionChk", option_form},
+      {"prefedit Modem", modem_form},
+      {"prefedit Modem65", modem65_form},
+      {"prefedit About", about_box},
+      {"prefedit save question", save_question},
+  };
+}
+
+}  // namespace windows_test

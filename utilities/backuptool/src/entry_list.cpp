@@ -1,0 +1,169 @@
+#include "entry_list.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include "editorshared/byte_text.h"
+
+namespace backuptool {
+namespace {
+
+namespace fs = std::filesystem;
+
+char folded(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool same_text(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return folded(x) == folded(y); });
+}
+
+bool wildcard_match(std::string_view name, std::string_view wildcard) {
+  // Iterative matching with one back-track point for the last "*".
+  std::size_t n = 0, w = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (w < wildcard.size() && wildcard[w] == '*') {
+      star = w++;
+      resume = n;
+    } else if (w < wildcard.size() && (wildcard[w] == '?' || folded(wildcard[w]) == folded(name[n]))) {
+      ++w;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      w = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (w < wildcard.size() && wildcard[w] == '*') ++w;
+  return w == wildcard.size();
+}
+
+// The folder and the name of an entry's path.
+std::pair<std::string_view, std::string_view> split_path(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {{}, path};
+  const std::string_view folder = slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+  return {folder, path.substr(slash + 1)};
+}
+
+// The selected rows of a list of `size` rows, in order, each once.
+std::vector<std::size_t> rows_of(std::vector<std::size_t> selected, std::size_t size) {
+  std::sort(selected.begin(), selected.end());
+  selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
+  while (!selected.empty() && selected.back() >= size) selected.pop_back();
+  return selected;
+}
+
+template <typename List>
+void erase_rows(List& list, const std::vector<std::size_t>& rows) {
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) list.erase(list.begin() + static_cast<std::ptrdiff_t>(*it));
+}
+
+}  // namespace
+
+std::string entry_line(std::string_view folder, std::string_view name) {
+  std::string line = editorshared::fix_byte_len_dbcs(name, kNameColumn);
+  line += folder;
+  if (folder.empty() || folder.back() != '/') line += '/';
+  line += name;
+  return line;
+}
+
+std::string entry_path(std::string_view line) {
+  return line.size() > kNameColumn ? std::string(line.substr(kNameColumn)) : std::string();
+}
+
+std::string filter_pattern(std::string_view text) {
+  if (text.size() >= 5 && same_text(text.substr(0, 5), "TAVRO")) return std::string(kSuitePattern);
+  return std::string(text);
+}
+
+bool matches_pattern(std::string_view name, std::string_view pattern) {
+  while (!pattern.empty()) {
+    const std::size_t end = pattern.find(';');
+    std::string_view wildcard = editorshared::trim_blanks(pattern.substr(0, end));
+    pattern.remove_prefix(end == std::string_view::npos ? pattern.size() : end + 1);
+    if (!wildcard.empty() && wildcard_match(name, wildcard)) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> list_folder(const fs::path& folder, std::string_view pattern) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code type_ec;
+    if (!it->is_regular_file(type_ec)) continue;
+    std::string name = it->path().filename().string();
+    if (matches_pattern(name, pattern)) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+BackupLists::BackupLists(fs::path folder, std::string_view filter)
+    : folder_(std::move(folder)), pattern_(filter_pattern(filter)) {
+  files_ = list_folder(folder_, pattern_);
+}
+
+void BackupLists::show_folder(fs::path folder) {
+  folder_ = std::move(folder);
+  files_ = list_folder(folder_, pattern_);
+}
+
+void BackupLists::set_filter(std::string_view text) {
+  pattern_ = filter_pattern(text);
+  files_ = list_folder(folder_, pattern_);
+}
+
+bool BackupLists::add(std::vector<std::size_t> selected) {
+  selected = rows_of(std::move(selected), files_.size());
+  if (selected.empty()) return false;
+  const std::string folder = folder_.string();
+  for (std::size_t index : selected) {
+    std::string line = entry_line(folder, files_[index]);
+    const bool known = std::any_of(entries_.begin(), entries_.end(),
+                                   [&](const std::string& e) { return same_text(e, line); });
+    if (!known) entries_.push_back(std::move(line));
+  }
+  erase_rows(files_, selected);
+  return true;
+}
+
+bool BackupLists::remove(std::vector<std::size_t> selected) {
+  selected = rows_of(std::move(selected), entries_.size());
+  if (selected.empty()) return false;
+  const std::string shown = folder_.string();
+  for (std::size_t index : selected) {
+    const std::string path = entry_path(entries_[index]);
+    const auto [folder, name] = split_path(path);
+    const bool returns = same_text(folder, shown) &&
+                         std::none_of(files_.begin(), files_.end(),
+                                      [&](const std::string& f) { return same_text(f, name); });
+    if (returns) files_.emplace_back(name);
+  }
+  erase_rows(entries_, selected);
+  return true;
+}
+
+void BackupLists::add_all() {
+  std::vector<std::size_t> all(files_.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  add(std::move(all));
+}
+
+void BackupLists::remove_all() {
+  std::vector<std::size_t> all(entries_.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  remove(std::move(all));
+}
+
+std::vector<fs::path> BackupLists::entry_paths() const {
+  std::vector<fs::path> paths;
+  paths.reserve(entries_.size());
+  for (const std::string& line : entries_) paths.emplace_back(entry_path(line));
+  return paths;
+}
+
+}  // namespace backuptool

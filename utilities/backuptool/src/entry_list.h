@@ -1,0 +1,82 @@
+// The backup tool's lists: the files of the shown folder that match the
+// filter, and the entry list of the files to back up. No widget: the
+// window shows these lists and hands the user's selections in.
+//
+// Names and paths are the file system's bytes (the Japanese code page, as
+// the suite's files are named); the window converts them for display.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace backuptool {
+
+// Bytes of the name column at the front of an entry line.
+inline constexpr std::size_t kNameColumn = 99;
+// The pattern of the suite's own settings and data files.
+inline constexpr std::string_view kSuitePattern = "*.plc;*.cmt;*.1;*.2;*.3;*.wav;*.xls;tavro.ini";
+
+// An entry line: the file name in a column of exactly 99 bytes (padded
+// with blanks, or cut where no two-byte character is split), then the
+// whole path: the folder, "/", the name.
+std::string entry_line(std::string_view folder, std::string_view name);
+// The whole path an entry line carries (from byte 100 on).
+std::string entry_path(std::string_view line);
+
+// The pattern of a filter text: the suite's pattern for a text whose first
+// five bytes are "TAVRO" in any case, else the text as it stands.
+std::string filter_pattern(std::string_view text);
+// True when `name` matches one of the wildcards of `pattern` (separated by
+// ";"; "*" any run of bytes, "?" one byte; letters in any case). An empty
+// pattern matches nothing.
+bool matches_pattern(std::string_view name, std::string_view pattern);
+
+// The regular files of `folder` whose names match `pattern`, by name.
+std::vector<std::string> list_folder(const std::filesystem::path& folder, std::string_view pattern);
+
+// Ctrl+A selects every item of a list only when one is selected already.
+inline bool select_all_by_key(std::size_t selected) { return selected > 0; }
+
+class BackupLists {
+ public:
+  // Shows `folder` through the filter text `filter`.
+  BackupLists(std::filesystem::path folder, std::string_view filter);
+
+  // A folder change: the file list is filled again from the folder; the
+  // entry list is not touched, so files already entered show again.
+  void show_folder(std::filesystem::path folder);
+  // A new filter text: its pattern, then the folder is listed again.
+  void set_filter(std::string_view text);
+
+  const std::filesystem::path& folder() const { return folder_; }
+  const std::string& pattern() const { return pattern_; }
+  const std::vector<std::string>& files() const { return files_; }
+  const std::vector<std::string>& entries() const { return entries_; }
+
+  // Add: the selected files (indexes into files()) join the end of the
+  // entry list unless an equal line (in any case) is there already; each
+  // leaves the file list either way. False when nothing is selected.
+  bool add(std::vector<std::size_t> selected);
+  // Delete: the selected entries leave the entry list; a file of the shown
+  // folder goes back to the end of the file list unless its name is there.
+  // False when nothing is selected.
+  bool remove(std::vector<std::size_t> selected);
+  void add_all();
+  void remove_all();
+
+  // OK packs the entries: allowed while there is one.
+  bool ok_enabled() const { return !entries_.empty(); }
+  // The entries' whole paths, in the list's order.
+  std::vector<std::filesystem::path> entry_paths() const;
+
+ private:
+  std::filesystem::path folder_;
+  std::string pattern_;
+  std::vector<std::string> files_;
+  std::vector<std::string> entries_;
+};
+
+}  // namespace backuptool
