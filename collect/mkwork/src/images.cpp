@@ -7,6 +7,7 @@
 
 #include "settingsfiles/default_files.h"
 #include "settingsfiles/settingsfiles.h"
+#include "mkwork/unit_files.h"
 
 namespace mkwork {
 
@@ -355,12 +356,14 @@ Bytes station_selection_file() {
 }
 
 Bytes datalogger_file() {
-  Bytes bytes(sizeof(DataLoggerHead) + sizeof(DataLoggerGeneral), 0);
-  auto head = zeroed<DataLoggerHead>();
-  std::memcpy(head.mark, "PLC", sizeof head.mark);
-  std::memcpy(head.version, kFileVersion, sizeof head.version);
-  put(bytes, 0, head);
-  return bytes;
+  // No units, reception off, requests at the first data register; a caller
+  // is waited for up to the units' own answer wait.
+  auto general = zeroed<DataLoggerGeneralRecord>();
+  general.register_offset = 0;
+  general.reception = 0;
+  general.informing = 0;
+  const std::string bytes = datalogger_file_image(general, {});
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 Bytes event_state_file() { return Bytes(kEventStateSize, 0); }
@@ -414,6 +417,40 @@ std::string work_ini() {
          "[SERVER]\r\nSERVERMODE=0\r\n"
          "[ALARM]\r\nMODE=0\r\n"
          "[ETHERLOCAL]\r\nROOT=0\r\n";
+}
+
+}  // namespace mkwork
+
+namespace mkwork {
+
+std::string ether_file_image(const settingsfiles::EtherGeneralRecord& general,
+                             const std::vector<settingsfiles::EtherStationRecord>& stations) {
+  using namespace settingsfiles;
+  std::string bytes(kEtherStationsOffset + stations.size() * sizeof(EtherStationRecord), '\0');
+  const PlcFileHeader head = current_header();
+  std::memcpy(bytes.data(), &head, sizeof head);
+  std::memcpy(bytes.data() + sizeof head, &general, sizeof general);
+  if (!stations.empty()) {
+    std::memcpy(bytes.data() + kEtherStationsOffset, stations.data(), stations.size() * sizeof(EtherStationRecord));
+  }
+  return bytes;
+}
+
+std::string datalogger_file_image(const settingsfiles::DataLoggerGeneralRecord& general,
+                                  const std::vector<settingsfiles::DataLoggerUnitRecord>& units) {
+  using namespace settingsfiles;
+  DataLoggerHead head{};
+  std::memcpy(head.mark, "PLC", sizeof head.mark);
+  std::memcpy(head.version, kFileVersion, sizeof head.version);
+  head.limit = kDataLoggerLimit;
+  head.unit_count = static_cast<std::int16_t>(units.size());
+  std::string bytes(sizeof head + sizeof general + units.size() * sizeof(DataLoggerUnitRecord), '\0');
+  std::memcpy(bytes.data(), &head, sizeof head);
+  std::memcpy(bytes.data() + sizeof head, &general, sizeof general);
+  if (!units.empty()) {
+    std::memcpy(bytes.data() + sizeof head + sizeof general, units.data(), units.size() * sizeof(DataLoggerUnitRecord));
+  }
+  return bytes;
 }
 
 }  // namespace mkwork

@@ -360,7 +360,7 @@ int run_data_loggers(ExportWorld& w, const std::string& name) {
   sf::DataLoggerGeneralRecord& g = general[0];
   g.events[0] = {16, 1};
   g.events[1] = {17, 2};
-  g.settings[0] = 1;
+  g.register_offset = 1;
   g.list_count = 3;
   g.list[0] = 5;
   g.list[1] = 6;
@@ -375,9 +375,9 @@ int run_data_loggers(ExportWorld& w, const std::string& name) {
   u.contact_flag = 1;
   u.contact_kind = 0;
   u.contact_number = 18;
-  u.event = 1599;
-  u.flag76 = 1;
-  units[1].event = -1;  // none
+  u.keep_event = 1599;
+  u.keep_event_on = 1;
+  units[1].keep_event = -1;  // none
   units[1].third_flag = 1;
   units[1].third_event = 2;
   return w.run(kind::kDataLoggers, name, general.data(), units.data());
