@@ -1,4 +1,5 @@
-// The event editors' settings files as users keep and exchange them: each
+// The event editors' settings files as users keep and exchange them (file
+// triggers, macros, weekly and interval timers, event start-up): each
 // record of a file goes through its list line and back (the reading puts
 // right what names no device, trims the texts and cuts what is no
 // character), and what was read once survives a second round trip
@@ -10,7 +11,10 @@
 #include "editorshared/trigger_form.h"
 #include "fuzz_input.h"
 #include "records/filetrig_codec.h"
+#include "records/interval_codec.h"
 #include "records/macro_codec.h"
+#include "records/trigger_codec.h"
+#include "records/weekly_codec.h"
 
 namespace {
 
@@ -32,6 +36,8 @@ void round_trips(const editorshared::LineCodec& codec, std::string_view bytes, i
     if (read.size() != codec.record_size() || codec.enabled(read) != enabled) std::abort();
     const std::string line_again = codec.line_of(read, i, network_type);
     if (codec.record_of(line_again, enabled) != read) std::abort();
+    // The export form holds the record's fields (velmo's is 2 bytes longer).
+    if (codec.export_record(read).size() < codec.record_size()) std::abort();
   }
 }
 
@@ -42,13 +48,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t which = in.byte();
   const int network_type = in.flag() ? 4 : 2;
   const std::string_view bytes = in.rest();
-  switch (which % 2) {
+  switch (which % 5) {
     case 0:
       round_trips(evfiletrig::FileTriggerCodec(), bytes, network_type,
                   editorshared::kTriggerLineBytes);
       break;
-    default:
+    case 1:
       round_trips(macroevents::MacroCodec(), bytes, network_type, editorshared::kTriggerLineBytes);
+      break;
+    case 2:
+      round_trips(weektimer::WeeklyCodec(
+                      {{"P", "LEVEL"}, {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}}),
+                  bytes, network_type, weektimer::kLineBytes);
+      break;
+    case 3:
+      round_trips(velmo::IntervalCodec({"P", "L"}), bytes, network_type, 0);
+      break;
+    default:
+      round_trips(trigevents::TriggerCodec({"OFF -> ON ", "ON  -> OFF", ""}), bytes, network_type,
+                  trigevents::kLineBytes);
       break;
   }
   return 0;

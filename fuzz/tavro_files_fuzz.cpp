@@ -1,6 +1,6 @@
 // The main program's readers of work-folder files: the sheet definitions,
-// a user file's head, the station selection, the modem sites and the relay
-// settings.
+// a user file's head, the station selection, the modem sites, the relay
+// settings and the unit lists (Ethernet stations, data loggers).
 // Whatever the bytes, a reader gives a code and tables within their sizes.
 #include <cstdlib>
 #include <optional>
@@ -12,6 +12,7 @@
 #include "settings/station_files.h"
 #include "sheet/sheet_definitions.h"
 #include "sheet/user_file_head.h"
+#include "units/unit_lists.h"
 
 namespace {
 
@@ -59,6 +60,28 @@ void modem_sites(const std::string& bytes) {
   }
 }
 
+void ether_list(const std::string& bytes) {
+  const tavro::EtherList list = tavro::parse_ether_list(bytes);
+  if (list.error < tavro::ether_error::kNone || list.error > tavro::ether_error::kVersion) std::abort();
+  if (list.error != tavro::ether_error::kNone && !list.stations.empty()) std::abort();
+  if (list.stations.size() > static_cast<std::size_t>(settingsfiles::kEtherStationMax)) std::abort();
+  for (std::size_t i = 1; i < list.stations.size(); ++i) {
+    if (tavro::ip_sort_text(list.stations[i]) < tavro::ip_sort_text(list.stations[i - 1])) std::abort();
+  }
+}
+
+void datalogger_list(const std::string& bytes, int number) {
+  const tavro::DataLoggerList list = tavro::parse_datalogger_list(bytes);
+  if (list.error < tavro::datalogger_error::kNone || list.error > tavro::datalogger_error::kMissing) std::abort();
+  for (const auto& unit : list.units) {
+    if (unit.used != 1) std::abort();
+  }
+  const auto found = tavro::find_datalogger_unit(list, number);
+  if (found && found->unit != number) std::abort();
+  const auto beyond = tavro::datalogger_unit_at(list, static_cast<int>(list.units.size()));
+  if (beyond.unit != 0 || beyond.used != 0) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -66,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t selector = input.byte();
   const std::uint8_t argument = input.byte();
   const std::string bytes(input.rest());
-  switch (selector % 7) {
+  switch (selector % 8) {
     case 0: sheet_definitions(bytes, (argument & 1) != 0); break;
     case 1: {
       const tavro::UserFileHead head = tavro::parse_user_file_head(bytes);
@@ -75,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 2: (void)tavro::parse_station_selection(bytes, argument % 70); break;
     case 3: (void)tavro::parse_relay_settings(bytes, argument % 70); break;
+    case 4: ether_list(bytes); break;
+    case 5: datalogger_list(bytes, argument); break;
     case 6: modem_sites(bytes); break;
     default: (void)tavro::parse_relay_settings(bytes, argument % 70); break;
   }

@@ -32,7 +32,7 @@ const fs::path kBuild = PLCSUITE_BUILD_DIR;
 const std::vector<std::string> kStarted = {
     "tavro",    "tavro-mkwork", "plcsim",       "sheetctl",   "convtool",     "menulist",
     "commmonitor", "modemmanager", "soundevents", "lanevents", "dialevents", "appstarter",
-    "mailedit", "plugineditor", "backuptool"};
+    "weektimer", "velmo", "trigevents", "mailedit", "plugineditor", "backuptool"};
 
 struct Ran {
   int code = -1;

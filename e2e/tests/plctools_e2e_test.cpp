@@ -15,8 +15,16 @@
 #include "formularun/formularun.h"
 #include "plclink/codes.h"
 #include "plctools/plctools.h"
+#include "plcsim/simulator.h"
+#include "e2e_fixture.h"
 #include "plctools_backends.h"
+#include "private_install.h"
 #include "testsupport/environment.h"
+#include "platform/endpoint.h"
+#include "plclink/task_lifecycle.h"
+#include "plctools/tools.h"
+#include "testsupport/wait.h"
+#include "plclink/blocks_api.h"
 
 namespace {
 
@@ -357,6 +365,57 @@ TYPED_TEST(PlcToolsTest, FormulasConvertBothWaysWithDevicesReadThroughTheTools) 
   EXPECT_EQ(FormulaApply(&this->work_, &this->record_, kStation, 2, 1, &value), kErrNoReply);
   EXPECT_EQ(value, 3);
   EXPECT_EQ(this->work_.node, 2);
+}
+
+// The main program's unit connections use the tools on the manager's
+// Ethernet line: a task of port kind 8 to a unit listening on 127.0.0.2.
+TEST(PlcToolsEthernet, AUnitTaskOpensReadsWordsAndAListAndCloses) {
+  ::setenv("PLCSUITE_TEST_MANAGER_TICK_MS", "50", 1);
+  ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
+  plcsim::SimulatorOptions options;
+  options.tcp_server = plcsim::TcpAddress{"127.0.0.2", 0};
+  plcsim::Simulator unit(options);
+  ASSERT_TRUE(unit.start().ok());
+  const std::string settings = "[SOFTNAME]\r\nE2E=" + std::to_string(kPortCodeEthernet17) +
+                               "\r\n[IPUNIT_E2E]\r\nET_SETTING_TITLE=Press\r\nIPAUTO=0\r\nCOMP_IP=127.0.0.1\r\n"
+                               "COMP_PORT=0\r\nCOMP_STATION=64\r\nPLC_IP=127.0.0.2\r\nPLC_PORT=" +
+                               std::to_string(unit.tcp_port()) +
+                               "\r\nPLC_STATION=1\r\nHEADER=1\r\nIPUNIT_TIMEOUT=1\r\nCONTIME=5\r\n";
+  e2e::install_privately(testsupport::make_temp_dir("install"), settings, e2e_test::kPlcTable);
+  auto window = platform::LivenessToken::create();
+  ASSERT_TRUE(window);
+  auto tools = plctools::make_core_tools(nullptr);
+  plctools::set_tools(tools.get());
+
+  OpenRecord record{};
+  ASSERT_EQ(QorFileOpen(&record, "E2E"), 0);
+  ASSERT_EQ(record.port_kind, kPortEthernet17);
+  PlcWorkBlock work{};
+  ASSERT_EQ(PlcOpen((*window)->id(), &work, &record), 0);
+  EXPECT_NE(record.task_number, 0);
+  EXPECT_EQ(PlcCheckStation(&work, &record, kStation), 0);
+  EXPECT_EQ(work.station_state[kStation], plctools::kStationAnswers);
+
+  std::array<std::int16_t, 2> written = {321, -5};
+  ASSERT_EQ(PlcWriteWords(&work, &record, kStation, kDeviceDT, 40, kNoBank, 2, written.data()), 0);
+  EXPECT_EQ(unit.model().word(kStation, Area::DT, 40), 321);
+  std::array<std::int16_t, 2> read{};
+  ASSERT_EQ(PlcReadWords(&work, &record, kStation, kDeviceDT, 40, kNoBank, 2, read.data()), 0);
+  EXPECT_EQ(read, written);
+
+  unit.model().set_contact(kStation, Area::R, 0x21, true);
+  ReadList words({{kDeviceDT, 40}, {kDeviceDT, 41}});
+  ReadList bits({{kDeviceR, 0x21}, {kDeviceR, 0x22}});
+  ASSERT_EQ(PlcReadList(&work, &record, kStation, bits.list(), words.list(), 1), 0);
+  EXPECT_EQ(words.values(), (std::vector<int>{321, -5}));
+  EXPECT_EQ(bits.values(), (std::vector<int>{1, 0}));
+  EXPECT_FALSE(unit.frame_log().entries(plcsim::Direction::received).empty()) << "the frames went to the unit";
+
+  const int manager = record.manager_index;
+  EXPECT_EQ(PlcClose(&record), 0);
+  EXPECT_EQ(record.task_number, 0);
+  EXPECT_TRUE(testsupport::eventually([&] { return QorGetDataHandle(nullptr)->manager_windows[manager - 1] == 0; }));
+  plctools::set_tools(nullptr);
 }
 
 }  // namespace

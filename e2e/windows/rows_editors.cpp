@@ -1,7 +1,8 @@
 // The form-based settings editors' windows: soundevents, lanevents,
-// dialevents, evfiletrig and macroevents, each as its program assembles it over a work folder made by
-// the fixture writer, its texts in the run's language (the built-in
-// Japanese ones, or the English UI-text INI beside the program).
+// dialevents, evfiletrig, macroevents, weektimer, velmo and trigevents,
+// each as its program assembles it over a work folder made by the fixture
+// writer, its texts in the run's language (the built-in Japanese ones, or
+// the English UI-text INI beside the program).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -18,14 +19,20 @@
 #include "platform/folders.h"
 #include "qt/ether_editor.h"
 #include "qt/filetrig_editor.h"
+#include "qt/interval_editor.h"
 #include "qt/macro_editor.h"
 #include "qt/modem_editor.h"
 #include "qt/sound_editor.h"
+#include "qt/trigger_editor.h"
+#include "qt/weekly_editor.h"
 #include "records/ether_texts.h"
 #include "records/filetrig_texts.h"
+#include "records/interval_texts.h"
 #include "records/macro_texts.h"
 #include "records/modem_texts.h"
 #include "records/sound_texts.h"
+#include "records/trigger_texts.h"
+#include "records/weekly_texts.h"
 #include "row_world.h"
 #include "rows.h"
 #include "testsupport/environment.h"
@@ -230,6 +237,48 @@ void macro_question(WindowProbe& p) {
   question_at_close<macroevents::MacroEditor>(p, macroevents::identity(), "W_Macro.plc");
 }
 
+// --- weektimer
+void weekly_list(WindowProbe& p) {
+  open_editor<weektimer::WeeklyEditor>(p, weektimer::identity());
+}
+
+void weekly_in(WindowProbe& p) {
+  p.expect_window("WeeklyIn");
+  open_editor<weektimer::WeeklyEditor>(p, weektimer::identity(), {open_first_line()});
+}
+
+void weekly_question(WindowProbe& p) {
+  question_at_close<weektimer::WeeklyEditor>(p, weektimer::identity(), "W_TimSet.plc");
+}
+
+// --- velmo
+void interval_list(WindowProbe& p) {
+  open_editor<velmo::IntervalEditor>(p, velmo::identity());
+}
+
+void interval_in(WindowProbe& p) {
+  p.expect_window("IntervalIn");
+  open_editor<velmo::IntervalEditor>(p, velmo::identity(), {open_first_line()});
+}
+
+void interval_question(WindowProbe& p) {
+  question_at_close<velmo::IntervalEditor>(p, velmo::identity(), "W_CycSet.plc");
+}
+
+// --- trigevents
+void trigger_list(WindowProbe& p) {
+  open_editor<trigevents::TriggerEditor>(p, trigevents::identity());
+}
+
+void trigger_in(WindowProbe& p) {
+  p.expect_window("TriggerIn");
+  open_editor<trigevents::TriggerEditor>(p, trigevents::identity(), {open_first_line()});
+}
+
+void trigger_question(WindowProbe& p) {
+  question_at_close<trigevents::TriggerEditor>(p, trigevents::identity(), "velmo.plc");
+}
+
 }  // namespace
 
 std::vector<WindowRow> editors_rows() {
@@ -256,6 +305,15 @@ std::vector<WindowRow> editors_rows() {
       {"macroevents Macro list", macro_list},
       {"macroevents MacroIn entry", macro_in},
       {"macroevents save question", macro_question},
+      {"weektimer Weekly list", weekly_list},
+      {"weektimer WeeklyIn entry", weekly_in},
+      {"weektimer save question", weekly_question},
+      {"velmo Interval list", interval_list},
+      {"velmo IntervalIn entry", interval_in},
+      {"velmo save question", interval_question},
+      {"trigevents Trigger list", trigger_list},
+      {"trigevents TriggerIn entry", trigger_in},
+      {"trigevents save question", trigger_question},
   };
 }
 

@@ -7,6 +7,7 @@
 
 #include "settingsfiles/default_files.h"
 #include "settingsfiles/settingsfiles.h"
+#include "mkwork/unit_files.h"
 
 namespace mkwork {
 
@@ -21,6 +22,7 @@ constexpr std::int16_t kMacroTriggerM = 18;  // the macro editor's blank devices
 constexpr std::int16_t kMacroContactR = 1;
 constexpr std::int16_t kMacroEventV = 22;
 constexpr int kMacroBlankCount = 100;
+constexpr std::int16_t kEventKindV = 22;
 constexpr std::int16_t kStation = 1;
 constexpr std::int16_t kRelayR20 = 2 * 16 + 0;  // R20: word 2, bit 0
 constexpr std::int16_t kEventV10 = 1 * 16 + 0;  // V10: word 1, bit 0
@@ -276,10 +278,28 @@ Bytes sound_file() {
   for (int n = 0; n < kSoundMin; ++n) put(bytes, sizeof(PlcFileHeader) + sizeof(SoundRecord) * n, blank);
   return bytes;
 }
-Bytes weekly_file() { return headed_records<WeeklyRecord>(kWeeklyCount); }
+// 100 blank timers as weektimer makes them: not enabled, 00:00 on no
+// weekday, station 1, a pulse on R0.
+Bytes weekly_file() {
+  Bytes bytes = headed_records<WeeklyRecord>(kWeeklyCount);
+  auto blank = zeroed<WeeklyRecord>();
+  blank.station = kStation;
+  blank.kind = kKindR;
+  for (int n = 0; n < kWeeklyCount; ++n)
+    put(bytes, sizeof(PlcFileHeader) + sizeof(WeeklyRecord) * n, blank);
+  return bytes;
+}
 
 Bytes interval_file() {
   Bytes bytes = headed_records<IntervalRecord>(kIntervalCount);
+  // The blank timers as velmo makes them: not running, every second,
+  // station 1, a pulse on R0; the first is the demo timer.
+  auto blank = zeroed<IntervalRecord>();
+  blank.interval_seconds = 1;
+  blank.station = kStation;
+  blank.kind = kKindR;
+  for (int n = 1; n < kIntervalCount; ++n)
+    put(bytes, sizeof(PlcFileHeader) + sizeof(IntervalRecord) * n, blank);
   auto timer = zeroed<IntervalRecord>();
   timer.running = 1;
   timer.interval_seconds = 10;
@@ -292,7 +312,18 @@ Bytes interval_file() {
   return bytes;
 }
 
-Bytes event_trigger_file() { return headed_records<TriggerRecord>(kEventTriggerBlock); }
+// 100 blank entries as trigevents makes them: not enabled, M0 on station 1
+// from off to on, notifying V0.
+Bytes event_trigger_file() {
+  Bytes bytes = headed_records<TriggerRecord>(kEventTriggerBlock);
+  auto blank = zeroed<TriggerRecord>();
+  blank.device_code = kSoundTriggerM;
+  blank.station = kStation;
+  blank.event_kind = kEventKindV;
+  for (int n = 0; n < kEventTriggerBlock; ++n)
+    put(bytes, sizeof(PlcFileHeader) + sizeof(TriggerRecord) * n, blank);
+  return bytes;
+}
 
 // The file of a new installation, as appstarter writes it when it starts
 // without one.
@@ -325,12 +356,14 @@ Bytes station_selection_file() {
 }
 
 Bytes datalogger_file() {
-  Bytes bytes(sizeof(DataLoggerHead) + sizeof(DataLoggerGeneral), 0);
-  auto head = zeroed<DataLoggerHead>();
-  std::memcpy(head.mark, "PLC", sizeof head.mark);
-  std::memcpy(head.version, kFileVersion, sizeof head.version);
-  put(bytes, 0, head);
-  return bytes;
+  // No units, reception off, requests at the first data register; a caller
+  // is waited for up to the units' own answer wait.
+  auto general = zeroed<DataLoggerGeneralRecord>();
+  general.register_offset = 0;
+  general.reception = 0;
+  general.informing = 0;
+  const std::string bytes = datalogger_file_image(general, {});
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 Bytes event_state_file() { return Bytes(kEventStateSize, 0); }
@@ -384,6 +417,40 @@ std::string work_ini() {
          "[SERVER]\r\nSERVERMODE=0\r\n"
          "[ALARM]\r\nMODE=0\r\n"
          "[ETHERLOCAL]\r\nROOT=0\r\n";
+}
+
+}  // namespace mkwork
+
+namespace mkwork {
+
+std::string ether_file_image(const settingsfiles::EtherGeneralRecord& general,
+                             const std::vector<settingsfiles::EtherStationRecord>& stations) {
+  using namespace settingsfiles;
+  std::string bytes(kEtherStationsOffset + stations.size() * sizeof(EtherStationRecord), '\0');
+  const PlcFileHeader head = current_header();
+  std::memcpy(bytes.data(), &head, sizeof head);
+  std::memcpy(bytes.data() + sizeof head, &general, sizeof general);
+  if (!stations.empty()) {
+    std::memcpy(bytes.data() + kEtherStationsOffset, stations.data(), stations.size() * sizeof(EtherStationRecord));
+  }
+  return bytes;
+}
+
+std::string datalogger_file_image(const settingsfiles::DataLoggerGeneralRecord& general,
+                                  const std::vector<settingsfiles::DataLoggerUnitRecord>& units) {
+  using namespace settingsfiles;
+  DataLoggerHead head{};
+  std::memcpy(head.mark, "PLC", sizeof head.mark);
+  std::memcpy(head.version, kFileVersion, sizeof head.version);
+  head.limit = kDataLoggerLimit;
+  head.unit_count = static_cast<std::int16_t>(units.size());
+  std::string bytes(sizeof head + sizeof general + units.size() * sizeof(DataLoggerUnitRecord), '\0');
+  std::memcpy(bytes.data(), &head, sizeof head);
+  std::memcpy(bytes.data() + sizeof head, &general, sizeof general);
+  if (!units.empty()) {
+    std::memcpy(bytes.data() + sizeof head + sizeof general, units.data(), units.size() * sizeof(DataLoggerUnitRecord));
+  }
+  return bytes;
 }
 
 }  // namespace mkwork

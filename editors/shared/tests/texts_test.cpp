@@ -107,6 +107,10 @@ TEST(ByteText, NumbersAsTheNumberFieldsTakeThem) {
   }
   EXPECT_EQ(right_aligned(5, 4), "   5");
   EXPECT_EQ(right_aligned(-32768, 6), "-32768");
+  // A number wider than its column takes the blanks behind it.
+  EXPECT_EQ(number_column(7, 3, 2), "  7  ");
+  EXPECT_EQ(number_column(1000, 3, 2), "1000 ");
+  EXPECT_EQ(number_column(-32768, 3, 2), "-3276");
   EXPECT_EQ(trim_blanks("  a b  "), "a b");
 }
 

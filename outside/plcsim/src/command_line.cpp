@@ -1,5 +1,6 @@
 #include "plcsim/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "plcsim/byte_escapes.h"
@@ -8,6 +9,23 @@
 namespace plcsim {
 
 namespace {
+
+// Four numbers 0..255 with dots between them.
+bool is_ipv4_text(const std::string& text) {
+  int parts = 0;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t dot = std::min(text.find('.', at), text.size());
+    const std::string part = text.substr(at, dot - at);
+    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(part) > 255) {
+      return false;
+    }
+    ++parts;
+    at = dot + 1;
+  }
+  return parts == 4;
+}
 
 platform::Error bad(const std::string& message) { return platform::make_error(message); }
 
@@ -197,6 +215,11 @@ platform::Result<CommandLine> parse_command_line(const std::vector<std::string>&
       if (!a) return a.error();
       if (arg == "--connect" && a->port == 0) return bad("--connect needs the PC's port");
       (arg == "--tcp" ? cl.simulator.tcp_server : cl.simulator.tcp_client) = *a;
+    } else if (arg == "--from") {
+      auto v = value(arg.c_str());
+      if (!v) return v.error();
+      if (!is_ipv4_text(*v)) return bad("--from needs the unit's IPv4 address, got \"" + *v + "\"");
+      cl.simulator.tcp_client_from = *v;
     } else if (arg == "--image-device") {
       auto v = value(arg.c_str());
       if (!v) return v.error();
@@ -276,6 +299,7 @@ platform::Result<CommandLine> parse_command_line(const std::vector<std::string>&
     cl.link = link;
   }
   if (cl.simulator.modem && !cl.simulator.pty) return bad("--modem needs --pty");
+  if (!cl.simulator.tcp_client_from.empty() && !cl.simulator.tcp_client) return bad("--from needs --connect");
   if (line_time && !cl.simulator.pty) return bad("--line-time needs --pty");
   if (!cl.responses.empty() && !cl.simulator.pty) return bad("--respond needs --pty");
   if (cl.echo && cl.responses.empty()) return bad("--echo needs --respond");
@@ -336,6 +360,7 @@ Front ends (one or more):
                         below 32768, as a unit's port setting takes)
   --connect HOST:PORT   an Ethernet unit that connects to a PC listening there
                         (server mode), connecting again whenever the connection ends
+  --from ADDRESS        the address --connect connects from (e.g. 127.0.0.5)
   -L<n> -C<n> -S<n> -N<slot>
                         the simulator link of the core library: registers in
                         slot <slot> (1..99) and answers the texts passed to it;

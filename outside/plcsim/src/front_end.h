@@ -63,8 +63,9 @@ platform::Result<std::unique_ptr<FrontEnd>> open_tcp_server(const FrontEndContex
 platform::Result<std::unique_ptr<FrontEnd>> open_link_front_end(const FrontEndContext& context,
                                                                 int slot, int first_key,
                                                                 int second_key);
+// `from`: the unit's own address (empty: the system's choice).
 platform::Result<std::unique_ptr<FrontEnd>> open_tcp_client(const FrontEndContext& context,
-                                                            const TcpAddress& address);
+                                                            const TcpAddress& address, const std::string& from);
 
 // The network board serving on the Unix socket `path`.
 platform::Result<std::unique_ptr<FrontEnd>> open_board_front_end(

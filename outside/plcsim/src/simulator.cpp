@@ -32,7 +32,7 @@ platform::Status Simulator::start() {
     front_ends_.push_back(std::move(*server));
   }
   if (options_.tcp_client) {
-    auto client = open_tcp_client(context, *options_.tcp_client);
+    auto client = open_tcp_client(context, *options_.tcp_client, options_.tcp_client_from);
     if (!client) return fail(client.error());
     front_ends_.push_back(std::move(*client));
   }

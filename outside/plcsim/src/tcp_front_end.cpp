@@ -134,8 +134,8 @@ class TcpServer : public FrontEnd {
 
 class TcpClient : public FrontEnd {
  public:
-  TcpClient(const FrontEndContext& context, TcpAddress address)
-      : context_(context), address_(std::move(address)) {
+  TcpClient(const FrontEndContext& context, TcpAddress address, std::string from)
+      : context_(context), address_(std::move(address)), from_(std::move(from)) {
     thread_ = std::thread([this] { run(); });
   }
   ~TcpClient() override { stop(); }
@@ -151,7 +151,7 @@ class TcpClient : public FrontEnd {
   void run() {
     Channel channel(context_.model, context_.faults, context_.log, context_.next_channel++);
     while (!stopping_) {
-      auto socket = platform::TcpSocket::connect(address_.host, address_.port, kConnectTimeoutMs);
+      auto socket = connect_to_pc();
       if (socket) {
         serve_connection(*socket, channel, context_.responder, stopping_);
         socket->close();
@@ -160,8 +160,24 @@ class TcpClient : public FrontEnd {
     }
   }
 
+  platform::Result<platform::TcpSocket> connect_to_pc() {
+    if (from_.empty()) return platform::TcpSocket::connect(address_.host, address_.port, kConnectTimeoutMs);
+    auto socket = platform::TcpSocket::create();
+    if (!socket) return socket.error();
+    if (auto bound = socket->bind(from_, 0); !bound) return bound.error();
+    if (auto made = socket->set_non_blocking(); !made) return made.error();
+    constexpr std::uint32_t kStepMs = 100;
+    for (std::uint32_t waited = 0; waited < kConnectTimeoutMs && !stopping_; waited += kStepMs) {
+      auto step = socket->connect_step(address_.host, address_.port, kStepMs);
+      if (!step) return step.error();
+      if (*step) return std::move(*socket);
+    }
+    return platform::make_error("no connection to " + address_.host + ":" + std::to_string(address_.port));
+  }
+
   FrontEndContext context_;
   TcpAddress address_;
+  std::string from_;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
@@ -220,9 +236,9 @@ platform::Result<std::unique_ptr<FrontEnd>> open_tcp_server(const FrontEndContex
 }
 
 platform::Result<std::unique_ptr<FrontEnd>> open_tcp_client(const FrontEndContext& context,
-                                                            const TcpAddress& address) {
+                                                            const TcpAddress& address, const std::string& from) {
   if (address.port == 0) return platform::make_error("the PC's port is missing");
-  return std::unique_ptr<FrontEnd>(new TcpClient(context, address));
+  return std::unique_ptr<FrontEnd>(new TcpClient(context, address, from));
 }
 
 }  // namespace plcsim

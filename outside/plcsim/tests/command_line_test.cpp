@@ -7,7 +7,7 @@ namespace {
 
 TEST(CommandLine, ReadsFrontEndsAndOptions) {
   auto cl = parse_command_line({"--pty", "--baud", "19200", "--tcp", "127.0.0.1:0", "--connect",
-                                "10.0.0.5:9094", "--fault", "no-answer", "--fault", "delay=5",
+                                "10.0.0.5:9094", "--from", "127.0.0.5", "--fault", "no-answer", "--fault", "delay=5",
                                 "--faults", "f.txt", "--log", "l.txt", "--ready-file", "r.txt",
                                 "--line-station", "7", "--absent", "3,4",
                                 "--status", "station=2 model=0x50 version=0x160 extended=0",
@@ -22,6 +22,7 @@ TEST(CommandLine, ReadsFrontEndsAndOptions) {
   EXPECT_EQ(cl->simulator.tcp_server->port, 0);
   ASSERT_TRUE(cl->simulator.tcp_client);
   EXPECT_EQ(cl->simulator.tcp_client->port, 9094);
+  EXPECT_EQ(cl->simulator.tcp_client_from, "127.0.0.5");
   EXPECT_EQ(cl->faults.size(), 2u);
   EXPECT_EQ(cl->faults_file->string(), "f.txt");
   EXPECT_EQ(cl->log_file->string(), "l.txt");
@@ -146,6 +147,11 @@ TEST(CommandLine, RefusesBadArgumentsWithAMessage) {
       {"--tcp", "localhost"},
       {"--tcp", "127.0.0.1:70000"},
       {"--connect", "127.0.0.1:0"},
+      {"--tcp", "127.0.0.1:0", "--from", "127.0.0.5"},
+      {"--connect", "127.0.0.1:9000", "--from", "127.0.0.256"},
+      {"--connect", "127.0.0.1:9000", "--from", "127.0.0"},
+      {"--connect", "127.0.0.1:9000", "--from", "localhost"},
+      {"--connect", "127.0.0.1:9000", "--from", "127..0.5"},
       {"--image-device"},
       {"--image-device", "127.0.0.1"},
       {"--image-device", "127.0.0.1:70000"},

@@ -349,6 +349,21 @@ TEST(SimulatorTcp, ClientModeConnectsToThePcAndComesBackAfterAClose) {
   EXPECT_TRUE(unit2.ask("%01#RT"));
 }
 
+TEST(SimulatorTcp, ClientModeConnectsFromTheAddressItIsGiven) {
+  auto listener = platform::TcpListener::listen("127.0.0.1", 0);
+  ASSERT_TRUE(listener.ok());
+  SimulatorOptions options;
+  options.tcp_client = TcpAddress{"127.0.0.1", listener->port()};
+  options.tcp_client_from = "127.0.0.5";
+  Simulator sim(options);
+  ASSERT_TRUE(sim.start().ok());
+  auto accepted = listener->accept(3000);
+  ASSERT_TRUE(accepted.ok());
+  EXPECT_EQ(accepted->peer_address(), "127.0.0.5");
+  LineClient unit(std::move(*accepted));
+  EXPECT_TRUE(unit.ask("%01#RT"));
+}
+
 TEST(Simulator, StartFailsCleanlyAndStopsEverything) {
   Simulator none;
   EXPECT_FALSE(none.start().ok());

@@ -43,10 +43,17 @@ struct DataLoggerEvent {
 
 struct DataLoggerGeneralRecord {
   DataLoggerEvent events[3];
-  std::int16_t settings[3];
-  std::int16_t unused15[2];
-  std::int16_t list_count;
-  std::uint8_t same_value;  // not 0: the first list word stands for every entry
+  // A calling unit's request (unit number, event, keep) is read from the
+  // data registers at 90000 + this offset.
+  std::int16_t register_offset;
+  std::int16_t settings11[2];
+  std::uint8_t reception;  // 1: units that call in are received
+  std::uint8_t informing;  // 1: units that report an alarm are received
+  std::uint8_t unused17[2];
+  std::int16_t list_count;  // the receive ports
+  // Not 0: the first list word stands for every entry, so every receive
+  // slot listens on that one port.
+  std::uint8_t same_value;
   std::int16_t list[kDataLoggerListMax];
   std::uint8_t flag;
   std::uint8_t unused[17];
@@ -63,16 +70,21 @@ struct DataLoggerUnitRecord {
   std::uint8_t unused50;
   std::int16_t settings[3];
   std::int16_t unused57;
-  std::int16_t setting59;
+  // 1: an Ethernet-type unit, opened with the unit-kind word 2 (else 3).
+  std::int16_t ether_type;
   std::uint8_t contact_flag;
   std::int16_t contact_kind;  // 0 L, 1 R, 2 Y
   std::int16_t contact_number;
   std::uint8_t third_flag;
   std::int16_t third_event;
   std::uint8_t unused69[3];
-  std::int16_t event;
-  std::int16_t setting74;
-  std::uint8_t flag76;
+  // The unit's keep event (V): with `keep_event_on` set, a unit kept after
+  // its call stays connected while this event is on; otherwise it is kept
+  // for its time limit.
+  std::int16_t keep_event;
+  // Seconds to wait for a calling unit to answer before it is given up.
+  std::int16_t answer_wait;
+  std::uint8_t keep_event_on;
   std::uint8_t unused[23];
 };
 
@@ -80,7 +92,9 @@ struct DataLoggerUnitRecord {
 
 static_assert(sizeof(DataLoggerEvent) == 3);
 static_assert(sizeof(DataLoggerGeneralRecord) == sizeof(DataLoggerGeneral));
-static_assert(offsetof(DataLoggerGeneralRecord, settings) == 9);
+static_assert(offsetof(DataLoggerGeneralRecord, register_offset) == 9);
+static_assert(offsetof(DataLoggerGeneralRecord, reception) == 15);
+static_assert(offsetof(DataLoggerGeneralRecord, informing) == 16);
 static_assert(offsetof(DataLoggerGeneralRecord, list_count) == 19);
 static_assert(offsetof(DataLoggerGeneralRecord, same_value) == 21);
 static_assert(offsetof(DataLoggerGeneralRecord, list) == 22);
@@ -89,13 +103,13 @@ static_assert(sizeof(DataLoggerUnitRecord) == sizeof(DataLoggerUnit));
 static_assert(offsetof(DataLoggerUnitRecord, first_flag) == 44);
 static_assert(offsetof(DataLoggerUnitRecord, second_event) == 48);
 static_assert(offsetof(DataLoggerUnitRecord, settings) == 51);
-static_assert(offsetof(DataLoggerUnitRecord, setting59) == 59);
+static_assert(offsetof(DataLoggerUnitRecord, ether_type) == 59);
 static_assert(offsetof(DataLoggerUnitRecord, contact_flag) == 61);
 static_assert(offsetof(DataLoggerUnitRecord, contact_number) == 64);
 static_assert(offsetof(DataLoggerUnitRecord, third_event) == 67);
-static_assert(offsetof(DataLoggerUnitRecord, event) == 72);
-static_assert(offsetof(DataLoggerUnitRecord, setting74) == 74);
-static_assert(offsetof(DataLoggerUnitRecord, flag76) == 76);
+static_assert(offsetof(DataLoggerUnitRecord, keep_event) == 72);
+static_assert(offsetof(DataLoggerUnitRecord, answer_wait) == 74);
+static_assert(offsetof(DataLoggerUnitRecord, keep_event_on) == 76);
 
 static_assert(sizeof(DataLoggerHead) == 20);
 static_assert(offsetof(DataLoggerHead, limit) == 8);

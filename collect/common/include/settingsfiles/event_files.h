@@ -226,6 +226,31 @@ static_assert(offsetof(TriggerRecord, event_number) == 12);
 static_assert(offsetof(TriggerRecord, sheet_name) == 16);
 static_assert(offsetof(TriggerRecord, comment) == 48);
 
+// WeeklyRecord::comment: the 24-byte comment, a word that is always 0 and
+// 10 reserved bytes.
+inline constexpr std::size_t kWeeklyCommentBytes = 24;
+inline constexpr std::size_t kWeeklyReservedOffset = 54;
+inline constexpr std::size_t kWeeklyReservedBytes = 10;
+static_assert(offsetof(WeeklyRecord, comment) + kWeeklyCommentBytes + 2 == kWeeklyReservedOffset);
+static_assert(kWeeklyReservedOffset + kWeeklyReservedBytes == sizeof(WeeklyRecord));
+
+// IntervalRecord::comment and TriggerRecord::comment: the 40-byte comment,
+// a word that is always 0 and 10 reserved bytes; the sheet name is a
+// 31-byte text whose 32nd byte is always NUL.
+inline constexpr std::size_t kIntervalCommentBytes = 40;
+inline constexpr std::size_t kIntervalReservedOffset = 60;
+inline constexpr std::size_t kTriggerCommentBytes = 40;
+inline constexpr std::size_t kTriggerSheetNameBytes = 31;
+inline constexpr std::size_t kTriggerReservedOffset = 90;
+inline constexpr std::size_t kEventReservedBytes = 10;
+static_assert(offsetof(IntervalRecord, comment) + kIntervalCommentBytes + 2 ==
+              kIntervalReservedOffset);
+static_assert(kIntervalReservedOffset + kEventReservedBytes == sizeof(IntervalRecord));
+static_assert(sizeof(TriggerRecord::sheet_name) == kTriggerSheetNameBytes + 1);
+static_assert(offsetof(TriggerRecord, comment) + kTriggerCommentBytes + 2 ==
+              kTriggerReservedOffset);
+static_assert(kTriggerReservedOffset + kEventReservedBytes == sizeof(TriggerRecord));
+
 static_assert(sizeof(WinExecRecord) == 586);
 static_assert(offsetof(WinExecRecord, event_number) == 18);
 static_assert(offsetof(WinExecRecord, program) == 20);

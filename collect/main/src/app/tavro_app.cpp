@@ -40,6 +40,9 @@ constexpr int kProgramKeyBytes = sizeof(plclink::OpenRecord::task_name);
 constexpr std::int16_t kLinkModeWideStations = 2;
 constexpr std::int16_t kUnitKindNone = 0;
 constexpr std::int16_t kUnitKindServer = 2;
+// The server mode's unit-kind word when the data-logger list marks its
+// units as not of the Ethernet type.
+constexpr std::int16_t kUnitKindServerPlain = 3;
 constexpr std::int16_t kLinkTypeUnsigned = plctools::kLinkTypeUnsigned;
 
 void set_name(char (&field)[kProgramKeyBytes], const char* name) {
@@ -134,7 +137,8 @@ bool CTavroApp::InitInstance() {
   ArmMainTimer();
   view_.minimise();
 
-  // 15. [Later step] The unit-announced flags of the Ethernet connections.
+  // 15.
+  for (auto& announced : unit_announced) announced = 0;
   for (auto& held : alarm_held) held = 0;
   StopAllThreads = 0;
   threads_paused = 0;
@@ -371,11 +375,16 @@ bool CTavroApp::OpenMainConnection(std::string& error) {
       MainTask.unit_kind = settings.server_mode != 0 ? kUnitKindServer : settings.ether_unit;
       PlcEtherInit();
       if (ReadRelaySettings(0) != 0) return false;
-      // [Later step] The data-logger list (server mode) or the Ethernet
-      // station list is read here; their reception and informing switches
-      // may turn the alarm mode on, and the data-logger list chooses the
-      // unit-kind word 3.
       main_open = 1;
+      // The reader has shown its own box.
+      if (settings.server_mode != 0 ? LbDataloggerInitRead() == 0 : LbEtherNetInitRead() == 0) return false;
+      if (settings.server_mode != 0) {
+        const auto& general = datalogger_list->general;
+        if (general.reception == 1 || general.informing == 1) settings.alarm_mode = 1;
+        if (general.flag == 0) MainTask.unit_kind = kUnitKindServerPlain;
+      } else if (ether_list->general.reception == 1 || ether_list->general.informing == 1) {
+        settings.alarm_mode = 1;
+      }
       return true;
     default:
       return true;
@@ -434,8 +443,8 @@ void CTavroApp::OnClose() {
     if (kind == plclink::kPortEthernet) {
       PlcCloseEther(&MainTask, StationEnable.data());
     } else if (ethernet_unit_port(kind)) {
-      // [Later step] Unless in the Ethernet-thread mode, the Ethernet unit
-      // manager closes every connected unit.
+      // In the Ethernet-thread mode each thread closes its own unit.
+      if (settings.ether_thread_mode == 0) ether.CloseAllUnits();
     } else {
       PlcClose(&MainTask);
     }
@@ -471,12 +480,12 @@ int CTavroApp::ExitInstance() {
     UnregisterMessageWindows();
     // 3.
     link_server_.reset();
-    // 4. The polling threads end before the tables they read go.
-    // [Later step] The Ethernet station and data-logger lists are released
-    // with the data areas.
+    // 4. The polling threads end before the tables and lists they read go.
     cTimer.FreeTimerTables();
     StopThreads();
     FreeDataAreas();
+    ether_list.reset();
+    datalogger_list.reset();
     // 5.
     commonlib_K_CloseExecMarker(marker_);
     marker_ = -1;
@@ -690,6 +699,11 @@ void CTavroApp::DispatchJobs() {
   // alarm caller is accepted), or when the alarm reception wants a pass of
   // its own. [Later step] The accepted callers of the alarm reception.
   if (collect_job && (EtherThreadList.empty() || alarm_collect_request.load() != 0)) CollectionDecision();
+  // The unit-announced flags set before the hand-overs; step 9 clears them.
+  std::array<bool, settingsfiles::kEtherStationMax> announced{};
+  if (ether_threads) {
+    for (std::size_t i = 0; i < announced.size(); ++i) announced[i] = unit_announced[i].load() != 0;
+  }
   // 6. The file-request hand-over; a call pass holds it once complete.
   if (files) {
     if (callPassActive == 0) {
@@ -727,9 +741,12 @@ void CTavroApp::DispatchJobs() {
       appStartDone = 1;
     }
   }
-  // 9. [Later step] The unit-announced flags of the Ethernet-thread mode.
-  // 10. [Later step] The Ethernet link and unit steps.
-  static_cast<void>(ethernet);
+  // 9. Flags set during the hand-overs stay for the next pass.
+  for (std::size_t i = 0; i < announced.size(); ++i) {
+    if (announced[i]) unit_announced[i] = 0;
+  }
+  // 10. The Ethernet link and unit steps.
+  if (ethernet) ether.Step();
   // 11. [Later step] The e-mail step and the mail status.
   static_cast<void>(mail);
   // 12. Automatic reconnection.
@@ -1062,6 +1079,7 @@ void CTavroApp::StopThreads() {
       static_cast<void>(thread.release());
     }
   }
+  std::lock_guard lock(ether_threads_lock);
   EtherThreadList.clear();
 }
 
@@ -1077,13 +1095,12 @@ void CTavroApp::CheckStations(std::int16_t store) {
   for (int station = 0; station < plctools::kStations; ++station) {
     const auto s = static_cast<std::size_t>(station);
     if (StationEnable[s] == 0 && !ethernet_units) continue;
-    if (ethernet_units) {
-      // [Later step] Stations whose Ethernet use word is 0 are not probed;
-      // no unit is in use before the Ethernet lists are read.
+    // Only the stations of connected units are on the line.
+    if (ethernet_units && UnitState[s].connected_by.load() == connected_by::kNone) {
       first = false;
       continue;
     }
-    if (kind != plclink::kPortEthernet && first && store == 1) {
+    if (!ethernet_units && kind != plclink::kPortEthernet && first && store == 1) {
       std::uint8_t block[kAutoSetBlockBytes] = {};
       if (core_.search_serial_settings(&MainTask, station, block) == 0) {
         core_.store_settings(&MainTask, kMainProgramKey);
@@ -1134,8 +1151,7 @@ int CTavroApp::IsMainLinkReady() const {
     case plclink::kPortModem: return connected_site != -1 ? 1 : 0;
     case plclink::kPortEthernet17:
     case plclink::kPortEthernetServer:
-      // [Later step] The connected units and the accepted callers.
-      return 0;
+      return connected_count.load() > 0 || accepted_count.load() > 0 ? 1 : 0;
     default: return 1;
   }
 }

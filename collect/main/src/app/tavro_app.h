@@ -19,6 +19,7 @@
 #include "app/environment.h"
 #include "collection/collector.h"
 #include "commands/sheet_commands.h"
+#include "ether/unit_connections.h"
 #include "events/app_start.h"
 #include "events/file_events.h"
 #include "events/macros.h"
@@ -40,6 +41,7 @@
 #include "settings/station_files.h"
 #include "sheet/sheet_tables.h"
 #include "sheetlink/records.h"
+#include "units/unit_lists.h"
 
 namespace tavro {
 
@@ -195,6 +197,17 @@ class CTavroApp {
   void SaveEventStates();
   int ReadPcUnit(int block);
   int ReadRelaySettings(int site);
+  // The Ethernet station list and the data-logger list of the server mode:
+  // 1 read, 0 failed (reported, and nothing of the list kept).
+  int LbEtherNetInitRead();
+  int LbDataloggerInitRead();
+  // The first data-logger unit in use with `number`.
+  bool FindDataloggerUnit(int number, settingsfiles::DataLoggerUnitRecord& unit) const;
+  // The data-logger unit at `index`, or a zero record beyond the list.
+  settingsfiles::DataLoggerUnitRecord GetDataloggerUnit(int index) const;
+  // The lists read, null until then.
+  std::unique_ptr<EtherList> ether_list;
+  std::unique_ptr<DataLoggerList> datalogger_list;
 
   // The frame's endpoint id (0 before step 1 of the start).
   platform::EndpointId frame_id() const { return frame_ ? frame_->id() : 0; }
@@ -281,6 +294,29 @@ class CTavroApp {
   std::atomic<std::int16_t> alarm_collect_request{0};
   std::atomic<std::int16_t> threads_paused{0};
   std::vector<std::unique_ptr<CEtherThread>> EtherThreadList;
+  // Held while the list is changed (by the main loop) and while a thread
+  // looks through it.
+  std::mutex ether_threads_lock;
+
+  // The Ethernet unit connections: the state of each station's unit, the
+  // units connected and the callers accepted (changed by every thread that
+  // connects or lets go), the unit-announced flags and task numbers per
+  // unit record, and the main loop's change-pending flag.
+  std::array<UnitStateEntry, plctools::kStations> UnitState;
+  UnitStateEntry& UnitStateOf(int station) {
+    static thread_local UnitStateEntry outside;
+    if (station < 0 || station >= plctools::kStations) {
+      outside.clear();
+      return outside;
+    }
+    return UnitState[static_cast<std::size_t>(station)];
+  }
+  std::atomic<int> connected_count{0};
+  std::atomic<int> accepted_count{0};
+  std::array<std::atomic<std::int16_t>, settingsfiles::kEtherStationMax> unit_announced{};
+  std::array<std::int16_t, settingsfiles::kEtherStationMax> unit_task{};
+  std::atomic<std::int16_t> single_change_pending{0};
+  EtherUnitManager ether{*this};
   std::timed_mutex alarm_start_gate;
   std::mutex publication_lock;
 
@@ -299,6 +335,8 @@ class CTavroApp {
   void ArmMainTimer();
   void OnMainTimer();
   void ErrorBox(const std::string& text) { env_.error_box(text, kErrorCaptionText); }
+  // The box of a settings file of another version than the program's.
+  void VersionBox(const std::string& file_version);
   std::string LinkAdviseData();
   void PostAdvise();
   void BindSheetTables();

@@ -42,6 +42,12 @@ inline constexpr int kCloseWhileOperating = 20;
 inline constexpr int kNoMemory = 21;
 inline constexpr int kStationNotInUse = 43;  // carries the station number (%d)
 inline constexpr int kStationSilent = 45;    // carries the station number (%d)
+// The progress of an Ethernet unit's connection: "<61> <station> : <63> ( <attempt><83>"
+// and "<name> : <64>".
+inline constexpr int kUnitProgress = 61;
+inline constexpr int kUnitConnecting = 63;
+inline constexpr int kUnitDisconnecting = 64;
+inline constexpr int kUnitAttempt = 83;
 inline constexpr int kStationFileUnreadable = 93;
 inline constexpr int kStationFileMissing = 96;
 inline constexpr int kAlreadyRunning = 114;
@@ -51,8 +57,15 @@ inline constexpr int kBoardStationZero2 = 236;
 inline constexpr int kBitTextsFailed = 263;
 inline constexpr int kWordMessagesFailed = 264;
 inline constexpr int kFormulasFailed = 265;
+inline constexpr int kListMemoryCaption = 274;
+inline constexpr int kEtherListMissing = 275;
+inline constexpr int kEtherListUnreadable = 276;
+inline constexpr int kUnitAlreadyConnected = 277;  // carries the station number (%d)
 inline constexpr int kNoDeviceTable = 281;
 inline constexpr int kStationNotSelected = 282;  // carries the station number (%d)
+inline constexpr int kDataLoggerListMissing = 283;
+inline constexpr int kDataLoggerListUnreadable = 284;
+inline constexpr int kDataLoggerListTooLong = 285;  // carries the file name (%s)
 // The event states could not be saved (a text of this program's own).
 inline constexpr int kEventStatesNotSaved = 290;
 // The operation log waited for the worker in vain at the end.
@@ -73,6 +86,7 @@ inline constexpr int kEventStatesNotSaved = 112;
 inline constexpr int kWorkerDidNotFinish = 113;
 inline constexpr int kTimedOut = 114;
 inline constexpr int kUserStartRefused = 115;
+inline constexpr int kListMemory = 120;
 }  // namespace logcode
 
 // Languages of the message files.
@@ -84,6 +98,13 @@ inline constexpr std::int16_t kLanguageEnglish = 1;
 inline std::string with_number(std::string text, int number) {
   const std::size_t at = text.find("%d");
   if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
+  return text;
+}
+
+// The text of a message that carries one text: its first "%s" is replaced.
+inline std::string with_text(std::string text, const std::string& value) {
+  const std::size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, value);
   return text;
 }
 

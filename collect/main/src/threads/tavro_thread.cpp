@@ -203,7 +203,6 @@ int CTavroThread::RunCollectionStep() {
 
 CEtherThread::CEtherThread(CTavroApp& app, int connection_index, std::int16_t station)
     : CTavroThread(app, connection_index, station) {
-  std::fill(std::begin(request_queue), std::end(request_queue), std::int16_t{-1});
   // The thread's own copy of the main task, under its program key.
   QorFileOpen(&private_open, "TAVRO");
   collection.all_new = 1;
@@ -215,24 +214,85 @@ CEtherThread::~CEtherThread() {
   Delete(0xFFFFFFFFu);
 }
 
-int CEtherThread::InitInstance() { return CTavroThread::InitInstance(); }
+int CEtherThread::InitInstance() {
+  const int result = CTavroThread::InitInstance();
+  // However the thread was stopped, its unit's connection does not outlive it.
+  app_.ether.CloseThreadUnit(*this);
+  return result;
+}
+
+void CEtherThread::LastCycleAfterDisconnect() {
+  RunCollectionStep();
+  collection.restart = 1;
+  disconnected = 1;
+}
+
+// With the final cycle wanted: steps until a cycle is complete, then, once
+// link channel 1 has taken it, the cycle counts as published.
+void CEtherThread::FinalCycleCollection() {
+  if (final_cycle_published.load() != 0) return;
+  if (app_.channels[kDisplayChannel].idle() && cycle_finished.load() != 0) {
+    final_cycle_published = 1;
+  } else if (RunCollectionStep() == 1) {
+    cycle_finished = 1;
+  }
+}
+
+void CEtherThread::LastCycle() {
+  // The unit's entries now show it as not answering: one more cycle
+  // publishes that. A cycle ends within as many steps as the station has
+  // items; the bound only guards against a sheet changed meanwhile.
+  constexpr int kLastCycleSteps = 4 * kItemMax;
+  for (int i = 0; i < kLastCycleSteps; ++i) {
+    if (RunCollectionStep() == 1) break;
+  }
+}
 
 void CEtherThread::PollingStep() {
   // 1.
   if (app_.StopAllThreads.load() != 0 || stop_flag.load() != 0) {
-    // [Later step] The unit's connection closes when its unit state is 1 or 2.
+    app_.ether.CloseThreadUnit(*this);
     stopped_on_request = 1;
     return;
   }
   // 2.
   if (!ethernet_unit_port(app_.MainTask.port_kind)) return;
-  // 3. [Later step] The unit record of this connection (the data-logger list
-  // in server mode, else W_ETHER.PLC) and the number of units allowed.
-  // 4. [Later step] The disconnect check, the connection-request queue and
-  // the connect check of the unit connections.
-  // 5. [Later step] The disconnect hand-shake.
-  // 6. [Later step] A disconnected unit holds the other threads for its last cycle.
+  // 3.
+  const int allowed = app_.ether_list ? app_.ether_list->general.max_units : 0;
   const auto index = static_cast<std::size_t>(connection_index());
+  // 4.
+  if (app_.connected_count.load() > 0 && index < app_.unit_announced.size() &&
+      app_.unit_announced[index].load() == 0) {
+    app_.ether.ThreadDisconnectCheck(*this);
+  }
+  if (allowed > 0) {
+    EventRelays events;
+    events.read();
+    app_.ether.ConnectRequestQueue(queue, events);
+  }
+  if (disconnected.load() == 0 && app_.connected_count.load() < allowed) app_.ether.ThreadConnectCheck(*this);
+  // 5.
+  if (final_cycle_wanted.load() != 0 && handshake_entered.load() == 0) {
+    handshake_entered = 1;
+    cycle_finished = 0;
+    collection.cycle_published = 0;
+  } else if (final_cycle_wanted.load() == 0) {
+    handshake_entered = 0;
+  }
+  // 6. The other threads wait while this one publishes its last cycle.
+  std::vector<CEtherThread*> held;
+  if (disconnected.load() != 0) {
+    if (app_.operating.load() != 0) change_pending = 1;
+    app_.CollectRequestFlags[index] = 1;
+    {
+      std::lock_guard lock(app_.ether_threads_lock);
+      for (auto& other : app_.EtherThreadList) {
+        if (other.get() != this && other->disconnected.load() == 0) held.push_back(other.get());
+      }
+    }
+    for (CEtherThread* other : held) other->Hold(kThreadWaitMs);
+    app_.environment().sleep(kLastCycleSettleMs);
+  }
   // 7.
   if (app_.LinkSyncRequestFlags[index].exchange(0) != 0 && disconnected.load() == 0) {
     PlcSyncLinkArea(&private_work, app_.link_table.data(), &private_open,
@@ -242,10 +302,18 @@ void CEtherThread::PollingStep() {
   app_.cTrigger.CheckTriggers();
   // 9.
   if (app_.CollectRequestFlags[index].exchange(0) != 0 || app_.collect_state().on == 0) {
-    // [Later step] With the final cycle wanted, the disconnect hand-shake.
-    if (final_cycle_wanted.load() == 0) RunCollectionStep();
+    if (final_cycle_wanted.load() == 0) {
+      RunCollectionStep();
+    } else {
+      FinalCycleCollection();
+    }
   }
-  // 10. [Later step] A disconnected unit's last cycle, then the thread stops.
+  // 10.
+  if (disconnected.load() != 0) {
+    LastCycle();
+    for (CEtherThread* other : held) other->Release();
+    stop_flag = 1;
+  }
 }
 
 }  // namespace tavro

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "collection/collector.h"
+#include "ether/unit_connections.h"
 #include "plclink/records.h"
 #include "plctools/records.h"
 #include "readlists/read_lists.h"
@@ -34,6 +35,9 @@ inline constexpr std::int32_t kPaused = 2;
 // How long a thread waits for the gate before it tries again, and its pace.
 inline constexpr std::uint32_t kGateWaitMs = 1000;
 inline constexpr std::uint32_t kThreadStepPauseMs = 100;
+// How long a thread whose unit was let go lets the others settle before its
+// last cycle.
+inline constexpr std::uint32_t kLastCycleSettleMs = 1000;
 
 class CTavroThread {
  public:
@@ -125,20 +129,24 @@ class CTavroThread {
 
 class CEtherThread : public CTavroThread {
  public:
-  static constexpr int kRequestQueue = 254;
-
   CEtherThread(CTavroApp& app, int connection_index, std::int16_t station);
   ~CEtherThread() override;
 
   int InitInstance() override;
   void PollingStep() override;
 
-  // Stations that asked to be connected (-1: none), and the disconnect
-  // trigger seen last; the unit connections use them.
-  std::int16_t request_queue[kRequestQueue];
-  std::int16_t request_head = -1;
-  std::int16_t disconnect_seen = 0;
+  // After its unit was let go: one state-item collection and one step, then
+  // the thread publishes a last cycle and ends.
+  void LastCycleAfterDisconnect();
+
+  // The connect-all queue as this thread sees it, and the station whose
+  // second trigger went off.
+  ConnectQueue queue;
   std::int16_t disconnect_station = -1;
+
+ private:
+  void FinalCycleCollection();
+  void LastCycle();
 };
 
 }  // namespace tavro

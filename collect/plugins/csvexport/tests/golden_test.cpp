@@ -360,7 +360,7 @@ int run_data_loggers(ExportWorld& w, const std::string& name) {
   sf::DataLoggerGeneralRecord& g = general[0];
   g.events[0] = {16, 1};
   g.events[1] = {17, 2};
-  g.settings[0] = 1;
+  g.register_offset = 1;
   g.list_count = 3;
   g.list[0] = 5;
   g.list[1] = 6;
@@ -375,9 +375,9 @@ int run_data_loggers(ExportWorld& w, const std::string& name) {
   u.contact_flag = 1;
   u.contact_kind = 0;
   u.contact_number = 18;
-  u.event = 1599;
-  u.flag76 = 1;
-  units[1].event = -1;  // none
+  u.keep_event = 1599;
+  u.keep_event_on = 1;
+  units[1].keep_event = -1;  // none
   units[1].third_flag = 1;
   units[1].third_event = 2;
   return w.run(kind::kDataLoggers, name, general.data(), units.data());
@@ -506,17 +506,17 @@ std::vector<GoldenKind> golden_kinds() {
   add(kind::kEventTriggers, "trigevents.csv", run_event_triggers, 4,
       {{1, {"   1", "Valid", "M -    1A", "Off to on", "V -   10", "Valid", "'Sheet1",
             "'Start, line 1", ""}},
-       {3, {"   3", "Invalid", "", "Off to on", "", "Invalid", "'", "'", ""}}});
+       {3, {"   3", "Invalid", "", "Off to on", "V -    0", "Invalid", "'", "'", ""}}});
   add(kind::kWeeklyTimers, "weektimer.csv", run_weekly_timers, 101,
       {{1, {"   1", "Valid", "'08:05", "Mon:Fri:", "  1", "L -   20", "Pulse",
             "'Morning, \"bell\"", ""}},
-       {2, {"   2", "Invalid", "'00:00", "", "  0", "", "Switch on", "'", ""}}});
+       {2, {"   2", "Invalid", "'00:00", "", "  1", "", "Switch on", "'", ""}}});
   add(kind::kIntervalTimers, "velmo.csv", run_interval_timers, 101,
-      {{2, {"   2", "Invalid", "60Sec", "  0", "V - 103", "Pulse", "'", ""}},
-       {3, {"   3", "Invalid", "1Min", "  0", "V - 103", "Pulse", "'", ""}},
-       {4, {"   4", "Invalid", "2Hour", "  0", "V - 103", "Pulse", "'", ""}},
-       {5, {"   5", "Invalid", "", "  0", "V - 103", "Pulse", "'", ""}},
-       {7, {"   7", "Valid", "0Sec", "  0", "", "Pulse", "'", ""}}});
+      {{2, {"   2", "Invalid", "60Sec", "  1", "V - 103", "Pulse", "'", ""}},
+       {3, {"   3", "Invalid", "1Min", "  1", "V - 103", "Pulse", "'", ""}},
+       {4, {"   4", "Invalid", "2Hour", "  1", "V - 103", "Pulse", "'", ""}},
+       {5, {"   5", "Invalid", "", "  1", "V - 103", "Pulse", "'", ""}},
+       {7, {"   7", "Valid", "1Sec", "  1", "", "Pulse", "'", ""}}});
   add(kind::kMacros, "macroevents.csv", run_macros, 3,
       {{1, {"   1", "M - 103", "2 R - 35", "V - 05", "'Book1.xls!Macro, one", ""}},
        {2, {"   3", "", "", "", "'", ""}}});

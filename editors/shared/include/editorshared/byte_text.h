@@ -42,6 +42,12 @@ WholeNumber leading_number(std::string_view text);
 // `value` right-aligned in `width` characters (cut to them when longer).
 std::string right_aligned(long value, std::size_t width);
 
+// A visible number column of `width` characters and the `blanks` behind
+// it: the value right-aligned; a value wider than its column takes the
+// blanks behind it, so the columns after it stay in place (a value wider
+// than both is cut to them; the lines carry every value whole elsewhere).
+std::string number_column(long value, std::size_t width, std::size_t blanks);
+
 // A field of `width` bytes: the text cut to it, NUL-padded.
 std::string nul_padded(std::string_view text, std::size_t width);
 

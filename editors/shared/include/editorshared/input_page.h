@@ -38,7 +38,7 @@ class InputPageModel : public FormModel {
   void help();
 
   std::size_t item() const { return item_; }
-  std::size_t item_count() const { return list_.line_count(); }
+  std::size_t item_count() const { return list_.editable_count(); }
   bool change_mode() const { return change_mode_; }
   int network_type() const { return list_.network_type(); }
   bool station_shown() const { return network_type() == kVolkaNetworkType; }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace editorshared {
@@ -43,6 +44,32 @@ std::optional<int> station_number_key(std::size_t text_chars, std::size_t select
 // every other key is dropped.
 std::optional<int> telephone_key(std::size_t text_chars, std::size_t selected_chars, int key,
                                  std::size_t max_chars);
+
+// The device-number box of the timer editors: "." and Backspace always
+// pass (the check refuses a text with a dot); the clipboard keys are
+// dropped; otherwise as device_number_key.
+std::optional<int> timer_device_key(std::size_t text_chars, std::size_t selected_chars, int key,
+                                    std::size_t max_chars);
+
+// The time box of the timer editors (hour and minute, typed as four
+// digits): Backspace and "." always pass; a digit passes while the box
+// holds fewer than four characters or has a selection.
+inline constexpr std::size_t kTimeDigits = 4;
+std::optional<int> time_key(std::size_t text_chars, std::size_t selected_chars, int key);
+// fncGetDigits: the digits of a text in their order.
+std::string digits_of(std::string_view text);
+// A time box's text as hour and minute: its digits followed by "0000",
+// the first two the hour, the next two the minute ("1230" is 12:30, "930"
+// is 93:00, "" is 00:00).
+struct TimeOfDay {
+  int hour = 0;
+  int minute = 0;
+  std::string text;  // "HH:MM"
+};
+TimeOfDay time_of_digits(std::string_view text);
+// fncCheckTime: -1 hour outside 0-23, else -2 minute outside 0-59, else
+// -3 second outside 0-59, else 0.
+int check_time(int hour, int minute, int second);
 
 // subCheckNumKey: digits and Backspace stay, any other key becomes 0.
 int check_num_key(int key);

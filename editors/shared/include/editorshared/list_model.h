@@ -10,6 +10,7 @@
 // question box) is ignored.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -57,6 +58,9 @@ class LineCodec {
   // A record an input window wrote back into line `index`: what its line
   // does not carry goes to the codec's companion.
   virtual void record_put(std::string_view /*record*/, std::size_t /*index*/) const {}
+  // A record (file layout) as the CSV export takes it: the file's layout
+  // unless the editor's memory form differs.
+  virtual std::string export_record(std::string_view record) const { return std::string(record); }
   // The general record of a new file, and one as the file held it put
   // right (ListSetup::general_size bytes).
   virtual std::string default_general() const { return {}; }
@@ -100,6 +104,10 @@ struct ListSetup {
   // change flag; after a failed read a save asks before it replaces what
   // could not be read.
   std::size_t fixed_lines = 0;
+  // Above 0: the lines the editor writes. A file with more records shows
+  // the rest read-only (no switch, no page), and a save leaves them in the
+  // file as they are.
+  std::size_t editable_lines = 0;
   short csv_kind = 0;
   int help_context = 0;
   std::string read_procedure;  // names in LastErrorText
@@ -136,8 +144,15 @@ class ListModel {
   std::size_t line_count() const { return lines_.size(); }
   const std::string& line_text(std::size_t line) const { return lines_.at(line).text; }
   bool selected(std::size_t line) const { return lines_.at(line).selected; }
-  // The user's selection gesture.
+  // The user's selection gesture; a read-only line keeps its selection.
   void set_selected(std::size_t line, bool on);
+  // Whether the line is the editor's to change and write.
+  bool editable(std::size_t line) const {
+    return setup_.editable_lines == 0 || line < setup_.editable_lines;
+  }
+  std::size_t editable_count() const {
+    return setup_.editable_lines == 0 ? lines_.size() : std::min(lines_.size(), setup_.editable_lines);
+  }
   std::optional<std::size_t> current_line() const { return current_; }
   void set_current_line(std::size_t line);
   // The record line `line` holds (file layout), and a record written back

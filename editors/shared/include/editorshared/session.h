@@ -35,9 +35,10 @@ struct EditorSession {
   // The window caption: [Form] Title, else the design caption (UTF-8).
   std::string caption(std::string_view design_caption) const;
   // A caption array (code page): the design captions (UTF-8), in a build
-  // that is not Japanese [section] Caption<n> for n below [section] Max.
-  std::vector<std::string> captions(std::string_view section,
-                                    std::span<const char* const> design) const;
+  // that is not Japanese [section] <prefix><n> for n below [section] Max
+  // (a Max beyond the array names no more entries).
+  std::vector<std::string> captions(std::string_view section, std::span<const char* const> design,
+                                    std::string_view prefix = "Caption") const;
 };
 
 }  // namespace editorshared

@@ -52,6 +52,42 @@ std::optional<int> telephone_key(std::size_t text_chars, std::size_t selected_ch
   return std::nullopt;
 }
 
+std::optional<int> timer_device_key(std::size_t text_chars, std::size_t selected_chars, int key,
+                                    std::size_t max_chars) {
+  if (key == '.') return key;
+  return number_key(text_chars, selected_chars, key, max_chars, false, true);
+}
+
+std::optional<int> time_key(std::size_t text_chars, std::size_t selected_chars, int key) {
+  if (key == '.' || key == key::kBackspace) return key;
+  if (is_digit(key) && (text_chars < kTimeDigits || selected_chars > 0)) return key;
+  return std::nullopt;
+}
+
+std::string digits_of(std::string_view text) {
+  std::string digits;
+  for (const char c : text) {
+    if (is_digit(static_cast<unsigned char>(c))) digits += c;
+  }
+  return digits;
+}
+
+TimeOfDay time_of_digits(std::string_view text) {
+  const std::string s = digits_of(text) + "0000";
+  TimeOfDay time;
+  time.hour = (s[0] - '0') * 10 + (s[1] - '0');
+  time.minute = (s[2] - '0') * 10 + (s[3] - '0');
+  time.text = s.substr(0, 2) + ":" + s.substr(2, 2);
+  return time;
+}
+
+int check_time(int hour, int minute, int second) {
+  if (hour < 0 || hour > 23) return -1;
+  if (minute < 0 || minute > 59) return -2;
+  if (second < 0 || second > 59) return -3;
+  return 0;
+}
+
 int check_num_key(int key) {
   return is_digit(key) || key == key::kBackspace ? key : 0;
 }

@@ -101,7 +101,8 @@ ListModel::Loaded ListModel::load() {
                    : codec_.default_general();
     const std::size_t size = codec_.record_size();
     std::size_t count = read.record_count;
-    if (setup_.fixed_lines > 0) count = std::min(count, setup_.fixed_lines);
+    if (setup_.fixed_lines > 0 && setup_.editable_lines == 0)
+      count = std::min(count, setup_.fixed_lines);
     bool settled = false;
     for (std::size_t i = 0; i < count; ++i) {
       std::string record(read.records.data() + i * size, size);
@@ -128,6 +129,7 @@ ListModel::Loaded ListModel::load() {
 }
 
 void ListModel::set_selected(std::size_t line, bool on) {
+  if (!editable(line)) return;
   lines_.at(line).selected = on;
 }
 
@@ -184,8 +186,10 @@ int ListModel::rewrite() {
     session_.messages.set_last_error(session_.messages.no_work_folder());
     return kFileFailed;
   }
-  return rewrite_settings_bytes(file, general_ + records(), session_.messages,
-                                setup_.update_procedure, guard_);
+  std::string written = general_;
+  for (std::size_t i = 0; i < editable_count(); ++i) written += record(i);
+  return rewrite_settings_bytes(file, written, session_.messages, setup_.update_procedure,
+                                guard_);
 }
 
 int ListModel::save_lines() {
@@ -284,7 +288,8 @@ bool ListModel::close() {
 
 void ListModel::export_csv() {
   run_command([&] {
-    std::string all = records();
+    std::string all;
+    for (std::size_t i = 0; i < lines_.size(); ++i) all += codec_.export_record(record(i));
     const auto count = static_cast<short>(lines_.size());
     platform::Result<int> done =
         setup_.general_size > 0

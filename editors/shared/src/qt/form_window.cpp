@@ -68,14 +68,20 @@ class BoxRules final : public QObject {
 
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::FocusIn) {
+      // A time shows its digits while it is typed, HH:MM otherwise.
+      if (kind_ == BoxKind::time_of_day) set_text(digits_of(from_qt(box_->text())));
       window_.form_.keep_text(from_qt(box_->text()));
       // After the click that gave the focus has placed the cursor.
       QTimer::singleShot(0, box_, [box = box_] { box->selectAll(); });
       return false;
     }
+    if (event->type() == QEvent::FocusOut && kind_ == BoxKind::time_of_day) {
+      set_text(time_of_digits(from_qt(box_->text())).text);
+      return false;
+    }
     if (event->type() != QEvent::KeyPress) return false;
     auto* press = static_cast<QKeyEvent*>(event);
-    if (press->key() == Qt::Key_Escape) {
+    if (press->key() == Qt::Key_Escape && kind_ != BoxKind::time_of_day) {
       box_->setText(to_qt(window_.form_.kept_text()));
       field_ = window_.form_.kept_text();
       box_->selectAll();
@@ -99,10 +105,24 @@ class BoxRules final : public QObject {
   bool filter_number(int key) {
     const auto length = static_cast<std::size_t>(box_->text().size());
     const auto selected = static_cast<std::size_t>(box_->selectedText().size());
-    const std::optional<int> entered =
-        kind_ == BoxKind::device_number ? device_number_key(length, selected, key, max_, clipboard_)
-        : kind_ == BoxKind::telephone   ? telephone_key(length, selected, key, max_)
-                                      : station_number_key(length, selected, key, max_, clipboard_);
+    std::optional<int> entered;
+    switch (kind_) {
+      case BoxKind::device_number:
+        entered = device_number_key(length, selected, key, max_, clipboard_);
+        break;
+      case BoxKind::telephone:
+        entered = telephone_key(length, selected, key, max_);
+        break;
+      case BoxKind::timer_device_number:
+        entered = timer_device_key(length, selected, key, max_);
+        break;
+      case BoxKind::time_of_day:
+        entered = time_key(length, selected, key);
+        break;
+      default:
+        entered = station_number_key(length, selected, key, max_, clipboard_);
+        break;
+    }
     if (!entered) return true;
     if (*entered == key) return false;
     box_->insert(QString(QChar(*entered)));  // upper-cased
@@ -114,9 +134,15 @@ class BoxRules final : public QObject {
     field_ = from_qt(text);
     const std::size_t length =
         kind_ == BoxKind::free_text ? field_.size() : static_cast<std::size_t>(text.size());
-    if (focus_moves_on(length, max_, field_ != window_.form_.kept_text(), window_.form_.busy())) {
+    const std::size_t full = kind_ == BoxKind::time_of_day ? kTimeDigits : max_;
+    if (focus_moves_on(length, full, field_ != window_.form_.kept_text(), window_.form_.busy())) {
       window_.focusNextChild();
     }
+  }
+
+  void set_text(const std::string& text) {
+    box_->setText(to_qt(text));
+    field_ = text;
   }
 
   FormWindow& window_;

@@ -202,6 +202,8 @@ void ListWindow::lines_reset() {
     for (std::size_t i = 0; i < model_.line_count(); ++i) {
       auto* item = new QListWidgetItem(to_qt(model_.line_text(i)), list_);
       item->setSelected(model_.selected(i));
+      if (!model_.editable(i))
+        item->setForeground(list_->palette().brush(QPalette::Disabled, QPalette::Text));
     }
     if (const auto current = model_.current_line()) {
       list_->setCurrentRow(static_cast<int>(*current), QItemSelectionModel::NoUpdate);
@@ -215,14 +217,23 @@ void ListWindow::lines_reset() {
 void ListWindow::take_selection() {
   if (filling_) return;
   for (int row = 0; row < list_->count(); ++row) {
-    model_.set_selected(static_cast<std::size_t>(row), list_->item(row)->isSelected());
+    const auto line = static_cast<std::size_t>(row);
+    QListWidgetItem* item = list_->item(row);
+    model_.set_selected(line, item->isSelected());
+    // A read-only line keeps what it shows.
+    if (item->isSelected() != model_.selected(line)) {
+      filling_ = true;
+      const QSignalBlocker blocker(list_);
+      item->setSelected(model_.selected(line));
+      filling_ = false;
+    }
   }
 }
 
 void ListWindow::open_current_page() {
   if (model_.busy()) return;
   const auto current = model_.current_line();
-  if (!current) return;
+  if (!current || !model_.editable(*current)) return;
   open_page_(*current);
   const int row = static_cast<int>(*current);
   filling_ = true;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <optional>
 
 #include "editorshared/qt/about_box.h"
@@ -43,6 +44,17 @@ void show_about(QWidget& owner, const EditorSession& session, const QFont& font)
   AboutBox box(owner.windowIcon(), owner.windowTitle(),
                session.uses_ini() ? std::optional<QFont>(font) : std::nullopt, &owner);
   box.exec();
+}
+
+void set_box_items(QComboBox& box, const std::vector<std::string>& items, int current) {
+  const QSignalBlocker blocker(&box);
+  bool same = box.count() == static_cast<int>(items.size());
+  for (int i = 0; same && i < box.count(); ++i) same = box.itemText(i) == to_qt(items[i]);
+  if (!same) {
+    box.clear();
+    for (const std::string& item : items) box.addItem(to_qt(item));
+  }
+  box.setCurrentIndex(current >= 0 && current < box.count() ? current : -1);
 }
 
 }  // namespace editorshared

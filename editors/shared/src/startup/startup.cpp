@@ -40,12 +40,13 @@ std::string EditorSession::caption(std::string_view design_caption) const {
 }
 
 std::vector<std::string> EditorSession::captions(std::string_view section,
-                                                 std::span<const char* const> design) const {
+                                                 std::span<const char* const> design,
+                                                 std::string_view prefix) const {
   const int given = uses_ini() ? ui_ini.whole_number(section, "Max").value_or(0) : 0;
   std::vector<std::string> out;
   for (std::size_t i = 0; i < design.size(); ++i) {
     std::optional<std::string> text;
-    if (static_cast<int>(i) < given) text = ui_ini.text(section, "Caption" + std::to_string(i));
+    if (static_cast<int>(i) < given) text = ui_ini.text(section, std::string(prefix) + std::to_string(i));
     out.push_back(text ? *text : code_page(design[i]));
   }
   return out;

@@ -1,5 +1,6 @@
 #include "editorshared/byte_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -76,6 +77,13 @@ std::string right_aligned(long value, std::size_t width) {
   std::string digits = std::to_string(value);
   if (digits.size() >= width) return digits.substr(0, width);
   return std::string(width - digits.size(), ' ') + digits;
+}
+
+std::string number_column(long value, std::size_t width, std::size_t blanks) {
+  std::string text = std::to_string(value);
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  text.resize(std::max(text.size(), width + blanks), ' ');
+  return text.substr(0, width + blanks);
 }
 
 std::string nul_padded(std::string_view text, std::size_t width) {

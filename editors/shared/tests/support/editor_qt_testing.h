@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -59,6 +60,23 @@ inline void type_into(QWidget* window, const char* name, const QString& text) {
 inline QString red_text(QLabel* label) {
   return label->styleSheet().contains("#ff0000") ? label->text()
                                                  : QString("(not red) ") + label->text();
+}
+
+// Whether `act` opens the modal form `name`; one that opens is closed at
+// once. Nothing of the check outlives the call.
+inline bool form_opens(const char* name, const std::function<void()>& act) {
+  bool opened = false;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    QWidget* form = QApplication::activeModalWidget();
+    if (form != nullptr && form->objectName() == name && form->isVisible()) {
+      opened = true;
+      form->close();
+    }
+  });
+  closer.start(5);
+  act();
+  return opened;
 }
 
 // An editor's windows on a program folder of the test's own (the

@@ -58,6 +58,9 @@ struct SimulatorOptions {
   std::optional<LineTime> line_time;
   std::optional<TcpAddress> tcp_server;    // an Ethernet unit that PCs connect to
   std::optional<TcpAddress> tcp_client;    // an Ethernet unit that connects to a PC in server mode
+  // The unit's own address for tcp_client (empty: the system's choice), so
+  // that units on one computer can be told apart by the PC (127.0.0.5).
+  std::string tcp_client_from;
   // The core library's simulator link (simulator_link.h): registers in this
   // slot (1..99) with the two model keys and answers the texts passed to it.
   std::optional<int> link_slot;

@@ -428,10 +428,11 @@ std::string export_data_loggers(const sf::DataLoggerGeneralRecord* general,
     for (const sf::DataLoggerEvent& event : g.events) {
       flagged_event_cell(csv, texts, event.flag, event.number);
     }
+    csv.number(g.register_offset);
     // Indexed: a range over a packed array would bind references to
     // words that need not be aligned.
-    for (std::size_t i = 0; i < sizeof g.settings / sizeof g.settings[0]; ++i) {
-      csv.number(g.settings[i]);
+    for (std::size_t i = 0; i < sizeof g.settings11 / sizeof g.settings11[0]; ++i) {
+      csv.number(g.settings11[i]);
     }
     csv.number(g.list_count);
     const int count = std::clamp<int>(g.list_count, 0, sf::kDataLoggerListMax);
@@ -452,16 +453,16 @@ std::string export_data_loggers(const sf::DataLoggerGeneralRecord* general,
     for (std::size_t i = 0; i < sizeof r.settings / sizeof r.settings[0]; ++i) {
       csv.number(r.settings[i]);
     }
-    csv.number(r.setting59);
+    csv.number(r.ether_type);
     if (r.contact_flag == kFlagOn) {
       contact_cell(csv, texts, kFlagOn, r.contact_kind, r.contact_number);
     } else {
       csv.cell(texts.get(text::kInvalid));
     }
     flagged_event_cell(csv, texts, r.third_flag, r.third_event);
-    device_cell(csv, "V - ", r.event);
-    csv.number(r.setting74);
-    if (r.flag76 != 0) {
+    device_cell(csv, "V - ", r.keep_event);
+    csv.number(r.answer_wait);
+    if (r.keep_event_on != 0) {
       csv.empty();
       csv.cell(texts.get(text::kValid));
     } else {

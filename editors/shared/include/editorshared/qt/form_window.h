@@ -21,8 +21,17 @@ namespace editorshared {
 
 // free_text: a byte limit in the code page; device_number: word digits
 // and one hexadecimal bit digit; station_number: decimal digits;
-// telephone: digits, "-", "," and ".".
-enum class BoxKind { free_text, device_number, station_number, telephone };
+// telephone: digits, "-", "," and "."; timer_device_number: a device
+// number that takes "." and no clipboard key; time_of_day: four digits,
+// shown as HH:MM while the box has no focus (its maximum length is 5).
+enum class BoxKind {
+  free_text,
+  device_number,
+  station_number,
+  telephone,
+  timer_device_number,
+  time_of_day
+};
 
 class FormWindow : public QDialog {
  public:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QFont>
+#include <QComboBox>
 #include <QLabel>
 #include <QObject>
 #include <span>
@@ -30,6 +31,9 @@ void show_busy(bool busy);
 // null) with `captions` (code page), index by index.
 void set_menu_captions(std::span<QObject* const> items, const std::vector<std::string>& captions);
 
+// A list box's items (code page) and its current item, the items made
+// anew only when they differ; no signal goes out.
+void set_box_items(QComboBox& box, const std::vector<std::string>& items, int current);
 // The version box over `owner`, in `font` in a build that is not Japanese.
 void show_about(QWidget& owner, const EditorSession& session, const QFont& font);
 

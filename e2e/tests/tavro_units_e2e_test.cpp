@@ -1,0 +1,118 @@
+// tavro on Ethernet units in the thread mode: the main task on port kind 8,
+// three units (simulators listening on 127.0.0.2 to 127.0.0.4) in
+// W_ETHER.PLC. A trigger set with `sheetctl event` connects a unit; its
+// thread publishes a cycle of the sheet's cells to `sheetctl watch` and
+// lets the unit go again.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mkwork/unit_files.h"
+#include "platform/profile.h"
+#include "plclink/codes.h"
+#include "plcsim/simulator.h"
+#include "tavro_fixture.h"
+#include "testsupport/environment.h"
+#include "testsupport/wait.h"
+
+namespace e2e_test {
+namespace {
+
+namespace sf = settingsfiles;
+
+constexpr std::uint32_t kShowMs = 60000;
+constexpr int kUnits = 3;
+constexpr int kConnectAll = 50;  // V10 is the demo's file event
+int first_event(int station) { return 100 + station; }
+
+class TavroUnitsTest : public TavroSheetTest {
+ protected:
+  void prepare_work() override {
+    for (int i = 0; i < kUnits; ++i) {
+      plcsim::SimulatorOptions options;
+      options.tcp_server = plcsim::TcpAddress{"127.0.0." + std::to_string(i + 2), 0};
+      units_[static_cast<std::size_t>(i)] = std::make_unique<plcsim::Simulator>(options);
+      ASSERT_TRUE(units_[static_cast<std::size_t>(i)]->start().ok());
+    }
+    ASSERT_TRUE(platform::profile::write_int(layout_.program_folder / "KELM_QORCOMM.INI", "SOFTNAME", "TAVRO",
+                                             plclink::kPortCodeEthernet17));
+    sf::EtherGeneralRecord general{};
+    general.max_units = 1;
+    general.retry_count = 2;
+    general.retry_interval = 1;
+    general.connect_all = {1, 22, kConnectAll};
+    std::vector<sf::EtherStationRecord> records(64);
+    for (int i = 0; i < kUnits; ++i) {
+      sf::EtherStationRecord& u = records[static_cast<std::size_t>(i)];
+      u.used = 1;
+      u.station = static_cast<std::int16_t>(i + 1);
+      u.ip[0] = 127;
+      u.ip[3] = static_cast<std::int16_t>(i + 2);
+      u.port = static_cast<std::int16_t>(units_[static_cast<std::size_t>(i)]->tcp_port());
+      u.connection_type = 1;
+      u.own_station = 64;
+      u.address_word = 2;
+      u.contact_time = 5;
+      u.first_trigger = {1, 22, static_cast<std::int16_t>(first_event(i + 1))};
+    }
+    testsupport::write_file(layout_.work_folder / "W_Ether.plc", mkwork::ether_file_image(general, records));
+  }
+
+  bool event_on(int number) {
+    const auto state = sheet_->event(static_cast<std::int16_t>(number));
+    return state && *state;
+  }
+  std::size_t frames(int unit) {
+    return units_[static_cast<std::size_t>(unit)]->frame_log().entries(plcsim::Direction::received).size();
+  }
+
+  std::array<std::unique_ptr<plcsim::Simulator>, kUnits> units_;
+};
+
+TEST_F(TavroUnitsTest, ATriggerConnectsItsUnitForOneCycleAndLetsItGo) {
+  start_watch();
+  ASSERT_EQ(command(sheetlink::kCommandStart, "DEMO", "Sheet1").code, 0);
+  units_[0]->model().set_word(1, plcsim::Area::DT, 0, 40);
+  platform::Process& event = start_program("sheetctl", {"event", std::to_string(first_event(1)), "1"});
+  ASSERT_TRUE(event.wait(kAnswerMs));
+  ASSERT_TRUE(testsupport::eventually([&] { return frames(0) > 0; }, kShowMs)) << "the unit is connected";
+  ASSERT_TRUE(testsupport::eventually([&] { return watch_shows("word 40 value 100"); }, kShowMs)) << watched();
+  EXPECT_TRUE(testsupport::eventually([&] { return !event_on(first_event(1)); }, kShowMs)) << "the trigger is reset";
+  EXPECT_EQ(frames(1), 0u);
+  EXPECT_EQ(frames(2), 0u);
+}
+
+TEST_F(TavroUnitsTest, ConnectAllReadsTheUnitsOneAfterAnother) {
+  // A unit goes once its last cycle was taken by the spreadsheet side.
+  start_watch();
+  ASSERT_EQ(command(sheetlink::kCommandStart, "DEMO", "Sheet1").code, 0);
+  ASSERT_TRUE(sheet_->set_event(kConnectAll, true));
+  // Each unit's trigger is set in turn and reset once its unit was read;
+  // with a maximum of one unit the next waits for the one before.
+  for (int station = 1; station <= kUnits; ++station) {
+    ASSERT_TRUE(testsupport::eventually([&] { return frames(station - 1) > 0; }, kShowMs)) << station;
+    for (int later = station + 1; later <= kUnits; ++later) EXPECT_EQ(frames(later - 1), 0u) << later;
+  }
+  EXPECT_TRUE(testsupport::eventually(
+      [&] { return !event_on(first_event(1)) && !event_on(first_event(2)) && !event_on(first_event(3)); }, kShowMs));
+  EXPECT_FALSE(event_on(kConnectAll));
+}
+
+TEST_F(TavroUnitsTest, AUnitNobodyListensForIsGivenUpAfterItsRetries) {
+  ASSERT_EQ(command(sheetlink::kCommandStart, "DEMO", "Sheet1").code, 0);
+  // The third unit's simulator goes away: nobody listens at its address.
+  units_[2].reset();
+  ASSERT_TRUE(sheet_->set_event(static_cast<std::int16_t>(first_event(3)), true));
+  // Tried three times (retry count 2), a second apart (the in-process
+  // tests count the attempts), then the trigger is reset.
+  EXPECT_TRUE(testsupport::eventually([&] { return !event_on(first_event(3)); }, kShowMs));
+  const auto error = sheet_->message(sheetlink::kChannelError);
+  ASSERT_TRUE(error);
+  EXPECT_FALSE(error->text.empty());
+}
+
+}  // namespace
+}  // namespace e2e_test
