@@ -4,6 +4,7 @@
 // Whatever the bytes, a reader gives a code and tables within their sizes.
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,12 @@ void datalogger_list(const std::string& bytes, int number) {
   if (found && found->unit != number) std::abort();
   const auto beyond = tavro::datalogger_unit_at(list, static_cast<int>(list.units.size()));
   if (beyond.unit != 0 || beyond.used != 0) std::abort();
+  // The server mode's units: stations 1-254, each once.
+  const tavro::EtherList server = tavro::server_ether_list(list);
+  std::set<int> stations;
+  for (const auto& unit : server.stations) {
+    if (unit.station < 1 || unit.station > 254 || !stations.insert(unit.station).second) std::abort();
+  }
 }
 
 }  // namespace

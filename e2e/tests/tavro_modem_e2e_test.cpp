@@ -1,7 +1,8 @@
 // tavro on a modem line with the real manager and the simulator's AT
 // modem: an event calls a site, its station is probed over the call, the
 // call pass runs and the line is hung up; a busy number is dialled again
-// after the resend wait; a number holding modem commands is not dialled.
+// after the resend wait; a number holding modem commands is not dialled;
+// a short sites file stops the start.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "plclink/codes.h"
 #include "plclink/settings.h"
 #include "plclink/task_lifecycle.h"
@@ -18,6 +20,7 @@
 #include "settingsfiles/station_selection_file.h"
 #include "sheetlink/sheetlink.h"
 #include "tavro_fixture.h"
+#include "testsupport/child.h"
 #include "testsupport/environment.h"
 #include "testsupport/wait.h"
 
@@ -38,24 +41,39 @@ const char* const kModemSettings =
     "PLCOUT=3\r\nMODEMOUT=30\r\nRTSCTL=0\r\n"
     "[INTERVAL]\r\nRETRY=1\r\nRETRYTIME=1\r\n";
 
+// The task `key` on COM1's modem.
+void put_on_modem(const char* key) {
+  plclink::OpenRecord record{};
+  ASSERT_EQ(QorFileOpen(&record, key), 0);
+  record.port_kind = plclink::kPortModem;
+  record.port_number = 1;
+  record.dial_mode = 1;  // tone
+  ASSERT_EQ(QorFileWrite(&record, key), 0);
+}
+
+template <typename Record>
+void patch(const fs::path& file, std::size_t offset, const Record& record) {
+  std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+  ASSERT_TRUE(io) << file;
+  io.seekp(static_cast<std::streamoff>(offset));
+  io.write(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+plcsim::SimulatorOptions modem_simulator(plcsim::SimulatorOptions options) {
+  options.modem = true;
+  return options;
+}
+
 class TavroModemTest : public TavroSheetTest {
  protected:
   plcsim::SimulatorOptions simulator_options() override {
-    plcsim::SimulatorOptions options = TavroSheetTest::simulator_options();
-    options.modem = true;
-    return options;
+    return modem_simulator(TavroSheetTest::simulator_options());
   }
   std::string communication_settings() override { return kModemSettings; }
 
   void prepare_work() override {
     const fs::path work = layout_.work_folder;
-    // TAVRO's task on COM1's modem.
-    plclink::OpenRecord record{};
-    ASSERT_EQ(QorFileOpen(&record, "TAVRO"), 0);
-    record.port_kind = plclink::kPortModem;
-    record.port_number = 1;
-    record.dial_mode = 1;  // tone
-    ASSERT_EQ(QorFileWrite(&record, "TAVRO"), 0);
+    put_on_modem("TAVRO");
     // The sites' station selections (blocks 1 and 2) name the simulator's station.
     StationSelectionBlock block{};
     block.selected[kStation] = 1;
@@ -70,13 +88,6 @@ class TavroModemTest : public TavroSheetTest {
     site(1, kV21, "0123;ATH");
   }
 
-  template <typename Record>
-  void patch(const fs::path& file, std::size_t offset, const Record& record) {
-    std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
-    ASSERT_TRUE(io) << file;
-    io.seekp(static_cast<std::streamoff>(offset));
-    io.write(reinterpret_cast<const char*>(&record), sizeof record);
-  }
   void site(int index, std::int16_t event, const char* phone) {
     ModemEntryRecord entry{};
     entry.used = 1;
@@ -142,6 +153,31 @@ TEST_F(TavroModemTest, ANumberHoldingModemCommandsIsNotDialled) {
       << message_log();
   EXPECT_TRUE(testsupport::eventually([&] { return sheet_->event(kV21) == false; }, kCallMs));
   EXPECT_EQ(heard("ATD"), 0);
+}
+
+class TavroModemStartTest : public TavroTest {
+ protected:
+  plcsim::SimulatorOptions simulator_options() override { return modem_simulator(TavroTest::simulator_options()); }
+  std::string communication_settings() override { return kModemSettings; }
+};
+
+TEST_F(TavroModemStartTest, AShortSitesFileStopsTheStartWithItsMessage) {
+  put_on_modem("TAVRO");
+  const fs::path sites = layout_.work_folder / names::kModemSites;
+  const std::string bytes = testsupport::read_file(sites);
+  testsupport::write_file(sites, bytes.substr(0, bytes.size() - 10));
+  // The headless program shows its boxes on its standard error.
+  const fs::path errors = testsupport::make_temp_dir("errors") / "stderr.txt";
+  auto started = platform::Process::start(
+      "/bin/sh", {"-c", "exec \"$0\" --headless 2>\"$1\"", testsupport::built_program("tavro"), errors.string()});
+  ASSERT_TRUE(started.ok());
+  programs_.push_back(std::move(*started));
+  platform::Process& tavro = programs_.back();
+  EXPECT_EQ(tavro.wait(kTavroEndMs), std::optional<int>(1));
+  EXPECT_NE(testsupport::read_file(errors).find("The modem connection settings file W_ZEROR.PLC cannot be read."),
+            std::string::npos)
+      << testsupport::read_file(errors);
+  EXPECT_FALSE(status().main_program);
 }
 
 }  // namespace

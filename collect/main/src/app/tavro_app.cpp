@@ -486,6 +486,7 @@ int CTavroApp::ExitInstance() {
     FreeDataAreas();
     ether_list.reset();
     datalogger_list.reset();
+    server_units.reset();
     // 5.
     commonlib_K_CloseExecMarker(marker_);
     marker_ = -1;
@@ -745,8 +746,12 @@ void CTavroApp::DispatchJobs() {
   for (std::size_t i = 0; i < announced.size(); ++i) {
     if (announced[i]) unit_announced[i] = 0;
   }
-  // 10. The Ethernet link and unit steps.
-  if (ethernet) ether.Step();
+  // 10. The Ethernet link and unit steps, then the call pass they may
+  // have asked for starts as in step 3.
+  if (ethernet) {
+    ether.Step();
+    StartCallPassFlags();
+  }
   // 11. [Later step] The e-mail step and the mail status.
   static_cast<void>(mail);
   // 12. Automatic reconnection.

@@ -208,6 +208,8 @@ class CTavroApp {
   // The lists read, null until then.
   std::unique_ptr<EtherList> ether_list;
   std::unique_ptr<DataLoggerList> datalogger_list;
+  // The server mode's unit records, made from the data-logger list.
+  std::unique_ptr<EtherList> server_units;
 
   // The frame's endpoint id (0 before step 1 of the start).
   platform::EndpointId frame_id() const { return frame_ ? frame_->id() : 0; }
