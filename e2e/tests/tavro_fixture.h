@@ -34,6 +34,8 @@ class TavroTest : public ::testing::Test {
   // The simulator on a pseudo-terminal as COM1, and the private install's
   // communication settings; a fixture may change both.
   virtual plcsim::SimulatorOptions simulator_options();
+  // What is set up in the simulator before its line opens.
+  virtual void prepare_simulator(plcsim::Simulator&) {}
   virtual std::string communication_settings() { return {}; }
 
   // Headless unless `windowed`: then with its frame on the offscreen

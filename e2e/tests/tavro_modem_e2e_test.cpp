@@ -2,7 +2,8 @@
 // modem: an event calls a site, its station is probed over the call, the
 // call pass runs and the line is hung up; a busy number is dialled again
 // after the resend wait; a number holding modem commands is not dialled;
-// a short sites file stops the start.
+// an incoming call naming no connection is refused; a short sites file
+// stops the start.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,6 +35,9 @@ constexpr std::uint32_t kCallMs = 60000;
 constexpr int kStation = 1;
 constexpr std::int16_t kV20 = 32;  // calls site 1
 constexpr std::int16_t kV21 = 33;  // calls site 2
+
+constexpr int kRequestDT = 100;  // where a calling PLC keeps its request
+constexpr std::int16_t kAskedEvent = 0x12;
 
 // COM1's modem answers in words; its escape needs quiet around it.
 const char* const kModemSettings =
@@ -83,6 +87,8 @@ class TavroModemTest : public TavroSheetTest {
     ModemGeneralRecord general{};
     general.retry_count = 1;
     general.resend_wait = 1;
+    general.request_kind = 9;  // DT
+    general.request_number = kRequestDT;
     patch(work / names::kModemSites, sizeof(PlcFileHeader), general);
     site(0, kV20, "0123");
     site(1, kV21, "0123;ATH");
@@ -153,6 +159,62 @@ TEST_F(TavroModemTest, ANumberHoldingModemCommandsIsNotDialled) {
       << message_log();
   EXPECT_TRUE(testsupport::eventually([&] { return sheet_->event(kV21) == false; }, kCallMs));
   EXPECT_EQ(heard("ATD"), 0);
+}
+
+// The modem answers incoming calls, and a call's request names a site
+// ([ALARM] MODE 1; the alarm task shares the main task's line).
+class TavroModemCallTest : public TavroModemTest {
+ protected:
+  // The modem was set up beforehand to take a call at the first ring (the
+  // program sets it up only when it dials).
+  void prepare_simulator(plcsim::Simulator& sim) override {
+    sim.modem().from_line("ATE0V1S0=1S12=10\r", 0);
+    sim.modem().take_output();
+  }
+  void prepare_work() override {
+    TavroModemTest::prepare_work();
+    put_on_modem("TAVROALM");
+    const fs::path ini = layout_.work_folder / "TAVRO.INI";
+    std::string text = testsupport::read_file(ini);
+    const std::string off = "[ALARM]\r\nMODE=0";
+    ASSERT_NE(text.find(off), std::string::npos);
+    text.replace(text.find(off), off.size(), "[ALARM]\r\nMODE=1");
+    testsupport::write_file(ini, text);
+  }
+
+  // A PLC calls asking for `connection` and for the event kAskedEvent.
+  void call_asking_for(int connection) {
+    sim_->model().set_word(kStation, plcsim::Area::DT, kRequestDT, static_cast<std::uint16_t>(connection));
+    sim_->model().set_word(kStation, plcsim::Area::DT, kRequestDT + 1, static_cast<std::uint16_t>(kAskedEvent));
+    sim_->model().set_word(kStation, plcsim::Area::DT, kRequestDT + 2, 0);
+    ASSERT_TRUE(sim_->modem().ring());
+  }
+  // The call is answered, its request read over it, refused with general
+  // message 80 and hung up; nothing is set.
+  void expect_refused() {
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return error() == "The incoming call names no connection of the settings."; }, kCallMs))
+        << log_text();
+    EXPECT_TRUE(testsupport::eventually([&] { return heard("ATH0") >= 1; }, kCallMs)) << "hung up\n" << log_text();
+    EXPECT_GT(plc_frames(), 0) << "the request was read over the call";
+    EXPECT_EQ(sheet_->event(kAskedEvent), false);
+    EXPECT_EQ(message_log().find("set by a call"), std::string::npos) << message_log();
+    EXPECT_EQ(heard("ATD"), 0);
+  }
+  std::string error() {
+    const auto view = sheet_->message(sheetlink::kChannelError);
+    return view ? view->text : "";
+  }
+};
+
+TEST_F(TavroModemCallTest, AnIncomingCallNamingConnection0IsRefused) {
+  call_asking_for(0);
+  expect_refused();
+}
+
+TEST_F(TavroModemCallTest, AnIncomingCallNamingConnection66IsRefused) {
+  call_asking_for(66);
+  expect_refused();
 }
 
 class TavroModemStartTest : public TavroTest {
