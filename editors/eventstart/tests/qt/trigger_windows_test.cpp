@@ -21,7 +21,6 @@
 namespace {
 
 using namespace trigevents;
-using editorshared::Answer;
 using editorshared_test::child;
 using editorshared_test::click;
 using editorshared_test::red_text;
@@ -32,7 +31,6 @@ class TriggerWindows : public editorshared_test::ListEditorWindows<TriggerEditor
   TriggerWindows()
       : ListEditorWindows(identity(), "trigevents.ini", "velmo.plc", "TriggerIn",
                           TRIGEVENTS_GOLDEN) {}
-
 };
 
 TEST_F(TriggerWindows, AStartWithoutAFileAndYesAtTheCloseWriteTheBlankFile) {
@@ -42,15 +40,7 @@ TEST_F(TriggerWindows, AStartWithoutAFileAndYesAtTheCloseWriteTheBlankFile) {
 TEST_F(TriggerWindows, TheFixtureWritersFolderIsSavedByteForByte) {
   const std::string before = testsupport::read_file(data_file());
   open();
-  trigger("mnuUpdate");
-  EXPECT_EQ(list_message()->text(), english("Information", "Message1"));
-  EXPECT_EQ(testsupport::read_file(data_file()), before);
-  prompts_.answers = {Answer::cancel, Answer::no};
-  list()->setCurrentRow(5, QItemSelectionModel::NoUpdate);
-  QTest::keyClick(list(), Qt::Key_Space);
-  EXPECT_FALSE(window()->close());
-  EXPECT_TRUE(window()->close());
-  EXPECT_EQ(testsupport::read_file(data_file()), before) << "No and Cancel leave the file";
+  check_save_then_cancel_and_no(before, 5);
 }
 
 TEST_F(TriggerWindows, TheSheetNameIsTypedOnlyWhileItsCheckIsOn) {

@@ -6,8 +6,7 @@
 namespace velmo {
 namespace {
 
-constexpr const char* kLabels[] = {"No.",    "処理",     "処理間隔", "局番",
-                                   "ﾃﾞﾊﾞｲｽ", "出力形式", "ｺﾒﾝﾄ"};
+constexpr const char* kLabels[] = {"No.", "処理", "処理間隔", "局番", "ﾃﾞﾊﾞｲｽ", "出力形式", "ｺﾒﾝﾄ"};
 
 }  // namespace
 

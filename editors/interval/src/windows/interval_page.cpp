@@ -11,8 +11,7 @@ std::vector<std::string> output_devices() {
 
 IntervalPage::IntervalPage(editorshared::ListModel& list, std::size_t item,
                            const IntervalCodec& codec, std::vector<std::string> devices)
-    : TimerPage(list, item, std::move(devices), codec.form_names(), kCommentMax,
-                msg::kOutOfRange),
+    : TimerPage(list, item, std::move(devices), codec.form_names(), kCommentMax, msg::kOutOfRange),
       codec_(codec) {}
 
 IntervalEntry IntervalPage::entry_of(std::string_view line, bool selected) const {
@@ -34,9 +33,10 @@ std::vector<std::string> IntervalPage::interval_items() const {
 void IntervalPage::take_timer(IntervalEntry& entry) {
   IntervalRecord& r = entry.record;
   r.running = fields.event ? 1 : 0;
-  r.interval_seconds = fields.interval >= 0 && static_cast<std::size_t>(fields.interval) < kIntervals
-                           ? kIntervalSeconds[fields.interval]
-                           : std::int32_t{kept().record.interval_seconds};
+  r.interval_seconds =
+      fields.interval >= 0 && static_cast<std::size_t>(fields.interval) < kIntervals
+          ? kIntervalSeconds[fields.interval]
+          : std::int32_t{kept().record.interval_seconds};
 }
 
 bool IntervalPage::timer_changed(const IntervalEntry& shown, const IntervalEntry& kept) const {

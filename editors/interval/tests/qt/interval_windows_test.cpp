@@ -20,7 +20,6 @@
 namespace {
 
 using namespace velmo;
-using editorshared::Answer;
 using editorshared_test::child;
 using editorshared_test::click;
 using editorshared_test::red_text;
@@ -30,7 +29,6 @@ class IntervalWindows : public editorshared_test::ListEditorWindows<IntervalEdit
  protected:
   IntervalWindows()
       : ListEditorWindows(identity(), "velmo.ini", "W_CycSet.plc", "IntervalIn", VELMO_GOLDEN) {}
-
 };
 
 TEST_F(IntervalWindows, AStartWithoutAFileAndYesAtTheCloseWriteTheBlankFile) {
@@ -42,15 +40,7 @@ TEST_F(IntervalWindows, TheFixtureWritersFolderIsSavedByteForByte) {
   open();
   EXPECT_TRUE(list()->item(0)->isSelected()) << "the demo timer runs";
   EXPECT_EQ(list()->item(0)->text().mid(4, 7), "10Sec  ");
-  trigger("mnuUpdate");
-  EXPECT_EQ(list_message()->text(), english("Information", "Message1"));
-  EXPECT_EQ(testsupport::read_file(data_file()), before);
-  prompts_.answers = {Answer::cancel, Answer::no};
-  list()->setCurrentRow(5, QItemSelectionModel::NoUpdate);
-  QTest::keyClick(list(), Qt::Key_Space);
-  EXPECT_FALSE(window()->close());
-  EXPECT_TRUE(window()->close());
-  EXPECT_EQ(testsupport::read_file(data_file()), before) << "No and Cancel leave the file";
+  check_save_then_cancel_and_no(before, 5);
 }
 
 TEST_F(IntervalWindows, APageTakesItsIntervalAndDeviceByKeyboard) {

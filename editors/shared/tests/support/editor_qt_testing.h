@@ -92,7 +92,8 @@ class EditorWindows : public testing::Test {
       : identity_(identity), ini_(std::move(ini)) {}
 
   void SetUp() override {
-    program_ = make_program_folder({"libcsvexport.so", "csvexportEnu.res", "libsheetlink.so", ini_});
+    program_ =
+        make_program_folder({"libcsvexport.so", "csvexportEnu.res", "libsheetlink.so", ini_});
     ASSERT_EQ(mkwork::write_all({program_, work_}), "");
   }
   void TearDown() override {
@@ -148,8 +149,8 @@ class EditorWindows : public testing::Test {
 template <typename Editor>
 class ListEditorWindows : public EditorWindows<Editor> {
  protected:
-  ListEditorWindows(const editorshared::EditorIdentity& identity, std::string ini,
-                    std::string file, const char* page, std::filesystem::path golden)
+  ListEditorWindows(const editorshared::EditorIdentity& identity, std::string ini, std::string file,
+                    const char* page, std::filesystem::path golden)
       : EditorWindows<Editor>(identity, std::move(ini)),
         file_(std::move(file)),
         page_(page),
@@ -171,7 +172,8 @@ class ListEditorWindows : public EditorWindows<Editor> {
 
   // A golden file, written anew under PLCSUITE_UPDATE_GOLDEN.
   std::string golden(const char* name, const std::string& made) const {
-    if (std::getenv("PLCSUITE_UPDATE_GOLDEN") != nullptr) testsupport::write_file(golden_ / name, made);
+    if (std::getenv("PLCSUITE_UPDATE_GOLDEN") != nullptr)
+      testsupport::write_file(golden_ / name, made);
     return testsupport::read_file(golden_ / name);
   }
 
@@ -200,6 +202,21 @@ class ListEditorWindows : public EditorWindows<Editor> {
     const std::string written = testsupport::read_file(data_file());
     EXPECT_EQ(written.size(), bytes);
     EXPECT_EQ(written, golden(file_golden, written));
+  }
+
+  // On the open editor: the save writes the file as `before` and says so;
+  // a switch toggled on line `line` then, Cancel and No at the close
+  // question leave the file as it is.
+  void check_save_then_cancel_and_no(const std::string& before, int line) {
+    this->trigger("mnuUpdate");
+    EXPECT_EQ(this->list_message()->text(), this->english("Information", "Message1"));
+    EXPECT_EQ(testsupport::read_file(data_file()), before);
+    this->prompts_.answers = {editorshared::Answer::cancel, editorshared::Answer::no};
+    list()->setCurrentRow(line, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(list(), Qt::Key_Space);
+    EXPECT_FALSE(this->window()->close());
+    EXPECT_TRUE(this->window()->close());
+    EXPECT_EQ(testsupport::read_file(data_file()), before) << "No and Cancel leave the file";
   }
 
  private:

@@ -65,7 +65,6 @@ class SoundWindows : public editorshared_test::ListEditorWindows<SoundEditor> {
             .ok());
     ASSERT_TRUE(platform::profile::write_string(work_ / "TAVRO.INI", "MODEM65", "MODE", "0").ok());
   }
-
 };
 
 TEST_F(SoundWindows, AStartWithoutAFileAndYesAtTheCloseWriteTheBlankFile) {

@@ -13,8 +13,8 @@ namespace {
 using editorshared::BoxKind;
 using editorshared::to_qt;
 
-constexpr const char* kLabels[] = {"No.",    "処理",   "指定時刻", "曜日指定",
-                                   "局番",   "ﾃﾞﾊﾞｲｽ", "出力形式", "ｺﾒﾝﾄ"};
+constexpr const char* kLabels[] = {"No.",  "処理",   "指定時刻", "曜日指定",
+                                   "局番", "ﾃﾞﾊﾞｲｽ", "出力形式", "ｺﾒﾝﾄ"};
 constexpr const char* kDayCaptions[] = {"月", "火", "水", "木", "金", "土", "日"};
 constexpr std::size_t kTimeBox = 5;
 
@@ -30,7 +30,8 @@ WeeklyInWindow::WeeklyInWindow(WeeklyPage& page, const QFont& font, QWidget* par
   for (std::size_t day = 0; day < kWeekdays; ++day) {
     auto* box = new QCheckBox(to_qt(days[day]), this);
     box->setObjectName("chkWeekly" + QString::number(day));
-    connect(box, &QCheckBox::toggled, this, [this, day](bool on) { page_.fields.weekdays[day] = on; });
+    connect(box, &QCheckBox::toggled, this,
+            [this, day](bool on) { page_.fields.weekdays[day] = on; });
     weekdays_[day] = box;
     week->addWidget(box);
   }
@@ -42,8 +43,8 @@ WeeklyInWindow::WeeklyInWindow(WeeklyPage& page, const QFont& font, QWidget* par
                .comment_max = kCommentMax,
                .comment_chars = 26});
   place(labels, {row({time_}), week},
-        {time_, weekdays_[0], weekdays_[1], weekdays_[2], weekdays_[3], weekdays_[4],
-         weekdays_[5], weekdays_[6]});
+        {time_, weekdays_[0], weekdays_[1], weekdays_[2], weekdays_[3], weekdays_[4], weekdays_[5],
+         weekdays_[6]});
   time_->setFixedWidth(QFontMetrics(font).horizontalAdvance(QString(7, QLatin1Char('M'))));
 }
 

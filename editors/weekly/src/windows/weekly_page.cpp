@@ -14,8 +14,7 @@ std::vector<std::string> output_devices() {
 
 WeeklyPage::WeeklyPage(editorshared::ListModel& list, std::size_t item, const WeeklyCodec& codec,
                        std::vector<std::string> devices)
-    : TimerPage(list, item, std::move(devices), codec.names().forms, kCommentMax,
-                msg::kOutOfRange),
+    : TimerPage(list, item, std::move(devices), codec.names().forms, kCommentMax, msg::kOutOfRange),
       codec_(codec) {}
 
 WeeklyEntry WeeklyPage::entry_of(std::string_view line, bool selected) const {

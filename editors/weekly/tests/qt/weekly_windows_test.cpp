@@ -34,7 +34,6 @@ class WeeklyWindows : public editorshared_test::ListEditorWindows<WeeklyEditor> 
   WeeklyWindows()
       : ListEditorWindows(identity(), "weektimer.ini", "W_TimSet.plc", "WeeklyIn",
                           WEEKTIMER_GOLDEN) {}
-
 };
 
 TEST_F(WeeklyWindows, AStartWithoutAFileAndYesAtTheCloseWriteTheBlankFile) {

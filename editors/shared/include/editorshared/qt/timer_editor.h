@@ -55,8 +55,8 @@ class TimerEditor {
     texts.add_records = false;
     texts.menus[7] = "ｴｸｽﾎﾟｰﾄ(&T)...";
     texts.title_lines = {std::move(titles)};
-    window_ = std::make_unique<ListWindow>(list_, texts,
-                                           [this](std::size_t line) { open_page(line); });
+    window_ =
+        std::make_unique<ListWindow>(list_, texts, [this](std::size_t line) { open_page(line); });
   }
   ~TimerEditor() = default;
 
