@@ -29,6 +29,7 @@
 #include "private_install.h"
 #include "private_world.h"
 #include "process_cpu.h"
+#include "process_figures.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -47,12 +48,7 @@ constexpr const char* kLayerName = "ThroughPlclinkAndManager";
 constexpr const char* kDirectName = "DirectOnThePseudoTerminal";
 
 std::filesystem::path g_line;
-
-// Processor time per read, in microseconds, from a total over the run.
-void report_cpu(benchmark::State& state, const char* name, std::chrono::nanoseconds total) {
-  const double reads = static_cast<double>(state.iterations() * state.range(0));
-  if (reads > 0) state.counters[name] = std::chrono::duration<double, std::micro>(total).count() / reads;
-}
+int g_simulator = 0;
 
 void ThroughPlclinkAndManager(benchmark::State& state) {
   auto window = platform::LivenessToken::create();
@@ -71,8 +67,7 @@ void ThroughPlclinkAndManager(benchmark::State& state) {
     QorClose(&record);
     return;
   }
-  const std::chrono::nanoseconds caller_before = e2e::own_cpu_time();
-  const std::optional<std::chrono::nanoseconds> manager_before = e2e::cpu_time_of(*manager);
+  const e2e::ProcessFigures figures(manager, g_simulator);
   for (auto _ : state) {
     for (std::int64_t i = 0; i < state.range(0); ++i) {
       if (QorWrdRead(&record, kStation, plclink::kDeviceDT, kRegister, kNoBank, 1, &word) != 0) {
@@ -81,9 +76,7 @@ void ThroughPlclinkAndManager(benchmark::State& state) {
       }
     }
   }
-  const std::optional<std::chrono::nanoseconds> manager_after = e2e::cpu_time_of(*manager);
-  report_cpu(state, "caller_cpu_us", e2e::own_cpu_time() - caller_before);
-  if (manager_before && manager_after) report_cpu(state, "manager_cpu_us", *manager_after - *manager_before);
+  figures.report(state, state.iterations() * state.range(0));
   benchmark::DoNotOptimize(word);
   state.SetItemsProcessed(state.iterations() * state.range(0));
   QorClose(&record);
@@ -96,7 +89,7 @@ void DirectOnThePseudoTerminal(benchmark::State& state) {
     return;
   }
   std::array<std::byte, 256> buffer;
-  const std::chrono::nanoseconds caller_before = e2e::own_cpu_time();
+  const e2e::ProcessFigures figures(std::nullopt, g_simulator);
   for (auto _ : state) {
     for (std::int64_t i = 0; i < state.range(0); ++i) {
       (void)port->flush_input();
@@ -118,7 +111,7 @@ void DirectOnThePseudoTerminal(benchmark::State& state) {
       if (!done) break;
     }
   }
-  report_cpu(state, "caller_cpu_us", e2e::own_cpu_time() - caller_before);
+  figures.report(state, state.iterations() * state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -144,6 +137,7 @@ int main(int argc, char** argv) {
       exit_code = 1;
     } else {
       g_line = simulator->pty_path();
+      g_simulator = simulator->process().pid();
       e2e::point_com_port(1, g_line);
       e2e::RatioReporter reporter(kLayerName, kDirectName, "layer / direct");
       benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -63,6 +63,23 @@ std::optional<std::chrono::nanoseconds> cpu_time_of(int pid) {
   return std::chrono::nanoseconds(ticks * 1'000'000'000LL / ::sysconf(_SC_CLK_TCK));
 }
 
+std::optional<long long> wakeups_of(int pid) {
+  constexpr std::string_view kKey = "voluntary_ctxt_switches:";
+  std::error_code ec;
+  long long total = 0;
+  bool found = false;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::istringstream in(read_file(task.path() / "status"));
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(kKey, 0) != 0) continue;
+      total += std::stoll(line.substr(kKey.size()));
+      found = true;
+    }
+  }
+  if (!found) return std::nullopt;
+  return total;
+}
+
 std::optional<int> find_child(std::string_view program, std::string_view first_argument) {
   const std::string parent = std::to_string(::getpid());
   std::error_code ec;
