@@ -29,6 +29,7 @@
 #include "private_install.h"
 #include "private_world.h"
 #include "process_cpu.h"
+#include "layer_reads.h"
 #include "process_figures.h"
 #include "ratio_reporter.h"
 
@@ -36,7 +37,6 @@ namespace {
 
 constexpr int kStation = 1;
 constexpr int kRegister = 100;
-constexpr std::int16_t kNoBank = -1;
 constexpr const char* kSettings = "[SOFTNAME]\r\nBENCH=101\r\n";
 // The read frame of one register with its check code, and the end of its reply.
 constexpr std::string_view kReadFrame =
@@ -51,35 +51,7 @@ std::filesystem::path g_line;
 int g_simulator = 0;
 
 void ThroughPlclinkAndManager(benchmark::State& state) {
-  auto window = platform::LivenessToken::create();
-  plclink::OpenRecord record{};
-  if (!window || QorFileOpen(&record, "BENCH") != 0 ||
-      QorStart(window.value()->id(), &record) != 0) {
-    state.SkipWithError("the task did not start");
-    return;
-  }
-  std::int16_t word = 0;
-  // A first read opens the port and starts the manager's work on the line.
-  const std::optional<int> manager =
-      e2e::find_child("commmanager", "-" + std::to_string(record.manager_index));
-  if (!manager || QorWrdRead(&record, kStation, plclink::kDeviceDT, kRegister, kNoBank, 1, &word) != 0) {
-    state.SkipWithError(manager ? "the first read failed" : "no manager process");
-    QorClose(&record);
-    return;
-  }
-  const e2e::ProcessFigures figures(manager, g_simulator);
-  for (auto _ : state) {
-    for (std::int64_t i = 0; i < state.range(0); ++i) {
-      if (QorWrdRead(&record, kStation, plclink::kDeviceDT, kRegister, kNoBank, 1, &word) != 0) {
-        state.SkipWithError("a read failed");
-        break;
-      }
-    }
-  }
-  figures.report(state, state.iterations() * state.range(0));
-  benchmark::DoNotOptimize(word);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-  QorClose(&record);
+  e2e::read_through_layer(state, kStation, kRegister, g_simulator);
 }
 
 void DirectOnThePseudoTerminal(benchmark::State& state) {
