@@ -3,9 +3,9 @@
 // against the same N
 // exchanges written straight to the simulator's pseudo-terminal. Both talk
 // to one simulator running as a program of its own; the last line shows
-// the ratio of the two. Each also shows the processor time per read of the
-// calling process (caller_cpu_us) and, through the layer, of the manager
-// process (manager_cpu_us).
+// the ratio of the two. Each also shows, per read, the processor time of the
+// calling process and, through the layer, of the manager, and how often the
+// caller, the manager and the simulator were woken (process_figures.h).
 //
 //   register_read_benchmark [benchmark options]
 #include <benchmark/benchmark.h>
