@@ -55,14 +55,6 @@ void put_on_modem(const char* key) {
   ASSERT_EQ(QorFileWrite(&record, key), 0);
 }
 
-template <typename Record>
-void patch(const fs::path& file, std::size_t offset, const Record& record) {
-  std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
-  ASSERT_TRUE(io) << file;
-  io.seekp(static_cast<std::streamoff>(offset));
-  io.write(reinterpret_cast<const char*>(&record), sizeof record);
-}
-
 plcsim::SimulatorOptions modem_simulator(plcsim::SimulatorOptions options) {
   options.modem = true;
   return options;

@@ -1181,6 +1181,21 @@ int CTavroApp::IsMainLinkReady() const {
   }
 }
 
+bool CTavroApp::SingleConnectionFinalCycleDone() {
+  if (single_change_pending.exchange(0) != 0) return false;
+  collection.all_new = 1;
+  if (callPassActive == 0) {
+    callPassActive = 1;
+    collectDone = 0;
+    return false;
+  }
+  if (collectHeld.load() == 0) return false;
+  callPassActive = 0;
+  collectHeld = 0;
+  collectDone = 0;
+  return true;
+}
+
 void CTavroApp::SetSheetBusy(std::int16_t flag) {
   auto& records = areas[area::kDisplayRecords];
   if (records.size() >= kDisplayRecordBytes) std::memset(records.data(), 0, kDisplayRecordBytes);

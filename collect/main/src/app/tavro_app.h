@@ -319,6 +319,10 @@ class CTavroApp {
   std::array<std::atomic<std::int16_t>, settingsfiles::kEtherStationMax> unit_announced{};
   std::array<std::int16_t, settingsfiles::kEtherStationMax> unit_task{};
   std::atomic<std::int16_t> single_change_pending{0};
+  // The main loop's side of the final-cycle hand-shake before a unit or a
+  // caller is let go without thread mode: a change shown first postpones it,
+  // then one whole collection pass must be published. True once it has been.
+  bool SingleConnectionFinalCycleDone();
   EtherUnitManager ether{*this};
   // The Ethernet alarm reception: callers taken on listening slots.
   AlarmReceptionContext alarm{*this};

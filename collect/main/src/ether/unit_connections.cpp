@@ -454,31 +454,18 @@ void EtherUnitManager::InformConnected(UnitSide side, int unit_index) {
 
 bool EtherUnitManager::FinalCycleDone(UnitSide side) {
   CEtherThread* t = side.thread;
+  if (t == nullptr) return app_.SingleConnectionFinalCycleDone();
   // A connection change shown to the spreadsheet side first: the next
   // check starts the hand-shake.
-  auto& pending = t != nullptr ? t->change_pending : app_.single_change_pending;
-  if (pending.exchange(0) != 0) return false;
-  if (t != nullptr) {
-    t->SetFullPublication(1);
-    if (t->final_cycle_wanted.load() == 0) {
-      t->final_cycle_wanted = 1;
-      return false;
-    }
-    if (t->final_cycle_published.load() == 0) return false;
-    t->final_cycle_wanted = 0;
-    t->final_cycle_published = 0;
-    return true;
-  }
-  app_.collection.all_new = 1;
-  if (app_.callPassActive == 0) {
-    app_.callPassActive = 1;
-    app_.collectDone = 0;
+  if (t->change_pending.exchange(0) != 0) return false;
+  t->SetFullPublication(1);
+  if (t->final_cycle_wanted.load() == 0) {
+    t->final_cycle_wanted = 1;
     return false;
   }
-  if (app_.collectHeld.load() == 0) return false;
-  app_.callPassActive = 0;
-  app_.collectHeld = 0;
-  app_.collectDone = 0;
+  if (t->final_cycle_published.load() == 0) return false;
+  t->final_cycle_wanted = 0;
+  t->final_cycle_published = 0;
   return true;
 }
 
