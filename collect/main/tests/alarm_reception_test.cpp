@@ -456,19 +456,28 @@ TEST_F(AlarmReceptionTest, InTheThreadModeTheStopIsReportedOnceWithoutWaiting) {
 }
 
 TEST_F(AlarmReceptionTest, AKeptUnitWithATimeLimitGoesWhenItHasPassed) {
-  start(1, 0, 1);
-  request(0, kRequestWord, 1);
-  call();
-  step();
-  ASSERT_EQ(app_->accepted_count.load(), 1);
-  EXPECT_FALSE(event(kKeepEvent));
-  env_.ticks += 60 * 1000;
-  step();
-  app_->CollectionDecision();
-  step();
-  EXPECT_EQ(app_->accepted_count.load(), 1) << "a minute exactly has not passed";
-  env_.ticks += 1;
-  EXPECT_TRUE(step_until([&] { return app_->accepted_count.load() == 0; }));
+  for (const bool threads : {false, true}) {
+    SCOPED_TRACE(threads ? "thread mode" : "without thread mode");
+    start(1, 0, 1);
+    if (threads) use_threads();
+    load_caller_sheet();
+    request(0, kRequestWord, 1);
+    call();
+    step();
+    ASSERT_EQ(app_->accepted_count.load(), 1);
+    EXPECT_FALSE(event(kKeepEvent));
+    env_.ticks += 60 * 1000;
+    collect_round(threads);
+    step();
+    collect_round(threads);
+    step();
+    EXPECT_EQ(app_->accepted_count.load(), 1) << "a minute exactly has not passed";
+    env_.ticks += 1;
+    EXPECT_TRUE(step_until([&] { return app_->accepted_count.load() == 0; }));
+    EXPECT_EQ(slot(0).open_state, tavro::slot_state::kOpen);
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(AlarmReceptionTest, AKeptUnitThatStopsAnsweringIsDropped) {
