@@ -1,5 +1,5 @@
 // tavro's Ethernet alarm reception keeping its callers: the main task on
-// port kind 8, one receive port in W_ETHER.PLC, and a unit (a simulator
+// port kind 8 with the units' threads on and off, one receive port in W_ETHER.PLC, and a unit (a simulator
 // connecting from 127.0.0.5) that calls in and is kept connected. Its
 // cells reach `sheetctl watch` while its reception event is on; resetting
 // the event with `sheetctl event` lets it go (its notify contact R100 goes
@@ -7,11 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "mkwork/unit_files.h"
-#include "platform/profile.h"
 #include "plclink/codes.h"
 #include "plcsim/simulator.h"
 #include "tavro_fixture.h"
@@ -39,16 +40,20 @@ struct KeptMode {
   int reception, informing;
   std::uint16_t keep;  // the unit's keep word
 };
+void PrintTo(const KeptMode& mode, std::ostream* out) { *out << mode.name; }
 
-class TavroAlarmKeptTest : public TavroSheetTest, public ::testing::WithParamInterface<KeptMode> {
+// The kept mode, and whether the units' threads are on.
+class TavroAlarmKeptTest : public TavroSheetTest,
+                           public ::testing::WithParamInterface<std::tuple<KeptMode, bool>> {
  protected:
+  const KeptMode& mode() const { return std::get<0>(GetParam()); }
+
   void prepare_work() override {
     port_ = testsupport::free_port();
-    ASSERT_TRUE(platform::profile::write_int(layout_.program_folder / "KELM_QORCOMM.INI",
-                                             "SOFTNAME", "TAVRO", plclink::kPortCodeEthernet17));
+    write_ether_main_task(layout_.program_folder, std::get<1>(GetParam()));
     sf::EtherGeneralRecord general{};
-    general.reception = static_cast<std::int16_t>(GetParam().reception);
-    general.informing = static_cast<std::int16_t>(GetParam().informing);
+    general.reception = static_cast<std::int16_t>(mode().reception);
+    general.informing = static_cast<std::int16_t>(mode().informing);
     general.receive_port_count = 1;
     general.receive_ports[0] = static_cast<std::int16_t>(port_);
     general.request_kind = plclink::kDeviceDT;
@@ -79,7 +84,7 @@ class TavroAlarmKeptTest : public TavroSheetTest, public ::testing::WithParamInt
     unit_ = std::make_unique<plcsim::Simulator>(options);
     unit_->model().set_word(kStation, plcsim::Area::DT, kRequestRegister, 0);
     unit_->model().set_word(kStation, plcsim::Area::DT, kRequestRegister + 1, kRequestWord);
-    unit_->model().set_word(kStation, plcsim::Area::DT, kRequestRegister + 2, GetParam().keep);
+    unit_->model().set_word(kStation, plcsim::Area::DT, kRequestRegister + 2, mode().keep);
     unit_->model().set_word(kStation, plcsim::Area::DT, 0, 40);
     ASSERT_TRUE(unit_->start().ok());
   }
@@ -139,9 +144,13 @@ TEST_P(TavroAlarmKeptTest, AKeptCallerIsCollectedUntilItsEventIsReset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TavroAlarmKeptTest,
-                         ::testing::Values(KeptMode{"EveryCallKept", 1, 0, 0},
-                                           KeptMode{"UnitDecidesKept", 1, 1, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Combine(::testing::Values(KeptMode{"EveryCallKept", 1, 0, 0},
+                                                              KeptMode{"UnitDecidesKept", 1, 1, 1}),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "Threads" : "MainLoop");
+                         });
 
 }  // namespace
 }  // namespace e2e_test

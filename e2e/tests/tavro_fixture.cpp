@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/folders.h"
+#include "platform/profile.h"
+#include "plclink/codes.h"
 #include "private_install.h"
 #include "testsupport/child.h"
 #include "testsupport/environment.h"
@@ -165,6 +167,15 @@ sheetlink::SheetRequest sheet_request(std::int16_t kind, std::int16_t station, c
   r.form = form;
   r.operation = operation;
   return r;
+}
+
+void write_ether_main_task(const std::filesystem::path& program_folder, bool threads) {
+  const std::string code = std::to_string(plclink::kPortCodeEthernet17);
+  ASSERT_TRUE(platform::profile::write_values(program_folder / "KELM_QORCOMM.INI",
+                                              {{"SOFTNAME", "TAVRO", code},
+                                               {"IPUNIT_TAVRO", "ET_SETTING_TITLE", "Units"},
+                                               {"IPUNIT_TAVRO", "THREAD", threads ? "1" : "0"}})
+                  .ok());
 }
 
 }  // namespace e2e_test

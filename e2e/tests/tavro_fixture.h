@@ -99,6 +99,11 @@ class TavroSheetTest : public TavroTest {
 
 using testsupport::count_of;
 
+// The private install's communication settings for tavro's main task on
+// Ethernet units (port code 17, kind 8): its own Ethernet section as the
+// settings dialog keeps it, with the units' threads on or off.
+void write_ether_main_task(const std::filesystem::path& program_folder, bool threads);
+
 sheetlink::SheetRequest sheet_request(std::int16_t kind, std::int16_t station, const char* device,
                                       const char* number, std::int16_t form, std::int16_t operation = 0);
 

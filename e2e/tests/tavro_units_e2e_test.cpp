@@ -1,20 +1,21 @@
-// tavro on Ethernet units in the thread mode: the main task on port kind 8,
-// three units (simulators listening on 127.0.0.2 to 127.0.0.4) in
-// W_ETHER.PLC. A trigger set with `sheetctl event` connects a unit; its
-// thread publishes a cycle of the sheet's cells to `sheetctl watch` and
-// lets the unit go again.
+// tavro on Ethernet units: the main task on port kind 8, three units
+// (simulators listening on 127.0.0.2 to 127.0.0.4) in W_ETHER.PLC. Each case
+// runs twice, with the units' threads on (THREAD=1 in the task's Ethernet
+// section: a thread per connected unit) and off (the main loop serves the
+// units). A trigger set with `sheetctl event` connects a unit; one cycle of
+// the sheet's cells reaches `sheetctl watch` and the unit is let go again.
+// The server mode's data-logger unit runs without the threads.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "commonlib/library.h"
 #include "mkwork/unit_files.h"
-#include "platform/profile.h"
-#include "plclink/codes.h"
 #include "plcsim/simulator.h"
 #include "tavro_fixture.h"
 #include "testsupport/environment.h"
@@ -30,7 +31,13 @@ constexpr int kUnits = 3;
 constexpr int kConnectAll = 50;  // V10 is the demo's file event
 int first_event(int station) { return 100 + station; }
 
-class TavroUnitsTest : public TavroSheetTest {
+struct UnitsMode {
+  const char* name;
+  bool threads;
+};
+void PrintTo(const UnitsMode& mode, std::ostream* out) { *out << mode.name; }
+
+class TavroUnitsTest : public TavroSheetTest, public ::testing::WithParamInterface<UnitsMode> {
  protected:
   void prepare_work() override {
     for (int i = 0; i < kUnits; ++i) {
@@ -39,8 +46,7 @@ class TavroUnitsTest : public TavroSheetTest {
       units_[static_cast<std::size_t>(i)] = std::make_unique<plcsim::Simulator>(options);
       ASSERT_TRUE(units_[static_cast<std::size_t>(i)]->start().ok());
     }
-    ASSERT_TRUE(platform::profile::write_int(layout_.program_folder / "KELM_QORCOMM.INI", "SOFTNAME", "TAVRO",
-                                             plclink::kPortCodeEthernet17));
+    write_ether_main_task(layout_.program_folder, GetParam().threads);
     sf::EtherGeneralRecord general{};
     general.max_units = 1;
     general.retry_count = 2;
@@ -74,7 +80,7 @@ class TavroUnitsTest : public TavroSheetTest {
   std::array<std::unique_ptr<plcsim::Simulator>, kUnits> units_;
 };
 
-TEST_F(TavroUnitsTest, ATriggerConnectsItsUnitForOneCycleAndLetsItGo) {
+TEST_P(TavroUnitsTest, ATriggerConnectsItsUnitForOneCycleAndLetsItGo) {
   start_watch();
   ASSERT_EQ(command(sheetlink::kCommandStart, "DEMO", "Sheet1").code, 0);
   units_[0]->model().set_word(1, plcsim::Area::DT, 0, 40);
@@ -87,7 +93,7 @@ TEST_F(TavroUnitsTest, ATriggerConnectsItsUnitForOneCycleAndLetsItGo) {
   EXPECT_EQ(frames(2), 0u);
 }
 
-TEST_F(TavroUnitsTest, ConnectAllReadsTheUnitsOneAfterAnother) {
+TEST_P(TavroUnitsTest, ConnectAllReadsTheUnitsOneAfterAnother) {
   // A unit goes once its last cycle was taken by the spreadsheet side.
   start_watch();
   ASSERT_EQ(command(sheetlink::kCommandStart, "DEMO", "Sheet1").code, 0);
@@ -103,7 +109,7 @@ TEST_F(TavroUnitsTest, ConnectAllReadsTheUnitsOneAfterAnother) {
   EXPECT_FALSE(event_on(kConnectAll));
 }
 
-TEST_F(TavroUnitsTest, AUnitNobodyListensForIsGivenUpAfterItsRetries) {
+TEST_P(TavroUnitsTest, AUnitNobodyListensForIsGivenUpAfterItsRetries) {
   ASSERT_EQ(command(sheetlink::kCommandStart, "DEMO", "Sheet1").code, 0);
   // The third unit's simulator goes away: nobody listens at its address.
   units_[2].reset();
@@ -116,6 +122,10 @@ TEST_F(TavroUnitsTest, AUnitNobodyListensForIsGivenUpAfterItsRetries) {
   EXPECT_FALSE(error->text.empty());
 }
 
+INSTANTIATE_TEST_SUITE_P(Modes, TavroUnitsTest,
+                         ::testing::Values(UnitsMode{"Threads", true}, UnitsMode{"MainLoop", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The server mode: the unit is a data-logger unit of W_DLUDATA.PLC,
 // reached at the address it last called in from (commonlib's shared list,
 // filled here as the alarm reception would).
@@ -126,8 +136,7 @@ class TavroServerUnitTest : public TavroSheetTest {
     options.tcp_server = plcsim::TcpAddress{"127.0.0.2", 0};
     unit_ = std::make_unique<plcsim::Simulator>(options);
     ASSERT_TRUE(unit_->start().ok());
-    ASSERT_TRUE(platform::profile::write_int(layout_.program_folder / "KELM_QORCOMM.INI", "SOFTNAME", "TAVRO",
-                                             plclink::kPortCodeEthernet17));
+    write_ether_main_task(layout_.program_folder, false);
     const auto ini = layout_.work_folder / "TAVRO.INI";
     std::string text = testsupport::read_file(ini);
     const std::string off = "SERVERMODE=0";
