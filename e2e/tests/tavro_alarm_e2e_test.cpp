@@ -18,7 +18,6 @@
 
 #include "commonlib/library.h"
 #include "mkwork/unit_files.h"
-#include "platform/profile.h"
 #include "plclink/codes.h"
 #include "plcsim/simulator.h"
 #include "tavro_fixture.h"
@@ -47,11 +46,10 @@ constexpr const char* kCallerAddress = "127.0.0.5";
 // The part every alarm test shares: the calling unit and what it saw.
 class AlarmCallerTest : public TavroSheetTest {
  protected:
-  // Port kind 8 for the main task; its alarm task listens on kind 9.
-  void use_ethernet() {
+  // The receive port, and port kind 8 for the main task.
+  void listen_for_units() {
     port_ = testsupport::free_port();
-    ASSERT_TRUE(platform::profile::write_int(layout_.program_folder / "KELM_QORCOMM.INI", "SOFTNAME", "TAVRO",
-                                             plclink::kPortCodeEthernet17));
+    use_ethernet();
   }
 
   // The unit calls in from `from` with its request at `reg` (unit number,
@@ -67,10 +65,6 @@ class AlarmCallerTest : public TavroSheetTest {
     ASSERT_TRUE(unit_->start().ok());
   }
 
-  bool event_on(int number) {
-    const auto state = sheet_->event(static_cast<std::int16_t>(number));
-    return state && *state;
-  }
   // The values written to the notify contact, in order.
   std::string contact_writes() {
     std::string values;
@@ -119,7 +113,7 @@ void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }
 class TavroAlarmTest : public AlarmCallerTest, public ::testing::WithParamInterface<Mode> {
  protected:
   void prepare_work() override {
-    use_ethernet();
+    listen_for_units();
     if (HasFatalFailure()) return;
     sf::EtherGeneralRecord general{};
     general.reception = static_cast<std::int16_t>(GetParam().reception);
@@ -195,14 +189,10 @@ INSTANTIATE_TEST_SUITE_P(Stranger, TavroAlarmRefusalTest, ::testing::Values(Mode
 class TavroAlarmServerTest : public AlarmCallerTest {
  protected:
   void prepare_work() override {
-    use_ethernet();
+    listen_for_units();
     if (HasFatalFailure()) return;
-    const auto ini = layout_.work_folder / "TAVRO.INI";
-    std::string text = testsupport::read_file(ini);
-    const std::string off = "SERVERMODE=0";
-    ASSERT_NE(text.find(off), std::string::npos);
-    text.replace(text.find(off), off.size(), "SERVERMODE=1");
-    testsupport::write_file(ini, text);
+    use_server_mode();
+    if (HasFatalFailure()) return;
 
     // Both switches: the unit's keep word decides.
     sf::DataLoggerGeneralRecord general{};

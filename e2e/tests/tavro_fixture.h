@@ -82,6 +82,13 @@ class TavroSheetTest : public TavroTest {
   // True once the watch's output holds `text` (`times` times at least).
   bool watch_shows(std::string_view text, int times = 1);
 
+  // tavro's main task on an Ethernet line (port kind 8; its alarm task
+  // then listens on kind 9), and TAVRO.INI's server mode on.
+  void use_ethernet();
+  void use_server_mode();
+  // Whether an event of the sheet is on.
+  bool event_on(int number);
+
   sheetlink::Outcome command(std::int16_t type, const std::string& book = "", const std::string& sheet = "");
   // A single request; the result put, if any.
   std::optional<sheetlink::SheetValue> request(const sheetlink::SheetRequest& request, double value,
