@@ -90,9 +90,10 @@ bool TavroTest::received_command(std::string_view start) {
 }
 
 std::string TavroTest::message_log() {
-  // The log folder is named in any case: "LOG" when the error log made it.
-  const fs::path file =
-      platform::resolve_file_ci(platform::resolve_file_ci(layout_.work_folder, "log"), "Message.log");
+  // The folder's case is the one it was made with first (the network-error
+  // log's, or tavro's own), as tavro finds it.
+  const fs::path file = platform::resolve_file_ci(
+      platform::resolve_file_ci(layout_.work_folder, "log"), "Message.log");
   std::error_code ec;
   return fs::exists(file, ec) ? testsupport::read_file(file) : "";
 }
