@@ -707,8 +707,11 @@ void CTavroApp::DispatchJobs() {
     cModem.ModemCallStep();
     StartCallPassFlags();
   }
-  // 4. The link area, then the event start-up triggers.
-  if (link_area) {
+  // 4. The link area, then the event start-up triggers. Nothing is read
+  // while the main link is down (no port, no modem site connected, no
+  // Ethernet unit connected or caller accepted): the read could only fail,
+  // and would put an error on the sheet every tick.
+  if (link_area && IsMainLinkReady() == 1 && MainTask.task_number != 0) {
     const int code = PlcReadLinkArea(&work, link_table.data(), &MainTask,
                                      static_cast<std::int16_t>(work.own_station - 1));
     if (code != 0) {
