@@ -50,7 +50,8 @@ class TavroAlarmKeptTest : public TavroSheetTest,
 
   void prepare_work() override {
     port_ = testsupport::free_port();
-    write_ether_main_task(layout_.program_folder, std::get<1>(GetParam()));
+    use_ethernet(std::get<1>(GetParam()));
+    if (HasFatalFailure()) return;
     sf::EtherGeneralRecord general{};
     general.reception = static_cast<std::int16_t>(mode().reception);
     general.informing = static_cast<std::int16_t>(mode().informing);
@@ -89,10 +90,6 @@ class TavroAlarmKeptTest : public TavroSheetTest,
     ASSERT_TRUE(unit_->start().ok());
   }
 
-  bool event_on(int number) {
-    const auto state = sheet_->event(static_cast<std::int16_t>(number));
-    return state && *state;
-  }
   // The values written to the notify contact, in order.
   std::string contact_writes() {
     std::string values;

@@ -130,6 +130,30 @@ std::string TavroSheetTest::watched() {
 
 bool TavroSheetTest::watch_shows(std::string_view text, int times) { return count_of(watched(), text) >= times; }
 
+void TavroSheetTest::use_ethernet(bool unit_threads) {
+  const std::string code = std::to_string(plclink::kPortCodeEthernet17);
+  ASSERT_TRUE(platform::profile::write_values(layout_.program_folder / "KELM_QORCOMM.INI",
+                                              {{"SOFTNAME", "TAVRO", code},
+                                               {"IPUNIT_TAVRO", "ET_SETTING_TITLE", "Units"},
+                                               {"IPUNIT_TAVRO", "THREAD", unit_threads ? "1" : "0"}})
+                  .ok());
+}
+
+void TavroSheetTest::use_server_mode() {
+  const fs::path ini = layout_.work_folder / "TAVRO.INI";
+  std::string text = testsupport::read_file(ini);
+  const std::string off = "SERVERMODE=0";
+  const std::size_t at = text.find(off);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, off.size(), "SERVERMODE=1");
+  testsupport::write_file(ini, text);
+}
+
+bool TavroSheetTest::event_on(int number) {
+  const auto state = sheet_->event(static_cast<std::int16_t>(number));
+  return state && *state;
+}
+
 sheetlink::Outcome TavroSheetTest::exchange(const std::function<sheetlink::Outcome()>& open) {
   sheetlink::Outcome outcome;
   testsupport::eventually(
@@ -167,15 +191,6 @@ sheetlink::SheetRequest sheet_request(std::int16_t kind, std::int16_t station, c
   r.form = form;
   r.operation = operation;
   return r;
-}
-
-void write_ether_main_task(const std::filesystem::path& program_folder, bool threads) {
-  const std::string code = std::to_string(plclink::kPortCodeEthernet17);
-  ASSERT_TRUE(platform::profile::write_values(program_folder / "KELM_QORCOMM.INI",
-                                              {{"SOFTNAME", "TAVRO", code},
-                                               {"IPUNIT_TAVRO", "ET_SETTING_TITLE", "Units"},
-                                               {"IPUNIT_TAVRO", "THREAD", threads ? "1" : "0"}})
-                  .ok());
 }
 
 }  // namespace e2e_test

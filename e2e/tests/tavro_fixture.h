@@ -83,6 +83,15 @@ class TavroSheetTest : public TavroTest {
   // True once the watch's output holds `text` (`times` times at least).
   bool watch_shows(std::string_view text, int times = 1);
 
+  // tavro's main task on an Ethernet line (port kind 8; its alarm task
+  // then listens on kind 9), with its own Ethernet section as the settings
+  // dialog keeps it: a thread per connected unit or not. And TAVRO.INI's
+  // server mode on.
+  void use_ethernet(bool unit_threads = false);
+  void use_server_mode();
+  // Whether an event of the sheet is on.
+  bool event_on(int number);
+
   // An exchange with tavro. The watch's answers are exchanges too, and one
   // open while the test opens its own refuses it at once: the test's is
   // opened again until the watch's was answered.
@@ -98,11 +107,6 @@ class TavroSheetTest : public TavroTest {
 };
 
 using testsupport::count_of;
-
-// The private install's communication settings for tavro's main task on
-// Ethernet units (port code 17, kind 8): its own Ethernet section as the
-// settings dialog keeps it, with the units' threads on or off.
-void write_ether_main_task(const std::filesystem::path& program_folder, bool threads);
 
 sheetlink::SheetRequest sheet_request(std::int16_t kind, std::int16_t station, const char* device,
                                       const char* number, std::int16_t form, std::int16_t operation = 0);
