@@ -2,7 +2,9 @@
 // receive port, and a unit (a simulator connecting from 127.0.0.5) that
 // calls in, and calls again whenever its connection ends. The unit's
 // request names event V195; its notify contact R100 is pulsed, as its
-// frame log shows, and the slot takes the next call again.
+// frame log shows, and the slot takes the next call again. A kept caller's
+// cells reach `sheetctl watch` while its reception event is on; resetting
+// the event with `sheetctl event` lets it go.
 // In server mode the caller is a data-logger unit of W_DLUDATA.PLC whose
 // request sits at 90000 + the register offset; an accepted unit is listed
 // in commonlib's shared data-logger list.
@@ -46,10 +48,11 @@ constexpr const char* kCallerAddress = "127.0.0.5";
 // The part every alarm test shares: the calling unit and what it saw.
 class AlarmCallerTest : public TavroSheetTest {
  protected:
-  // The receive port, and port kind 8 for the main task.
-  void listen_for_units() {
+  // The receive port, and port kind 8 for the main task (with a thread
+  // per connected unit or not).
+  void listen_for_units(bool unit_threads = false) {
     port_ = testsupport::free_port();
-    use_ethernet();
+    use_ethernet(unit_threads);
   }
 
   // The unit calls in from `from` with its request at `reg` (unit number,
@@ -106,6 +109,7 @@ struct Mode {
   int reception, informing;
   std::uint16_t keep;  // the unit's keep word
   bool kept;
+  bool threads = false;  // the units' threads on
 };
 
 void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }
@@ -113,7 +117,7 @@ void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }
 class TavroAlarmTest : public AlarmCallerTest, public ::testing::WithParamInterface<Mode> {
  protected:
   void prepare_work() override {
-    listen_for_units();
+    listen_for_units(GetParam().threads);
     if (HasFatalFailure()) return;
     sf::EtherGeneralRecord general{};
     general.reception = static_cast<std::int16_t>(GetParam().reception);
@@ -165,6 +169,53 @@ TEST_P(TavroAlarmTest, ACallerIsServedAsTheModeSays) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, TavroAlarmTest,
                          ::testing::Values(Mode{"OneShot", 0, 1, 1, false}, Mode{"UnitAsksForOneShot", 1, 1, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Kept callers: collected like a polled unit while their reception event
+// is on, let go when it is reset; with the units' threads off and on.
+class TavroAlarmKeptTest : public TavroAlarmTest {};
+
+TEST_P(TavroAlarmKeptTest, AKeptCallerIsCollectedUntilItsEventIsReset) {
+  start_watch();
+  ASSERT_EQ(command(sheetlink::kCommandStart, "DEMO", "Sheet1").code, 0);
+  call_in(kCallerAddress, kRequestRegister, 0, GetParam().keep);
+  unit_->model().set_word(kStation, plcsim::Area::DT, 0, 40);
+  ASSERT_TRUE(testsupport::eventually([&] { return event_on(kRequestedEvent); }, kShowMs));
+  ASSERT_TRUE(testsupport::eventually([&] { return contact_writes() == "01"; }, kShowMs))
+      << contact_writes();
+  // Without a time limit the reception event holds the unit.
+  EXPECT_TRUE(testsupport::eventually([&] { return event_on(kKeepEvent); }, kShowMs));
+
+  // Its DT0 reaches the sheet's cell (through formula 1, x 10 / 4), and a
+  // change of it a later pass: the unit stays connected and collected.
+  ASSERT_TRUE(testsupport::eventually([&] { return watch_shows("word 40 value 100"); }, kShowMs))
+      << watched();
+  unit_->model().set_word(kStation, plcsim::Area::DT, 0, 44);
+  ASSERT_TRUE(testsupport::eventually([&] { return watch_shows("word 44 value 110"); }, kShowMs))
+      << watched();
+  EXPECT_TRUE(event_on(kKeepEvent));
+  EXPECT_EQ(contact_writes(), "01") << "still kept";
+
+  // The reception event reset lets the unit go: its contact goes off, its
+  // connection ends, and the slot serves its next call.
+  ASSERT_TRUE(sheet_->set_event(kRequestedEvent, false));
+  platform::Process& reset = start_program("sheetctl", {"event", std::to_string(kKeepEvent), "0"});
+  ASSERT_TRUE(reset.wait(kAnswerMs));
+  EXPECT_TRUE(testsupport::eventually([&] { return contact_writes().starts_with("010"); }, kShowMs))
+      << contact_writes();
+  EXPECT_TRUE(testsupport::eventually([&] { return event_on(kRequestedEvent); }, kShowMs))
+      << "called again";
+  // Let go (0), then taken again (0, 1).
+  EXPECT_TRUE(testsupport::eventually([&] { return contact_writes() == "01001"; }, kShowMs))
+      << contact_writes();
+  EXPECT_TRUE(testsupport::eventually([&] { return logged("event set, V 195"); }, kShowMs)) << seen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TavroAlarmKeptTest,
+                         ::testing::Values(Mode{"EveryCallKept", 1, 0, 0, true},
+                                           Mode{"UnitDecidesKept", 1, 1, 1, true},
+                                           Mode{"EveryCallKeptThreads", 1, 0, 0, true, true},
+                                           Mode{"UnitDecidesKeptThreads", 1, 1, 1, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class TavroAlarmRefusalTest : public TavroAlarmTest {};
