@@ -94,6 +94,8 @@ Failure write_mail_settings(const Layout& layout) {
   settings.smtp_port = layout.smtp_port;
   settings.my_name = "TAVRO demo";
   settings.my_mail = "tavro@localhost";
+  // A pass every second: a queued mail leaves at once.
+  settings.comm_time = 0;
   settings.send_folder = (layout.work_folder / kMailQueueFolder).string();
   settings.log_folder = (layout.work_folder / kMailLogFolder).string();
   for (const std::string& folder : {settings.send_folder, settings.log_folder}) {
