@@ -83,9 +83,8 @@ int main(int argc, char** argv) {
   std::printf("sheet: %s (start the main program and open it from the spreadsheet side)\n",
               mkwork::kDemoSheet);
   if (layout.mail) {
-    std::printf("mail: V%d queues mail 1 to %s in %s (SMTP 127.0.0.1:%d); V%d says it was queued\n",
-                mkwork::kDemoMailTrigger, mkwork::kDemoMailTo,
-                (layout.work_folder / mkwork::kMailQueueFolder).c_str(), layout.smtp_port, mkwork::kDemoMailInform);
+    std::printf("mail: V20 queues mail 1 to %s in %s (SMTP 127.0.0.1:%d); V21 says it was queued\n",
+                mkwork::kDemoMailTo, (layout.work_folder / mkwork::kMailQueueFolder).c_str(), layout.smtp_port);
   }
   return kExitOk;
 }

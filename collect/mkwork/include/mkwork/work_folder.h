@@ -30,8 +30,9 @@ struct Layout {
 };
 
 // The mail demo's names.
-inline constexpr int kDemoMailTrigger = 20;  // V20 sends the mail
-inline constexpr int kDemoMailInform = 21;   // V21 says it was queued
+// Events are numbered word x 16 + bit: V20 is event 32.
+inline constexpr int kDemoMailTrigger = 2 * 16 + 0;  // V20 sends the mail
+inline constexpr int kDemoMailInform = 2 * 16 + 1;   // V21 says it was queued
 inline constexpr const char* kDemoMailTo = "demo@localhost";
 inline constexpr const char* kDemoMailSubject = "TAVRO demo: V20 came on";
 inline constexpr const char* kMailQueueFolder = "MailQueue";
