@@ -8,10 +8,9 @@
 
 #include <cstring>
 
-#include "editor_testing.h"
+#include "editor_file_testing.h"
 #include "editorshared/list_model.h"
 #include "filelock/file_lock.h"
-#include "mkwork/work_folder.h"
 #include "platform/text.h"
 #include "records/filetrig_codec.h"
 #include "records/filetrig_texts.h"
@@ -25,8 +24,6 @@ using namespace evfiletrig;
 using editorshared::Answer;
 using editorshared::ListModel;
 using editorshared::TriggerEntry;
-using editorshared_test::FakeNeighbours;
-using editorshared_test::RecordingPrompts;
 
 constexpr std::size_t kHead = 10;
 constexpr std::size_t kRecord = sizeof(FileTriggerRecord);
@@ -154,21 +151,10 @@ TEST(FileTriggerCodec, TheLineShowsWhatIsSwitchedOnAndTheMessageTrimmed) {
   EXPECT_STREQ(b.message, "spaced out");
 }
 
-class FileTriggerFile : public testing::Test {
+class FileTriggerFile : public editorshared_test::EditorFileTest {
  protected:
-  void SetUp() override {
-    layout_.program_folder = editorshared_test::make_program_folder({});
-    layout_.work_folder = work_;
-    ASSERT_EQ(mkwork::write_all(layout_), "");
-    neighbours_.record_size = kRecord;
-  }
-  std::filesystem::path file() const { return work_ / "W_FlTrig.plc"; }
+  FileTriggerFile() : EditorFileTest(identity(), "W_FlTrig.plc", kRecord) {}
 
-  mkwork::Layout layout_;
-  std::filesystem::path work_ = testsupport::make_temp_dir("work");
-  RecordingPrompts prompts_;
-  FakeNeighbours neighbours_;
-  editorshared::EditorSession session_{identity(), "Japanese", prompts_, neighbours_};
   FileTriggerCodec codec_;
   ChangeGuard guard_{session_, "caption", 300};
   ListModel list_{codec_, list_setup(), session_, &guard_};

@@ -4,9 +4,8 @@
 
 #include <cstring>
 
-#include "editor_testing.h"
+#include "editor_file_testing.h"
 #include "editorshared/list_model.h"
-#include "mkwork/work_folder.h"
 #include "platform/text.h"
 #include "records/macro_codec.h"
 #include "records/macro_texts.h"
@@ -18,8 +17,6 @@ using namespace macroevents;
 using editorshared::Answer;
 using editorshared::ListModel;
 using editorshared::TriggerEntry;
-using editorshared_test::FakeNeighbours;
-using editorshared_test::RecordingPrompts;
 
 constexpr std::size_t kHead = 10;
 constexpr std::size_t kRecord = sizeof(MacroRecord);
@@ -110,21 +107,10 @@ TEST(MacroCodec, AnEightyByteNameAndAWideStationComeBackWhole) {
   EXPECT_EQ(bytes_of(back), bytes_of(r));
 }
 
-class MacroFile : public testing::Test {
+class MacroFile : public editorshared_test::EditorFileTest {
  protected:
-  void SetUp() override {
-    layout_.program_folder = editorshared_test::make_program_folder({});
-    layout_.work_folder = work_;
-    ASSERT_EQ(mkwork::write_all(layout_), "");
-    neighbours_.record_size = kRecord;
-  }
-  std::filesystem::path file() const { return work_ / "W_Macro.plc"; }
+  MacroFile() : EditorFileTest(identity(), "W_Macro.plc", kRecord) {}
 
-  mkwork::Layout layout_;
-  std::filesystem::path work_ = testsupport::make_temp_dir("work");
-  RecordingPrompts prompts_;
-  FakeNeighbours neighbours_;
-  editorshared::EditorSession session_{identity(), "Japanese", prompts_, neighbours_};
   MacroCodec codec_;
   ListModel list_{codec_, list_setup(), session_};
 };

@@ -9,7 +9,6 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
-#include <cstdlib>
 
 #include "editor_qt_testing.h"
 #include "editor_testing.h"
@@ -22,57 +21,26 @@
 namespace {
 
 using namespace trigevents;
-using editorshared::Answer;
 using editorshared_test::child;
 using editorshared_test::click;
 using editorshared_test::red_text;
 using editorshared_test::type_into;
 
-const std::filesystem::path kGolden = TRIGEVENTS_GOLDEN;
-
-std::string golden(const char* name, const std::string& made) {
-  if (std::getenv("PLCSUITE_UPDATE_GOLDEN") != nullptr) testsupport::write_file(kGolden / name, made);
-  return testsupport::read_file(kGolden / name);
-}
-
-class TriggerWindows : public editorshared_test::EditorWindows<TriggerEditor> {
+class TriggerWindows : public editorshared_test::ListEditorWindows<TriggerEditor> {
  protected:
-  TriggerWindows() : EditorWindows(identity(), "trigevents.ini") {}
-
-  std::filesystem::path trigger_file() const { return work_ / "velmo.plc"; }
-  QListWidget* list() { return child<QListWidget>(window(), "lstData"); }
-  void with_page(int line, const std::function<void(QWidget*)>& act) {
-    list()->setFocus();
-    list()->setCurrentRow(line, QItemSelectionModel::NoUpdate);
-    with_form("TriggerIn", "cmdDetail", act);
-  }
+  TriggerWindows()
+      : ListEditorWindows(identity(), "trigevents.ini", "velmo.plc", "TriggerIn",
+                          TRIGEVENTS_GOLDEN) {}
 };
 
 TEST_F(TriggerWindows, AStartWithoutAFileAndYesAtTheCloseWriteTheBlankFile) {
-  std::filesystem::remove(trigger_file());
-  open();
-  ASSERT_EQ(list()->count(), 100);
-  EXPECT_EQ(list()->item(0)->text().toStdString() + "\n",
-            golden("line_blank.txt", list()->item(0)->text().toStdString() + "\n"));
-  prompts_.answers = {Answer::yes};
-  EXPECT_TRUE(window()->close());
-  const std::string written = testsupport::read_file(trigger_file());
-  EXPECT_EQ(written.size(), 10010u);
-  EXPECT_EQ(written, golden("velmo_blank.plc", written));
+  check_blank_start(10010, "line_blank.txt", "velmo_blank.plc");
 }
 
 TEST_F(TriggerWindows, TheFixtureWritersFolderIsSavedByteForByte) {
-  const std::string before = testsupport::read_file(trigger_file());
+  const std::string before = testsupport::read_file(data_file());
   open();
-  trigger("mnuUpdate");
-  EXPECT_EQ(list_message()->text(), english("Information", "Message1"));
-  EXPECT_EQ(testsupport::read_file(trigger_file()), before);
-  prompts_.answers = {Answer::cancel, Answer::no};
-  list()->setCurrentRow(5, QItemSelectionModel::NoUpdate);
-  QTest::keyClick(list(), Qt::Key_Space);
-  EXPECT_FALSE(window()->close());
-  EXPECT_TRUE(window()->close());
-  EXPECT_EQ(testsupport::read_file(trigger_file()), before) << "No and Cancel leave the file";
+  check_save_then_cancel_and_no(before, 5);
 }
 
 TEST_F(TriggerWindows, TheSheetNameIsTypedOnlyWhileItsCheckIsOn) {
@@ -112,7 +80,7 @@ TEST_F(TriggerWindows, TheMainProgramReadsWhatWasSaved) {
   list()->setCurrentRow(0, QItemSelectionModel::NoUpdate);
   QTest::keyClick(list(), Qt::Key_Space);
   trigger("mnuUpdateExit");
-  const auto read = tavro::parse_event_triggers(testsupport::read_file(trigger_file()), false);
+  const auto read = tavro::parse_event_triggers(testsupport::read_file(data_file()), false);
   ASSERT_EQ(read.code, tavro::kEventsRead);
   ASSERT_EQ(read.entries.size(), 1u);
   const tavro::TriggerEntry& e = read.entries[0];

@@ -25,46 +25,39 @@ using editorshared_test::click;
 using editorshared_test::red_text;
 using editorshared_test::type_into;
 
-class FileTriggerWindows : public editorshared_test::EditorWindows<FileTriggerEditor> {
+class FileTriggerWindows : public editorshared_test::ListEditorWindows<FileTriggerEditor> {
  protected:
-  FileTriggerWindows() : EditorWindows(identity(), "evfiletrig.ini") {}
-
-  std::filesystem::path file() const { return work_ / "W_FlTrig.plc"; }
-  QListWidget* list() { return child<QListWidget>(window(), "lstData"); }
-
-  void with_page(int line, const std::function<void(QWidget*)>& act) {
-    list()->setFocus();
-    list()->setCurrentRow(line, QItemSelectionModel::NoUpdate);
-    with_form("FileTriggerIn", "cmdDetail", act);
-  }
+  FileTriggerWindows()
+      : ListEditorWindows(identity(), "evfiletrig.ini", "W_FlTrig.plc", "FileTriggerIn",
+                          EVFILETRIG_GOLDEN) {}
 };
 
 TEST_F(FileTriggerWindows, AStartWithoutAFileAndYesAtTheCloseWriteTheDefaultFile) {
-  std::filesystem::remove(file());
+  std::filesystem::remove(data_file());
   open();
   EXPECT_EQ(list()->count(), 2000);
   EXPECT_EQ(child<QLabel>(window(), "lblTitle")->text(), english("Label", "Title1"));
   prompts_.answers = {Answer::yes};
   EXPECT_TRUE(window()->close());
   ASSERT_EQ(prompts_.asked.size(), 1u) << "the first save asks nothing more";
-  const std::string written = testsupport::read_file(file());
+  const std::string written = testsupport::read_file(data_file());
   EXPECT_EQ(written.size(), 220010u);
   EXPECT_TRUE(written == testsupport::read_file(std::filesystem::path(EVFILETRIG_GOLDEN) /
                                                 "W_FlTrig_blank.plc"));
 }
 
 TEST_F(FileTriggerWindows, TheFixtureWritersFolderIsSavedByteForByte) {
-  const std::string before = testsupport::read_file(file());
+  const std::string before = testsupport::read_file(data_file());
   open();
   EXPECT_TRUE(list()->item(0)->isSelected());
   trigger("mnuUpdate");
   EXPECT_EQ(list_message()->text(), english("Information", "Message1"));
-  EXPECT_TRUE(testsupport::read_file(file()) == before);
+  EXPECT_TRUE(testsupport::read_file(data_file()) == before);
   EXPECT_TRUE(prompts_.asked.empty());
 }
 
 TEST_F(FileTriggerWindows, NoAndCancelAtTheCloseQuestionLeaveTheFile) {
-  const std::string before = testsupport::read_file(file());
+  const std::string before = testsupport::read_file(data_file());
   open();
   list()->setFocus();
   list()->setCurrentRow(3, QItemSelectionModel::NoUpdate);
@@ -72,10 +65,10 @@ TEST_F(FileTriggerWindows, NoAndCancelAtTheCloseQuestionLeaveTheFile) {
   ASSERT_TRUE(list()->item(3)->isSelected());
   prompts_.answers = {Answer::cancel, Answer::no};
   EXPECT_FALSE(window()->close());
-  EXPECT_TRUE(testsupport::read_file(file()) == before);
+  EXPECT_TRUE(testsupport::read_file(data_file()) == before);
   EXPECT_TRUE(window()->close());
   EXPECT_EQ(prompts_.asked.size(), 2u);
-  EXPECT_TRUE(testsupport::read_file(file()) == before);
+  EXPECT_TRUE(testsupport::read_file(data_file()) == before);
 }
 
 TEST_F(FileTriggerWindows, MLocksTheContactSwitchAndTheTriggerNumberFollowsWhileItIsOff) {

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
-#include <cstdlib>
 
 #include "editor_qt_testing.h"
 #include "editor_testing.h"
@@ -21,59 +20,27 @@
 namespace {
 
 using namespace velmo;
-using editorshared::Answer;
 using editorshared_test::child;
 using editorshared_test::click;
 using editorshared_test::red_text;
 using editorshared_test::type_into;
 
-const std::filesystem::path kGolden = VELMO_GOLDEN;
-
-std::string golden(const char* name, const std::string& made) {
-  if (std::getenv("PLCSUITE_UPDATE_GOLDEN") != nullptr) testsupport::write_file(kGolden / name, made);
-  return testsupport::read_file(kGolden / name);
-}
-
-class IntervalWindows : public editorshared_test::EditorWindows<IntervalEditor> {
+class IntervalWindows : public editorshared_test::ListEditorWindows<IntervalEditor> {
  protected:
-  IntervalWindows() : EditorWindows(identity(), "velmo.ini") {}
-
-  std::filesystem::path timer_file() const { return work_ / "W_CycSet.plc"; }
-  QListWidget* list() { return child<QListWidget>(window(), "lstData"); }
-  void with_page(int line, const std::function<void(QWidget*)>& act) {
-    list()->setFocus();
-    list()->setCurrentRow(line, QItemSelectionModel::NoUpdate);
-    with_form("IntervalIn", "cmdDetail", act);
-  }
+  IntervalWindows()
+      : ListEditorWindows(identity(), "velmo.ini", "W_CycSet.plc", "IntervalIn", VELMO_GOLDEN) {}
 };
 
 TEST_F(IntervalWindows, AStartWithoutAFileAndYesAtTheCloseWriteTheBlankFile) {
-  std::filesystem::remove(timer_file());
-  open();
-  ASSERT_EQ(list()->count(), 100);
-  EXPECT_EQ(list()->item(0)->text().toStdString() + "\n",
-            golden("line_blank.txt", list()->item(0)->text().toStdString() + "\n"));
-  prompts_.answers = {Answer::yes};
-  EXPECT_TRUE(window()->close());
-  const std::string written = testsupport::read_file(timer_file());
-  EXPECT_EQ(written.size(), 7010u);
-  EXPECT_EQ(written, golden("W_CycSet_blank.plc", written));
+  check_blank_start(7010, "line_blank.txt", "W_CycSet_blank.plc");
 }
 
 TEST_F(IntervalWindows, TheFixtureWritersFolderIsSavedByteForByte) {
-  const std::string before = testsupport::read_file(timer_file());
+  const std::string before = testsupport::read_file(data_file());
   open();
   EXPECT_TRUE(list()->item(0)->isSelected()) << "the demo timer runs";
   EXPECT_EQ(list()->item(0)->text().mid(4, 7), "10Sec  ");
-  trigger("mnuUpdate");
-  EXPECT_EQ(list_message()->text(), english("Information", "Message1"));
-  EXPECT_EQ(testsupport::read_file(timer_file()), before);
-  prompts_.answers = {Answer::cancel, Answer::no};
-  list()->setCurrentRow(5, QItemSelectionModel::NoUpdate);
-  QTest::keyClick(list(), Qt::Key_Space);
-  EXPECT_FALSE(window()->close());
-  EXPECT_TRUE(window()->close());
-  EXPECT_EQ(testsupport::read_file(timer_file()), before) << "No and Cancel leave the file";
+  check_save_then_cancel_and_no(before, 5);
 }
 
 TEST_F(IntervalWindows, APageTakesItsIntervalAndDeviceByKeyboard) {
@@ -119,7 +86,7 @@ TEST_F(IntervalWindows, TheMainProgramReadsWhatWasSaved) {
   list()->setCurrentRow(1, QItemSelectionModel::NoUpdate);
   QTest::keyClick(list(), Qt::Key_Space);
   trigger("mnuUpdateExit");
-  const auto read = tavro::parse_interval_timers(testsupport::read_file(timer_file()));
+  const auto read = tavro::parse_interval_timers(testsupport::read_file(data_file()));
   ASSERT_EQ(read.code, tavro::kEventsRead);
   ASSERT_EQ(read.entries.size(), 100u);
   const IntervalRecord& r = read.entries[1];
@@ -132,13 +99,13 @@ TEST_F(IntervalWindows, TheMainProgramReadsWhatWasSaved) {
 }
 
 TEST_F(IntervalWindows, TimersAfterThe100thAreShownReadOnlyAndKept) {
-  std::string bytes = testsupport::read_file(timer_file());
+  std::string bytes = testsupport::read_file(data_file());
   IntervalRecord extra = blank_interval_record();
   extra.running = 1;
   extra.interval_seconds = 7;
   for (int i = 0; i < 20; ++i)
     bytes += std::string(reinterpret_cast<const char*>(&extra), sizeof extra);
-  testsupport::write_file(timer_file(), bytes);
+  testsupport::write_file(data_file(), bytes);
   open();
   ASSERT_EQ(list()->count(), 120);
   EXPECT_TRUE(list()->item(110)->isSelected());
@@ -150,20 +117,16 @@ TEST_F(IntervalWindows, TimersAfterThe100thAreShownReadOnlyAndKept) {
   list()->setCurrentRow(2, QItemSelectionModel::NoUpdate);
   QTest::keyClick(list(), Qt::Key_Space);
   trigger("mnuUpdate");
-  const std::string after = testsupport::read_file(timer_file());
+  const std::string after = testsupport::read_file(data_file());
   EXPECT_EQ(after.substr(10 + 70 * 100), bytes.substr(10 + 70 * 100));
   EXPECT_EQ(record_from_bytes(after.substr(10 + 70 * 2)).running, 1);
 }
 
 TEST_F(IntervalWindows, WithoutTheDeviceSectionTheListStaysAndNoPageOpens) {
-  std::string text = testsupport::read_file(program_ / "W_vDevInfo.ini");
-  text = text.substr(0, text.find("[Interval]"));
-  std::filesystem::remove(program_ / "W_vDevInfo.ini");
-  testsupport::write_file(program_ / "W_vDevInfo.ini", text);
+  cut_device_info_at("[Interval]");
   open();
   EXPECT_EQ(red_text(list_message()), english("Exclamation", "Message3"));
-  list()->setCurrentRow(0, QItemSelectionModel::NoUpdate);
-  EXPECT_FALSE(editorshared_test::form_opens("IntervalIn", [&] { click(window(), "cmdDetail"); }));
+  EXPECT_FALSE(first_page_opens());
 }
 
 }  // namespace

@@ -35,39 +35,36 @@ void type_keys(QWidget* box, const QString& text) {
   }
 }
 
-class MacroWindows : public editorshared_test::EditorWindows<MacroEditor> {
+class MacroWindows : public editorshared_test::ListEditorWindows<MacroEditor> {
  protected:
-  MacroWindows() : EditorWindows(identity(), "macroevents.ini") {}
-
-  std::filesystem::path file() const { return work_ / "W_Macro.plc"; }
-  QListWidget* list() { return child<QListWidget>(window(), "lstData"); }
+  MacroWindows()
+      : ListEditorWindows(identity(), "macroevents.ini", "W_Macro.plc", "MacroIn",
+                          MACROEVENTS_GOLDEN) {}
 };
 
 TEST_F(MacroWindows, AStartWithoutAFileAndYesAtTheCloseWriteTheBlankFile) {
-  std::filesystem::remove(file());
+  std::filesystem::remove(data_file());
   open();
   EXPECT_EQ(list()->count(), 100);
   prompts_.answers = {Answer::yes};
   EXPECT_TRUE(window()->close());
-  const std::string written = testsupport::read_file(file());
+  const std::string written = testsupport::read_file(data_file());
   EXPECT_EQ(written.size(), 11410u);
   EXPECT_TRUE(written == testsupport::read_file(std::filesystem::path(MACROEVENTS_GOLDEN) /
                                                 "W_Macro_blank.plc"));
 }
 
 TEST_F(MacroWindows, TheFixtureWritersFolderIsSavedByteForByte) {
-  const std::string before = testsupport::read_file(file());
+  const std::string before = testsupport::read_file(data_file());
   open();
   trigger("mnuUpdate");
   EXPECT_EQ(list_message()->text(), english("Information", "Message1"));
-  EXPECT_TRUE(testsupport::read_file(file()) == before);
+  EXPECT_TRUE(testsupport::read_file(data_file()) == before);
 }
 
 TEST_F(MacroWindows, TheNameTakes80BytesAndTheTriggerIsStoredAsKindAndNumber) {
   open();
-  list()->setFocus();
-  list()->setCurrentRow(2, QItemSelectionModel::NoUpdate);
-  with_form("MacroIn", "cmdDetail", [&](QWidget* page) {
+  with_page(2, [&](QWidget* page) {
     type_into(page, "txtDevice0", "10f");
     auto* name = child<QLineEdit>(page, "txtDetail");
     // 39 double-byte characters and two letters: 80 bytes, then no more.
@@ -82,7 +79,7 @@ TEST_F(MacroWindows, TheNameTakes80BytesAndTheTriggerIsStoredAsKindAndNumber) {
     EXPECT_EQ(child<QLabel>(page, "lblNumber")->text(), "4");
   });
   trigger("mnuUpdate");
-  const std::string saved = testsupport::read_file(file());
+  const std::string saved = testsupport::read_file(data_file());
   const MacroRecord r = record_from_bytes(std::string_view(saved).substr(10 + 2 * 114, 114));
   EXPECT_EQ(r.trigger_kind, 18);
   EXPECT_EQ(r.trigger_number, 175);

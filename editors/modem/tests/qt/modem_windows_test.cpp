@@ -36,32 +36,27 @@ using editorshared_test::red_text;
 using editorshared_test::type_into;
 using testsupport::when_shown;
 
-class ModemWindows : public editorshared_test::EditorWindows<ModemEditor> {
+class ModemWindows : public editorshared_test::ListEditorWindows<ModemEditor> {
  protected:
-  ModemWindows() : EditorWindows(identity(), "dialevents.ini") {}
+  ModemWindows()
+      : ListEditorWindows(identity(), "dialevents.ini", "W_Zeror.plc", "ModemIn",
+                          DIALEVENTS_GOLDEN) {}
 
-  std::filesystem::path modem_file() const { return work_ / "W_Zeror.plc"; }
   std::filesystem::path work_ini() const { return work_ / "TAVRO.INI"; }
-  QListWidget* list() { return child<QListWidget>(window(), "lstData"); }
-  void with_page(int line, const std::function<void(QWidget*)>& act) {
-    list()->setFocus();
-    list()->setCurrentRow(line, QItemSelectionModel::NoUpdate);
-    with_form("ModemIn", "cmdDetail", act);
-  }
 };
 
 TEST_F(ModemWindows, TheFixtureWritersFolderIsSavedByteForByte) {
-  const std::string before = testsupport::read_file(modem_file());
+  const std::string before = testsupport::read_file(data_file());
   EXPECT_EQ(before, settingsfiles::default_modem_file());
   open();
   EXPECT_EQ(list()->count(), 64);
   trigger("mnuUpdate");
   EXPECT_EQ(list_message()->text(), english("Information", "Message1"));
-  EXPECT_EQ(testsupport::read_file(modem_file()), before);
+  EXPECT_EQ(testsupport::read_file(data_file()), before);
 }
 
 TEST_F(ModemWindows, NoAndCancelAtTheCloseLeaveBothFiles) {
-  const std::string before = testsupport::read_file(modem_file());
+  const std::string before = testsupport::read_file(data_file());
   const std::string ini_before = testsupport::read_file(work_ini());
   open();
   list()->setFocus();
@@ -73,7 +68,7 @@ TEST_F(ModemWindows, NoAndCancelAtTheCloseLeaveBothFiles) {
   EXPECT_TRUE(window()->isVisible());
   EXPECT_TRUE(window()->close());
   EXPECT_EQ(prompts_.asked.size(), 2u);
-  EXPECT_EQ(testsupport::read_file(modem_file()), before);
+  EXPECT_EQ(testsupport::read_file(data_file()), before);
   EXPECT_EQ(testsupport::read_file(work_ini()), ini_before);
 }
 
@@ -108,7 +103,7 @@ TEST_F(ModemWindows, TheOverallSettingsBoundTheWaitsByTelephone) {
   prompts_.answers = {Answer::yes};
   EXPECT_TRUE(window()->close());
   const ModemGeneral g =
-      general_of(testsupport::read_file(modem_file()).substr(10, sizeof(ModemGeneralRecord)));
+      general_of(testsupport::read_file(data_file()).substr(10, sizeof(ModemGeneralRecord)));
   EXPECT_EQ(g.record.resend_wait, 120);
   EXPECT_EQ(g.record.call_gap, 0);
 }
@@ -151,7 +146,7 @@ TEST_F(ModemWindows, WithoutTheDeviceSectionTheListStaysAndNoPageOpens) {
   EXPECT_EQ(red_text(list_message()), english("Exclamation", "Message3"));
   prompts_.answers = {Answer::yes};
   EXPECT_TRUE(window()->close());
-  EXPECT_EQ(entry_record(testsupport::read_file(modem_file()).substr(48 + 236, 236)).used, 1);
+  EXPECT_EQ(entry_record(testsupport::read_file(data_file()).substr(48 + 236, 236)).used, 1);
 }
 
 }  // namespace

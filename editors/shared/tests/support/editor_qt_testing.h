@@ -1,7 +1,8 @@
 // What the offscreen window tests of the settings editors share: the
 // application, finding a control by its name, clicking and typing as a
 // user does, the message line's colour, and the fixture that opens an
-// editor on a work folder made by the fixture writer.
+// editor on a work folder made by the fixture writer (and the one of an
+// editor with a list of entries and a page an entry).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,9 +11,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -89,7 +92,8 @@ class EditorWindows : public testing::Test {
       : identity_(identity), ini_(std::move(ini)) {}
 
   void SetUp() override {
-    program_ = make_program_folder({"libcsvexport.so", "csvexportEnu.res", "libsheetlink.so", ini_});
+    program_ =
+        make_program_folder({"libcsvexport.so", "csvexportEnu.res", "libsheetlink.so", ini_});
     ASSERT_EQ(mkwork::write_all({program_, work_}), "");
   }
   void TearDown() override {
@@ -137,6 +141,88 @@ class EditorWindows : public testing::Test {
   RecordingPrompts prompts_;
   std::unique_ptr<editorshared::EditorSession> session_;
   std::unique_ptr<Editor> editor_;
+};
+
+// An editor whose list window (lstData) holds one entry a line over the
+// file `file` of the work folder, and whose form `page` shows the entry of
+// the current line; its golden files lie in `golden`.
+template <typename Editor>
+class ListEditorWindows : public EditorWindows<Editor> {
+ protected:
+  ListEditorWindows(const editorshared::EditorIdentity& identity, std::string ini, std::string file,
+                    const char* page, std::filesystem::path golden)
+      : EditorWindows<Editor>(identity, std::move(ini)),
+        file_(std::move(file)),
+        page_(page),
+        golden_(std::move(golden)) {}
+
+  std::filesystem::path data_file() const { return this->work_ / file_; }
+  QListWidget* list() { return child<QListWidget>(this->window(), "lstData"); }
+  // The page of line `line`, opened by the list's details button.
+  void with_page(int line, const std::function<void(QWidget*)>& act) {
+    list()->setFocus();
+    list()->setCurrentRow(line, QItemSelectionModel::NoUpdate);
+    this->with_form(page_, "cmdDetail", act);
+  }
+  // Whether the details button opens the page of the first line.
+  bool first_page_opens() {
+    list()->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    return form_opens(page_, [&] { click(this->window(), "cmdDetail"); });
+  }
+
+  // A golden file, written anew under PLCSUITE_UPDATE_GOLDEN.
+  std::string golden(const char* name, const std::string& made) const {
+    if (std::getenv("PLCSUITE_UPDATE_GOLDEN") != nullptr)
+      testsupport::write_file(golden_ / name, made);
+    return testsupport::read_file(golden_ / name);
+  }
+
+  // The device information file of the program folder without `section`
+  // and what follows it.
+  void cut_device_info_at(const char* section) {
+    const std::filesystem::path info = this->program_ / "W_vDevInfo.ini";
+    std::string text = testsupport::read_file(info);
+    text = text.substr(0, text.find(section));
+    std::filesystem::remove(info);
+    testsupport::write_file(info, text);
+  }
+
+  // A start without the file lists 100 blank entries (the first one's
+  // line golden as `line_golden`); Yes at the close question writes the
+  // blank file of `bytes` bytes, golden as `file_golden`.
+  void check_blank_start(std::size_t bytes, const char* line_golden, const char* file_golden) {
+    std::filesystem::remove(data_file());
+    this->open();
+    ASSERT_EQ(list()->count(), 100);
+    EXPECT_EQ(list()->item(0)->text().toStdString() + "\n",
+              golden(line_golden, list()->item(0)->text().toStdString() + "\n"));
+    this->prompts_.answers = {editorshared::Answer::yes};
+    EXPECT_TRUE(this->window()->close());
+    ASSERT_EQ(this->prompts_.asked.size(), 1u);
+    const std::string written = testsupport::read_file(data_file());
+    EXPECT_EQ(written.size(), bytes);
+    EXPECT_EQ(written, golden(file_golden, written));
+  }
+
+  // On the open editor: the save writes the file as `before` and says so;
+  // a switch toggled on line `line` then, Cancel and No at the close
+  // question leave the file as it is.
+  void check_save_then_cancel_and_no(const std::string& before, int line) {
+    this->trigger("mnuUpdate");
+    EXPECT_EQ(this->list_message()->text(), this->english("Information", "Message1"));
+    EXPECT_EQ(testsupport::read_file(data_file()), before);
+    this->prompts_.answers = {editorshared::Answer::cancel, editorshared::Answer::no};
+    list()->setCurrentRow(line, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(list(), Qt::Key_Space);
+    EXPECT_FALSE(this->window()->close());
+    EXPECT_TRUE(this->window()->close());
+    EXPECT_EQ(testsupport::read_file(data_file()), before) << "No and Cancel leave the file";
+  }
+
+ private:
+  const std::string file_;
+  const char* const page_;
+  const std::filesystem::path golden_;
 };
 
 }  // namespace editorshared_test

@@ -47,9 +47,11 @@ std::string blank_file(std::size_t records) {
   return bytes;
 }
 
-class SoundWindows : public editorshared_test::EditorWindows<SoundEditor> {
+class SoundWindows : public editorshared_test::ListEditorWindows<SoundEditor> {
  protected:
-  SoundWindows() : EditorWindows(identity(), "soundevents.ini") {}
+  SoundWindows()
+      : ListEditorWindows(identity(), "soundevents.ini", "W_Sound.plc", "SoundIn",
+                          SOUNDEVENTS_GOLDEN) {}
 
   void SetUp() override {
     soundplayer_test::use_null_device();
@@ -63,45 +65,33 @@ class SoundWindows : public editorshared_test::EditorWindows<SoundEditor> {
             .ok());
     ASSERT_TRUE(platform::profile::write_string(work_ / "TAVRO.INI", "MODEM65", "MODE", "0").ok());
   }
-
-  std::filesystem::path sound_file() const { return work_ / "W_Sound.plc"; }
-
-  QListWidget* list() { return child<QListWidget>(window(), "lstData"); }
-
-  // Opens the input window on `line` with the keyboard and runs `act` on
-  // it; `act` leaves it open or closes it itself.
-  void with_page(int line, const std::function<void(QWidget*)>& act) {
-    list()->setFocus();
-    list()->setCurrentRow(line, QItemSelectionModel::NoUpdate);
-    with_form("SoundIn", "cmdDetail", act);
-  }
 };
 
 TEST_F(SoundWindows, AStartWithoutAFileAndYesAtTheCloseWriteTheBlankFile) {
-  std::filesystem::remove(sound_file());
+  std::filesystem::remove(data_file());
   open();
   EXPECT_EQ(list()->count(), 100);
   prompts_.answers = {Answer::yes};
   EXPECT_TRUE(window()->close());
   ASSERT_EQ(prompts_.asked.size(), 1u);
   EXPECT_EQ(prompts_.asked[0].caption, "Sound Settings");
-  const std::string written = testsupport::read_file(sound_file());
+  const std::string written = testsupport::read_file(data_file());
   EXPECT_EQ(written.size(), 31810u);
   EXPECT_EQ(written, testsupport::read_file(std::filesystem::path(SOUNDEVENTS_GOLDEN) /
                                             "W_Sound_blank.plc"));
 }
 
 TEST_F(SoundWindows, TheFixtureWritersFolderIsSavedByteForByte) {
-  const std::string before = testsupport::read_file(sound_file());
+  const std::string before = testsupport::read_file(data_file());
   EXPECT_EQ(before, blank_file(100));
   open();
   trigger("mnuUpdate");
   EXPECT_EQ(list_message()->text(), english("Information", "Message1"));
-  EXPECT_EQ(testsupport::read_file(sound_file()), before);
+  EXPECT_EQ(testsupport::read_file(data_file()), before);
 }
 
 TEST_F(SoundWindows, NoAndCancelAtTheCloseQuestionLeaveTheFile) {
-  const std::string before = testsupport::read_file(sound_file());
+  const std::string before = testsupport::read_file(data_file());
   open();
   list()->setFocus();
   list()->setCurrentRow(3, QItemSelectionModel::NoUpdate);
@@ -111,10 +101,10 @@ TEST_F(SoundWindows, NoAndCancelAtTheCloseQuestionLeaveTheFile) {
   prompts_.answers = {Answer::cancel, Answer::no};
   EXPECT_FALSE(window()->close());
   EXPECT_TRUE(window()->isVisible());
-  EXPECT_EQ(testsupport::read_file(sound_file()), before);
+  EXPECT_EQ(testsupport::read_file(data_file()), before);
   EXPECT_TRUE(window()->close());
   EXPECT_EQ(prompts_.asked.size(), 2u);
-  EXPECT_EQ(testsupport::read_file(sound_file()), before);
+  EXPECT_EQ(testsupport::read_file(data_file()), before);
 }
 
 TEST_F(SoundWindows, SaveAndExitWritesTheSelectionAndCloses) {
@@ -128,7 +118,7 @@ TEST_F(SoundWindows, SaveAndExitWritesTheSelectionAndCloses) {
   EXPECT_TRUE(prompts_.asked.empty());
   SoundRecord enabled = blank_sound_record();
   enabled.enabled = 1;
-  const std::string written = testsupport::read_file(sound_file());
+  const std::string written = testsupport::read_file(data_file());
   const std::string expected = blank_file(1) + bytes_of(enabled) + blank_file(98).substr(10);
   EXPECT_EQ(written.size(), expected.size());
   EXPECT_TRUE(written == expected)
@@ -251,7 +241,7 @@ TEST_F(SoundWindows, TheRelayEditorPicksTheStation) {
 }
 
 TEST_F(SoundWindows, AddingRecordsStopsAt1000) {
-  testsupport::write_file(sound_file(), blank_file(950));
+  testsupport::write_file(data_file(), blank_file(950));
   open();
   auto* add = child<QAction>(window(), "mnuAddRecord");
   EXPECT_TRUE(add->isEnabled());
@@ -262,16 +252,16 @@ TEST_F(SoundWindows, AddingRecordsStopsAt1000) {
   prompts_.answers = {Answer::yes};  // new records are not selected: nothing asks
   EXPECT_TRUE(window()->close());
   EXPECT_TRUE(prompts_.asked.empty());
-  EXPECT_EQ(testsupport::read_file(sound_file()).size(), blank_file(950).size());
+  EXPECT_EQ(testsupport::read_file(data_file()).size(), blank_file(950).size());
 
-  testsupport::write_file(sound_file(), blank_file(1000));
+  testsupport::write_file(data_file(), blank_file(1000));
   editor_.reset();
   open();
   EXPECT_FALSE(child<QAction>(window(), "mnuAddRecord")->isEnabled());
 }
 
 TEST_F(SoundWindows, ASaveThatCannotBeWrittenKeepsTheOldFile) {
-  const std::string before = testsupport::read_file(sound_file());
+  const std::string before = testsupport::read_file(data_file());
   // In a child whose files may not grow beyond 20000 bytes: the new file
   // cannot be written.
   testsupport::Child child_process([&] {
@@ -288,7 +278,7 @@ TEST_F(SoundWindows, ASaveThatCannotBeWrittenKeepsTheOldFile) {
     return editor_->list().first_changed_line() == 0 ? 0 : 13;
   });
   EXPECT_EQ(child_process.wait(), 0);
-  EXPECT_EQ(testsupport::read_file(sound_file()), before);
+  EXPECT_EQ(testsupport::read_file(data_file()), before);
 }
 
 }  // namespace

@@ -2,39 +2,17 @@
 // the input window WeeklyIn.
 #pragma once
 
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "editorshared/list_model.h"
-#include "editorshared/qt/list_window.h"
-#include "editorshared/session.h"
+#include "editorshared/qt/timer_editor.h"
+#include "qt/weekly_in_window.h"
 #include "records/weekly_codec.h"
+#include "windows/weekly_page.h"
 
 namespace weektimer {
 
-class WeeklyEditor {
+class WeeklyEditor final
+    : public editorshared::TimerEditor<WeeklyCodec, WeeklyPage, WeeklyInWindow> {
  public:
   explicit WeeklyEditor(editorshared::EditorSession& session);
-  ~WeeklyEditor();
-
-  // Loads the file and shows the list window: false when the program is
-  // to end instead (the file is of another version). The output devices
-  // are read here: without them the list says so in red, keeps its save
-  // and opens no page.
-  bool open();
-
-  editorshared::ListWindow& window() { return *window_; }
-  editorshared::ListModel& list() { return list_; }
-
- private:
-  void open_page(std::size_t line);
-  bool devices_known();
-
-  WeeklyCodec codec_;
-  editorshared::ListModel list_;
-  std::vector<std::string> devices_;
-  std::unique_ptr<editorshared::ListWindow> window_;
 };
 
 int run(editorshared::EditorSession& session);

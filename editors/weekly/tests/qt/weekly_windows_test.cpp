@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
-#include <cstdlib>
 
 #include "editor_qt_testing.h"
 #include "editor_testing.h"
@@ -30,54 +29,30 @@ using editorshared_test::click;
 using editorshared_test::red_text;
 using editorshared_test::type_into;
 
-const std::filesystem::path kGolden = WEEKTIMER_GOLDEN;
-
-// A golden file, written anew under PLCSUITE_UPDATE_GOLDEN.
-std::string golden(const char* name, const std::string& made) {
-  if (std::getenv("PLCSUITE_UPDATE_GOLDEN") != nullptr) testsupport::write_file(kGolden / name, made);
-  return testsupport::read_file(kGolden / name);
-}
-
-class WeeklyWindows : public editorshared_test::EditorWindows<WeeklyEditor> {
+class WeeklyWindows : public editorshared_test::ListEditorWindows<WeeklyEditor> {
  protected:
-  WeeklyWindows() : EditorWindows(identity(), "weektimer.ini") {}
-
-  std::filesystem::path timer_file() const { return work_ / "W_TimSet.plc"; }
-  QListWidget* list() { return child<QListWidget>(window(), "lstData"); }
-  void with_page(int line, const std::function<void(QWidget*)>& act) {
-    list()->setFocus();
-    list()->setCurrentRow(line, QItemSelectionModel::NoUpdate);
-    with_form("WeeklyIn", "cmdDetail", act);
-  }
+  WeeklyWindows()
+      : ListEditorWindows(identity(), "weektimer.ini", "W_TimSet.plc", "WeeklyIn",
+                          WEEKTIMER_GOLDEN) {}
 };
 
 TEST_F(WeeklyWindows, AStartWithoutAFileAndYesAtTheCloseWriteTheBlankFile) {
-  std::filesystem::remove(timer_file());
-  open();
-  ASSERT_EQ(list()->count(), 100);
-  EXPECT_EQ(list()->item(0)->text().toStdString() + "\n",
-            golden("line_blank.txt", list()->item(0)->text().toStdString() + "\n"));
-  prompts_.answers = {Answer::yes};
-  EXPECT_TRUE(window()->close());
-  ASSERT_EQ(prompts_.asked.size(), 1u);
-  const std::string written = testsupport::read_file(timer_file());
-  EXPECT_EQ(written.size(), 6410u);
-  EXPECT_EQ(written, golden("W_TimSet_blank.plc", written));
+  check_blank_start(6410, "line_blank.txt", "W_TimSet_blank.plc");
 }
 
 TEST_F(WeeklyWindows, TheFixtureWritersFolderIsSavedByteForByte) {
-  const std::string before = testsupport::read_file(timer_file());
+  const std::string before = testsupport::read_file(data_file());
   open();
   trigger("mnuUpdate");
   EXPECT_EQ(list_message()->text(), english("Information", "Message1"));
-  EXPECT_EQ(testsupport::read_file(timer_file()), before);
+  EXPECT_EQ(testsupport::read_file(data_file()), before);
   EXPECT_EQ(before, golden("W_TimSet_blank.plc", before)) << "the fixture writes the blank file";
   EXPECT_TRUE(window()->close());
   EXPECT_TRUE(prompts_.asked.empty());
 }
 
 TEST_F(WeeklyWindows, NoAndCancelAtTheCloseQuestionLeaveTheFile) {
-  const std::string before = testsupport::read_file(timer_file());
+  const std::string before = testsupport::read_file(data_file());
   open();
   list()->setFocus();
   list()->setCurrentRow(3, QItemSelectionModel::NoUpdate);
@@ -85,10 +60,10 @@ TEST_F(WeeklyWindows, NoAndCancelAtTheCloseQuestionLeaveTheFile) {
   ASSERT_TRUE(list()->item(3)->isSelected());
   prompts_.answers = {Answer::cancel, Answer::no};
   EXPECT_FALSE(window()->close());
-  EXPECT_EQ(testsupport::read_file(timer_file()), before);
+  EXPECT_EQ(testsupport::read_file(data_file()), before);
   EXPECT_TRUE(window()->close());
   EXPECT_EQ(prompts_.asked.size(), 2u);
-  EXPECT_EQ(testsupport::read_file(timer_file()), before);
+  EXPECT_EQ(testsupport::read_file(data_file()), before);
 }
 
 TEST_F(WeeklyWindows, TheTimeTakesFourDigitsAndMovesOn) {
@@ -169,14 +144,10 @@ TEST_F(WeeklyWindows, VLocksTheStationAndTheOutputForm) {
 }
 
 TEST_F(WeeklyWindows, WithoutTheDeviceSectionTheListStaysAndNoPageOpens) {
-  std::string text = testsupport::read_file(program_ / "W_vDevInfo.ini");
-  text = text.substr(0, text.find("[Weekly]"));
-  std::filesystem::remove(program_ / "W_vDevInfo.ini");
-  testsupport::write_file(program_ / "W_vDevInfo.ini", text);
+  cut_device_info_at("[Weekly]");
   open();
   EXPECT_EQ(red_text(list_message()), english("Exclamation", "Message3"));
-  list()->setCurrentRow(0, QItemSelectionModel::NoUpdate);
-  EXPECT_FALSE(editorshared_test::form_opens("WeeklyIn", [&] { click(window(), "cmdDetail"); }));
+  EXPECT_FALSE(first_page_opens());
   trigger("mnuUpdate");
   EXPECT_EQ(list_message()->text(), english("Information", "Message1")) << "the save stays";
 }
@@ -193,7 +164,7 @@ TEST_F(WeeklyWindows, TheMainProgramReadsWhatWasSaved) {
     click(page, "cmdPageDown");
   });
   trigger("mnuUpdateExit");
-  const auto read = tavro::parse_weekly_timers(testsupport::read_file(timer_file()));
+  const auto read = tavro::parse_weekly_timers(testsupport::read_file(data_file()));
   ASSERT_EQ(read.code, tavro::kEventsRead);
   ASSERT_EQ(read.entries.size(), 1u);
   const WeeklyRecord& r = read.entries[0];
