@@ -3,10 +3,12 @@
 // settings and the unit lists (Ethernet stations, data loggers).
 // Whatever the bytes, a reader gives a code and tables within their sizes.
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "alarm/unit_request.h"
 #include "fuzz_input.h"
 #include "modem/modem_sites.h"
 #include "settings/station_files.h"
@@ -82,6 +84,20 @@ void datalogger_list(const std::string& bytes, int number) {
   if (beyond.unit != 0 || beyond.used != 0) std::abort();
 }
 
+// A calling unit's request words: whatever they hold, an event comes out
+// only as an event relay, and the kind of call is one of the two.
+void unit_request(const std::string& bytes, int mode) {
+  std::vector<std::int16_t> words(bytes.size() / 2);
+  std::memcpy(words.data(), bytes.data(), words.size() * 2);
+  const tavro::UnitRequest request = tavro::parse_unit_request(words, static_cast<std::int16_t>(mode));
+  if (request.event && (*request.event < 0 || *request.event > tavro::kUnitRequestLastEvent)) std::abort();
+  if (request.event && (request.word < 0 || request.word > tavro::kUnitRequestWordMax)) std::abort();
+  if (request.kind != tavro::call_kind::kOneShot && request.kind != tavro::call_kind::kKept) std::abort();
+  if (words.size() < 3 && request.event) std::abort();
+  const std::int16_t from = tavro::alarm_reception_mode_of(mode % 3, (mode >> 2) & 3, (mode >> 4) & 3);
+  if (from < tavro::reception_mode::kOff || from > tavro::reception_mode::kUnitDecides) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -101,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 4: ether_list(bytes); break;
     case 5: datalogger_list(bytes, argument); break;
     case 6: modem_sites(bytes); break;
-    default: (void)tavro::parse_relay_settings(bytes, argument % 70); break;
+    default: unit_request(bytes, argument); break;
   }
   return 0;
 }

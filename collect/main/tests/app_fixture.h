@@ -18,6 +18,7 @@
 #include "app/tavro_app.h"
 #include "mkwork/work_folder.h"
 #include "platform/event_loop.h"
+#include "plclink/codes.h"
 #include "plcsim/plc_model.h"
 #include "plctools/call_recorder.h"
 #include "plctools/memory_tools.h"
@@ -104,6 +105,30 @@ class RecordingCore : public tavro::CoreCalls {
   int drop_forced(plclink::OpenRecord*) override { return 0; }
   int line_still_held(plclink::OpenRecord*) override { return line_held; }
   int modem_owner(plclink::OpenRecord*) override { return 1; }
+  // The alarm reception's listening tasks: each server check takes the next
+  // caller (its address and port); without one nobody has called.
+  struct Caller {
+    std::string address;
+    int port = 9000;
+  };
+  int server_check(plclink::OpenRecord* open) override {
+    if (callers.empty()) return server_check_result;
+    std::memset(open->unit_name, 0, sizeof open->unit_name);
+    std::strncpy(open->unit_name, callers.front().address.c_str(), sizeof open->unit_name - 1);
+    open->unit_word = static_cast<std::int16_t>(callers.front().port);
+    callers.pop_front();
+    return plclink::kMgrServerConnected;
+  }
+  int server_connect(plclink::OpenRecord*) override {
+    ++server_connects;
+    return server_connect_result;
+  }
+  int read_request(plclink::OpenRecord*, int station, int, std::int32_t number, int count,
+                   std::int16_t* words) override {
+    calls.push_back({"request " + std::to_string(number), station});
+    for (int i = 0; i < count && i < static_cast<int>(request_words.size()); ++i) words[i] = request_words[i];
+    return request_result;
+  }
   int search_result = 0;
   std::vector<CoreCall> calls;
   std::deque<int> dial_results;
@@ -112,6 +137,12 @@ class RecordingCore : public tavro::CoreCalls {
   int hang_ups = 0;
   int lines_let_go = 0;
   int line_held = 0;
+  std::deque<Caller> callers;
+  int server_check_result = 0;
+  int server_connect_result = 0;
+  int server_connects = 0;
+  std::vector<std::int16_t> request_words{0, 0, 0};
+  int request_result = 0;
 };
 
 class AppTest : public ::testing::Test {

@@ -1,12 +1,16 @@
 #include "app/core_seam.h"
 
+#include <limits>
+
 #include "plccmd/dialogs.h"
+#include "plccmd/word_commands.h"
 #include "plclink/blocks_api.h"
 #include "plclink/codes.h"
 #include "plclink/status_reads.h"
 #include "plclink/modem.h"
 #include "plclink/numbered.h"
 #include "plclink/settings.h"
+#include "plclink/task_lifecycle.h"
 
 namespace tavro {
 
@@ -42,5 +46,18 @@ int CoreCalls::drop_forced(plclink::OpenRecord* open) { return QorChkTaskModemFl
 int CoreCalls::line_still_held(plclink::OpenRecord* open) { return QorChkTaskModemFlagOff(open); }
 
 int CoreCalls::modem_owner(plclink::OpenRecord* open) { return QorAppSetModemflg(open); }
+
+int CoreCalls::server_check(plclink::OpenRecord* open) { return QorServerCheck(open); }
+
+int CoreCalls::server_connect(plclink::OpenRecord* open) { return QorServerConnect(open); }
+
+int CoreCalls::read_request(plclink::OpenRecord* open, int station, int kind, std::int32_t number, int count,
+                            std::int16_t* words) {
+  // The command takes a 16-bit register number: a larger one would read
+  // some other register.
+  if (number < 0 || number > std::numeric_limits<std::int16_t>::max()) return plclink::kErrBadArgument;
+  return QorReadNew(open, static_cast<std::int16_t>(station), static_cast<std::int16_t>(kind),
+                    static_cast<std::int16_t>(number), -1, static_cast<std::int16_t>(count), words, 0);
+}
 
 }  // namespace tavro

@@ -27,6 +27,13 @@ class CoreCalls {
   virtual int drop_forced(plclink::OpenRecord* open);      // QorChkTaskModemFlagForce
   virtual int line_still_held(plclink::OpenRecord* open);  // QorChkTaskModemFlagOff
   virtual int modem_owner(plclink::OpenRecord* open);      // QorAppSetModemflg
+  // The Ethernet alarm reception's listening tasks.
+  virtual int server_check(plclink::OpenRecord* open);    // QorServerCheck
+  virtual int server_connect(plclink::OpenRecord* open);  // QorServerConnect
+  // A calling unit's request words (QorReadNew); a register number the
+  // command cannot name is refused.
+  virtual int read_request(plclink::OpenRecord* open, int station, int kind, std::int32_t number, int count,
+                           std::int16_t* words);
 };
 
 }  // namespace tavro

@@ -412,12 +412,29 @@ bool CTavroApp::OpenAlarmConnection(std::string& error) {
       return true;
     }
     case plclink::kPortEthernetServer:
+    {
       AlarmTask.unit_kind = settings.ether_unit;
-      // [Later step] The alarm reception mode comes from the receive ports
-      // and switches of the Ethernet or data-logger list, and the alarm
-      // slots open. Without those lists the mode is 0: nothing opens.
-      alarm_reception_mode = 0;
+      // The reception mode comes from the receive ports and switches of the
+      // Ethernet or data-logger list. Without those lists, or with nothing
+      // switched on, nothing opens.
+      alarm_reception_mode = reception_mode::kOff;
+      if (settings.server_mode != 0 && datalogger_list) {
+        const auto& general = datalogger_list->general;
+        alarm_reception_mode = alarm_reception_mode_of(general.list_count, general.reception, general.informing);
+      } else if (settings.server_mode == 0 && ether_list) {
+        const auto& general = ether_list->general;
+        alarm_reception_mode =
+            alarm_reception_mode_of(general.receive_port_count, general.reception, general.informing);
+      }
+      if (alarm_reception_mode == reception_mode::kOff) return true;
+      const int code = alarm.OpenAlarmSlots();
+      if (code != 0) {
+        error = ConnectionErrorText(code);
+        return false;
+      }
+      alarm_open = 1;
       return true;
+    }
     default:
       return true;
   }
@@ -457,7 +474,7 @@ void CTavroApp::OnClose() {
   }
   if (alarm_open != 0) {
     if (alarm_reception_mode != 0) {
-      // [Later step] The alarm slots close.
+      alarm.CloseAlarmSlots();
     } else {
       PlcClose(&AlarmTask);
     }
@@ -699,10 +716,12 @@ void CTavroApp::DispatchJobs() {
       cTrigger.CheckTriggers();
     }
   }
-  // 5. In the Ethernet-thread mode, while no polling thread runs (and no
-  // alarm caller is accepted), or when the alarm reception wants a pass of
-  // its own. [Later step] The accepted callers of the alarm reception.
-  if (collect_job && (EtherThreadList.empty() || alarm_collect_request.load() != 0)) CollectionDecision();
+  // 5. In the Ethernet-thread mode, while no polling thread runs and no
+  // alarm caller is accepted, or when the alarm reception wants a pass of
+  // its own.
+  if (collect_job && ((EtherThreadList.empty() && accepted_count.load() <= 0) || alarm_collect_request.load() != 0)) {
+    CollectionDecision();
+  }
   // The unit-announced flags set before the hand-overs; step 9 clears them.
   std::array<bool, settingsfiles::kEtherStationMax> announced{};
   if (ether_threads) {
@@ -749,8 +768,13 @@ void CTavroApp::DispatchJobs() {
   for (std::size_t i = 0; i < announced.size(); ++i) {
     if (announced[i]) unit_announced[i] = 0;
   }
-  // 10. The Ethernet link and unit steps.
-  if (ethernet) ether.Step();
+  // 10. The alarm reception and the Ethernet unit steps, then the call
+  // pass they may have started.
+  if (ethernet) {
+    if (alarm_open != 0 && alarm_reception_mode != reception_mode::kOff) alarm.AlarmContextStep();
+    ether.Step();
+    StartCallPassFlags();
+  }
   // 11. The e-mail step. Triggered definitions are announced on channel 4
   // once it is free, also those triggered while it was not.
   if (mail && mail_enabled != 0) {
@@ -865,8 +889,8 @@ void CTavroApp::WorkerStep() {
 
 void CTavroApp::CollectionDecision() {
   if (alarm_collect_request.load() != 0) {
-    // [Later step] The alarm reception's context collects its kept station,
-    // with its own call-pass, held and done flags.
+    // The alarm reception's kept stations, with its own hand-shake flags.
+    alarm.CollectKeptUnits();
   } else if (callPassActive != 0) {
     if (collectHeld.load() == 0) {
       if (channels[kDisplayChannel].idle() && collectDone.load() != 0) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "alarm/alarm_reception.h"
 #include "app/core_seam.h"
 #include "app/environment.h"
 #include "collection/collector.h"
@@ -324,6 +325,8 @@ class CTavroApp {
   std::array<std::int16_t, settingsfiles::kEtherStationMax> unit_task{};
   std::atomic<std::int16_t> single_change_pending{0};
   EtherUnitManager ether{*this};
+  // The Ethernet alarm reception: callers taken on listening slots.
+  AlarmReceptionContext alarm{*this};
   std::timed_mutex alarm_start_gate;
   std::mutex publication_lock;
 

@@ -63,7 +63,7 @@ bool Collector::has_items() const { return app_.sheet.counts.words > 0 || app_.s
 int Collector::Step() {
   const std::int16_t station = target_.station;
   if (mode_.thread_context) {
-    if (app_.alarm_held[static_cast<std::size_t>(station)].load() != 0) return 0;
+    if (!mode_.alarm_context && app_.alarm_held[static_cast<std::size_t>(station)].load() != 0) return 0;
     if (app_.sheet.sections.base[static_cast<std::size_t>(station)] < 0) return 1;
   }
   const CollectState collect = app_.collect_state();

@@ -42,6 +42,9 @@ struct CollectorMode {
   // station-section of the display table, and the stop reported as a
   // thread stop (link state 5) that waits, bounded, until it was taken.
   bool thread_context = false;
+  // The alarm reception's collection of the stations it holds, which the
+  // polling threads leave alone.
+  bool alarm_context = false;
 };
 
 // The state of one collection context between its steps.

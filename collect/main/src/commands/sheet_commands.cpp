@@ -66,7 +66,7 @@ std::int16_t SheetCommands::LsExcelSendCommand(const SheetCommandRecord& record)
     case sheetlink::kCommandPublishAll:
       app_.collection.all_new = 1;
       for (auto& thread : app_.EtherThreadList) thread->SetFullPublication(1);
-      // [Later step] The alarm reception's context publishes everything too.
+      app_.alarm.full_publication = 1;
       return 0;
     case sheetlink::kCommandRereadCollecting:
       StoreNames(record);
@@ -186,7 +186,7 @@ std::int16_t SheetCommands::ReloadOperation(int type, bool events_unchanged, con
   const bool operating = app_.operating.load() != 0;
   app_.collection.all_new = operating ? 1 : 0;
   for (auto& thread : app_.EtherThreadList) thread->SetFullPublication(operating ? 1 : 0);
-  // [Later step] The alarm reception's context takes the all-new flag too.
+  app_.alarm.full_publication = operating ? 1 : 0;
   return operating ? 0 : kFailed;
 }
 
@@ -203,7 +203,7 @@ void SheetCommands::HoldCollection() {
 void SheetCommands::ResumeCollection() {
   if (thread_mode()) {
     app_.RunThreads(true);
-    // [Later step] The alarm reception's context publishes everything.
+    app_.alarm.full_publication = 1;
   } else {
     app_.ReleaseWorker();
   }
@@ -294,7 +294,7 @@ void SheetCommands::RestartThreadsWithStop() {
   app_.collection.stop_reported = 1;
   app_.ClearStopPending();
   app_.RunThreads(true);
-  // [Later step] The alarm reception's context publishes everything.
+  app_.alarm.full_publication = 1;
 }
 
 std::int16_t SheetCommands::CloseFromSheet() {

@@ -1,0 +1,493 @@
+// The Ethernet alarm reception on the in-memory plctools and the fake
+// clock: callers come through the core seam's server check, their request
+// words sit in the simulated station, the context's step is driven by the
+// test with the worker held.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "alarm/alarm_reception.h"
+#include "alarm/unit_request.h"
+#include "commonlib/library.h"
+#include "app_fixture.h"
+#include "mkwork/unit_files.h"
+#include "platform/profile.h"
+#include "plclink/codes.h"
+#include "plctools/codes.h"
+#include "sheetlink/sheetlink.h"
+#include "sheetlink/spreadsheet.h"
+#include "testsupport/environment.h"
+
+namespace tavro_test {
+namespace {
+
+namespace sf = settingsfiles;
+using plctools::CallKind;
+
+// The caller is station 5 at 127.0.0.6; its request sits in DT100-102, its
+// notify contact is R100, its reception event V405. Request word 0x123
+// names the event relay 12 x 16 + 3 = V195.
+constexpr int kStation = 5;
+constexpr const char* kAddress = "127.0.0.6";
+constexpr int kRequestRegister = 100;
+constexpr int kContact = 100;
+constexpr int kKeepEvent = 405;
+constexpr std::int16_t kRequestWord = 0x123;
+constexpr int kRequestedEvent = 195;
+
+sf::EtherStationRecord caller_unit(int keep_minutes = 0) {
+  sf::EtherStationRecord u{};
+  u.used = 1;
+  u.station = kStation;
+  u.ip[0] = 127;
+  u.ip[3] = 6;
+  u.port = 9000;
+  u.connection_type = 1;
+  u.own_station = 1;
+  u.notify_contact = {1, 1, kContact};
+  u.reception_kind = 22;
+  u.reception_number = kKeepEvent;
+  u.reception_time = static_cast<std::int16_t>(keep_minutes);
+  u.contact_time = 2;
+  return u;
+}
+
+class AlarmReceptionTest : public AppTest {
+ public:
+  // `reception` and `informing` are the two switches of the general record.
+  void start(int reception, int informing, int keep_minutes = 0) {
+    ASSERT_TRUE(platform::profile::write_int(install_ / "KELM_QORCOMM.INI", "SOFTNAME", "TAVRO",
+                                             plclink::kPortCodeEthernet17));
+    sf::EtherGeneralRecord general{};
+    general.reception = static_cast<std::int16_t>(reception);
+    general.informing = static_cast<std::int16_t>(informing);
+    general.receive_port_count = 2;
+    general.receive_ports[0] = 6000;
+    general.receive_ports[1] = 6001;
+    general.request_kind = plclink::kDeviceDT;
+    general.request_number = kRequestRegister;
+    std::vector<sf::EtherStationRecord> records(64);
+    records[0] = caller_unit(keep_minutes);
+    testsupport::write_file(work("W_Ether.plc"), mkwork::ether_file_image(general, records));
+    tavro::CTavroApp& app = make_app();
+    ASSERT_TRUE(app.InitInstance()) << (env_.boxes.empty() ? "" : env_.boxes[0].text);
+    ASSERT_EQ(app.LsExcelSheetRead("DEMO_Sheet1"), 0);
+    app.HoldWorker();
+    sheet_ = sheetlink::Spreadsheet::open();
+    ASSERT_TRUE(sheet_);
+    // What a case before this one left behind.
+    SheetSetEvent(kRequestedEvent, 0);
+    SheetSetEvent(kKeepEvent, 0);
+    model_.set_contact(kStation, plcsim::Area::R, kContact, false);
+    core_.callers.clear();
+    core_.server_connects = 0;
+    recorder_->clear();
+  }
+  void TearDown() override {
+    if (app_) app_->ReleaseWorker();
+    AppTest::TearDown();
+  }
+
+  void request(std::int16_t unit, std::int16_t word, std::int16_t keep) {
+    model_.set_word(kStation, plcsim::Area::DT, kRequestRegister, static_cast<std::uint16_t>(unit));
+    model_.set_word(kStation, plcsim::Area::DT, kRequestRegister + 1, static_cast<std::uint16_t>(word));
+    model_.set_word(kStation, plcsim::Area::DT, kRequestRegister + 2, static_cast<std::uint16_t>(keep));
+  }
+  void call(const std::string& address = kAddress) { core_.callers.push_back({address, 9100}); }
+  void step() { app_->alarm.AlarmContextStep(); }
+  bool event(int number) { return SheetGetEvent(static_cast<std::int16_t>(number)) != 0; }
+  tavro::AlarmSlot& slot(int i) { return app_->alarm.slots()[static_cast<std::size_t>(i)]; }
+  std::int16_t connected_by() { return app_->UnitStateOf(kStation).connected_by.load(); }
+  std::string error_text() {
+    const auto view = sheet_->message(sheetlink::kChannelError);
+    return view && view->shown ? view->text : std::string();
+  }
+  // The values written to the notify contact, in order.
+  std::vector<long long> contact_writes() {
+    std::vector<long long> values;
+    for (const auto& c : recorder_->calls()) {
+      if (c.kind == CallKind::write_bit && c.args.size() == 4 && c.args[2] == kContact) values.push_back(c.args[3]);
+    }
+    return values;
+  }
+  // Steps with collection passes between them until `done` (bounded).
+  bool step_until(const std::function<bool()>& done) {
+    for (int i = 0; i < 20 && !done(); ++i) {
+      step();
+      for (int j = 0; j < 100 && app_->collectHeld.load() == 0 && app_->callPassActive != 0; ++j) {
+        app_->CollectionDecision();
+      }
+    }
+    return done();
+  }
+
+  std::unique_ptr<sheetlink::Spreadsheet> sheet_;
+};
+
+TEST(AlarmReceptionMode, ComesFromThePortCountAndTheTwoSwitches) {
+  struct Case {
+    int ports, reception, informing;
+    std::int16_t mode;
+  };
+  for (const Case& c : std::vector<Case>{{2, 1, 0, tavro::reception_mode::kKept},
+                                         {2, 0, 1, tavro::reception_mode::kOneShot},
+                                         {2, 1, 1, tavro::reception_mode::kUnitDecides},
+                                         {2, 0, 0, tavro::reception_mode::kOff},
+                                         {0, 1, 1, tavro::reception_mode::kOff},
+                                         {2, 2, 0, tavro::reception_mode::kOff}}) {
+    EXPECT_EQ(tavro::alarm_reception_mode_of(c.ports, c.reception, c.informing), c.mode)
+        << c.ports << " " << c.reception << " " << c.informing;
+  }
+}
+
+TEST(UnitRequest, NamesAnEventRelayOnlyWithinRange) {
+  struct Case {
+    std::int16_t word;
+    int event;  // -1: refused
+  };
+  for (const Case& c : std::vector<Case>{{0x123, 195},
+                                         {0, 0},
+                                         {0x99F, 1599},
+                                         {0x0A5, -1},  // "A5" is no relay text
+                                         {0xA00, -1},
+                                         {4096, -1},
+                                         {-1, -1},
+                                         {32767, -1}}) {
+    const auto event = tavro::requested_event(c.word);
+    EXPECT_EQ(event ? *event : -1, c.event) << c.word;
+  }
+  const std::int16_t keep[] = {7, 0x123, 1};
+  const std::int16_t once[] = {7, 0x123, 0};
+  EXPECT_EQ(tavro::parse_unit_request(keep, tavro::reception_mode::kUnitDecides).kind, tavro::call_kind::kKept);
+  EXPECT_EQ(tavro::parse_unit_request(once, tavro::reception_mode::kUnitDecides).kind, tavro::call_kind::kOneShot);
+  EXPECT_EQ(tavro::parse_unit_request(once, tavro::reception_mode::kKept).kind, tavro::call_kind::kKept);
+  EXPECT_EQ(tavro::parse_unit_request(keep, tavro::reception_mode::kOneShot).kind, tavro::call_kind::kOneShot);
+  EXPECT_EQ(tavro::parse_unit_request(keep, tavro::reception_mode::kOneShot).unit, 7);
+  EXPECT_FALSE(tavro::parse_unit_request(std::span<const std::int16_t>(keep, 2), 3).event) << "too short";
+}
+
+TEST_F(AlarmReceptionTest, TheModeOpensOneSlotPerReceivePortAndCloseClosesThem) {
+  start(1, 1);
+  EXPECT_EQ(app_->alarm_reception_mode, tavro::reception_mode::kUnitDecides);
+  EXPECT_EQ(app_->alarm_open, 1);
+  ASSERT_EQ(app_->alarm.slot_count(), 2);
+  EXPECT_STREQ(slot(0).record.task_name, "TAVROALM [01]");
+  EXPECT_STREQ(slot(1).record.task_name, "TAVROALM [02]");
+  EXPECT_EQ(slot(0).record.line_word2, 6000);
+  EXPECT_EQ(slot(1).record.line_word2, 6001);
+  EXPECT_EQ(slot(0).record.port_kind, plclink::kPortEthernetServer);
+  EXPECT_EQ(slot(0).open_state, tavro::slot_state::kOpen);
+  EXPECT_NE(slot(0).record.task_number, 0);
+  app_->OnClose();
+  EXPECT_EQ(recorder_->count(CallKind::close), 2);
+  EXPECT_EQ(app_->alarm.slot_count(), 0);
+  EXPECT_EQ(app_->alarm_open, 0);
+}
+
+TEST_F(AlarmReceptionTest, WithBothSwitchesOffNothingListens) {
+  start(0, 0);
+  EXPECT_EQ(app_->alarm_reception_mode, tavro::reception_mode::kOff);
+  EXPECT_EQ(app_->alarm.slot_count(), 0);
+  EXPECT_EQ(app_->alarm_open, 0);
+}
+
+// Each mode, and the unit's own keep word in mode 3: the event is set, the
+// notify contact pulsed (0, then 1), and a one-shot caller is let go within
+// the step (the contact back to 0) while a kept one stays.
+TEST_F(AlarmReceptionTest, ACallerIsServedAsTheModeAndItsRequestSay) {
+  struct Case {
+    int reception, informing;
+    std::int16_t keep;
+    bool kept;
+  };
+  for (const Case& c : std::vector<Case>{{0, 1, 1, false}, {1, 0, 0, true}, {1, 1, 0, false}, {1, 1, 1, true}}) {
+    SCOPED_TRACE(std::to_string(c.reception) + std::to_string(c.informing) + " keep " + std::to_string(c.keep));
+    start(c.reception, c.informing);
+    request(0, kRequestWord, c.keep);
+    call();
+    step();
+    EXPECT_TRUE(event(kRequestedEvent));
+    EXPECT_NE(message_log().find("V 195"), std::string::npos) << message_log();
+    EXPECT_EQ(core_.server_connects, 1);
+    EXPECT_EQ(recorder_->count(CallKind::server_attach), 1);
+    if (c.kept) {
+      EXPECT_EQ(contact_writes(), (std::vector<long long>{0, 1}));
+      EXPECT_EQ(connected_by(), tavro::call_kind::kKept);
+      EXPECT_EQ(app_->accepted_count.load(), 1);
+      EXPECT_EQ(app_->IsMainLinkReady(), 1);
+      EXPECT_EQ(slot(0).accepted, 1);
+      EXPECT_TRUE(event(kKeepEvent)) << "without a time limit the reception event holds the unit";
+      EXPECT_EQ(app_->work.station_state[kStation], plctools::kStationAnswers);
+    } else {
+      EXPECT_EQ(contact_writes(), (std::vector<long long>{0, 1, 0}));
+      EXPECT_EQ(connected_by(), 0);
+      EXPECT_EQ(app_->accepted_count.load(), 0);
+      EXPECT_EQ(app_->IsMainLinkReady(), 0);
+      EXPECT_EQ(slot(0).accepted, 0);
+      EXPECT_EQ(slot(0).open_state, tavro::slot_state::kOpen) << "the slot listens again";
+      EXPECT_EQ(recorder_->count(CallKind::open), 1);
+      EXPECT_EQ(app_->work.station_state[kStation], plctools::kStationSilent);
+      // The next call of the unit is served again.
+      SheetSetEvent(kRequestedEvent, 0);
+      call();
+      step();
+      EXPECT_TRUE(event(kRequestedEvent));
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(AlarmReceptionTest, AKeptUnitStaysWhileItsReceptionEventIsOnAndGoesWhenItIsReset) {
+  start(1, 0);
+  request(0, kRequestWord, 1);
+  call();
+  step();
+  ASSERT_EQ(app_->accepted_count.load(), 1);
+  env_.ticks += 24 * 60 * 60 * 1000;
+  for (int i = 0; i < 5; ++i) {
+    step();
+    app_->CollectionDecision();
+  }
+  EXPECT_EQ(app_->accepted_count.load(), 1) << "no time limit: the event alone decides";
+
+  SheetSetEvent(kKeepEvent, 0);
+  EXPECT_TRUE(step_until([&] { return app_->accepted_count.load() == 0; }));
+  EXPECT_EQ(connected_by(), 0);
+  EXPECT_EQ(app_->alarm.last_released, kStation);
+  EXPECT_EQ(slot(0).accepted, 0);
+  EXPECT_EQ(slot(0).open_state, tavro::slot_state::kOpen);
+  EXPECT_FALSE(model_.contact(kStation, plcsim::Area::R, kContact)) << "the notify contact is reset";
+  EXPECT_EQ(app_->work.station_state[kStation], plctools::kStationSilent);
+  EXPECT_EQ(app_->IsMainLinkReady(), 0);
+}
+
+TEST_F(AlarmReceptionTest, InTheThreadModeTheContextHoldsAndCollectsTheKeptStation) {
+  start(1, 0);
+  app_->settings.ether_thread_mode = 1;
+  ASSERT_EQ(app_->alarm.OpenAlarmSlots(), 0);
+  request(0, kRequestWord, 1);
+  call();
+  step();
+  ASSERT_EQ(app_->accepted_count.load(), 1);
+  EXPECT_EQ(app_->alarm_held[kStation].load(), 1) << "the polling threads leave the station alone";
+  EXPECT_EQ(app_->alarm.work().station_state[kStation], plctools::kStationAnswers);
+  step();
+  EXPECT_EQ(app_->alarm.current_station, kStation);
+  EXPECT_EQ(app_->alarm.cycle_done.load(), 1);
+
+  // The release waits for a final cycle of the context's own.
+  SheetSetEvent(kKeepEvent, 0);
+  step();
+  EXPECT_EQ(app_->alarm.final_cycle_wanted.load(), 1);
+  EXPECT_EQ(app_->accepted_count.load(), 1);
+  EXPECT_TRUE(step_until([&] { return app_->accepted_count.load() == 0; }));
+  EXPECT_EQ(app_->alarm_held[kStation].load(), 0);
+  EXPECT_EQ(app_->alarm.final_cycle_wanted.load(), 0);
+  EXPECT_EQ(app_->callPassActive, 0) << "the main loop's call pass is not used";
+  EXPECT_EQ(slot(0).open_state, tavro::slot_state::kOpen);
+}
+
+TEST_F(AlarmReceptionTest, AKeptUnitWithATimeLimitGoesWhenItHasPassed) {
+  start(1, 0, 1);
+  request(0, kRequestWord, 1);
+  call();
+  step();
+  ASSERT_EQ(app_->accepted_count.load(), 1);
+  EXPECT_FALSE(event(kKeepEvent));
+  env_.ticks += 60 * 1000;
+  step();
+  app_->CollectionDecision();
+  step();
+  EXPECT_EQ(app_->accepted_count.load(), 1) << "a minute exactly has not passed";
+  env_.ticks += 1;
+  EXPECT_TRUE(step_until([&] { return app_->accepted_count.load() == 0; }));
+}
+
+TEST_F(AlarmReceptionTest, AKeptUnitThatStopsAnsweringIsDropped) {
+  start(1, 0);
+  request(0, kRequestWord, 1);
+  call();
+  step();
+  ASSERT_EQ(app_->accepted_count.load(), 1);
+  app_->work.station_state[kStation] = plctools::kStationSilent;
+  step();
+  EXPECT_EQ(app_->accepted_count.load(), 0);
+  EXPECT_EQ(connected_by(), 0);
+  EXPECT_FALSE(event(kKeepEvent));
+  EXPECT_EQ(slot(0).open_state, tavro::slot_state::kOpen);
+  EXPECT_EQ(error_text(), app_->Message(70));
+}
+
+// Callers are trusted only once they are known and ask for something
+// sound: nothing is set, the contact stays untouched, the slot listens
+// again, and the refusal is in Message.log.
+TEST_F(AlarmReceptionTest, CallersThatAreNotTrustedSetNothing) {
+  struct Case {
+    const char* name;
+    std::string address;
+    std::int16_t word;
+    std::function<void(AlarmReceptionTest&)> before;
+    bool request_read;
+  };
+  const std::vector<Case> cases{
+      {"unknown address", "127.0.0.99", kRequestWord, nullptr, false},
+      {"empty address", "", kRequestWord, nullptr, false},
+      {"word above 4095", kAddress, 4096, nullptr, true},
+      {"negative word", kAddress, -1, nullptr, true},
+      {"no relay text", kAddress, 0x0A5, nullptr, true},
+      {"station connected by its trigger", kAddress, kRequestWord,
+       [](AlarmReceptionTest& t) { t.app_->UnitStateOf(kStation).connected_by = tavro::connected_by::kSecondTrigger; },
+       false},
+      {"station in use", kAddress, kRequestWord,
+       [](AlarmReceptionTest& t) { t.app_->work.station_state[kStation] = plctools::kStationAnswers; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(1, 1);
+    request(0, c.word, 1);
+    if (c.before) c.before(*this);
+    call(c.address);
+    step();
+    EXPECT_FALSE(event(kRequestedEvent));
+    EXPECT_FALSE(event(kKeepEvent));
+    EXPECT_TRUE(contact_writes().empty());
+    EXPECT_EQ(app_->accepted_count.load(), 0);
+    EXPECT_EQ(slot(0).accepted, 0);
+    EXPECT_EQ(slot(0).open_state, tavro::slot_state::kOpen);
+    EXPECT_EQ(recorder_->count(CallKind::open), 1) << "reopened";
+    EXPECT_EQ(recorder_->count(CallKind::read_words) > 0, c.request_read);
+    EXPECT_NE(connected_by(), tavro::call_kind::kKept);
+    if (c.request_read) {
+      EXPECT_EQ(app_->work.station_state[kStation], plctools::kStationSilent) << "the station can call again";
+      EXPECT_NE(message_log().find("refused"), std::string::npos);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(AlarmReceptionTest, ACallerAlreadyConnectedIsShownWithItsStation) {
+  start(1, 1);
+  request(0, kRequestWord, 1);
+  app_->UnitStateOf(kStation).connected_by = tavro::connected_by::kFirstTrigger;
+  call();
+  step();
+  EXPECT_EQ(error_text(), "Station 5 is already connected.");
+  EXPECT_EQ(core_.server_connects, 0);
+}
+
+TEST_F(AlarmReceptionTest, AnUnreadableRequestIsShownAndTheStationIsFreeAgain) {
+  start(1, 1);
+  memory_->fail_call(CallKind::read_words, 1, plctools::kMemoryNoReply);
+  call();
+  step();
+  EXPECT_EQ(error_text(), app_->Message(72));
+  EXPECT_FALSE(app_->Message(72).empty());
+  EXPECT_EQ(app_->work.station_state[kStation], plctools::kStationSilent);
+  EXPECT_EQ(app_->accepted_count.load(), 0);
+  EXPECT_EQ(slot(0).open_state, tavro::slot_state::kOpen);
+}
+
+TEST_F(AlarmReceptionTest, AUnitThatDoesNotAnswerIsGivenUpAfterItsWait) {
+  start(1, 1);
+  request(0, kRequestWord, 1);
+  // The request is read, then every probe fails.
+  for (int i = 1; i <= 20; ++i) memory_->fail_call(CallKind::check_station, i, plctools::kMemoryNoReply);
+  call();
+  step();
+  EXPECT_EQ(error_text(), "Station 5 does not answer.");
+  EXPECT_FALSE(event(kRequestedEvent));
+  EXPECT_EQ(connected_by(), 0);
+  EXPECT_EQ(app_->work.station_state[kStation], plctools::kStationSilent);
+  EXPECT_EQ(app_->accepted_count.load(), 0);
+  // Two seconds of answer wait in pauses of half a second, and no more.
+  EXPECT_GE(env_.slept.load(), 2000u);
+  EXPECT_LE(env_.slept.load(), 2500u);
+}
+
+TEST_F(AlarmReceptionTest, ASlotWhosePortIsTakenIsOpenedAgainEveryStepWithoutAMessage) {
+  start(1, 1);
+  memory_->fail_call(CallKind::open, 1, plclink::kErrEtherPortTaken);
+  call("127.0.0.99");
+  step();
+  EXPECT_EQ(slot(0).open_state, tavro::slot_state::kNotReady);
+  EXPECT_EQ(error_text(), "");
+  step();
+  EXPECT_EQ(slot(0).open_state, tavro::slot_state::kOpen);
+  EXPECT_EQ(error_text(), "");
+  EXPECT_EQ(recorder_->count(CallKind::open), 2);
+}
+
+// Server mode: the callers are the data-logger units of W_DLUDATA.PLC,
+// named by the unit number of their request. Only a listed unit asking to
+// stay is taken, and only then is its address stored in the shared list.
+TEST_F(AlarmReceptionTest, InServerModeOnlyAListedUnitAskingToStayIsTakenAndListed) {
+  ASSERT_TRUE(platform::profile::write_int(work("TAVRO.INI"), "SERVER", "SERVERMODE", 1));
+  sf::DataLoggerGeneralRecord general{};
+  general.register_offset = 10;
+  general.reception = 1;
+  general.informing = 1;
+  general.list_count = 2;
+  general.list[0] = 6000;
+  general.same_value = 1;
+  sf::DataLoggerUnitRecord logger{};
+  logger.unit = kStation;
+  logger.used = 1;
+  logger.contact_flag = 1;
+  logger.contact_kind = 1;
+  logger.contact_number = kContact;
+  logger.keep_event = kKeepEvent;
+  logger.keep_event_on = 1;
+  logger.answer_wait = 2;
+  testsupport::write_file(work("W_DLUDATA.PLC"), mkwork::datalogger_file_image(general, {logger}));
+  start(0, 0);
+  ASSERT_EQ(app_->alarm_reception_mode, tavro::reception_mode::kUnitDecides);
+  ASSERT_EQ(app_->alarm.slot_count(), 2);
+  EXPECT_EQ(slot(1).record.line_word2, 6000) << "one port for every slot";
+
+  auto listed = [] {
+    char address[16] = "none";
+    commonlib_GetIPAddr(kStation, address);
+    return std::string(address, ::strnlen(address, sizeof address));
+  };
+  const std::string before = listed();
+  struct Refusal {
+    const char* name;
+    std::vector<std::int16_t> words;
+  };
+  for (const Refusal& r : std::vector<Refusal>{{"a one-shot call", {kStation, kRequestWord, 0}},
+                                               {"a unit not in the list", {9, kRequestWord, 1}},
+                                               {"no relay text", {kStation, 0x0A5, 1}}}) {
+    SCOPED_TRACE(r.name);
+    core_.request_words = r.words;
+    call();
+    step();
+    EXPECT_EQ(listed(), before) << "nothing stored for a refused call";
+    EXPECT_FALSE(event(kRequestedEvent));
+    EXPECT_EQ(app_->accepted_count.load(), 0);
+    EXPECT_EQ(slot(0).open_state, tavro::slot_state::kOpen);
+  }
+
+  core_.request_words = {kStation, kRequestWord, 1};
+  call();
+  step();
+  EXPECT_EQ(listed(), kAddress);
+  EXPECT_TRUE(event(kRequestedEvent));
+  EXPECT_TRUE(event(kKeepEvent));
+  EXPECT_EQ(app_->accepted_count.load(), 1);
+  EXPECT_EQ(connected_by(), tavro::call_kind::kKept);
+  EXPECT_EQ(core_.calls.back(), (CoreCall{"request 90010", 0}));
+  EXPECT_EQ(contact_writes(), (std::vector<long long>{0, 1}));
+
+  // While it is kept, another caller naming the same unit cannot move it.
+  core_.callers.push_back({"127.0.0.77", 9100});
+  step();
+  EXPECT_EQ(listed(), kAddress);
+  EXPECT_EQ(app_->accepted_count.load(), 1);
+}
+
+}  // namespace
+}  // namespace tavro_test
