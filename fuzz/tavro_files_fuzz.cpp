@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,12 @@ void datalogger_list(const std::string& bytes, int number) {
   if (found && found->unit != number) std::abort();
   const auto beyond = tavro::datalogger_unit_at(list, static_cast<int>(list.units.size()));
   if (beyond.unit != 0 || beyond.used != 0) std::abort();
+  // The server mode's units: stations 1-254, each once.
+  const tavro::EtherList server = tavro::server_ether_list(list);
+  std::set<int> stations;
+  for (const auto& unit : server.stations) {
+    if (unit.station < 1 || unit.station > 254 || !stations.insert(unit.station).second) std::abort();
+  }
 }
 
 // A calling unit's request words: whatever they hold, an event comes out

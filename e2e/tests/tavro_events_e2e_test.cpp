@@ -33,14 +33,6 @@ constexpr std::int16_t kV20 = 32;  // set by the event start-up entry
 constexpr std::int16_t kV30 = 48;  // starts the application
 
 template <typename Record>
-void patch(const fs::path& file, std::size_t offset, const Record& record) {
-  std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
-  ASSERT_TRUE(io) << file;
-  io.seekp(static_cast<std::streamoff>(offset));
-  io.write(reinterpret_cast<const char*>(&record), sizeof record);
-}
-
-template <typename Record>
 Record zeroed() {
   Record record;
   std::memset(&record, 0, sizeof record);

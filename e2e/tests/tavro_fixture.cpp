@@ -18,6 +18,7 @@ void TavroTest::SetUp() {
   sim_ = std::make_unique<plcsim::Simulator>(simulator_options());
   layout_.program_folder = testsupport::make_temp_dir("install");
   e2e::install_privately(layout_.program_folder, communication_settings());
+  prepare_simulator(*sim_);
   ASSERT_TRUE(sim_->start().ok());
   e2e::point_com_port(1, sim_->pty_path());
   layout_.work_folder = testsupport::make_temp_dir("work");

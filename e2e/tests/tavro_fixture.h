@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <list>
 #include <memory>
 #include <optional>
@@ -27,6 +29,15 @@ inline constexpr std::uint32_t kTavroStartMs = 30000;
 inline constexpr std::uint32_t kTavroEndMs = 30000;
 inline constexpr std::uint32_t kAnswerMs = 20000;
 
+// Overwrites one record of a settings file the fixture writer made, in place.
+template <typename Record>
+void patch(const std::filesystem::path& file, std::size_t offset, const Record& record) {
+  std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+  ASSERT_TRUE(io) << file;
+  io.seekp(static_cast<std::streamoff>(offset));
+  io.write(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
 class TavroTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -34,6 +45,8 @@ class TavroTest : public ::testing::Test {
   // The simulator on a pseudo-terminal as COM1, and the private install's
   // communication settings; a fixture may change both.
   virtual plcsim::SimulatorOptions simulator_options();
+  // What is set up in the simulator before its line opens.
+  virtual void prepare_simulator(plcsim::Simulator&) {}
   virtual std::string communication_settings() { return {}; }
 
   // Headless unless `windowed`: then with its frame on the offscreen

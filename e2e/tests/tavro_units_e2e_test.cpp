@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "commonlib/library.h"
 #include "mkwork/unit_files.h"
 #include "platform/profile.h"
 #include "plclink/codes.h"
@@ -112,6 +114,67 @@ TEST_F(TavroUnitsTest, AUnitNobodyListensForIsGivenUpAfterItsRetries) {
   const auto error = sheet_->message(sheetlink::kChannelError);
   ASSERT_TRUE(error);
   EXPECT_FALSE(error->text.empty());
+}
+
+// The server mode: the unit is a data-logger unit of W_DLUDATA.PLC,
+// reached at the address it last called in from (commonlib's shared list,
+// filled here as the alarm reception would).
+class TavroServerUnitTest : public TavroSheetTest {
+ protected:
+  void prepare_work() override {
+    plcsim::SimulatorOptions options;
+    options.tcp_server = plcsim::TcpAddress{"127.0.0.2", 0};
+    unit_ = std::make_unique<plcsim::Simulator>(options);
+    ASSERT_TRUE(unit_->start().ok());
+    ASSERT_TRUE(platform::profile::write_int(layout_.program_folder / "KELM_QORCOMM.INI", "SOFTNAME", "TAVRO",
+                                             plclink::kPortCodeEthernet17));
+    const auto ini = layout_.work_folder / "TAVRO.INI";
+    std::string text = testsupport::read_file(ini);
+    const std::string off = "SERVERMODE=0";
+    ASSERT_NE(text.find(off), std::string::npos);
+    text.replace(text.find(off), off.size(), "SERVERMODE=1");
+    testsupport::write_file(ini, text);
+
+    sf::DataLoggerGeneralRecord general{};
+    general.settings11[sf::kDataLoggerMaxUnits] = 1;
+    general.flag = 1;
+    sf::DataLoggerUnitRecord u{};
+    u.unit = 1;
+    u.used = 1;
+    u.first_flag = 1;
+    u.first_event = static_cast<std::int16_t>(first_event(1));
+    u.settings[sf::kDataLoggerAddressWord] = 2;
+    u.settings[sf::kDataLoggerContactTime] = 5;
+    u.port = static_cast<std::int16_t>(unit_->tcp_port());
+    u.ether_type = 1;
+    testsupport::write_file(layout_.work_folder / "W_DLUDATA.PLC", mkwork::datalogger_file_image(general, {u}));
+
+    commonlib::DluEntry entry{};
+    entry.unit_no = 1;
+    std::memcpy(entry.ip_address, "127.0.0.2", 9);
+    entry.port = static_cast<std::uint16_t>(unit_->tcp_port());
+    ASSERT_EQ(commonlib_SetDluData(entry), 1);
+  }
+
+  std::unique_ptr<plcsim::Simulator> unit_;
+};
+
+TEST_F(TavroServerUnitTest, ATriggerConnectsTheDataLoggerUnitAtItsListedAddress) {
+  start_watch();
+  ASSERT_EQ(command(sheetlink::kCommandStart, "DEMO", "Sheet1").code, 0);
+  unit_->model().set_word(1, plcsim::Area::DT, 0, 40);
+  ASSERT_TRUE(sheet_->set_event(static_cast<std::int16_t>(first_event(1)), true));
+  ASSERT_TRUE(testsupport::eventually(
+      [&] { return !unit_->frame_log().entries(plcsim::Direction::received).empty(); }, kShowMs))
+      << "the unit is connected";
+  ASSERT_TRUE(testsupport::eventually([&] { return watch_shows("word 40 value 100"); }, kShowMs)) << watched();
+  EXPECT_TRUE(testsupport::eventually(
+      [&] {
+        const auto state = sheet_->event(static_cast<std::int16_t>(first_event(1)));
+        return state && !*state;
+      },
+      kShowMs))
+      << "the trigger is reset";
 }
 
 }  // namespace

@@ -70,11 +70,7 @@ class AlarmReceptionTest : public AppTest {
     general.request_number = kRequestRegister;
     std::vector<sf::EtherStationRecord> records(64);
     records[0] = caller_unit(keep_minutes);
-    testsupport::write_file(work("W_Ether.plc"), mkwork::ether_file_image(general, records));
-    tavro::CTavroApp& app = make_app();
-    ASSERT_TRUE(app.InitInstance()) << (env_.boxes.empty() ? "" : env_.boxes[0].text);
-    ASSERT_EQ(app.LsExcelSheetRead("DEMO_Sheet1"), 0);
-    app.HoldWorker();
+    ASSERT_NO_FATAL_FAILURE(start_with_ether_file(mkwork::ether_file_image(general, records)));
     sheet_ = sheetlink::Spreadsheet::open();
     ASSERT_TRUE(sheet_);
     // What a case before this one left behind.

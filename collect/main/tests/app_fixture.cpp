@@ -36,6 +36,14 @@ tavro::CTavroApp& AppTest::make_app() {
   return *app_;
 }
 
+void AppTest::start_with_ether_file(const std::string& ether_file) {
+  testsupport::write_file(work("W_Ether.plc"), ether_file);
+  tavro::CTavroApp& app = make_app();
+  ASSERT_TRUE(app.InitInstance()) << (env_.boxes.empty() ? "" : env_.boxes[0].text);
+  ASSERT_EQ(app.LsExcelSheetRead("DEMO_Sheet1"), 0);
+  app.HoldWorker();
+}
+
 void AppTest::write_work_ini(const std::string& text) { testsupport::write_file(work("TAVRO.INI"), text); }
 
 void AppTest::select_stations(const std::vector<int>& stations) {

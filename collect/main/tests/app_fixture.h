@@ -157,6 +157,9 @@ class AppTest : public ::testing::Test {
   std::filesystem::path work(const std::string& name) const { return layout_.work_folder / name; }
   std::string message_log() const;
   tavro::CTavroApp& make_app();
+  // Starts the program with `ether_file` as W_Ether.plc, the demo sheet read
+  // and the worker held, so that a test runs the main loop's steps itself.
+  void start_with_ether_file(const std::string& ether_file);
 
   // Runs `exchange` (what the spreadsheet side does, which waits for the
   // main program's answer) on a thread of its own while this thread runs

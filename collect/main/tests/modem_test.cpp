@@ -230,8 +230,9 @@ TEST_F(ModemTest, AnIncomingCallConnectsTheSiteItNamesAndSetsTheEventItAsksFor) 
   };
   app_->settings.alarm_mode = 0;
   app_->settings.alarm_flag = 1;
+  // 0xA5 is no relay number: its word part is no decimal number.
   for (const Case& c : {Case{0, 0x12, -1, std::nullopt}, Case{66, 0x12, -1, std::nullopt}, Case{1, 0x12, 1, 0x12},
-                        Case{1, 5000, 1, std::nullopt}}) {
+                        Case{1, 5000, 1, std::nullopt}, Case{1, 0xA5, 1, std::nullopt}}) {
     SCOPED_TRACE(std::to_string(c.connection) + " " + std::to_string(c.request));
     sites({{.once = kOnce1}});
     SheetShowError(sheetlink::kShowClose, nullptr);
@@ -255,10 +256,25 @@ TEST_F(ModemTest, AnIncomingCallConnectsTheSiteItNamesAndSetsTheEventItAsksFor) 
     }
     EXPECT_EQ(app_->cModem.incoming_state, tavro::incoming::kConnected);
     const std::string log = message_log();
-    EXPECT_NE(log.find(c.event ? "event V12 set by a call" : "request 5000 refused"), std::string::npos) << log;
+    const std::string line = c.event ? "event V12 set by a call" : "request " + std::to_string(c.request) + " refused";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
     finish_pass();
     EXPECT_EQ(app_->connected_site, -1);
     EXPECT_EQ(app_->cModem.incoming_state, tavro::incoming::kIdle);
+  }
+}
+
+TEST_F(ModemTest, AConnectedSiteIsAConnectionChangeWhileTheProgramOperates) {
+  sites({{.once = kOnce1}});
+  for (std::int16_t operating : {0, 1}) {
+    SCOPED_TRACE(operating);
+    app_->operating = operating;
+    app_->single_change_pending = 0;
+    SheetSetEvent(kOnce1, 1);
+    step();
+    ASSERT_EQ(app_->connected_site, 1);
+    EXPECT_EQ(app_->single_change_pending.load(), operating);
+    finish_pass();
   }
 }
 

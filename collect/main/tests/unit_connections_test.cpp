@@ -3,13 +3,16 @@
 // passes run by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/texts.h"
 #include "app_fixture.h"
+#include "commonlib/library.h"
 #include "ether/unit_connections.h"
 #include "link/link_kick.h"
 #include "mkwork/unit_files.h"
@@ -21,6 +24,7 @@
 #include "testsupport/environment.h"
 #include "testsupport/wait.h"
 #include "threads/tavro_thread.h"
+#include "units/unit_lists.h"
 
 namespace tavro_test {
 namespace {
@@ -69,11 +73,7 @@ class UnitConnectionTest : public AppTest {
     if (adjust) adjust(general);
     std::vector<sf::EtherStationRecord> records(64);
     std::copy(units.begin(), units.end(), records.begin());
-    testsupport::write_file(work("W_Ether.plc"), mkwork::ether_file_image(general, records));
-    tavro::CTavroApp& app = make_app();
-    ASSERT_TRUE(app.InitInstance()) << (env_.boxes.empty() ? "" : env_.boxes[0].text);
-    ASSERT_EQ(app.LsExcelSheetRead("DEMO_Sheet1"), 0);
-    app.HoldWorker();
+    ASSERT_NO_FATAL_FAILURE(start_with_ether_file(mkwork::ether_file_image(general, records)));
     sheet_ = sheetlink::Spreadsheet::open();
     ASSERT_TRUE(sheet_);
     recorder_->clear();
@@ -296,6 +296,179 @@ TEST_F(UnitConnectionTest, ClosingTheProgramClosesEveryConnectedUnit) {
   app_->ether.CloseAllUnits();
   EXPECT_EQ(recorder_->count(CallKind::close), 2);
   EXPECT_EQ(app_->connected_count.load(), 0);
+}
+
+TEST_F(UnitConnectionTest, TheCallPassAskedForByTheUnitStepStartsInTheSameDispatch) {
+  start({unit(1)});
+  SheetSetEvent(static_cast<std::int16_t>(first_event(1)), 1);
+  app_->ether.Step();
+  ASSERT_EQ(state(1).state.load(), tavro::unit_state::kAnnounced);
+  // A pass finished before the unit's final cycle was asked for must not
+  // count as that cycle.
+  app_->collectDone = 1;
+  for (auto& t : app_->timers) t.expired = 0;
+  app_->timers[tavro::timer::kEthernet].expired = 1;
+  app_->DispatchJobs();
+  EXPECT_EQ(app_->callPassActive, 1);
+  EXPECT_EQ(app_->passStarted, 1);
+  EXPECT_EQ(app_->collectDone.load(), 0);
+}
+
+// The server mode: the units are the data-logger units of W_DLUDATA.PLC,
+// reached at the address they last called in from (commonlib's list).
+sf::DataLoggerUnitRecord logger(int number, int ether_type, int time_limit = 0) {
+  sf::DataLoggerUnitRecord u{};
+  u.unit = static_cast<std::int16_t>(number);
+  u.used = 1;
+  u.first_flag = 1;
+  u.first_event = static_cast<std::int16_t>(first_event(number));
+  u.second_flag = 1;
+  u.second_event = static_cast<std::int16_t>(second_event(number));
+  u.third_flag = 1;
+  u.third_event = static_cast<std::int16_t>(connected_event(number));
+  u.settings[sf::kDataLoggerTimeLimit] = static_cast<std::int16_t>(time_limit);
+  u.settings[sf::kDataLoggerAddressWord] = 10;
+  u.settings[sf::kDataLoggerContactTime] = 60;
+  u.port = 9094;
+  u.ether_type = static_cast<std::int16_t>(ether_type);
+  return u;
+}
+
+void list_caller(int number, const char* address) {
+  commonlib::DluEntry entry{};
+  entry.unit_no = static_cast<std::int16_t>(number);
+  std::memcpy(entry.ip_address, address, std::min(std::strlen(address), sizeof entry.ip_address));
+  entry.port = 9094;
+  ASSERT_EQ(commonlib_SetDluData(entry), 1);
+}
+
+class ServerUnitTest : public UnitConnectionTest {
+ public:
+  void start_server(const std::vector<sf::DataLoggerUnitRecord>& units) {
+    ASSERT_TRUE(platform::profile::write_int(install_ / "KELM_QORCOMM.INI", "SOFTNAME", "TAVRO",
+                                             plclink::kPortCodeEthernet17));
+    std::string ini = testsupport::read_file(work("TAVRO.INI"));
+    const std::string off = "SERVERMODE=0";
+    ASSERT_NE(ini.find(off), std::string::npos);
+    ini.replace(ini.find(off), off.size(), "SERVERMODE=1");
+    write_work_ini(ini);
+    sf::DataLoggerGeneralRecord general{};
+    general.settings11[sf::kDataLoggerMaxUnits] = 4;
+    general.flag = 1;
+    testsupport::write_file(work("W_DLUDATA.PLC"), mkwork::datalogger_file_image(general, units));
+    tavro::CTavroApp& app = make_app();
+    ASSERT_TRUE(app.InitInstance()) << (env_.boxes.empty() ? "" : env_.boxes[0].text);
+    ASSERT_EQ(app.settings.server_mode, 1);
+    ASSERT_EQ(app.LsExcelSheetRead("DEMO_Sheet1"), 0);
+    app.HoldWorker();
+    sheet_ = sheetlink::Spreadsheet::open();
+    ASSERT_TRUE(sheet_);
+    recorder_->clear();
+  }
+};
+
+TEST_F(ServerUnitTest, AUnitIsOpenedAtTheAddressItCalledInFromWithTheKindWordOfItsType) {
+  struct Case {
+    int station;
+    int ether_type;
+    const char* address;  // nullptr: the unit never called in
+    std::int16_t kind;    // the unit-kind word; 0: not opened
+  };
+  const Case cases[] = {
+      {3, 1, "127.0.0.4", 2},
+      {4, 0, "127.0.0.5", 3},
+      {5, 2, "127.0.0.6", 3},
+      {250, 1, nullptr, 0},
+  };
+  std::vector<sf::DataLoggerUnitRecord> units;
+  for (const Case& c : cases) units.push_back(logger(c.station, c.ether_type));
+  start_server(units);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.station);
+    if (c.address != nullptr) list_caller(c.station, c.address);
+    const int opens = recorder_->count(CallKind::open);
+    SheetSetEvent(static_cast<std::int16_t>(second_event(c.station)), 1);
+    app_->ether.Step();
+    if (c.kind == 0) {
+      EXPECT_EQ(recorder_->count(CallKind::open), opens) << "nothing to open without an address";
+      EXPECT_EQ(state(c.station).connected_by.load(), 0);
+      EXPECT_FALSE(event(second_event(c.station))) << "given up at once";
+      EXPECT_EQ(sheet_->message(sheetlink::kChannelError)->text, "Station 250 does not answer.");
+      continue;
+    }
+    ASSERT_EQ(state(c.station).connected_by.load(), kSecondTrigger);
+    const plclink::OpenRecord& opened = app_->MainTask;
+    EXPECT_EQ(opened.task_name, tavro::unit_task_name(c.station));
+    EXPECT_STREQ(opened.unit_name, c.address);
+    EXPECT_EQ(opened.unit_kind, c.kind);
+    EXPECT_EQ(opened.unit_word, 9094);
+    EXPECT_EQ(opened.line_word4, 2) << "connection type";
+    EXPECT_TRUE(event(connected_event(c.station)));
+  }
+  EXPECT_EQ(app_->connected_count.load(), 3);
+}
+
+TEST_F(ServerUnitTest, AConnectedUnitKeepsItsAddressWhateverCallsComeMeanwhile) {
+  start_server({logger(3, 1)});
+  list_caller(3, "127.0.0.4");
+  SheetSetEvent(static_cast<std::int16_t>(second_event(3)), 1);
+  app_->ether.Step();
+  ASSERT_EQ(state(3).state.load(), tavro::unit_state::kAnnounced);
+  // Another caller claims unit 3 while it is connected.
+  list_caller(3, "127.0.0.9");
+  SheetSetEvent(static_cast<std::int16_t>(second_event(3)), 0);
+  recorder_->clear();
+  ASSERT_TRUE(step_until([&] { return state(3).state.load() == tavro::unit_state::kNotConnected; }));
+  EXPECT_EQ(recorder_->count(CallKind::close), 1);
+  EXPECT_STREQ(app_->MainTask.unit_name, "127.0.0.4") << "closed where it was opened";
+  // A new connection follows the list.
+  SheetSetEvent(static_cast<std::int16_t>(second_event(3)), 1);
+  app_->ether.Step();
+  ASSERT_EQ(state(3).state.load(), tavro::unit_state::kAnnounced);
+  EXPECT_STREQ(app_->MainTask.unit_name, "127.0.0.9");
+}
+
+TEST(ServerUnitList, TheDataLoggerListReadsAsAStationListOfItsUnitsInUse) {
+  tavro::DataLoggerList list;
+  list.general.events[sf::kDataLoggerConnectAllEvent] = {10, 1};
+  list.general.events[sf::kDataLoggerHoldEvent] = {11, 0};
+  list.general.events[sf::kDataLoggerCancelEvent] = {12, 1};
+  list.general.settings11[sf::kDataLoggerRetryInterval] = 90;
+  list.general.settings11[sf::kDataLoggerMaxUnits] = 2;
+  sf::DataLoggerUnitRecord named = logger(7, 1, 15);
+  std::memcpy(named.name, "Press 7", 7);
+  named.contact_flag = 1;
+  named.contact_kind = 1;
+  named.contact_number = 0x21;
+  sf::DataLoggerUnitRecord no_contact = logger(8, 0);
+  no_contact.contact_kind = 2;
+  no_contact.third_flag = 0;
+  // Numbers that are no station, and a number listed twice, are left out.
+  list.units = {logger(0, 1), named, logger(255, 1), no_contact, logger(7, 0)};
+  const tavro::EtherList ether = tavro::server_ether_list(list);
+  const sf::EtherGeneralRecord& g = ether.general;
+  EXPECT_EQ((std::vector<int>{g.connect_all.flag, g.connect_all.number, g.hold.flag, g.cancel.flag, g.cancel.number}),
+            (std::vector<int>{1, 10, 0, 1, 12}));
+  EXPECT_EQ(g.retry_interval, 90);
+  EXPECT_EQ(g.max_units, 2);
+  EXPECT_EQ(g.retry_count, 0);
+  ASSERT_EQ(ether.stations.size(), 2u);
+  const sf::EtherStationRecord a = ether.stations[0];
+  EXPECT_EQ(a.station, 7);
+  EXPECT_EQ(tavro::field_text(a.unit_name), "Press 7");
+  EXPECT_EQ((std::vector<int>{a.first_trigger.flag, a.first_trigger.kind, a.first_trigger.number}),
+            (std::vector<int>{1, 22, first_event(7)}));
+  EXPECT_EQ(a.second_trigger.number, second_event(7));
+  EXPECT_EQ((std::vector<int>{a.time_limit, a.address_word, a.contact_time, a.port, a.connection_type}),
+            (std::vector<int>{15, 10, 60, 9094, 2}));
+  EXPECT_EQ((std::vector<int>{a.notify_contact.flag, a.notify_contact.kind, a.notify_contact.number}),
+            (std::vector<int>{1, 1, 0x21}));
+  EXPECT_EQ((std::vector<int>{a.connected_event.flag, a.connected_event.number}),
+            (std::vector<int>{1, connected_event(7)}));
+  const sf::EtherStationRecord b = ether.stations[1];
+  EXPECT_EQ(b.station, 8);
+  EXPECT_EQ(b.notify_contact.flag, 0);
+  EXPECT_EQ(b.connected_event.flag, 0);
 }
 
 // The Ethernet-thread mode: the manager makes the thread, the thread

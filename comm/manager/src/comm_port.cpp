@@ -23,6 +23,25 @@ namespace {
 
 using namespace plclink;
 
+// Requests that a modem port refuses before they reach the line while no
+// call is up.
+bool needs_call(std::uint32_t kind) {
+  switch (kind) {
+    case REQ_TEXT:
+    case REQ_PANEL:
+    case REQ_ROUTE:
+    case REQ_MONITOR:
+    case REQ_ROUTED_RAW:
+    case REQ_RAW:
+    case REQ_RAW_P3:
+    case REQ_RAW_DATA:
+    case REQ_IMAGE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Uses a request's time-out override for the request's duration. (The
 // record is packed: its time-out is read and written by value.)
 class TimeoutOverride {
@@ -169,8 +188,10 @@ int CCommPort::ServeRequest(std::uint32_t kind, const RequestRecord& request) {
     if (const int selected = SelectEtherDestination(request); selected != kOk) return selected;
   }
   // What a status read left unread is the modem's next answer only while
-  // nothing else has used the line.
-  if (kind != REQ_MODEM_STATUS) modem_unread_.clear();
+  // nothing else has used the line. A request refused for want of a call
+  // has not: the CONNECT after an incoming call's RING stays for the next
+  // status read, whatever station probes came in between.
+  if (kind != REQ_MODEM_STATUS && !(needs_call(kind) && ModemCheck() != kOk)) modem_unread_.clear();
   switch (kind) {
     case REQ_TEXT:
     case REQ_PANEL:

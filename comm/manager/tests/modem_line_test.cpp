@@ -394,6 +394,21 @@ TEST_F(ModemLineTest, AnsweredCallAndLostCarriersAreSeenByTheStatus) {
   }
 }
 
+// A program waiting for calls keeps probing its stations; a probe that the
+// port refuses for want of a call leaves the CONNECT that came with the
+// RING for the next status read.
+TEST_F(ModemLineTest, AProbeRefusedBetweenRingAndStatusLeavesTheConnectToTheStatus) {
+  start("ATE0V1S0=1S12=0");
+  ASSERT_TRUE(sim_->modem().ring());  // answered at the first ring
+  EXPECT_EQ(request(REQ_MODEM_STATUS, status_request(1, false)), 1);
+  EXPECT_EQ(status_text(1), "2");
+  EXPECT_EQ(read_register(), kErrModemNotConnected);
+  EXPECT_EQ(request(REQ_MODEM_STATUS, status_request(1, false)), 2);
+  EXPECT_EQ(status_text(1), "10");
+  EXPECT_EQ(port_->modem_task(), 1);
+  EXPECT_EQ(read_register(), 0) << "the call carries requests";
+}
+
 // The far end hangs up while a reply is awaited: the modem's NO CARRIER
 // (in words, or its code 3 in digits) ends the read at once, and the call
 // is dropped as the status read drops it, so that the next dial is taken.

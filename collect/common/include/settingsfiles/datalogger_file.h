@@ -41,11 +41,26 @@ struct DataLoggerEvent {
   std::uint8_t flag;  // 1: on
 };
 
+// The general record's events and settings, as the main program's unit
+// connections of the server mode read them (the same meaning as the
+// triggers and settings of the Ethernet station list's general record).
+inline constexpr int kDataLoggerConnectAllEvent = 0;
+inline constexpr int kDataLoggerHoldEvent = 1;
+inline constexpr int kDataLoggerCancelEvent = 2;
+inline constexpr int kDataLoggerRetryInterval = 0;  // seconds between two attempts
+inline constexpr int kDataLoggerMaxUnits = 1;       // units connected at once
+// A unit record's settings, like the Ethernet station record's.
+inline constexpr int kDataLoggerTimeLimit = 0;    // minutes, 0 or less none
+inline constexpr int kDataLoggerAddressWord = 1;  // seconds
+inline constexpr int kDataLoggerContactTime = 2;  // seconds
+
 struct DataLoggerGeneralRecord {
+  // Connect-all, hold and cancel triggers (the indices above).
   DataLoggerEvent events[3];
   // A calling unit's request (unit number, event, keep) is read from the
   // data registers at 90000 + this offset.
   std::int16_t register_offset;
+  // Retry interval and maximum number of units connected (the indices above).
   std::int16_t settings11[2];
   std::uint8_t reception;  // 1: units that call in are received
   std::uint8_t informing;  // 1: units that report an alarm are received
@@ -63,18 +78,22 @@ struct DataLoggerUnitRecord {
   std::int16_t unit;
   std::int16_t used;  // 1: in use
   char name[kDataLoggerNameChars];  // not always NUL-terminated
+  // The first (one-shot) and second (held) connect triggers, events V.
   std::uint8_t first_flag;
   std::int16_t first_event;
   std::uint8_t second_flag;
   std::int16_t second_event;
   std::uint8_t unused50;
+  // Time limit, address word and contact time (the indices above).
   std::int16_t settings[3];
-  std::int16_t unused57;
+  std::int16_t port;  // the unit's port
   // 1: an Ethernet-type unit, opened with the unit-kind word 2 (else 3).
   std::int16_t ether_type;
+  // The notify contact written while the unit is connected.
   std::uint8_t contact_flag;
   std::int16_t contact_kind;  // 0 L, 1 R, 2 Y
   std::int16_t contact_number;
+  // The connected event (V), set when the unit has been connected.
   std::uint8_t third_flag;
   std::int16_t third_event;
   std::uint8_t unused69[3];
@@ -103,6 +122,7 @@ static_assert(sizeof(DataLoggerUnitRecord) == sizeof(DataLoggerUnit));
 static_assert(offsetof(DataLoggerUnitRecord, first_flag) == 44);
 static_assert(offsetof(DataLoggerUnitRecord, second_event) == 48);
 static_assert(offsetof(DataLoggerUnitRecord, settings) == 51);
+static_assert(offsetof(DataLoggerUnitRecord, port) == 57);
 static_assert(offsetof(DataLoggerUnitRecord, ether_type) == 59);
 static_assert(offsetof(DataLoggerUnitRecord, contact_flag) == 61);
 static_assert(offsetof(DataLoggerUnitRecord, contact_number) == 64);

@@ -585,18 +585,7 @@ bool AlarmReceptionContext::FinalCycleDone() {
     final_cycle_published = 0;
     return true;
   }
-  if (app_.single_change_pending.exchange(0) != 0) return false;
-  app_.collection.all_new = 1;
-  if (app_.callPassActive == 0) {
-    app_.callPassActive = 1;
-    app_.collectDone = 0;
-    return false;
-  }
-  if (app_.collectHeld.load() == 0) return false;
-  app_.callPassActive = 0;
-  app_.collectHeld = 0;
-  app_.collectDone = 0;
-  return true;
+  return app_.SingleConnectionFinalCycleDone();
 }
 
 void AlarmReceptionContext::SuperviseKeptUnits() {

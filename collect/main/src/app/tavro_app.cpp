@@ -508,6 +508,7 @@ int CTavroApp::ExitInstance() {
     FreeDataAreas();
     ether_list.reset();
     datalogger_list.reset();
+    server_units.reset();
     // 5.
     commonlib_K_CloseExecMarker(marker_);
     marker_ = -1;
@@ -1189,6 +1190,21 @@ int CTavroApp::IsMainLinkReady() const {
       return connected_count.load() > 0 || accepted_count.load() > 0 ? 1 : 0;
     default: return 1;
   }
+}
+
+bool CTavroApp::SingleConnectionFinalCycleDone() {
+  if (single_change_pending.exchange(0) != 0) return false;
+  collection.all_new = 1;
+  if (callPassActive == 0) {
+    callPassActive = 1;
+    collectDone = 0;
+    return false;
+  }
+  if (collectHeld.load() == 0) return false;
+  callPassActive = 0;
+  collectHeld = 0;
+  collectDone = 0;
+  return true;
 }
 
 void CTavroApp::SetSheetBusy(std::int16_t flag) {

@@ -211,6 +211,8 @@ class CTavroApp {
   // The lists read, null until then.
   std::unique_ptr<EtherList> ether_list;
   std::unique_ptr<DataLoggerList> datalogger_list;
+  // The server mode's unit records, made from the data-logger list.
+  std::unique_ptr<EtherList> server_units;
 
   // The frame's endpoint id (0 before step 1 of the start).
   platform::EndpointId frame_id() const { return frame_ ? frame_->id() : 0; }
@@ -324,6 +326,10 @@ class CTavroApp {
   std::array<std::atomic<std::int16_t>, settingsfiles::kEtherStationMax> unit_announced{};
   std::array<std::int16_t, settingsfiles::kEtherStationMax> unit_task{};
   std::atomic<std::int16_t> single_change_pending{0};
+  // The main loop's side of the final-cycle hand-shake before a unit or a
+  // caller is let go without thread mode: a change shown first postpones it,
+  // then one whole collection pass must be published. True once it has been.
+  bool SingleConnectionFinalCycleDone();
   EtherUnitManager ether{*this};
   // The Ethernet alarm reception: callers taken on listening slots.
   AlarmReceptionContext alarm{*this};

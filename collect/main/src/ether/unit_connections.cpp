@@ -8,6 +8,8 @@
 
 #include "app/tavro_app.h"
 #include "app/texts.h"
+#include "commonlib/dlu_entry.h"
+#include "commonlib/library.h"
 #include "commonlib/messages.h"
 #include "platform/text.h"
 #include "plclink/codes.h"
@@ -25,6 +27,12 @@ constexpr std::int16_t kNoBank = -1;
 // Connection types the unit understands: 1 stays, any other is 2.
 constexpr std::int16_t kConnectionDirect = 1;
 constexpr std::int16_t kConnectionOther = 2;
+// Unit-kind words of the server mode: a unit the server data marks as an
+// Ethernet type, and any other.
+constexpr std::int16_t kServerUnitEthernet = 2;
+constexpr std::int16_t kServerUnitOther = 3;
+constexpr std::int16_t kEthernetTypeMark = 1;
+constexpr std::size_t kServerAddressChars = sizeof(commonlib::DluEntry::ip_address);
 
 bool enabled(const settingsfiles::SettingTrigger& trigger) { return trigger.flag == 1; }
 
@@ -76,14 +84,20 @@ std::uint32_t EtherUnitManager::now() const {
   return tick == 0 ? 1 : tick;
 }
 
+const EtherList* EtherUnitManager::list() const {
+  return app_.settings.server_mode != 0 ? app_.server_units.get() : app_.ether_list.get();
+}
+
 const std::vector<UnitRecord>& EtherUnitManager::units() const {
   static const std::vector<UnitRecord> none;
-  return app_.ether_list ? app_.ether_list->stations : none;
+  const EtherList* l = list();
+  return l != nullptr ? l->stations : none;
 }
 
 const UnitGeneral& EtherUnitManager::general() const {
   static const UnitGeneral none{};
-  return app_.ether_list ? app_.ether_list->general : none;
+  const EtherList* l = list();
+  return l != nullptr ? l->general : none;
 }
 
 void EtherUnitManager::ShowProgress(const std::string& text) {
@@ -95,7 +109,7 @@ void EtherUnitManager::CloseProgress() { SheetShowMessage(sheetlink::kShowClose,
 // ------------------------------------------------------------ main loop
 
 void EtherUnitManager::Step() {
-  if (!app_.ether_list) return;
+  if (list() == nullptr) return;
   const bool threads = app_.settings.ether_thread_mode != 0;
   const UnitGeneral& g = general();
   EventRelays events;
@@ -204,7 +218,7 @@ void EtherUnitManager::CloseThreadUnit(CEtherThread& thread) {
     return;
   }
   UnitSide side{&thread.private_open, &thread.private_work, &thread};
-  FillRecord(side, unit);
+  FillRecord(side, index);
   thread.private_open.task_number = app_.unit_task[static_cast<std::size_t>(index)];
   PlcClose(&thread.private_open);
   state.connected_by = connected_by::kNone;
@@ -221,7 +235,7 @@ void EtherUnitManager::CloseAllUnits() {
     UnitStateEntry& state = app_.UnitStateOf(unit.station);
     const std::int16_t by = state.connected_by.load();
     if (by != connected_by::kFirstTrigger && by != connected_by::kSecondTrigger) continue;
-    FillRecord(UnitSide{&app_.MainTask, &app_.work, nullptr}, unit);
+    FillRecord(UnitSide{&app_.MainTask, &app_.work, nullptr}, static_cast<int>(i));
     app_.MainTask.task_number = app_.unit_task[i];
     PlcClose(&app_.MainTask);
     state.connected_by = connected_by::kNone;
@@ -274,7 +288,7 @@ int EtherUnitManager::ConnectAttempt(UnitSide side, int unit_index, int trigger)
                  app_.Message(msg::kUnitAttempt));
   }
   // 2.
-  if (OpenUnit(side, unit) == 1) {
+  if (OpenUnit(side, unit_index) == 1) {
     app_.unit_task[static_cast<std::size_t>(unit_index)] = side.record->task_number;
     if (side.thread != nullptr) {
       CEtherThread& t = *side.thread;
@@ -311,7 +325,26 @@ int EtherUnitManager::ConnectAttempt(UnitSide side, int unit_index, int trigger)
   return 0;
 }
 
-void EtherUnitManager::FillRecord(UnitSide side, const UnitRecord& unit) {
+std::string EtherUnitManager::CurrentAddress(const UnitRecord& unit) const {
+  if (app_.settings.server_mode == 0) return ip_text(unit);
+  char address[kServerAddressChars + 1] = {};
+  commonlib_GetIPAddr(unit.station, address);
+  return std::string(address, strnlen(address, kServerAddressChars));
+}
+
+std::int16_t EtherUnitManager::UnitKind(const UnitRecord& unit) const {
+  if (app_.settings.server_mode == 0) return app_.settings.ether_unit;
+  settingsfiles::DataLoggerUnitRecord server{};
+  const bool ethernet = app_.FindDataloggerUnit(unit.station, server) && server.ether_type == kEthernetTypeMark;
+  return ethernet ? kServerUnitEthernet : kServerUnitOther;
+}
+
+void EtherUnitManager::FillRecord(UnitSide side, int unit_index) {
+  const auto i = static_cast<std::size_t>(unit_index);
+  FillRecord(side, units()[i], addresses_[i]);
+}
+
+void EtherUnitManager::FillRecord(UnitSide side, const UnitRecord& unit, const std::string& address) {
   plclink::OpenRecord& r = *side.record;
   r.task_number = 0;
   put_text(r.task_name, unit_task_name(unit.station));
@@ -324,21 +357,28 @@ void EtherUnitManager::FillRecord(UnitSide side, const UnitRecord& unit) {
   r.line_word4 = unit.connection_type == kConnectionDirect ? kConnectionDirect : kConnectionOther;
   r.timeout = static_cast<std::uint32_t>(std::max<std::int16_t>(unit.address_word, 0));
   r.port_number = unit.own_station;
-  put_text(r.unit_name, ip_text(unit));
-  r.unit_kind = app_.settings.ether_unit;
+  put_text(r.unit_name, address);
+  r.unit_kind = UnitKind(unit);
 }
 
 void EtherUnitManager::AimAtUnit(UnitSide side, int unit_index) {
   // A thread's record serves its unit alone; the main task serves each
   // connected unit in turn.
   if (side.thread != nullptr) return;
-  FillRecord(side, units()[static_cast<std::size_t>(unit_index)]);
+  FillRecord(side, unit_index);
   side.record->task_number = app_.unit_task[static_cast<std::size_t>(unit_index)];
 }
 
-int EtherUnitManager::OpenUnit(UnitSide side, const UnitRecord& unit) {
-  // 1.
-  FillRecord(side, unit);
+int EtherUnitManager::OpenUnit(UnitSide side, int unit_index) {
+  const UnitRecord& unit = units()[static_cast<std::size_t>(unit_index)];
+  // 1. A unit of the server mode that has not called in has no address to
+  // be reached at.
+  const std::string address = CurrentAddress(unit);
+  if (address.empty()) {
+    SheetShowError(sheetlink::kShowWithOk, with_number(app_.Message(msg::kStationSilent), unit.station).c_str());
+    return 0;
+  }
+  FillRecord(side, unit, address);
   // 2.
   const int code = PlcOpen(app_.frame_id(), side.work, side.record);
   if (code != 0) {
@@ -363,6 +403,7 @@ int EtherUnitManager::OpenUnit(UnitSide side, const UnitRecord& unit) {
   const auto s = static_cast<std::size_t>(station);
   if (s < plctools::kStations && checked == 0 && side.work->station_state[s] == plctools::kStationAnswers) {
     app_.work.station_state[s] = plctools::kStationAnswers;
+    addresses_[static_cast<std::size_t>(unit_index)] = address;
     return 1;
   }
   if (text[0] != '\0') SheetShowError(sheetlink::kShowWithOk, text);
@@ -413,31 +454,18 @@ void EtherUnitManager::InformConnected(UnitSide side, int unit_index) {
 
 bool EtherUnitManager::FinalCycleDone(UnitSide side) {
   CEtherThread* t = side.thread;
+  if (t == nullptr) return app_.SingleConnectionFinalCycleDone();
   // A connection change shown to the spreadsheet side first: the next
   // check starts the hand-shake.
-  auto& pending = t != nullptr ? t->change_pending : app_.single_change_pending;
-  if (pending.exchange(0) != 0) return false;
-  if (t != nullptr) {
-    t->SetFullPublication(1);
-    if (t->final_cycle_wanted.load() == 0) {
-      t->final_cycle_wanted = 1;
-      return false;
-    }
-    if (t->final_cycle_published.load() == 0) return false;
-    t->final_cycle_wanted = 0;
-    t->final_cycle_published = 0;
-    return true;
-  }
-  app_.collection.all_new = 1;
-  if (app_.callPassActive == 0) {
-    app_.callPassActive = 1;
-    app_.collectDone = 0;
+  if (t->change_pending.exchange(0) != 0) return false;
+  t->SetFullPublication(1);
+  if (t->final_cycle_wanted.load() == 0) {
+    t->final_cycle_wanted = 1;
     return false;
   }
-  if (app_.collectHeld.load() == 0) return false;
-  app_.callPassActive = 0;
-  app_.collectHeld = 0;
-  app_.collectDone = 0;
+  if (t->final_cycle_published.load() == 0) return false;
+  t->final_cycle_wanted = 0;
+  t->final_cycle_published = 0;
   return true;
 }
 
@@ -507,7 +535,7 @@ void EtherUnitManager::Disconnect(UnitSide side, int unit_index) {
   state.connected_by = connected_by::kNone;
   state.state = unit_state::kNotConnected;
   state.connect_time = 0;
-  FillRecord(side, unit);
+  FillRecord(side, unit_index);
   side.record->task_number = app_.unit_task[static_cast<std::size_t>(unit_index)];
   PlcClose(side.record);
   if (s < plctools::kStations) {

@@ -18,6 +18,7 @@
 #include "plctools/records.h"
 #include "settingsfiles/ether_file.h"
 #include "sheetlink/records.h"
+#include "units/unit_lists.h"
 
 namespace tavro {
 
@@ -116,7 +117,7 @@ class EtherUnitManager {
   int ConnectCondition(const UnitRecord& unit, const EventRelays& events);
   // 1 connected, 0 not.
   int ConnectAttempt(UnitSide side, int unit_index, int trigger);
-  int OpenUnit(UnitSide side, const UnitRecord& unit);
+  int OpenUnit(UnitSide side, int unit_index);
   void InformConnected(UnitSide side, int unit_index);
   void DisconnectCheck(UnitSide side, int unit_index, const EventRelays& events);
   void ConnectRequestQueue(ConnectQueue& queue, const EventRelays& events);
@@ -127,9 +128,20 @@ class EtherUnitManager {
   std::int16_t disconnect_station = -1;
 
  private:
+  // The list the units come from: the Ethernet station list, or in the
+  // server mode the one made from the data-logger list; null before either
+  // was read.
+  const EtherList* list() const;
   void ConnectPass(const EventRelays& events);
   void RemoveEndedThreads();
-  void FillRecord(UnitSide side, const UnitRecord& unit);
+  // The address a unit is reached at now: in the server mode the one the
+  // unit last called in from (empty when it never did).
+  std::string CurrentAddress(const UnitRecord& unit) const;
+  std::int16_t UnitKind(const UnitRecord& unit) const;
+  // The record for the unit at `unit_index`, reached at the address it was
+  // connected at.
+  void FillRecord(UnitSide side, int unit_index);
+  void FillRecord(UnitSide side, const UnitRecord& unit, const std::string& address);
   void AimAtUnit(UnitSide side, int unit_index);
   // The final-cycle hand-shake; true when the unit may go now.
   bool FinalCycleDone(UnitSide side);
@@ -140,6 +152,10 @@ class EtherUnitManager {
   std::uint32_t now() const;
 
   CTavroApp& app_;
+  // Per unit record: the address its connection was opened at. A
+  // connected unit is served and closed there whatever callers report
+  // meanwhile. Each entry is written by the one context serving the unit.
+  std::array<std::string, settingsfiles::kEtherStationMax> addresses_;
 };
 
 // "TAVRO [%02d]": the task name of a unit's connection.

@@ -446,6 +446,9 @@ int CModemCall::CheckConnectedSite(int site, bool announce) {
     for (int st : written) WriteNotify(st, s.notify_kind, s.notify_number, 1);
     if (!std::ranges::any_of(stations, answers)) return kSiteSilent;
   }
+  // A connection change while operating, as when a unit connects: a
+  // last-cycle hand-shake waits one check for it.
+  if (app_.operating.load() != 0) app_.single_change_pending = 1;
   ReadOwnLinkBlock();
   app_.connected_site = s.connection;
   connected_network = s.network;
@@ -628,16 +631,20 @@ bool CModemCall::ReadRequest(int index, std::int16_t (&words)[3]) {
 }
 
 void CModemCall::ApplyRequestEvent(std::int16_t word) {
+  // The word is a relay number in hexadecimal digits: its word part and
+  // its bit.
+  std::int32_t event = -1;
+  if (word >= 0 && word <= kRequestWordMax) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(word));
+    event = commonlib_K_get_num16(hex);
+  }
   char text[96];
-  if (word < 0 || word > kRequestWordMax) {
+  if (event < 0 || event > kLastEvent) {
     std::snprintf(text, sizeof text, "CModemCall AlarmCallStep: request %d refused", word);
     app_.WriteMessageLog(text, logcode::kAlarmCallEvent);
     return;
   }
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(word));
-  const std::int32_t event = commonlib_K_get_num16(hex);
-  if (event < 0 || event > kLastEvent) return;
   SheetSetEvent(static_cast<std::int16_t>(event), 1);
   std::snprintf(text, sizeof text, "CModemCall AlarmCallStep: event V%X set by a call", static_cast<unsigned>(event));
   app_.WriteMessageLog(text, logcode::kAlarmCallEvent);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "settings/record_bytes.h"
 #include "settingsfiles/modem_file.h"
 #include "settingsfiles/plc_file_header.h"
 
@@ -10,12 +11,6 @@ namespace tavro {
 
 namespace {
 
-template <typename T>
-T load(const std::string& bytes, std::size_t offset) {
-  T value{};
-  std::memcpy(&value, bytes.data() + offset, sizeof value);
-  return value;
-}
 
 std::int16_t event_of(const settingsfiles::SettingTrigger& trigger) {
   return trigger.flag == 0 ? std::int16_t{-1} : trigger.number;
@@ -41,7 +36,7 @@ ModemSitesFile parse_modem_sites(const std::optional<std::string>& file) {
     out.code = kModemSitesUnreadable;
     return out;
   }
-  const auto general = load<ModemGeneralRecord>(*file, sizeof(PlcFileHeader));
+  const auto general = load_record<ModemGeneralRecord>(*file, sizeof(PlcFileHeader));
   ModemSettings& s = out.settings;
   s.connect_all = event_of(general.connect_all);
   s.interrupt = event_of(general.interrupt);
@@ -52,7 +47,7 @@ ModemSitesFile parse_modem_sites(const std::optional<std::string>& file) {
   s.resend_wait = std::max<std::int16_t>(general.resend_wait, 0);
   s.call_gap = std::max<std::int16_t>(general.call_gap, 0);
   for (int i = 0; i < kModemSites; ++i) {
-    const auto entry = load<ModemEntryRecord>(*file, entries_at + static_cast<std::size_t>(i) * sizeof(ModemEntryRecord));
+    const auto entry = load_record<ModemEntryRecord>(*file, entries_at + static_cast<std::size_t>(i) * sizeof(ModemEntryRecord));
     if (entry.used == 0) continue;
     ModemSite site;
     site.connection = static_cast<std::int16_t>(i + 1);

@@ -6,6 +6,7 @@
 
 #include "platform/folders.h"
 #include "platform/profile.h"
+#include "settings/record_bytes.h"
 #include "settingsfiles/file_names.h"
 #include "settingsfiles/plc_file_header.h"
 #include "settingsfiles/relay_file.h"
@@ -30,12 +31,6 @@ bool version_matches(std::string_view head) {
          head.compare(0, settingsfiles::kVersionChars, settingsfiles::kFileVersion) == 0;
 }
 
-template <typename T>
-T load(const std::string& bytes, std::size_t offset) {
-  T value;
-  std::memcpy(&value, bytes.data() + offset, sizeof value);
-  return value;
-}
 
 }  // namespace
 
@@ -90,7 +85,7 @@ StationSelection parse_station_selection(const std::optional<std::string>& file,
     s.code = kPcUnitUnreadable;
     return s;
   }
-  const auto b = load<StationSelectionBlock>(*file, at);
+  const auto b = load_record<StationSelectionBlock>(*file, at);
   for (int i = 0; i < kSelectableStations; ++i) {
     if (b.selected[i] != 0) s.selected[static_cast<std::size_t>(i)] = 1;
   }
@@ -113,7 +108,7 @@ RelayTable parse_relay_settings(const std::optional<std::string>& file, int set)
     r.file_version = version_of(*file);
     return r;
   }
-  const auto head = load<RelayFileHead>(*file, 0);
+  const auto head = load_record<RelayFileHead>(*file, 0);
   // Sets are numbered from 0 below their count; set 0 is read whatever the
   // count says.
   if (set != 0 && head.set_count <= set) {
@@ -128,7 +123,7 @@ RelayTable parse_relay_settings(const std::optional<std::string>& file, int set)
   r.table.assign(static_cast<std::size_t>(kRelayEntries) * plctools::kRelayRowWords, 0);
   int sum = 0;
   for (int i = 0; i < kRelayEntries; ++i) {
-    const auto e = load<RelayEntry>(*file, at + static_cast<std::size_t>(i) * sizeof(RelayEntry));
+    const auto e = load_record<RelayEntry>(*file, at + static_cast<std::size_t>(i) * sizeof(RelayEntry));
     if (e.execute == 0) continue;
     sum += e.word_count;
     std::int16_t* row = &r.table[static_cast<std::size_t>(r.rows) * plctools::kRelayRowWords];

@@ -258,7 +258,7 @@ void CEtherThread::PollingStep() {
   // 2.
   if (!ethernet_unit_port(app_.MainTask.port_kind)) return;
   // 3.
-  const int allowed = app_.ether_list ? app_.ether_list->general.max_units : 0;
+  const int allowed = app_.ether.general().max_units;
   const auto index = static_cast<std::size_t>(connection_index());
   // 4.
   if (app_.connected_count.load() > 0 && index < app_.unit_announced.size() &&

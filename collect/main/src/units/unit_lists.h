@@ -70,6 +70,12 @@ struct DataLoggerList {
 
 DataLoggerList parse_datalogger_list(const std::optional<std::string>& file);
 
+// The server mode's unit connections: the data-logger list in the form of
+// the Ethernet station list, units in file order. A unit's address is not
+// in the file (the units call in first), and each unit is tried once.
+EtherList server_ether_list(const DataLoggerList& list);
+settingsfiles::EtherStationRecord server_unit_record(const settingsfiles::DataLoggerUnitRecord& unit);
+
 // The first unit record in use with `number`, if any.
 std::optional<settingsfiles::DataLoggerUnitRecord> find_datalogger_unit(const DataLoggerList& list, int number);
 // The unit record at `index`, or a zero record beyond the list.

@@ -40,11 +40,14 @@ int CTavroApp::LbEtherNetInitRead() {
 
 int CTavroApp::LbDataloggerInitRead() {
   datalogger_list.reset();
+  server_units.reset();
   std::unique_ptr<DataLoggerList> list;
+  std::unique_ptr<EtherList> units;
   try {
     const auto file =
         read_whole_file(platform::resolve_file_ci(settings.work_folder, settingsfiles::names::kDataLoggers));
     list = std::make_unique<DataLoggerList>(parse_datalogger_list(file));
+    if (list->error == datalogger_error::kNone) units = std::make_unique<EtherList>(server_ether_list(*list));
   } catch (const std::bad_alloc&) {
     WriteMessageLog(place_text("App LbDluRead", msg::kNoMemory, Message(msg::kNoMemory)), logcode::kListMemory);
     ErrorBox(Message(msg::kNoMemory));
@@ -52,6 +55,7 @@ int CTavroApp::LbDataloggerInitRead() {
   }
   switch (list->error) {
     case datalogger_error::kNone:
+      server_units = std::move(units);
       datalogger_list = std::move(list);
       return 1;
     case datalogger_error::kMissing: ErrorBox(Message(msg::kDataLoggerListMissing)); break;
