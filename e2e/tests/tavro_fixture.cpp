@@ -105,8 +105,9 @@ void TavroSheetTest::SetUp() {
   ASSERT_TRUE(sheet_);
   // The demo's interval timer pulses R20 every 10 s; the tests count the
   // frames they cause themselves, so it is stopped.
-  const sheetlink::Outcome stopped = sheet_->cyclic(1, 0, 0, kAnswerMs);
-  ASSERT_TRUE(stopped.answered()) << stopped.message;
+  const sheetlink::Outcome stopped = exchange([&] { return sheet_->cyclic(1, 0, 0, kAnswerMs); });
+  ASSERT_TRUE(stopped.answered()) << stopped.message << (tavro_->alive() ? "" : "; tavro has ended") << "\n"
+                                  << message_log();
   watch_output_ = testsupport::make_temp_dir("watch") / "watch.txt";
 }
 
@@ -123,8 +124,19 @@ std::string TavroSheetTest::watched() {
 
 bool TavroSheetTest::watch_shows(std::string_view text, int times) { return count_of(watched(), text) >= times; }
 
+sheetlink::Outcome TavroSheetTest::exchange(const std::function<sheetlink::Outcome()>& open) {
+  sheetlink::Outcome outcome;
+  testsupport::eventually(
+      [&] {
+        outcome = open();
+        return outcome.failure != sheetlink::Failure::busy;
+      },
+      kAnswerMs);
+  return outcome;
+}
+
 sheetlink::Outcome TavroSheetTest::command(std::int16_t type, const std::string& book, const std::string& sheet) {
-  return sheet_->command(type, book, sheet, kAnswerMs);
+  return exchange([&] { return sheet_->command(type, book, sheet, kAnswerMs); });
 }
 
 std::optional<sheetlink::SheetValue> TavroSheetTest::request(const sheetlink::SheetRequest& r, double value,
@@ -133,7 +145,8 @@ std::optional<sheetlink::SheetValue> TavroSheetTest::request(const sheetlink::Sh
   area.value = value;
   std::strncpy(area.text, text, sizeof area.text - 1);
   std::optional<sheetlink::SheetValue> result;
-  const sheetlink::Outcome outcome = sheet_->request(r, area, sheetlink::SheetExtra{}, result, kAnswerMs);
+  const sheetlink::Outcome outcome =
+      exchange([&] { return sheet_->request(r, area, sheetlink::SheetExtra{}, result, kAnswerMs); });
   EXPECT_TRUE(outcome.answered()) << outcome.message;
   return result;
 }
