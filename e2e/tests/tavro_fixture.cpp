@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/folders.h"
 #include "private_install.h"
 #include "testsupport/child.h"
 #include "testsupport/environment.h"
@@ -87,9 +88,12 @@ bool TavroTest::received_command(std::string_view start) {
 }
 
 std::string TavroTest::message_log() {
-  const fs::path folder = layout_.work_folder / "log";
+  // The folder's case is the one it was made with first (the network-error
+  // log's, or tavro's own), as tavro finds it.
+  const fs::path file = platform::resolve_file_ci(
+      platform::resolve_file_ci(layout_.work_folder, "log"), "Message.log");
   std::error_code ec;
-  return fs::exists(folder / "Message.log", ec) ? testsupport::read_file(folder / "Message.log") : "";
+  return fs::exists(file, ec) ? testsupport::read_file(file) : "";
 }
 
 // ------------------------------------------------------------------------
