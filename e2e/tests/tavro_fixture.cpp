@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/folders.h"
+#include "platform/profile.h"
+#include "plclink/codes.h"
 #include "private_install.h"
 #include "testsupport/child.h"
 #include "testsupport/environment.h"
@@ -127,6 +129,26 @@ std::string TavroSheetTest::watched() {
 }
 
 bool TavroSheetTest::watch_shows(std::string_view text, int times) { return count_of(watched(), text) >= times; }
+
+void TavroSheetTest::use_ethernet() {
+  ASSERT_TRUE(platform::profile::write_int(layout_.program_folder / "KELM_QORCOMM.INI", "SOFTNAME", "TAVRO",
+                                           plclink::kPortCodeEthernet17));
+}
+
+void TavroSheetTest::use_server_mode() {
+  const fs::path ini = layout_.work_folder / "TAVRO.INI";
+  std::string text = testsupport::read_file(ini);
+  const std::string off = "SERVERMODE=0";
+  const std::size_t at = text.find(off);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, off.size(), "SERVERMODE=1");
+  testsupport::write_file(ini, text);
+}
+
+bool TavroSheetTest::event_on(int number) {
+  const auto state = sheet_->event(static_cast<std::int16_t>(number));
+  return state && *state;
+}
 
 sheetlink::Outcome TavroSheetTest::exchange(const std::function<sheetlink::Outcome()>& open) {
   sheetlink::Outcome outcome;
