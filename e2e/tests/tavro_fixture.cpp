@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/folders.h"
+#include "platform/profile.h"
+#include "plclink/codes.h"
 #include "private_install.h"
 #include "testsupport/child.h"
 #include "testsupport/environment.h"
@@ -87,9 +90,12 @@ bool TavroTest::received_command(std::string_view start) {
 }
 
 std::string TavroTest::message_log() {
-  const fs::path folder = layout_.work_folder / "log";
+  // The folder's case is the one it was made with first (the network-error
+  // log's, or tavro's own), as tavro finds it.
+  const fs::path file = platform::resolve_file_ci(
+      platform::resolve_file_ci(layout_.work_folder, "log"), "Message.log");
   std::error_code ec;
-  return fs::exists(folder / "Message.log", ec) ? testsupport::read_file(folder / "Message.log") : "";
+  return fs::exists(file, ec) ? testsupport::read_file(file) : "";
 }
 
 // ------------------------------------------------------------------------
@@ -105,8 +111,9 @@ void TavroSheetTest::SetUp() {
   ASSERT_TRUE(sheet_);
   // The demo's interval timer pulses R20 every 10 s; the tests count the
   // frames they cause themselves, so it is stopped.
-  const sheetlink::Outcome stopped = sheet_->cyclic(1, 0, 0, kAnswerMs);
-  ASSERT_TRUE(stopped.answered()) << stopped.message;
+  const sheetlink::Outcome stopped = exchange([&] { return sheet_->cyclic(1, 0, 0, kAnswerMs); });
+  ASSERT_TRUE(stopped.answered()) << stopped.message << (tavro_->alive() ? "" : "; tavro has ended") << "\n"
+                                  << message_log();
   watch_output_ = testsupport::make_temp_dir("watch") / "watch.txt";
 }
 
@@ -123,8 +130,39 @@ std::string TavroSheetTest::watched() {
 
 bool TavroSheetTest::watch_shows(std::string_view text, int times) { return count_of(watched(), text) >= times; }
 
+void TavroSheetTest::use_ethernet() {
+  ASSERT_TRUE(platform::profile::write_int(layout_.program_folder / "KELM_QORCOMM.INI", "SOFTNAME", "TAVRO",
+                                           plclink::kPortCodeEthernet17));
+}
+
+void TavroSheetTest::use_server_mode() {
+  const fs::path ini = layout_.work_folder / "TAVRO.INI";
+  std::string text = testsupport::read_file(ini);
+  const std::string off = "SERVERMODE=0";
+  const std::size_t at = text.find(off);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, off.size(), "SERVERMODE=1");
+  testsupport::write_file(ini, text);
+}
+
+bool TavroSheetTest::event_on(int number) {
+  const auto state = sheet_->event(static_cast<std::int16_t>(number));
+  return state && *state;
+}
+
+sheetlink::Outcome TavroSheetTest::exchange(const std::function<sheetlink::Outcome()>& open) {
+  sheetlink::Outcome outcome;
+  testsupport::eventually(
+      [&] {
+        outcome = open();
+        return outcome.failure != sheetlink::Failure::busy;
+      },
+      kAnswerMs);
+  return outcome;
+}
+
 sheetlink::Outcome TavroSheetTest::command(std::int16_t type, const std::string& book, const std::string& sheet) {
-  return sheet_->command(type, book, sheet, kAnswerMs);
+  return exchange([&] { return sheet_->command(type, book, sheet, kAnswerMs); });
 }
 
 std::optional<sheetlink::SheetValue> TavroSheetTest::request(const sheetlink::SheetRequest& r, double value,
@@ -133,7 +171,8 @@ std::optional<sheetlink::SheetValue> TavroSheetTest::request(const sheetlink::Sh
   area.value = value;
   std::strncpy(area.text, text, sizeof area.text - 1);
   std::optional<sheetlink::SheetValue> result;
-  const sheetlink::Outcome outcome = sheet_->request(r, area, sheetlink::SheetExtra{}, result, kAnswerMs);
+  const sheetlink::Outcome outcome =
+      exchange([&] { return sheet_->request(r, area, sheetlink::SheetExtra{}, result, kAnswerMs); });
   EXPECT_TRUE(outcome.answered()) << outcome.message;
   return result;
 }

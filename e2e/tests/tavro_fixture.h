@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -82,6 +83,17 @@ class TavroSheetTest : public TavroTest {
   // True once the watch's output holds `text` (`times` times at least).
   bool watch_shows(std::string_view text, int times = 1);
 
+  // tavro's main task on an Ethernet line (port kind 8; its alarm task
+  // then listens on kind 9), and TAVRO.INI's server mode on.
+  void use_ethernet();
+  void use_server_mode();
+  // Whether an event of the sheet is on.
+  bool event_on(int number);
+
+  // An exchange with tavro. The watch's answers are exchanges too, and one
+  // open while the test opens its own refuses it at once: the test's is
+  // opened again until the watch's was answered.
+  sheetlink::Outcome exchange(const std::function<sheetlink::Outcome()>& open);
   sheetlink::Outcome command(std::int16_t type, const std::string& book = "", const std::string& sheet = "");
   // A single request; the result put, if any.
   std::optional<sheetlink::SheetValue> request(const sheetlink::SheetRequest& request, double value,

@@ -137,9 +137,12 @@ TEST_F(TavroModemTest, AnEventCallsTheSiteItsStationIsProbedAndTheLineIsHungUpAf
 TEST_F(TavroModemTest, ABusyNumberIsDialledAgainAfterTheResendWait) {
   ASSERT_TRUE(sim_->modem().dial_script().add_text("busy number=0123").ok());
   ASSERT_TRUE(sheet_->set_event(kV20, true));
-  ASSERT_TRUE(testsupport::eventually([&] { return heard("ATDT0123") == 1; }, kCallMs));
+  // The second dial may follow the first before a look sees one alone:
+  // the waits look for at least as many, the count is checked once the
+  // trigger is reset.
+  ASSERT_TRUE(testsupport::eventually([&] { return heard("ATDT0123") >= 1; }, kCallMs));
   // The second dial is busy too: then the trigger is reset.
-  ASSERT_TRUE(testsupport::eventually([&] { return heard("ATDT0123") == 2; }, kCallMs)) << "dialled again";
+  ASSERT_TRUE(testsupport::eventually([&] { return heard("ATDT0123") >= 2; }, kCallMs)) << "dialled again";
   EXPECT_TRUE(testsupport::eventually([&] { return sheet_->event(kV20) == false; }, kCallMs));
   EXPECT_EQ(heard("ATDT0123"), 2) << "once more after the first, no more";
 }

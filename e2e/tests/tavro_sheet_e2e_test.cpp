@@ -76,7 +76,7 @@ TEST_F(TavroSheetTest, WritesGoInAsFewFramesAsTheyCan) {
     item.request = sheet_request(1, 1, "R", number, 1, 1);
     items.push_back(item);
   }
-  const sheetlink::Outcome batch = sheet_->batch(items, kAnswerMs);
+  const sheetlink::Outcome batch = exchange([&] { return sheet_->batch(items, kAnswerMs); });
   ASSERT_TRUE(batch.answered()) << batch.message;
   writes = frames_since(received(), from, "%01#W");
   EXPECT_EQ(writes.size(), 1u) << ::testing::PrintToString(writes);

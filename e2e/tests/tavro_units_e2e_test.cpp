@@ -13,7 +13,6 @@
 
 #include "commonlib/library.h"
 #include "mkwork/unit_files.h"
-#include "platform/profile.h"
 #include "plclink/codes.h"
 #include "plcsim/simulator.h"
 #include "tavro_fixture.h"
@@ -39,8 +38,8 @@ class TavroUnitsTest : public TavroSheetTest {
       units_[static_cast<std::size_t>(i)] = std::make_unique<plcsim::Simulator>(options);
       ASSERT_TRUE(units_[static_cast<std::size_t>(i)]->start().ok());
     }
-    ASSERT_TRUE(platform::profile::write_int(layout_.program_folder / "KELM_QORCOMM.INI", "SOFTNAME", "TAVRO",
-                                             plclink::kPortCodeEthernet17));
+    use_ethernet();
+    if (HasFatalFailure()) return;
     sf::EtherGeneralRecord general{};
     general.max_units = 1;
     general.retry_count = 2;
@@ -63,10 +62,6 @@ class TavroUnitsTest : public TavroSheetTest {
     testsupport::write_file(layout_.work_folder / "W_Ether.plc", mkwork::ether_file_image(general, records));
   }
 
-  bool event_on(int number) {
-    const auto state = sheet_->event(static_cast<std::int16_t>(number));
-    return state && *state;
-  }
   std::size_t frames(int unit) {
     return units_[static_cast<std::size_t>(unit)]->frame_log().entries(plcsim::Direction::received).size();
   }
@@ -126,14 +121,10 @@ class TavroServerUnitTest : public TavroSheetTest {
     options.tcp_server = plcsim::TcpAddress{"127.0.0.2", 0};
     unit_ = std::make_unique<plcsim::Simulator>(options);
     ASSERT_TRUE(unit_->start().ok());
-    ASSERT_TRUE(platform::profile::write_int(layout_.program_folder / "KELM_QORCOMM.INI", "SOFTNAME", "TAVRO",
-                                             plclink::kPortCodeEthernet17));
-    const auto ini = layout_.work_folder / "TAVRO.INI";
-    std::string text = testsupport::read_file(ini);
-    const std::string off = "SERVERMODE=0";
-    ASSERT_NE(text.find(off), std::string::npos);
-    text.replace(text.find(off), off.size(), "SERVERMODE=1");
-    testsupport::write_file(ini, text);
+    use_ethernet();
+    if (HasFatalFailure()) return;
+    use_server_mode();
+    if (HasFatalFailure()) return;
 
     sf::DataLoggerGeneralRecord general{};
     general.settings11[sf::kDataLoggerMaxUnits] = 1;
@@ -168,13 +159,7 @@ TEST_F(TavroServerUnitTest, ATriggerConnectsTheDataLoggerUnitAtItsListedAddress)
       [&] { return !unit_->frame_log().entries(plcsim::Direction::received).empty(); }, kShowMs))
       << "the unit is connected";
   ASSERT_TRUE(testsupport::eventually([&] { return watch_shows("word 40 value 100"); }, kShowMs)) << watched();
-  EXPECT_TRUE(testsupport::eventually(
-      [&] {
-        const auto state = sheet_->event(static_cast<std::int16_t>(first_event(1)));
-        return state && !*state;
-      },
-      kShowMs))
-      << "the trigger is reset";
+  EXPECT_TRUE(testsupport::eventually([&] { return !event_on(first_event(1)); }, kShowMs)) << "the trigger is reset";
 }
 
 }  // namespace

@@ -10,12 +10,13 @@
 
 #include "alarm/alarm_reception.h"
 #include "alarm/unit_request.h"
-#include "commonlib/library.h"
 #include "app_fixture.h"
+#include "commonlib/library.h"
 #include "mkwork/unit_files.h"
 #include "platform/profile.h"
 #include "plclink/codes.h"
 #include "plctools/codes.h"
+#include "sheet_fixture.h"
 #include "sheetlink/sheetlink.h"
 #include "sheetlink/spreadsheet.h"
 #include "testsupport/environment.h"
@@ -108,15 +109,65 @@ class AlarmReceptionTest : public AppTest {
     }
     return values;
   }
-  // Steps with collection passes between them until `done` (bounded).
+  // Steps with collection between them until `done` (bounded): the
+  // worker's passes, or in the thread mode the context's own collection
+  // each step. The spreadsheet side takes what is handed over.
   bool step_until(const std::function<bool()>& done) {
     for (int i = 0; i < 20 && !done(); ++i) {
+      expire_collection();
       step();
+      take_values();
       for (int j = 0; j < 100 && app_->collectHeld.load() == 0 && app_->callPassActive != 0; ++j) {
         app_->CollectionDecision();
+        take_values();
       }
     }
     return done();
+  }
+
+  void use_threads() {
+    app_->settings.ether_thread_mode = 1;
+    ASSERT_EQ(app_->alarm.OpenAlarmSlots(), 0);
+  }
+  // The caller's cells: `words` one-word items from DT0 of its station, and
+  // its contact R0.
+  void load_caller_sheet(int words = 1) {
+    std::vector<SheetDefinitionRecord> records;
+    for (int i = 0; i < words; ++i) {
+      records.push_back(
+          word(kStation, "DT", static_cast<std::int16_t>(i), static_cast<std::int16_t>(2 + i)));
+    }
+    records.push_back(contact(kStation, "R", 0, 1));
+    testsupport::write_file(work("T_Sheet.DAT"), sheet_bytes(records));
+    ASSERT_EQ(app_->LsExcelSheetRead("T_Sheet"), 0);
+    app_->operating = 1;
+  }
+  void expire_collection() { app_->timers[tavro::timer::kCollect].expired = 1; }
+  // The records handed over since the last look; link channel 1 is idle
+  // again, as after the spreadsheet side's answer.
+  std::vector<sheetlink::DisplayRecord> take_values() {
+    std::vector<sheetlink::DisplayRecord> records = sheet_->take_display_values().records;
+    app_->channels[tavro::kDisplayChannel].clear();
+    return records;
+  }
+  // One round of collection: a whole pass of the worker, or one step of
+  // the context with the collection timer expired. DT0's value handed
+  // over, or -1.
+  int collect_round(bool threads) {
+    if (threads) {
+      expire_collection();
+      step();
+    } else {
+      app_->collection.pass_complete = 0;
+      for (int i = 0; i < 300 && app_->collection.pass_complete.load() == 0; ++i) {
+        app_->CollectionDecision();
+      }
+    }
+    int shown = -1;
+    for (const auto& r : take_values()) {
+      if (r.type == 1 && r.station == kStation && r.cell[0] == 2) shown = r.values[0];
+    }
+    return shown;
   }
 
   std::unique_ptr<sheetlink::Spreadsheet> sheet_;
@@ -262,14 +313,14 @@ TEST_F(AlarmReceptionTest, AKeptUnitStaysWhileItsReceptionEventIsOnAndGoesWhenIt
 
 TEST_F(AlarmReceptionTest, InTheThreadModeTheContextHoldsAndCollectsTheKeptStation) {
   start(1, 0);
-  app_->settings.ether_thread_mode = 1;
-  ASSERT_EQ(app_->alarm.OpenAlarmSlots(), 0);
+  use_threads();
   request(0, kRequestWord, 1);
   call();
   step();
   ASSERT_EQ(app_->accepted_count.load(), 1);
   EXPECT_EQ(app_->alarm_held[kStation].load(), 1) << "the polling threads leave the station alone";
   EXPECT_EQ(app_->alarm.work().station_state[kStation], plctools::kStationAnswers);
+  expire_collection();
   step();
   EXPECT_EQ(app_->alarm.current_station, kStation);
   EXPECT_EQ(app_->alarm.cycle_done.load(), 1);
@@ -286,20 +337,147 @@ TEST_F(AlarmReceptionTest, InTheThreadModeTheContextHoldsAndCollectsTheKeptStati
   EXPECT_EQ(slot(0).open_state, tavro::slot_state::kOpen);
 }
 
-TEST_F(AlarmReceptionTest, AKeptUnitWithATimeLimitGoesWhenItHasPassed) {
-  start(1, 0, 1);
+// A kept caller is collected like any connected station: the worker's
+// passes (or, in the thread mode, the context's steps) read it through the
+// slot that took its call, since the main task leads nowhere, and it stays
+// accepted while its reception event is on.
+TEST_F(AlarmReceptionTest, AKeptCallerIsCollectedEachPassAndStaysWhileItsEventIsOn) {
+  for (const bool threads : {false, true}) {
+    SCOPED_TRACE(threads ? "thread mode" : "without thread mode");
+    start(1, 1);
+    if (threads) use_threads();
+    load_caller_sheet();
+    ASSERT_EQ(app_->MainTask.task_number, 0) << "no unit is connected on the main task";
+    request(0, kRequestWord, 1);
+    call();
+    step();
+    ASSERT_EQ(app_->accepted_count.load(), 1);
+    for (const int value : {40, 41, 42}) {
+      model_.set_word(kStation, plcsim::Area::DT, 0, static_cast<std::uint16_t>(value));
+      EXPECT_EQ(collect_round(threads), value);
+      // The main loop's station check reaches the caller too.
+      app_->CheckStations(0);
+      step();
+      EXPECT_EQ(app_->accepted_count.load(), 1);
+      EXPECT_EQ(slot(0).accepted, 1);
+      EXPECT_EQ(connected_by(), tavro::call_kind::kKept);
+    }
+    EXPECT_EQ(error_text(), "");
+    EXPECT_GT(recorder_->count(CallKind::read_list), 0);
+
+    SheetSetEvent(kKeepEvent, 0);
+    EXPECT_TRUE(step_until([&] { return app_->accepted_count.load() == 0; }));
+    EXPECT_EQ(slot(0).open_state, tavro::slot_state::kOpen);
+    EXPECT_EQ(app_->alarm_held[kStation].load(), 0);
+    TearDown();
+    SetUp();
+  }
+}
+
+// In the thread mode the context reads a kept caller in one list exchange
+// per pass, with the port's share of words like that of the contacts.
+TEST_F(AlarmReceptionTest, InTheThreadModeAPassReadsThePortsShareOfWordsInOneExchange) {
+  struct Case {
+    std::int16_t limit;  // 16 line ports, 125 network-H board, 38 P board
+    std::vector<std::size_t> words;
+  };
+  for (const Case& c : std::vector<Case>{{16, {16, 16, 8}}, {125, {40}}, {38, {38, 2}}}) {
+    SCOPED_TRACE(c.limit);
+    start(1, 0);
+    use_threads();
+    load_caller_sheet(40);
+    app_->settings.read_limits[0] = c.limit;
+    request(0, kRequestWord, 1);
+    call();
+    step();
+    ASSERT_EQ(app_->accepted_count.load(), 1);
+    std::vector<std::size_t> per_pass;
+    for (std::size_t pass = 0; pass < c.words.size(); ++pass) {
+      recorder_->clear();
+      expire_collection();
+      step();
+      ASSERT_EQ(recorder_->count(CallKind::read_list), 1);
+      EXPECT_EQ(recorder_->count(CallKind::read_words), 0);
+      for (const auto& made : recorder_->calls()) {
+        if (made.kind == CallKind::read_list) per_pass.push_back(made.words.size());
+      }
+    }
+    EXPECT_EQ(per_pass, c.words);
+    EXPECT_EQ(take_values().size(), 41u) << "one publication when the cycle is complete";
+    EXPECT_EQ(app_->alarm.cycle_done.load(), 1);
+    recorder_->clear();
+    step();
+    EXPECT_EQ(recorder_->count(CallKind::read_list), 0)
+        << "nothing read before the collection timer expires";
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(AlarmReceptionTest, InTheThreadModeAReadErrorMarksTheCallerSilentInBothWorkBlocks) {
+  start(1, 0);
+  use_threads();
+  load_caller_sheet();
   request(0, kRequestWord, 1);
   call();
   step();
   ASSERT_EQ(app_->accepted_count.load(), 1);
+  memory_->fail_call(CallKind::read_list, 1, plctools::kMemoryNoReply);
+  collect_round(true);
+  EXPECT_EQ(app_->alarm.work().station_state[kStation], plctools::kStationSilent);
+  EXPECT_EQ(app_->work.station_state[kStation], plctools::kStationSilent);
+  step();
+  EXPECT_EQ(app_->accepted_count.load(), 0) << "a silent caller is dropped";
   EXPECT_FALSE(event(kKeepEvent));
-  env_.ticks += 60 * 1000;
+  EXPECT_EQ(slot(0).open_state, tavro::slot_state::kOpen);
+}
+
+// Collection switched off with a stop to report: the context finishes its
+// cycle and reports the stop once, without waiting for the spreadsheet
+// side to take it.
+TEST_F(AlarmReceptionTest, InTheThreadModeTheStopIsReportedOnceWithoutWaiting) {
+  start(1, 0);
+  use_threads();
+  load_caller_sheet();
+  request(0, kRequestWord, 1);
+  call();
   step();
-  app_->CollectionDecision();
+  ASSERT_EQ(app_->accepted_count.load(), 1);
+  app_->flags.collect = 0;
+  app_->SetStopPending();
+  const std::uint64_t slept = env_.slept.load();
   step();
-  EXPECT_EQ(app_->accepted_count.load(), 1) << "a minute exactly has not passed";
-  env_.ticks += 1;
-  EXPECT_TRUE(step_until([&] { return app_->accepted_count.load() == 0; }));
+  EXPECT_EQ(sheet_->take_link_state(), sheetlink::kLinkCollectionStopped);
+  EXPECT_EQ(env_.slept.load(), slept) << "no wait for the spreadsheet side";
+  EXPECT_EQ(take_values().size(), 2u) << "the cycle with every record";
+  step();
+  EXPECT_EQ(sheet_->take_link_state(), 0) << "reported once";
+  EXPECT_EQ(app_->accepted_count.load(), 1);
+}
+
+TEST_F(AlarmReceptionTest, AKeptUnitWithATimeLimitGoesWhenItHasPassed) {
+  for (const bool threads : {false, true}) {
+    SCOPED_TRACE(threads ? "thread mode" : "without thread mode");
+    start(1, 0, 1);
+    if (threads) use_threads();
+    load_caller_sheet();
+    request(0, kRequestWord, 1);
+    call();
+    step();
+    ASSERT_EQ(app_->accepted_count.load(), 1);
+    EXPECT_FALSE(event(kKeepEvent));
+    env_.ticks += 60 * 1000;
+    collect_round(threads);
+    step();
+    collect_round(threads);
+    step();
+    EXPECT_EQ(app_->accepted_count.load(), 1) << "a minute exactly has not passed";
+    env_.ticks += 1;
+    EXPECT_TRUE(step_until([&] { return app_->accepted_count.load() == 0; }));
+    EXPECT_EQ(slot(0).open_state, tavro::slot_state::kOpen);
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(AlarmReceptionTest, AKeptUnitThatStopsAnsweringIsDropped) {

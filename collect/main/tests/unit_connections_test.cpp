@@ -138,6 +138,25 @@ TEST_F(UnitConnectionTest, AFirstTriggerConnectsForOneCycleThenLetsTheUnitGo) {
   EXPECT_EQ(recorder_->count(CallKind::close), 1);
 }
 
+TEST_F(UnitConnectionTest, TheLinkAreaIsReadOnlyWhileAUnitIsConnected) {
+  start({unit(1)});
+  // No unit connected: the main task is not open, so its link area is not
+  // read (nor an error shown) when the link timer expires.
+  for (int tick = 0; tick < 3; ++tick) {
+    env_.ticks += 1001;
+    app_->OnMainTick();
+  }
+  EXPECT_EQ(recorder_->count(CallKind::read_link_area), 0);
+  EXPECT_EQ(recorder_->count(CallKind::check_station), 0);
+
+  SheetSetEvent(static_cast<std::int16_t>(first_event(1)), 1);
+  app_->ether.Step();
+  ASSERT_EQ(app_->connected_count.load(), 1);
+  env_.ticks += 1001;
+  app_->OnMainTick();
+  EXPECT_EQ(recorder_->count(CallKind::read_link_area), 1);
+}
+
 TEST_F(UnitConnectionTest, TheFinalCycleWaitsUntilLinkChannel1HasTakenTheValues) {
   start({unit(1)});
   SheetSetEvent(static_cast<std::int16_t>(first_event(1)), 1);

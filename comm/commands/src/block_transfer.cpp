@@ -145,6 +145,9 @@ std::optional<BlockFrames> block_frames(BlockKind kind, const BlockRequest& requ
                            : plan_word_frames(request.area, request.first, request.bank,
                                               request.count, long_frames);
   if (!plan || request.count < 1) return std::nullopt;
+  // Beyond this no form can carry the first address, and the last one
+  // need not be computed.
+  if (request.first < 0 || request.first > kHighestFrameAddress) return std::nullopt;
 
   BlockFrames frames;
   frames.reply_data_at = family.contact_words ? kContactWordDataAt : word_reply_data_at(*plan);

@@ -14,7 +14,7 @@ constexpr std::int16_t kShow = 1;
 constexpr std::int16_t kNormalFrames = 0;
 constexpr std::int16_t kLongFrames = 1;
 
-BlockRequest block(std::int16_t station, std::int16_t area, std::int16_t first,
+BlockRequest block(std::int16_t station, std::int16_t area, std::int32_t first,
                    std::int16_t bank, std::int16_t count, std::int16_t* words, std::int16_t show,
                    std::int16_t long_frames) {
   BlockRequest request;
@@ -61,7 +61,7 @@ PLCCMD_API std::int32_t QorWrdRead(OpenRecord* open, std::int16_t station, std::
 }
 
 PLCCMD_API std::int32_t QorWrdReadNew(OpenRecord* open, std::int16_t station, std::int16_t area,
-                                      std::int16_t first, std::int16_t bank, std::int16_t count,
+                                      std::int32_t first, std::int16_t bank, std::int16_t count,
                                       std::int16_t* words, std::int16_t show,
                                       std::int16_t long_frames) {
   if (open == nullptr) return plclink::kErrBadArgument;
@@ -150,10 +150,14 @@ PLCCMD_API std::int32_t QorRead(OpenRecord* open, std::int16_t station, std::int
 }
 
 PLCCMD_API std::int32_t QorReadNew(OpenRecord* open, std::int16_t station, std::int16_t area,
-                                   std::int16_t first, std::int16_t bank, std::int16_t count,
+                                   std::int32_t first, std::int16_t bank, std::int16_t count,
                                    std::int16_t* buffer, std::int16_t show) {
   if (is_contact_word_area(area)) {
-    return QorRCCwNew(open, station, area, first, count, buffer, show, kNormalFrames);
+    // The whole first address goes on: cut to 16 bits it would name
+    // another word.
+    if (open == nullptr) return plclink::kErrBadArgument;
+    return read_contact_words(
+        *open, block(station, area, first, kNoBank, count, buffer, show, kNormalFrames));
   }
   return QorWrdReadNew(open, station, area, first, bank, count, buffer, show, kNormalFrames);
 }

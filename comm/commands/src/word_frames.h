@@ -10,6 +10,9 @@ namespace plccmd {
 
 inline constexpr int kNoBank = -1;
 inline constexpr int kAreaIndexRegisters = 13;  // "I": IX and IY
+// The highest address any word or contact-word frame carries (five
+// decimal digits); the forms with fewer digits refuse lower ones.
+inline constexpr int kHighestFrameAddress = 99999;
 // Area codes from here on name contacts handled sixteen to a word.
 inline constexpr int kFirstContactWordArea = 30;
 

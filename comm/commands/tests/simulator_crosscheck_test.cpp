@@ -92,6 +92,8 @@ TEST_F(SimulatorCrossCheck, WordWritesThenReadsGiveBackTheWordsInEveryFormAndSiz
       {"one word", plclink::kDeviceDT, plcsim::Area::DT, 0, kNoBank, 1, false},
       {"one frame", plclink::kDeviceDT, plcsim::Area::DT, 100, kNoBank, 24, false},
       {"one more", plclink::kDeviceDT, plcsim::Area::DT, 100, kNoBank, 25, false},
+      {"registers past 16 bits", plclink::kDeviceSpecialDT, plcsim::Area::DT, 90000, kNoBank, 3, false},
+      {"up to the last register", plclink::kDeviceDT, plcsim::Area::DT, 99950, kNoBank, 50, false},
       {"link words", plclink::kDeviceLD, plcsim::Area::LD, 5, kNoBank, 49, false},
       {"banked", plclink::kDeviceFL, plcsim::Area::FL, 10, 2, 45, false},
       {"long", plclink::kDeviceDT, plcsim::Area::DT, 0, kNoBank, 1013, true},

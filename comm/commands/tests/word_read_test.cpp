@@ -3,6 +3,7 @@
 // progress dialog with its parent, cancel, and the refusal of bad input.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -138,6 +139,49 @@ TEST_F(PlccmdTest, ArgumentsNoFrameCanCarryAreRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(QorWrdWrite(open, 99, sv, 9995, none, 5, words.data()), 0);
   EXPECT_EQ(frame_texts(), (std::vector<std::string>{"%FF#WDD00000000000000",
                                                      "%99#WS99959999" "00000000000000000000"}));
+}
+
+// The read road takes first addresses beyond 16 bits: every one a frame's
+// five digits carry goes out as it is, the rest is refused before anything
+// is sent (never cut to another register).
+TEST_F(PlccmdTest, ReadsNameRegistersUpTo99999AndRefuseWhatFramesCannotCarry) {
+  start({{"10", "#RDD9000090002", stored("$RD" + word_text({0x0001, 0x0123, 0x0001}))},
+         {"10", "#RDD9999999999", stored("$RD" + word_text({0xBEEF}))},
+         {"10", "#RDD3276832768", stored("$RD" + word_text({0x0042}))}});
+  const std::int16_t dt = plclink::kDeviceDT;
+  std::vector<std::int16_t> words(3);
+  EXPECT_EQ(QorReadNew(&record_, 0, plclink::kDeviceSpecialDT, 90000, kNoBank, 3, words.data(), 0), 0);
+  EXPECT_EQ(unsigned_words(words), (std::vector<std::uint16_t>{0x0001, 0x0123, 0x0001}));
+  std::int16_t word = 0;
+  EXPECT_EQ(QorWrdReadNew(&record_, 1, dt, 99999, kNoBank, 1, &word, 0, 0), 0);
+  EXPECT_EQ(static_cast<std::uint16_t>(word), 0xBEEF);
+  EXPECT_EQ(QorReadNew(&record_, 1, dt, 32768, kNoBank, 1, &word, 0), 0);
+  EXPECT_EQ(word, 0x42);
+  EXPECT_EQ(frame_texts(), (std::vector<std::string>{"%EE#RDD9000090002", "%01#RDD9999999999",
+                                                     "%01#RDD3276832768"}));
+
+  struct Case {
+    const char* what;
+    std::function<int(std::int16_t*)> call;
+  };
+  auto* r = &record_;
+  const Case refused[] = {
+      {"first 100000", [&](std::int16_t* b) { return QorReadNew(r, 1, dt, 100000, kNoBank, 1, b, 0); }},
+      {"last 100000", [&](std::int16_t* b) { return QorWrdReadNew(r, 1, dt, 99999, kNoBank, 2, b, 0, 0); }},
+      {"a second frame past 99999",
+       [&](std::int16_t* b) { return QorReadNew(r, 1, dt, 99990, kNoBank, 30, b, 0); }},
+      {"the largest first", [&](std::int16_t* b) { return QorReadNew(r, 1, dt, INT32_MAX, kNoBank, 2, b, 0); }},
+      {"a negative first", [&](std::int16_t* b) { return QorWrdReadNew(r, 1, dt, -70000, kNoBank, 1, b, 0, 0); }},
+      {"a contact word above 9999, not cut to 16 bits",
+       [&](std::int16_t* b) { return QorReadNew(r, 1, plclink::kDeviceWR, 65536 + 10, kNoBank, 1, b, 0); }},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::int16_t> buffer(30, 0x5A5A);
+    EXPECT_EQ(c.call(buffer.data()), plclink::kErrBadArgument);
+    EXPECT_EQ(buffer, std::vector<std::int16_t>(30, 0x5A5A)) << "the buffer is not touched";
+  }
+  EXPECT_EQ(frame_texts().size(), 3u) << "nothing more was sent";
 }
 
 TEST_F(PlccmdTest, OneFrameTakesNoLockAndOpensNoDialog) {

@@ -162,6 +162,14 @@ bool AlarmReceptionContext::UnitOfSlot(const AlarmSlot& slot, CallerUnit& unit) 
   return false;
 }
 
+plclink::OpenRecord* AlarmReceptionContext::CallerRecord(std::int16_t station) {
+  if (!caller_station(station)) return nullptr;
+  for (AlarmSlot& slot : slots_) {
+    if (slot.accepted != 0 && slot.station == station) return &slot.record;
+  }
+  return nullptr;
+}
+
 // ------------------------------------------------------------ the slots
 
 int AlarmReceptionContext::OpenAlarmSlots() {
@@ -287,18 +295,31 @@ int AlarmReceptionContext::CollectionStep(AlarmSlot& slot) {
 }
 
 void AlarmReceptionContext::CollectKeptUnits() {
-  // The final cycle of a release starts from a cycle of its own.
+  // The main loop's collection and link timers serve the kept callers.
+  const bool collect_due = app_.TakeTimer(timer::kCollect);
+  const bool link_due = app_.TakeTimer(timer::kLinkArea);
+  // A release's final cycle starts from a cycle of its own.
   if (final_cycle_wanted.load() != 0 && handshake_entered.load() == 0) {
     handshake_entered = 1;
+    app_.fileDone = 0;
+    app_.macroDone = 0;
+    app_.appStartDone = 0;
     cycle_finished = 0;
+    for (auto& [station, collection] : collections_) collection->state.cycle_published = 0;
   } else if (final_cycle_wanted.load() == 0) {
     handshake_entered = 0;
   }
+  const bool collect_off = app_.collect_state().on == 0;
   for (AlarmSlot& slot : slots_) {
     if (slot.accepted == 0 || !caller_station(slot.station)) continue;
     if (app_.alarm_held[static_cast<std::size_t>(slot.station)].load() == 0) continue;
     current_station = slot.station;
+    if (link_due) {
+      PlcSyncLinkArea(work_, app_.link_table.data(), &slot.record,
+                      static_cast<std::int16_t>(work_->own_station - 1));
+    }
     app_.cTrigger.CheckTriggers();
+    if (!collect_due && !collect_off) continue;
     if (final_cycle_wanted.load() == 0) {
       CollectionStep(slot);
     } else if (final_cycle_published.load() == 0) {

@@ -102,6 +102,10 @@ class AlarmReceptionContext {
   // per held station, with the final-cycle hand-shake of a release.
   void CollectKeptUnits();
 
+  // The record of the slot whose accepted caller is `station`, else null:
+  // the caller is reached only through the connection that took its call.
+  plclink::OpenRecord* CallerRecord(std::int16_t station);
+
   int slot_count() const { return static_cast<int>(slots_.size()); }
   std::vector<AlarmSlot>& slots() { return slots_; }
   plctools::PlcWorkBlock& work() { return *work_; }

@@ -1,7 +1,5 @@
 #include "app/core_seam.h"
 
-#include <limits>
-
 #include "plccmd/dialogs.h"
 #include "plccmd/word_commands.h"
 #include "plclink/blocks_api.h"
@@ -53,11 +51,9 @@ int CoreCalls::server_connect(plclink::OpenRecord* open) { return QorServerConne
 
 int CoreCalls::read_request(plclink::OpenRecord* open, int station, int kind, std::int32_t number, int count,
                             std::int16_t* words) {
-  // The command takes a 16-bit register number: a larger one would read
-  // some other register.
-  if (number < 0 || number > std::numeric_limits<std::int16_t>::max()) return plclink::kErrBadArgument;
-  return QorReadNew(open, static_cast<std::int16_t>(station), static_cast<std::int16_t>(kind),
-                    static_cast<std::int16_t>(number), -1, static_cast<std::int16_t>(count), words, 0);
+  // The command refuses a register number its frame cannot carry.
+  return QorReadNew(open, static_cast<std::int16_t>(station), static_cast<std::int16_t>(kind), number, -1,
+                    static_cast<std::int16_t>(count), words, 0);
 }
 
 }  // namespace tavro

@@ -30,8 +30,8 @@ class CoreCalls {
   // The Ethernet alarm reception's listening tasks.
   virtual int server_check(plclink::OpenRecord* open);    // QorServerCheck
   virtual int server_connect(plclink::OpenRecord* open);  // QorServerConnect
-  // A calling unit's request words (QorReadNew); a register number the
-  // command cannot name is refused.
+  // A calling unit's request words (QorReadNew, which takes registers up
+  // to 99999 and refuses higher ones).
   virtual int read_request(plclink::OpenRecord* open, int station, int kind, std::int32_t number, int count,
                            std::int16_t* words);
 };

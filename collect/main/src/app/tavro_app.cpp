@@ -142,7 +142,6 @@ bool CTavroApp::InitInstance() {
   for (auto& held : alarm_held) held = 0;
   StopAllThreads = 0;
   threads_paused = 0;
-  alarm_collect_request = 0;
 
   // 16. The worker, unless one thread per Ethernet connection polls.
   if (settings.ether_thread_mode == 0) {
@@ -663,6 +662,12 @@ bool take(TickTimer& t) {
 }
 }  // namespace
 
+bool CTavroApp::TakeTimer(int index) {
+  if (index < 0 || index >= static_cast<int>(timers.size())) return false;
+  std::lock_guard lock(shared_mutex_);
+  return take(timers[static_cast<std::size_t>(index)]);
+}
+
 void CTavroApp::DispatchJobs() {
   const int kind = MainTask.port_kind;
   const bool ether_threads = settings.ether_thread_mode != 0;
@@ -679,8 +684,12 @@ void CTavroApp::DispatchJobs() {
   const bool reconnect = !(ether_threads && kind == plclink::kPortEthernet17) &&
                          take(timers[timer::kReconnect]);
   const std::int16_t collect = flags.collect;
-  // The main loop's own collection in the Ethernet-thread mode.
-  const bool collect_job = ether_threads && (take(timers[timer::kCollect]) || collect == 0);
+  // The main loop's own collection in the Ethernet-thread mode, while no
+  // polling thread runs and no alarm caller is kept; the alarm reception
+  // takes the collection timer for its kept callers itself.
+  const bool main_collects = EtherThreadList.empty() && accepted_count.load() <= 0;
+  const bool collect_job =
+      ether_threads && main_collects && (take(timers[timer::kCollect]) || collect == 0);
   lock.unlock();
 
   // 2. Link kick; a stop report goes out with an advise of its own.
@@ -698,8 +707,11 @@ void CTavroApp::DispatchJobs() {
     cModem.ModemCallStep();
     StartCallPassFlags();
   }
-  // 4. The link area, then the event start-up triggers.
-  if (link_area) {
+  // 4. The link area, then the event start-up triggers. Nothing is read
+  // while the main link is down (no port, no modem site connected, no
+  // Ethernet unit connected or caller accepted): the read could only fail,
+  // and would put an error on the sheet every tick.
+  if (link_area && IsMainLinkReady() == 1 && MainTask.task_number != 0) {
     const int code = PlcReadLinkArea(&work, link_table.data(), &MainTask,
                                      static_cast<std::int16_t>(work.own_station - 1));
     if (code != 0) {
@@ -713,12 +725,8 @@ void CTavroApp::DispatchJobs() {
       cTrigger.CheckTriggers();
     }
   }
-  // 5. In the Ethernet-thread mode, while no polling thread runs and no
-  // alarm caller is accepted, or when the alarm reception wants a pass of
-  // its own.
-  if (collect_job && ((EtherThreadList.empty() && accepted_count.load() <= 0) || alarm_collect_request.load() != 0)) {
-    CollectionDecision();
-  }
+  // 5.
+  if (collect_job) CollectionDecision();
   // The unit-announced flags set before the hand-overs; step 9 clears them.
   std::array<bool, settingsfiles::kEtherStationMax> announced{};
   if (ether_threads) {
@@ -878,10 +886,7 @@ void CTavroApp::WorkerStep() {
 }
 
 void CTavroApp::CollectionDecision() {
-  if (alarm_collect_request.load() != 0) {
-    // The alarm reception's kept stations, with its own hand-shake flags.
-    alarm.CollectKeptUnits();
-  } else if (callPassActive != 0) {
+  if (callPassActive != 0) {
     if (collectHeld.load() == 0) {
       if (channels[kDisplayChannel].idle() && collectDone.load() != 0) {
         collectHeld = 1;
@@ -1152,10 +1157,16 @@ void CTavroApp::CheckStations(std::int16_t store) {
   ReleaseWorker();
 }
 
+plclink::OpenRecord* CTavroApp::StationRecord(std::int16_t station) {
+  plclink::OpenRecord* caller = alarm.CallerRecord(station);
+  return caller != nullptr ? caller : &MainTask;
+}
+
 std::int16_t CTavroApp::ProbeStation(std::int16_t station) {
-  int code = PlcCheckStation(&work, &MainTask, station);
+  plclink::OpenRecord* open = StationRecord(station);
+  int code = PlcCheckStation(&work, open, station);
   if (code != 0 && MainTask.port_kind == plclink::kPortEthernet17) {
-    code = PlcCheckStation(&work, &MainTask, station);
+    code = PlcCheckStation(&work, open, station);
   }
   if (code == 0) return 0;
   return commonlib_K_neterr(work.node, work.command, static_cast<std::int16_t>(code), settings.language,

@@ -121,11 +121,17 @@ class CTavroApp {
   void OnMainTick();
   int ServeMessageFlags();
   void UpdateTickTimers();
+  // Takes the expiry of one tick timer: true, and cleared, when it had
+  // expired.
+  bool TakeTimer(int index);
   void DispatchJobs();
   void WorkerStep();
 
   void CheckStations(std::int16_t store);
   std::int16_t ProbeStation(std::int16_t station);
+  // Where the main loop's and the worker's exchanges with `station` go: the
+  // alarm slot that has accepted its unit, else the main task.
+  plclink::OpenRecord* StationRecord(std::int16_t station);
   void ReportPlcError(int code);
   int IsMainLinkReady() const;
   void SetSheetBusy(std::int16_t flag);
@@ -294,7 +300,6 @@ class CTavroApp {
   std::array<std::atomic<std::int16_t>, plctools::kStations> LinkSyncRequestFlags{};
   // Stations the alarm reception keeps for itself.
   std::array<std::atomic<std::int16_t>, plctools::kStations> alarm_held{};
-  std::atomic<std::int16_t> alarm_collect_request{0};
   std::atomic<std::int16_t> threads_paused{0};
   std::vector<std::unique_ptr<CEtherThread>> EtherThreadList;
   // Held while the list is changed (by the main loop) and while a thread

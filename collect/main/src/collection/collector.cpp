@@ -75,6 +75,12 @@ int Collector::Step() {
     return s_.cycle_published.load() != 0 ? 1 : 0;
   }
   if (collect.on == 0 && collect.stop_pending != 0 && s_.stop_reported.load() == 0) return stop_step();
+  if (mode_.alarm_context) {
+    // The kept caller's cycle goes on where it stopped; a release waiting
+    // for its final cycle asks for it again.
+    app_.alarm.final_cycle_wanted = 0;
+    return 0;
+  }
   if (!mode_.gather_stations) {
     // The cycle starts afresh once the display values can go again.
     s_.clear_cursors();
@@ -98,7 +104,8 @@ int Collector::stop_step() {
   }
   if (app_.sheet.counts.files > 0) app_.HandOverFileDefinitions();
   if (s_.stop_reported.load() == 0) {
-    if (!mode_.thread_context) {
+    if (!mode_.thread_context || mode_.alarm_context) {
+      // Reported without waiting for the spreadsheet side to take it.
       SheetSetLinkState(sheetlink::kLinkCollectionStopped);
     } else if (record_room() > 0) {
       SheetSetLinkState(sheetlink::kLinkThreadStop);
@@ -145,7 +152,15 @@ std::int16_t Collector::Pass() {
   if (mode_.gather_stations && left_station(station)) {
     s_.station = static_cast<std::int16_t>(station >= kLastStation ? 0 : station + 1);
   }
-  if (code && *code != 0) app_.ReportCollectionError(*target_.work, *code, !mode_.thread_context);
+  if (code && *code != 0) {
+    app_.ReportCollectionError(*target_.work, *code, !mode_.thread_context);
+    // The alarm reception's own work block and the application's both
+    // show the caller as not answering.
+    const std::int16_t node = target_.work->node;
+    if (mode_.alarm_context && node >= 0 && node < plctools::kStations) {
+      app_.work.station_state[node] = plctools::kStationSilent;
+    }
+  }
   if (at_end()) return publish();
   return 0;
 }
@@ -191,7 +206,11 @@ int Collector::gather_words(std::int16_t station, std::vector<DeviceReadItem>& w
   const SheetCounts& counts = app_.sheet.counts;
   const bool answers = station_answers(station);
   const bool enabled = station_enabled(station);
+  // The alarm reception reads the port's share of the words per pass, as
+  // of the bits.
+  const int limit = std::max<int>(app_.settings.read_limits[0], 1);
   int counted = 0;
+  int listed = 0;
   while (s_.word_cursor < counts.words) {
     const SheetItem& item = app_.sheet.word_items[static_cast<std::size_t>(s_.word_cursor)];
     if (item.station != station) {
@@ -215,8 +234,10 @@ int Collector::gather_words(std::int16_t station, std::vector<DeviceReadItem>& w
       ++s_.word_cursor;
       continue;
     }
+    // A read list holds what plctools takes (the alarm reception: its
+    // share); the rest waits for the next step. An item alone always goes.
+    if (mode_.alarm_context && listed > 0 && listed + item.word_count > limit) break;
     if (answers) {
-      // A read list holds what plctools takes; the rest waits for the next step.
       if (words.size() + static_cast<std::size_t>(item.word_count) > static_cast<std::size_t>(plctools::kReadListMax)) {
         break;
       }
@@ -225,6 +246,7 @@ int Collector::gather_words(std::int16_t station, std::vector<DeviceReadItem>& w
     }
     ++s_.word_cursor;
     counted += item.word_count;
+    listed += item.word_count;
   }
   return counted;
 }
@@ -301,7 +323,22 @@ std::optional<std::int16_t> Collector::read_lists(std::int16_t station, std::vec
   // Ports of these kinds read nothing.
   const int port = app_.MainTask.port_kind;
   if (port == plclink::kPortUnused || port == plclink::kPortModemNoDial) return std::nullopt;
-  const PlcTarget target{target_.work, target_.open, station};
+  if (mode_.alarm_context) {
+    // A kept caller: both lists in one exchange on the slot that took its
+    // call, and only while the reception still holds it.
+    if (app_.alarm_held[static_cast<std::size_t>(station)].load() == 0) return std::nullopt;
+    ReadListBuffer bit_list(bits);
+    ReadListBuffer word_list(words);
+    const std::int16_t code = PlcReadList(target_.work, target_.open, station, bit_list.get(),
+                                          word_list.get(), app_.settings.read_command != 1 ? 1 : 0);
+    std::copy(bit_list.get()->items, bit_list.get()->items + bits.size(), bits.begin());
+    std::copy(word_list.get()->items, word_list.get()->items + words.size(), words.begin());
+    return code;
+  }
+  // The worker reaches a station through the connection that holds it (an
+  // accepted alarm caller's slot); a thread through its own record.
+  const PlcTarget target{
+      target_.work, mode_.thread_context ? target_.open : app_.StationRecord(station), station};
   if (!board_port(port)) {
     ReadListSettings settings{app_.settings.succession, app_.settings.read_command};
     return ReadDeviceLists(words, bits, target, settings, caches_);
@@ -311,7 +348,7 @@ std::optional<std::int16_t> Collector::read_lists(std::int16_t station, std::vec
     if (list->empty()) continue;
     ReadListBuffer buffer(*list);
     plctools::DeviceReadList* read = buffer.get();
-    const std::int16_t code = PlcReadBoardList(target_.open, target_.work, station, read);
+    const std::int16_t code = PlcReadBoardList(target.open, target_.work, station, read);
     if (code != 0) return code;
     std::copy(read->items, read->items + read->count, list->begin());
   }

@@ -161,7 +161,8 @@ std::int16_t RequestServer::ExecuteContact(const SheetRequest& r, SheetValue& va
     case kOn: state = 1; break;
     case kToggle: {
       std::int16_t now = 0;
-      const std::int16_t code = PlcReadBit(&app_.work, &app_.MainTask, r.station, kind, kNoBank, number, &now);
+      const std::int16_t code = PlcReadBit(&app_.work, app_.StationRecord(r.station), r.station,
+                                           kind, kNoBank, number, &now);
       if (code != 0) {
         value.value = kRequestFailed;
         app_.ReportPlcError(code);
@@ -186,8 +187,8 @@ std::int16_t RequestServer::ExecuteWord(const SheetRequest& r, const SheetValue&
   const int width = word_width(r);
   if (width == 0) return kFailed;
   double value = area.value;
-  if (r.operation != 0 &&
-      FormulaApply(&app_.work, &app_.MainTask, r.station, r.operation, kWriteDirection, &value) != 0) {
+  if (r.operation != 0 && FormulaApply(&app_.work, app_.StationRecord(r.station), r.station,
+                                       r.operation, kWriteDirection, &value) != 0) {
     return kFailed;
   }
   if (!std::isfinite(value)) return kFailed;
@@ -213,8 +214,9 @@ std::int16_t RequestServer::ExecuteText(const SheetRequest& r, const SheetValue&
   std::int16_t kind = 0;
   std::int16_t number = 0;
   if (!ParseDevice(r, kind, number)) return kFailed;
-  const std::int16_t code = PlcWriteWords(&app_.work, &app_.MainTask, r.station, kind, number, kNoBank,
-                                          static_cast<std::int16_t>(count), words);
+  const std::int16_t code =
+      PlcWriteWords(&app_.work, app_.StationRecord(r.station), r.station, kind, number, kNoBank,
+                    static_cast<std::int16_t>(count), words);
   if (code != 0) app_.ReportPlcError(code);
   return code;
 }
@@ -261,8 +263,8 @@ bool RequestServer::ReadDeviceWords(const SheetRequest& r, int count, std::int16
   std::int16_t kind = 0;
   std::int16_t number = 0;
   if (!ParseDevice(r, kind, number)) return false;
-  const std::int16_t code = PlcReadWords(&app_.work, &app_.MainTask, r.station, kind, number, kNoBank,
-                                         static_cast<std::int16_t>(count), words);
+  const std::int16_t code = PlcReadWords(&app_.work, app_.StationRecord(r.station), r.station, kind,
+                                         number, kNoBank, static_cast<std::int16_t>(count), words);
   if (code != 0) app_.ReportPlcError(code);
   return code == 0;
 }
@@ -281,7 +283,9 @@ void RequestServer::ReadBackRequest(const SheetRequest& r, SheetValue& value, co
         if (state < 0) return;
       } else {
         if (commonlib_K_Get_Device(text.c_str(), &kind, &number) != 0) return;
-        if (PlcReadBit(&app_.work, &app_.MainTask, r.station, kind, kNoBank, number, &state) != 0) return;
+        const std::int16_t code =
+            PlcReadBit(&app_.work, app_.StationRecord(r.station), r.station, kind, kNoBank, number, &state);
+        if (code != 0) return;
       }
       state = app_.StoreShownState(cell, state, is_event(r));
       bit_text_into(extra.definition, state != 0, value.text, sizeof value.text, value.text_colour, value.back_colour);
@@ -302,7 +306,8 @@ void RequestServer::ReadBackRequest(const SheetRequest& r, SheetValue& value, co
         std::copy(read.begin(), read.end(), record.values);
         double shown = unsigned_words ? static_cast<double>(static_cast<std::uint16_t>(words[0])) : value.value;
         if (extra.definition != 0 &&
-            FormulaApply(&app_.work, &app_.MainTask, r.station, extra.definition, kReadDirection, &shown) != 0) {
+            FormulaApply(&app_.work, app_.StationRecord(r.station), r.station, extra.definition,
+                         kReadDirection, &shown) != 0) {
           shown = 0.0;
         }
         record.value = shown;
@@ -358,7 +363,8 @@ std::int16_t RequestServer::ForStations(std::int16_t station, Write write) {
 std::int16_t RequestServer::WriteWordRun(const WordWrite& w, bool off) {
   return ForStations(w.station, [&](std::int16_t station) {
     std::vector<std::int16_t> values = off ? std::vector<std::int16_t>(w.values.size(), 0) : w.values;
-    return PlcWriteWords(&app_.work, &app_.MainTask, station, w.kind, static_cast<std::int16_t>(w.first), kNoBank,
+    return PlcWriteWords(&app_.work, app_.StationRecord(station), station, w.kind,
+                         static_cast<std::int16_t>(w.first), kNoBank,
                          static_cast<std::int16_t>(values.size()), values.data());
   });
 }
@@ -389,7 +395,8 @@ std::int16_t RequestServer::WriteContacts(WriteQueue& queue, bool pulse) {
       std::vector<std::int32_t> numbers = b.numbers;
       std::vector<std::int16_t> values = b.values;
       if (off) std::fill(values.begin(), values.end(), std::int16_t{0});
-      return PlcWriteBits(&app_.work, &app_.MainTask, static_cast<std::int16_t>(values.size()), station, kinds.data(),
+      return PlcWriteBits(&app_.work, app_.StationRecord(station),
+                          static_cast<std::int16_t>(values.size()), station, kinds.data(),
                           numbers.data(), values.data(), 0);
     });
   };

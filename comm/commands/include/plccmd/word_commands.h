@@ -26,11 +26,15 @@
 using plclink::OpenRecord;
 
 // Data words; bank -1 = none. The read zeroes `words` first.
+// QorWrdReadNew (and QorReadNew below) take first addresses up to 99999,
+// the five digits a frame carries, so that data registers above 32767
+// can be named; a first or last address no frame can carry is refused
+// with -10028.
 PLCCMD_API std::int32_t QorWrdRead(OpenRecord* open, std::int16_t station, std::int16_t area,
                                    std::int16_t first, std::int16_t bank, std::int16_t count,
                                    std::int16_t* words);
 PLCCMD_API std::int32_t QorWrdReadNew(OpenRecord* open, std::int16_t station, std::int16_t area,
-                                      std::int16_t first, std::int16_t bank, std::int16_t count,
+                                      std::int32_t first, std::int16_t bank, std::int16_t count,
                                       std::int16_t* words, std::int16_t show,
                                       std::int16_t long_frames);
 // Station 255 writes to every station and reads no reply.
@@ -77,7 +81,7 @@ PLCCMD_API std::int32_t QorRead(OpenRecord* open, std::int16_t station, std::int
                                 std::int16_t first, std::int16_t bank, std::int16_t count,
                                 std::int16_t* buffer);
 PLCCMD_API std::int32_t QorReadNew(OpenRecord* open, std::int16_t station, std::int16_t area,
-                                   std::int16_t first, std::int16_t bank, std::int16_t count,
+                                   std::int32_t first, std::int16_t bank, std::int16_t count,
                                    std::int16_t* buffer, std::int16_t show);
 PLCCMD_API std::int32_t QorRead2048(OpenRecord* open, std::int16_t station, std::int16_t area,
                                     std::int16_t first, std::int16_t bank, std::int16_t count,
