@@ -2,7 +2,10 @@
 # Installs what the build needs, builds the suite (without sanitizers) and
 # runs the main job on the bundled PLC simulator: TAVRO collects the demo
 # sheet's cells while the simulator counts DT0 up once a second, and
-# `sheetctl watch` shows each change as the spreadsheet would take it.
+# `sheetctl watch` shows each change as the spreadsheet would take it; a
+# file event adds rows to DEMO.1, event V20 queues a mail that the mail
+# manager delivers to a loopback SMTP server, and a command mail switches
+# event V12.
 #
 #   scripts/run-example.sh [--seconds N] [--register]
 #     --seconds N   how long TAVRO collects (default 20); Ctrl-C ends it sooner
@@ -39,7 +42,7 @@ if [ "$register" = 1 ]; then
   cmake --build "$build" -j "$jobs" --target register_example
   exec "$build/bin/register_example"
 fi
-cmake --build "$build" -j "$jobs" --target tavro tavro-mkwork plcsim sheetctl commmanager
+cmake --build "$build" -j "$jobs" --target tavro tavro-mkwork plcsim sheetctl commmanager mailsender
 bin=$build/bin
 
 # The run's own world: folders, named objects and an install folder with
@@ -48,7 +51,7 @@ run=${TMPDIR:-/tmp}/plcsuite-example
 rm -rf "$run"
 mkdir -p "$run/install" "$run/objects"
 for name in commmanager plcsim plcsim_models.txt English Japanese P_EANOTH.MSG P_JANOTH.MSG P_EQNET.MSG P_JQNET.MSG \
-            tavro tavro-mkwork sheetctl; do
+            tavro tavro-mkwork sheetctl mailsender; do
   ln -s "$bin/$name" "$run/install/$name"
 done
 export PLCSUITE_ROOT=$run
@@ -60,9 +63,10 @@ sheetctl=$run/install/sheetctl
 sim_pid=""
 tavro_pid=""
 watch_pid=""
+smtp_pid=""
 stopping=0
 finish() {
-  for pid in $watch_pid $tavro_pid $sim_pid; do kill "$pid" 2>/dev/null || true; done
+  for pid in $watch_pid $tavro_pid $sim_pid $smtp_pid; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
 }
 trap finish EXIT
@@ -86,8 +90,17 @@ wait_for 100 test -s "$run/plcsim.ready" || { echo "run-example.sh: the simulato
 export PLCSUITE_COM1=$(cat "$run/plcsim.ready")
 echo "   COM1 is $PLCSUITE_COM1"
 
-echo "== the work folder with the demo sheet"
-"$run/install/tavro-mkwork" --program "$run/install" "$run/work"
+smtp_port=${PLCSUITE_EXAMPLE_SMTP_PORT:-2525}
+echo "== a loopback SMTP server on port $smtp_port (python3-aiosmtpd), keeping what it receives"
+mkdir -p "$run/smtp"
+PYTHONPATH=$top/testsupport/mail /usr/bin/python3 -m aiosmtpd -n -l "127.0.0.1:$smtp_port" \
+  -c plcsuite_smtp_handler.Handler "$run/smtp" >"$run/smtp.log" 2>&1 &
+smtp_pid=$!
+smtp_up() { /usr/bin/python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $smtp_port), 1)" 2>/dev/null; }
+wait_for 100 smtp_up || { echo "run-example.sh: the SMTP server did not start:" >&2; cat "$run/smtp.log" >&2; exit 1; }
+
+echo "== the work folder with the demo sheet and the mail demo: tavro-mkwork --mail"
+"$run/install/tavro-mkwork" --program "$run/install" --mail --smtp-port "$smtp_port" "$run/work"
 
 echo "== TAVRO"
 "$run/install/tavro" --headless >"$run/tavro.log" 2>&1 &
@@ -95,8 +108,10 @@ tavro_pid=$!
 running() { "$sheetctl" status 2>/dev/null | grep -q "main program: running"; }
 wait_for 300 running || { echo "run-example.sh: TAVRO did not start:" >&2; cat "$run/tavro.log" >&2; exit 1; }
 
-echo "== sheetctl watch: what TAVRO announces, as the spreadsheet takes it"
-"$sheetctl" watch > >(tee "$run/watch.txt") 2>&1 &
+echo "== sheetctl watch: what TAVRO announces, as the spreadsheet takes it; a mail status is answered"
+echo "   with the cell data the spreadsheet leaves in the work folder's MailCellData"
+cells=$run/work/MailCellData/mail1.txt
+"$sheetctl" watch --mail-book "$run/work/DEMO.ods" --mail-data "$cells" > >(tee "$run/watch.txt") 2>&1 &
 watch_pid=$!
 wait_for 100 grep -q watching "$run/watch.txt" || { echo "run-example.sh: the watch did not start" >&2; exit 1; }
 
@@ -130,6 +145,25 @@ for ((s = 0; s < seconds && stopping == 0; s++)); do
     echo "== V10 := 1 (file process 1 adds the date, the time, DT0 and DT1 to DEMO.1): sheetctl event V10 1"
     sheet event V10 1 || true
   fi
+  if [ "$s" = 8 ]; then
+    echo "== V20 := 1 (mail 1 is announced, the watch names its cell data, TAVRO queues it): sheetctl event V20 1"
+    printf 'DT0\tDT1\r\n12\t34\r\n' >"$cells"
+    sheet event V20 1 || true
+    if wait_for 100 bash -c "\"$sheetctl\" event V21 2>/dev/null | grep -q ' 1\$\| on'"; then
+      echo "   V21 is on: the mail was queued"
+    fi
+    for f in "$run/work/MailQueue"/*.msd "$run/work/MailLog/Send"/*; do
+      [ -e "$f" ] && echo "   queued: $(basename "$f")"
+    done
+  fi
+  if [ "$s" = 10 ]; then
+    echo "== a command mail as the mail manager leaves it: MailQueue/Receive/demo.mrv with the line V12-1"
+    mkdir -p -m 700 "$run/work/MailQueue/Receive"
+    printf 'From: plant@localhost\r\nSubject: switch\r\n\r\nV12-1\r\n' >"$run/work/MailQueue/Receive/demo.tmp"
+    mv "$run/work/MailQueue/Receive/demo.tmp" "$run/work/MailQueue/Receive/demo.mrv"
+    wait_for 100 test -e "$run/work/MailLog/Receive/demo.mrv" && echo "   applied and moved to MailLog/Receive"
+    sheet event V12 || true
+  fi
   kill -0 "$tavro_pid" 2>/dev/null || break
   sleep 1
 done
@@ -162,6 +196,20 @@ if [ -s "$run/work/DEMO.1" ]; then
 else
   echo "   DEMO.1 holds no row (the run was shorter than 7 s)"
 fi
+
+# The mail as the SMTP server received it.
+mails=0
+for f in "$run/smtp/messages"/*.msg; do
+  [ -e "$f" ] || continue
+  mails=$((mails + 1))
+  echo "== the SMTP server received: $(grep -m1 -i '^Subject:' "$f" | tr -d '\r')"
+  # The envelope, an empty line, the head, an empty line, the body.
+  tr -d '\r' <"$f" | awk 'n >= 2 { print "   " $0 } /^$/ { n++ }' | head -5
+done
+[ "$mails" -gt 0 ] || echo "   no mail reached the SMTP server (the run was shorter than 9 s)"
+kill "$smtp_pid" 2>/dev/null || true
+wait "$smtp_pid" 2>/dev/null || true
+smtp_pid=""
 
 # DT0's values through the formula (X*10/4) as the watch showed them.
 values=$(grep -o 'cell 2,2 station 1 type 1 format 0 word [0-9-]*' "$run/watch.txt" | sort -u | wc -l)

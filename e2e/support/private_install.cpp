@@ -17,6 +17,8 @@ void install_privately(const std::filesystem::path& dir, std::string_view settin
                            "P_JANOTH.MSG", "P_EQNET.MSG", "P_JQNET.MSG"}) {
     fs::create_symlink(built / name, dir / name);
   }
+  // The main program starts the mail manager from the install folder.
+  if (std::error_code ec; fs::exists(built / "mailsender", ec)) fs::create_symlink(built / "mailsender", dir / "mailsender");
   std::ofstream(dir / "KELM_QORCOMM.INI", std::ios::binary) << settings;
   if (!plc_table.empty()) std::ofstream(dir / "KELM_QorPlc.dat", std::ios::binary) << plc_table;
   ::setenv("PLCSUITE_INSTALL_DIR", dir.c_str(), 1);

@@ -22,10 +22,13 @@ constexpr int kComPortMax = 15;
 
 int usage() {
   std::fprintf(stderr,
-               "usage: tavro-mkwork [--program FOLDER] [--com N] [--force] WORKFOLDER\n"
+               "usage: tavro-mkwork [--program FOLDER] [--com N] [--mail [--smtp-port N]] [--force] WORKFOLDER\n"
                "  --program  the program folder named in the location INI (default: the\n"
                "             folder of this program, where W_vDevInfo.ini is shipped)\n"
                "  --com      the COM port of the main program's tasks (1-15, default 1)\n"
+               "  --mail     mail on: event V20 queues a mail of the demo sheet's cell data\n"
+               "             to a loopback SMTP server, and the mail settings are written\n"
+               "  --smtp-port  that server's port (default 2525)\n"
                "  --force    write over the settings of an existing work folder\n");
   return kExitUsage;
 }
@@ -45,6 +48,13 @@ int main(int argc, char** argv) {
       const long port = std::strtol(argv[++i], &end, 10);
       if (*end != '\0' || port < 1 || port > kComPortMax) return usage();
       layout.com_port = static_cast<int>(port);
+    } else if (arg == "--mail") {
+      layout.mail = true;
+    } else if (arg == "--smtp-port" && i + 1 < argc) {
+      char* end = nullptr;
+      const long port = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || port < 1 || port > 65535) return usage();
+      layout.smtp_port = static_cast<int>(port);
     } else if (arg == "--force") {
       force = true;
     } else if (!arg.empty() && arg[0] != '-' && layout.work_folder.empty()) {
@@ -72,5 +82,9 @@ int main(int argc, char** argv) {
   for (const std::string& name : mkwork::work_folder_files()) std::printf("  %s\n", name.c_str());
   std::printf("sheet: %s (start the main program and open it from the spreadsheet side)\n",
               mkwork::kDemoSheet);
+  if (layout.mail) {
+    std::printf("mail: V20 queues mail 1 to %s in %s (SMTP 127.0.0.1:%d); V21 says it was queued\n",
+                mkwork::kDemoMailTo, (layout.work_folder / mkwork::kMailQueueFolder).c_str(), layout.smtp_port);
+  }
   return kExitOk;
 }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "csvexport/mail_data.h"
+#include "mailfiles/mail_settings.h"
 #include "images.h"
 #include "platform/folders.h"
 #include "plclink/codes.h"
@@ -55,17 +56,57 @@ Failure make_folder(const fs::path& folder) {
 }
 
 // The 100 mail definitions, none executed, and mail off: the demo sends
-// no mail.
-Failure write_mail_definitions(const fs::path& folder) {
+// no mail. With the mail demo, definition 1 is executed and mail is on.
+Failure write_mail_definitions(const fs::path& folder, bool mail) {
   CMailDataArray definitions;
   for (int n = 1; n <= kMailDefinitionCount; ++n) {
     CMailData definition;
     definition.SetNumber(static_cast<std::int16_t>(n));
+    if (n == 1 && mail) {
+      definition.SetExecute(true);
+      definition.SetComment("Demo: V20 mails the demo sheet");
+      definition.SetTriggerKind(kMailTriggerEvent);
+      definition.SetTriggerNo(kDemoMailTrigger);
+      definition.SetAddress(0, kDemoMailTo);
+      definition.SetSubject(kDemoMailSubject);
+      definition.SetMessageText("V20 came on. The demo sheet's values:");
+      definition.SetCellData(true);
+      definition.SetSheetName("Sheet1");
+      definition.SetCellArea("A1", "B2");
+      definition.SetInformRelay(false);
+      definition.SetInformEvent(true);
+      definition.SetEventNo(kDemoMailInform);
+    }
     definitions.Add(definition);
   }
-  const int code = WriteMailDataFile(folder.string(), false, definitions);
+  const int code = WriteMailDataFile(folder.string(), mail, definitions);
   if (code != kWriteMailDataOk) {
     return "cannot write " + std::string(kMailDataFileName) + " (" + std::to_string(code) + ")";
+  }
+  return {};
+}
+
+// maillinkDat.Ini: the queue and its logs in the work folder, owner-only,
+// and a loopback SMTP server; no command mails are fetched.
+Failure write_mail_settings(const Layout& layout) {
+  mailfiles::MailSettings settings;
+  settings.smtp = "127.0.0.1";
+  settings.smtp_port = layout.smtp_port;
+  settings.my_name = "TAVRO demo";
+  settings.my_mail = "tavro@localhost";
+  // A pass every second: a queued mail leaves at once.
+  settings.comm_time = 0;
+  settings.send_folder = (layout.work_folder / kMailQueueFolder).string();
+  settings.log_folder = (layout.work_folder / kMailLogFolder).string();
+  for (const std::string& folder : {settings.send_folder, settings.log_folder}) {
+    if (Failure f = make_folder(folder); !f.empty()) return f;
+    std::error_code ec;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (ec) return "cannot make " + folder + " owner-only: " + ec.message();
+  }
+  const fs::path file = layout.work_folder / mailfiles::kMailSettingsFileName;
+  if (platform::Status status = mailfiles::WriteMailSettings(file, settings); !status.ok()) {
+    return "cannot write " + file.string();
   }
   return {};
 }
@@ -160,7 +201,10 @@ Failure write_work_folder(const Layout& layout) {
       !f.empty()) {
     return f;
   }
-  if (Failure f = write_mail_definitions(layout.work_folder); !f.empty()) return f;
+  if (Failure f = write_mail_definitions(layout.work_folder, layout.mail); !f.empty()) return f;
+  if (layout.mail) {
+    if (Failure f = write_mail_settings(layout); !f.empty()) return f;
+  }
   // The texts of the formula compiler's errors, as the formula editor shows them.
   if (const auto texts = platform::find_file_ci(shipped_data_folder(), kCompileErrorTexts)) {
     std::error_code ec;

@@ -377,7 +377,11 @@ Plays the spreadsheet side of the main program through sheetlink.
   watch [--count N] [--mail-book PATH] [--mail-data PATH]
                         takes and answers what the main program announces;
                         an answer refused while another exchange is open is
-                        tried again until the time-out
+                        tried again until the time-out; a mail status is
+                        answered with the book and cell-data paths given (the
+                        main program takes cell-data files only from the
+                        folder MailCellData of its work folder, and deletes
+                        them once read)
   messages [--ack 0|3]  shows the message channels; --ack presses a button
   status                shows the main program's state
 

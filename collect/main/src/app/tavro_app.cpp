@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/texts.h"
+#include "events/event_messages.h"
 #include "bitconvert/bitconvert.h"
 #include "commonlib/ftp_names.h"
 #include "commonlib/library.h"
@@ -248,7 +249,11 @@ bool CTavroApp::StartEventObjects() {
     return false;
   }
 
-  // [Later step] The e-mail definitions.
+  if (!cMail.MailDataRead()) return false;
+  // The spreadsheet side leaves the cell data of mails in the exchange folder.
+  if (mail_enabled != 0 && !cMail.PrepareCellDataFolder()) {
+    WriteMessageLog(place_text("CEMailProc MailDataRead", 0, cMail.CellDataFolder().string()), logcode::kEventRead);
+  }
   return true;
 }
 
@@ -584,8 +589,7 @@ void CTavroApp::OnMainTick() {
   if (ServeMessageFlags() == 0) return;
   UpdateTickTimers();
   DispatchJobs();
-  // [Later step] The received-mail pickup, when e-mail is on and the
-  // program operates.
+  if (mail_enabled != 0 && operating != 0) received_mails.PickUpReceivedMails();
 }
 
 void CTavroApp::HoldWorker() {
@@ -641,7 +645,7 @@ int CTavroApp::ServeMessageFlags() {
   } else if (flags.mail_reset != 0) {
     flags.mail_reset = 0;
     channels[kMailChannel].clear();
-    // [Later step] Mail definitions in send state 1 go to state 2.
+    cMail.ChangeStates(mail_state::kTriggered, mail_state::kToSend);
     SheetAck(0);
   }
   ReleaseWorker();
@@ -780,8 +784,15 @@ void CTavroApp::DispatchJobs() {
     ether.Step();
     StartCallPassFlags();
   }
-  // 11. [Later step] The e-mail step and the mail status.
-  static_cast<void>(mail);
+  // 11. The e-mail step. Triggered definitions are announced on channel 4
+  // once it is free, also those triggered while it was not.
+  if (mail && mail_enabled != 0) {
+    cMail.PollMail();
+    if (operating != 0 && channels[kMailChannel].idle() && cMail.AnyInState(mail_state::kTriggered)) {
+      channels[kMailChannel].announce();
+      cMail.PublishMailStatus();
+    }
+  }
   // 12. Automatic reconnection.
   if (reconnect && settings.auto_reconnect != 0 && IsMainLinkReady() == 1) CheckStations(0);
   ReleaseWorker();

@@ -30,6 +30,8 @@
 #include "link/link_kick.h"
 #include "loop/tick_timers.h"
 #include "loop/worker.h"
+#include "mail/email_proc.h"
+#include "mail/received_mails.h"
 #include "modem/modem_call.h"
 #include "platform/endpoint.h"
 #include "platform/event_loop.h"
@@ -277,6 +279,11 @@ class CTavroApp {
   CSound cSound{*this};
   CAppStart cAppStart{*this};
   CModemCall cModem{*this};
+  CEMailProc cMail{*this};
+  // The received command mails.
+  ReceivedMails received_mails{*this};
+  // 1 when the mail definitions switch e-mail on.
+  std::uint8_t mail_enabled = 0;
   // The file-request hand-over of the main loop (link channel 2): the
   // requests of the sheet whose rotation files a file process changed, and
   // those of mode 1 whose user file's display event came on.

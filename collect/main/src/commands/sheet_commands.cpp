@@ -5,6 +5,9 @@
 #include "app/tavro_app.h"
 #include "app/texts.h"
 #include "events/event_messages.h"
+#include "events/informing.h"
+#include "mail/mail_manager.h"
+#include "mail/mail_messages.h"
 #include "modem/modem_messages.h"
 #include "bitconvert/bitconvert.h"
 #include "formularun/formularun.h"
@@ -44,8 +47,11 @@ std::int16_t SheetCommands::LsExcelSendCommand(const SheetCommandRecord& record)
       app_.operating = 0;
       StoreNames(record);
       const std::int16_t result = ReloadOperation(sheetlink::kCommandStart, true, name);
-      // [Later step] A running mail manager is closed and, with e-mail on,
-      // started again; the definitions in send state 1 go to 0.
+      // The old mail manager has to be gone before a new one starts, or the
+      // new one finds its mutex and ends at once.
+      CloseMailManager(app_);
+      if (app_.mail_enabled != 0) StartMailManager(app_);
+      app_.cMail.ChangeStates(mail_state::kTriggered, mail_state::kIdle);
       return result;
     }
     case sheetlink::kCommandReread: {
@@ -66,21 +72,51 @@ std::int16_t SheetCommands::LsExcelSendCommand(const SheetCommandRecord& record)
       StoreNames(record);
       return ReReadWhileCollecting(name);
     case sheetlink::kCommandReload:
-      // [Later step] The reload of every setting; until then nothing is
-      // carried out, and the spreadsheet side is told so.
-      return kFailed;
+      return ReloadAll(record, name);
     case sheetlink::kCommandClose:
       return CloseFromSheet();
     case sheetlink::kCommandStop:
       app_.operating = 0;
       app_.SetSheetBusy(1);
       for (LinkChannel& channel : app_.channels) channel.state = link_state::kIdle;
-      // [Later step] The mail manager is closed and its end awaited.
+      CloseMailManager(app_);
       app_.read_caches.clear();
       return 0;
     default:
       return 0;
   }
+}
+
+int SheetCommands::PendingRequests() const {
+  const bool sheet_files = std::ranges::any_of(app_.sheet.file_definitions(), [](const SheetFileDefinition& d) {
+    return d.pending != sheet_file_pending::kNone;
+  });
+  if (!app_.channels[kFileChannel].idle() || app_.cFile.ProcessPending() || sheet_files) return kFilesPending;
+  if (std::ranges::any_of(app_.cMacro.states, [](std::int16_t s) { return s == informing::kRequested; })) {
+    return kMacrosPending;
+  }
+  return kNothingPending;
+}
+
+std::int16_t SheetCommands::ReloadAll(const SheetCommandRecord& record, const std::string& name) {
+  // Connections in use would lose their settings under them.
+  if (app_.connected_site != -1 || app_.connected_count.load() != 0 || app_.accepted_count.load() != 0) {
+    const int number = app_.MainTask.port_kind == plclink::kPortModem ? msg::kReloadModemConnected
+                                                                      : msg::kReloadUnitsConnected;
+    app_.environment().error_box(app_.Message(number), kProgramName);
+    return 0;
+  }
+  if (const int pending = PendingRequests(); pending != kNothingPending) {
+    const bool files = pending == kFilesPending;
+    const int number = files ? msg::kFileRequestsPending : msg::kMacroRequestsPending;
+    const std::string text = app_.Message(number);
+    app_.environment().error_box(text, kProgramName);
+    app_.WriteMessageLog(place_text("App LsExcelSendCommand", number, text),
+                         files ? logcode::kFilesPending : logcode::kMacrosPending);
+    return 0;
+  }
+  StoreNames(record);
+  return ReloadOperation(sheetlink::kCommandReload, false, name);
 }
 
 void SheetCommands::HandOverSheetFiles() {

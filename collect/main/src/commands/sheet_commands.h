@@ -34,6 +34,13 @@ class SheetCommands {
   bool answered() const { return answered_; }
 
  private:
+  // Command 10: refused while connections are in use, held back while
+  // requests are pending, else every setting is read again.
+  std::int16_t ReloadAll(const sheetlink::SheetCommandRecord& record, const std::string& name);
+  static constexpr int kNothingPending = 0;
+  static constexpr int kFilesPending = 1;
+  static constexpr int kMacrosPending = 2;
+  int PendingRequests() const;
   std::int16_t ReReadWhileCollecting(const std::string& name);
   void RestartThreadsWithStop();
   void StoreNames(const sheetlink::SheetCommandRecord& record);

@@ -210,6 +210,10 @@ void CFile::FreeFileTables() {
   entries_.clear();
 }
 
+bool CFile::ProcessPending() const {
+  return std::ranges::any_of(retry_, [](std::int16_t r) { return r != 0; });
+}
+
 bool CFile::RequestsComplete() const {
   return std::ranges::none_of(states, [](std::int16_t s) { return s != kIdle; });
 }

@@ -48,6 +48,8 @@ class CFile {
   bool WriteFileLog(const std::string& text);
   void FreeFileTables();
   bool RequestsComplete() const;
+  // True while a triggered file process could not run and is to run again.
+  bool ProcessPending() const;
   // The sheet's requests of mode 1 whose display event is on become
   // pending; 1 when one did in this pass.
   int CheckSheetFileEvents(std::span<SheetFileDefinition> definitions,

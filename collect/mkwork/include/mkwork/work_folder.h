@@ -9,7 +9,10 @@
 //   - event V10 runs file process 1, which adds the date, the time, DT0
 //     and DT1 as a row to DEMO.1 (user file 1) and switches V10 off;
 //   - relay row 1 of set 0: WR10 of station 1 as M0 to M15;
-//   - 100 mail definitions, none executed, and mail off.
+//   - 100 mail definitions, none executed, and mail off; or, with mail on,
+//     definition 1: event V20 mails the demo sheet's cell data to a
+//     loopback address and answers with event V21, and maillinkDat.Ini
+//     queues into the work folder for a loopback SMTP server.
 #pragma once
 
 #include <filesystem>
@@ -22,7 +25,18 @@ struct Layout {
   std::filesystem::path program_folder;  // W_vDevInfo.ini, TAVRO.DAT
   std::filesystem::path work_folder;
   int com_port = 1;                      // of the main and the alarm task
+  bool mail = false;                     // the mail demo (definition 1, mail on)
+  int smtp_port = 2525;                  // of the loopback SMTP server, with mail
 };
+
+// The mail demo's names.
+// Events are numbered word x 16 + bit: V20 is event 32.
+inline constexpr int kDemoMailTrigger = 2 * 16 + 0;  // V20 sends the mail
+inline constexpr int kDemoMailInform = 2 * 16 + 1;   // V21 says it was queued
+inline constexpr const char* kDemoMailTo = "demo@localhost";
+inline constexpr const char* kDemoMailSubject = "TAVRO demo: V20 came on";
+inline constexpr const char* kMailQueueFolder = "MailQueue";
+inline constexpr const char* kMailLogFolder = "MailLog";
 
 // Names the demo uses.
 inline constexpr const char* kDemoSheet = "DEMO_Sheet1";
