@@ -84,6 +84,7 @@ std::string from_unit(std::string_view payload, int header) {
 struct EtherSettings {
   int header = 1;
   int retry = 5;
+  int timeout_s = 1;  // IPUNIT_TIMEOUT, the wait for a whole reply
 };
 
 // The caller's program "E2E" on an Ethernet unit at 127.0.0.1:`unit_port`,
@@ -94,7 +95,7 @@ std::string settings_text(std::uint16_t unit_port, const EtherSettings& s) {
          "[IPUNIT_E2E]\r\nET_SETTING_TITLE=Press\r\nIPAUTO=0\r\nCOMP_IP=127.0.0.1\r\n"
          "COMP_PORT=0\r\nCOMP_STATION=64\r\nPLC_IP=127.0.0.1\r\nPLC_PORT=" +
          std::to_string(unit_port) + "\r\nPLC_STATION=1\r\nHEADER=" + std::to_string(s.header) +
-         "\r\nIPUNIT_TIMEOUT=1\r\nCONTIME=5\r\n"
+         "\r\nIPUNIT_TIMEOUT=" + std::to_string(s.timeout_s) + "\r\nCONTIME=5\r\n"
          "[ETHERNETRETRY]\r\nRETRY=" + std::to_string(s.retry) + "\r\n";
 }
 
@@ -248,7 +249,10 @@ TEST_F(EthernetTest, EachHeaderFormGoesOnTheLine) {
 
 // A reply that comes in pieces (the header cut, the text cut) is read whole.
 TEST_F(EthernetTest, RepliesInPiecesAreJoined) {
-  start();
+  // A reply cut into single bytes takes the unit a pause per byte; the
+  // reply wait is long enough for that on a loaded machine, so the one
+  // frame per read checked below does not depend on the speed.
+  start({.timeout_s = 30});
   sim_->model().set_word(kUnitStation, Area::DT, 100, 0x0BAD);
   for (const char* fault : {"split=5", "split=1", "split=13"}) {
     SCOPED_TRACE(fault);

@@ -11,6 +11,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "io_wait.h"
@@ -146,6 +149,43 @@ Result<std::size_t> write_all(int fd, std::span<const std::byte> data, std::uint
     }
   }
   return done;
+}
+
+// A pair's slave path is a link of its own, in a new folder of the
+// temporary folder open to this user only, and it goes when the pair
+// closes. The system gives a freed terminal's number (/dev/pts/N) to the
+// next pair at once, so a program that opened its line again by that
+// number after the pair had gone (a manager re-opening its port after a
+// hang-up) would take hold of another pair's line; by the link it finds no
+// port instead.
+constexpr const char* kPtyLinkFolderPrefix = "pty-";
+constexpr const char* kPtyLinkName = "tty";
+
+// Without a temporary folder to write to, the device's own name serves.
+std::optional<std::filesystem::path> make_private_link(const std::filesystem::path& device) {
+  std::error_code ec;
+  const std::filesystem::path base = temp_dir();
+  std::filesystem::create_directories(base, ec);
+  std::string folder = (base / (std::string(kPtyLinkFolderPrefix) + "XXXXXX")).string();
+  if (::mkdtemp(folder.data()) == nullptr) return std::nullopt;
+  const std::filesystem::path link = std::filesystem::path(folder) / kPtyLinkName;
+  std::filesystem::create_symlink(device, link, ec);
+  if (ec) {
+    std::filesystem::remove_all(folder, ec);
+    return std::nullopt;
+  }
+  return link;
+}
+
+void remove_private_link(const std::filesystem::path& slave) {
+  const std::filesystem::path folder = slave.parent_path();
+  if (slave.filename() != kPtyLinkName ||
+      !folder.filename().string().starts_with(kPtyLinkFolderPrefix)) {
+    return;  // the device's own name
+  }
+  std::error_code ec;
+  std::filesystem::remove(slave, ec);
+  std::filesystem::remove(folder, ec);
 }
 
 std::span<const std::byte> as_bytes(std::string_view text) {
@@ -422,6 +462,7 @@ Result<PseudoTerminal> PseudoTerminal::open() {
     return system_error("cannot name the pseudo-terminal", errno);
   }
   pty.slave_path_ = name;
+  if (auto link = make_private_link(name)) pty.slave_path_ = *link;
   const int flags = ::fcntl(pty.master_fd_, F_GETFL);
   if (flags < 0 || ::fcntl(pty.master_fd_, F_SETFL, flags | O_NONBLOCK) != 0) {
     return system_error("cannot set up the pseudo-terminal", errno);
@@ -442,14 +483,14 @@ Result<PseudoTerminal> PseudoTerminal::open() {
 PseudoTerminal::PseudoTerminal(PseudoTerminal&& other) noexcept
     : master_fd_(std::exchange(other.master_fd_, -1)),
       slave_keep_fd_(std::exchange(other.slave_keep_fd_, -1)),
-      slave_path_(std::move(other.slave_path_)) {}
+      slave_path_(std::exchange(other.slave_path_, {})) {}
 
 PseudoTerminal& PseudoTerminal::operator=(PseudoTerminal&& other) noexcept {
   if (this != &other) {
     close();
     master_fd_ = std::exchange(other.master_fd_, -1);
     slave_keep_fd_ = std::exchange(other.slave_keep_fd_, -1);
-    slave_path_ = std::move(other.slave_path_);
+    slave_path_ = std::exchange(other.slave_path_, {});
   }
   return *this;
 }
@@ -459,6 +500,9 @@ PseudoTerminal::~PseudoTerminal() {
 }
 
 void PseudoTerminal::close() {
+  // The name goes first: once the master is closed, the number may belong
+  // to another pair.
+  if (master_fd_ >= 0) remove_private_link(slave_path_);
   close_fd(slave_keep_fd_);
   close_fd(master_fd_);
 }

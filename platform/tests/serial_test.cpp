@@ -7,7 +7,9 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/folders.h"
 #include "platform/profile.h"
@@ -216,6 +218,37 @@ TEST(Serial, ClosingTheClientNeverHangsUpTheMaster) {
   auto gone = again->read(buffer, 1000);
   ASSERT_TRUE(gone);
   EXPECT_TRUE(gone->closed);
+}
+
+// The system hands a freed terminal number to the next pair at once. A
+// program that opens its line again after the pair has gone (a manager
+// re-opening its port after a hang-up) must find no port, never the line
+// of whatever pair took the number.
+TEST(Serial, AClosedPseudoTerminalsNameLeadsToNoOtherLine) {
+  auto first = PseudoTerminal::open();
+  ASSERT_TRUE(first) << first.error().message;
+  const std::filesystem::path name = first->slave_path();
+  const std::filesystem::path device = std::filesystem::canonical(name);
+  first->close();
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(name)));
+
+  // Take pairs until one has the freed number (other programs may take
+  // it first; a bounded number of tries).
+  std::vector<PseudoTerminal> later;
+  bool reused = false;
+  for (int i = 0; i < 64 && !reused; ++i) {
+    auto next = PseudoTerminal::open();
+    ASSERT_TRUE(next) << next.error().message;
+    reused = std::filesystem::canonical(next->slave_path()) == device;
+    later.push_back(std::move(*next));
+  }
+  auto stale = SerialPort::open_path(name);
+  ASSERT_FALSE(stale) << "the old name opened " << device << (reused ? ", now another pair's" : "");
+  EXPECT_EQ(stale.error().code, ENOENT);
+  for (const PseudoTerminal& pair : later) {
+    EXPECT_NE(pair.slave_path(), name);
+    EXPECT_TRUE(SerialPort::open_path(pair.slave_path())) << "each pair's own name still works";
+  }
 }
 
 TEST(Serial, MissingAndBusyPortsAreReportedAsSuch) {

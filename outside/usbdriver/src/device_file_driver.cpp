@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 
 #include "platform/serial.h"
@@ -16,12 +17,14 @@ class DeviceFileDriver final : public UsbDriver {
   int open_device() override {
     if (port_.is_open()) return kDeviceHandle;
     auto path = platform::usb_port_path();
-    if (!path) return kNoHandle;
+    if (!path) return fail(path.error());
     auto opened = platform::SerialPort::open_path(*path);
-    if (!opened) return kNoHandle;
+    if (!opened) return fail(opened.error());
     platform::SerialSettings settings;
     settings.baud = platform::kKeepBaud;  // a USB port has no rate of its own
-    if (!opened->configure(settings)) return kNoHandle;
+    if (auto configured = opened->configure(settings); !configured) {
+      return fail(configured.error());
+    }
     port_ = std::move(*opened);
     return kDeviceHandle;
   }
@@ -60,6 +63,14 @@ class DeviceFileDriver final : public UsbDriver {
   }
 
  private:
+  // Says why the device did not open, as the serial line does for its
+  // ports: the caller only learns that there is no device.
+  static int fail(const platform::Error& error) {
+    std::fprintf(stderr, "usbdriver: %s: %s\n", platform::describe_usb_port().c_str(),
+                 error.message.c_str());
+    return kNoHandle;
+  }
+
   platform::SerialPort port_;
 };
 

@@ -1,5 +1,7 @@
 #include "usb/usb_line.h"
 
+#include <cstdio>
+
 #include "plclink/codes.h"
 
 namespace commmanager {
@@ -55,7 +57,13 @@ void UsbLine::close_device() {
 
 int UsbLine::open(const plclink::OpenRecord& port) {
   write_timeout_ms_ = port.timeout * 1000u;
-  return open_device() == UsbOpen::ok ? kOk : kErrPortKind;
+  const UsbOpen opened = open_device();
+  // The driver says why a device does not open; the rest is said here.
+  if (opened != UsbOpen::ok && opened != UsbOpen::no_device) {
+    std::fprintf(stderr, "commmanager: USB: the device opened but %s\n",
+                 opened == UsbOpen::not_usable ? "has hung up" : "gives no pipe");
+  }
+  return opened == UsbOpen::ok ? kOk : kErrPortKind;
 }
 
 int UsbLine::close() {
