@@ -3,12 +3,15 @@
 // manager program over loopback TCP, against the same N exchanges (each
 // frame in its header) sent straight to the simulator's socket. Both talk
 // to one simulator running as a program of its own; the last line shows
-// the ratio of the two.
+// the ratio of the two. Each also shows, per read, the processor time of the
+// calling process and, through the layer, of the manager, and how often the
+// caller, the manager and the simulator were woken (process_figures.h).
 //
 //   ethernet_read_benchmark [benchmark options]
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <optional>
 #include <cstdio>
 #include <string>
 
@@ -20,13 +23,15 @@
 #include "plcsim/simulator_process.h"
 #include "private_install.h"
 #include "private_world.h"
+#include "process_cpu.h"
+#include "layer_reads.h"
+#include "process_figures.h"
 #include "ratio_reporter.h"
 
 namespace {
 
 constexpr int kStation = 1;
 constexpr int kRegister = 100;
-constexpr std::int16_t kNoBank = -1;
 // The read frame of one register with its check code and CR, and the
 // header it travels in (unit station 1, computer station 64).
 constexpr std::string_view kReadFrame =
@@ -39,6 +44,7 @@ constexpr const char* kLayerName = "ThroughPlclinkAndManager";
 constexpr const char* kDirectName = "DirectOnTheSocket";
 
 std::uint16_t g_unit_port = 0;
+int g_simulator = 0;
 
 std::string settings_text() {
   return "[SOFTNAME]\r\nBENCH=15\r\n"
@@ -60,25 +66,7 @@ std::string framed_request() {
 }
 
 void ThroughPlclinkAndManager(benchmark::State& state) {
-  auto window = platform::LivenessToken::create();
-  plclink::OpenRecord record{};
-  if (!window || QorFileOpen(&record, "BENCH") != 0 ||
-      QorStart(window.value()->id(), &record) != 0) {
-    state.SkipWithError("the task did not start");
-    return;
-  }
-  std::int16_t word = 0;
-  for (auto _ : state) {
-    for (std::int64_t i = 0; i < state.range(0); ++i) {
-      if (QorWrdRead(&record, kStation, plclink::kDeviceDT, kRegister, kNoBank, 1, &word) != 0) {
-        state.SkipWithError("a read failed");
-        break;
-      }
-    }
-  }
-  benchmark::DoNotOptimize(word);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-  QorClose(&record);
+  e2e::read_through_layer(state, kStation, kRegister, g_simulator);
 }
 
 // One reply: its header, then its payload of the length the header gives.
@@ -107,6 +95,7 @@ void DirectOnTheSocket(benchmark::State& state) {
   }
   const std::string request = framed_request();
   std::array<std::byte, 512> buffer;
+  const e2e::ProcessFigures figures(std::nullopt, g_simulator);
   for (auto _ : state) {
     for (std::int64_t i = 0; i < state.range(0); ++i) {
       if (!socket->send_all(request, kWaitMs) || !read_reply(*socket, buffer)) {
@@ -115,6 +104,7 @@ void DirectOnTheSocket(benchmark::State& state) {
       }
     }
   }
+  figures.report(state, state.iterations() * state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -139,6 +129,7 @@ int main(int argc, char** argv) {
       exit_code = 1;
     } else {
       g_unit_port = simulator->tcp_port();
+      g_simulator = simulator->process().pid();
       e2e::install_privately(world.root / "install", settings_text());
       e2e::RatioReporter reporter(kLayerName, kDirectName, "layer / direct");
       benchmark::RunSpecifiedBenchmarks(&reporter);

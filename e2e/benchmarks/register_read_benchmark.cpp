@@ -3,9 +3,9 @@
 // against the same N
 // exchanges written straight to the simulator's pseudo-terminal. Both talk
 // to one simulator running as a program of its own; the last line shows
-// the ratio of the two. Each also shows the processor time per read of the
-// calling process (caller_cpu_us) and, through the layer, of the manager
-// process (manager_cpu_us).
+// the ratio of the two. Each also shows, per read, the processor time of the
+// calling process and, through the layer, of the manager, and how often the
+// caller, the manager and the simulator were woken (process_figures.h).
 //
 //   register_read_benchmark [benchmark options]
 #include <benchmark/benchmark.h>
@@ -29,13 +29,14 @@
 #include "private_install.h"
 #include "private_world.h"
 #include "process_cpu.h"
+#include "layer_reads.h"
+#include "process_figures.h"
 #include "ratio_reporter.h"
 
 namespace {
 
 constexpr int kStation = 1;
 constexpr int kRegister = 100;
-constexpr std::int16_t kNoBank = -1;
 constexpr const char* kSettings = "[SOFTNAME]\r\nBENCH=101\r\n";
 // The read frame of one register with its check code, and the end of its reply.
 constexpr std::string_view kReadFrame =
@@ -47,46 +48,10 @@ constexpr const char* kLayerName = "ThroughPlclinkAndManager";
 constexpr const char* kDirectName = "DirectOnThePseudoTerminal";
 
 std::filesystem::path g_line;
-
-// Processor time per read, in microseconds, from a total over the run.
-void report_cpu(benchmark::State& state, const char* name, std::chrono::nanoseconds total) {
-  const double reads = static_cast<double>(state.iterations() * state.range(0));
-  if (reads > 0) state.counters[name] = std::chrono::duration<double, std::micro>(total).count() / reads;
-}
+int g_simulator = 0;
 
 void ThroughPlclinkAndManager(benchmark::State& state) {
-  auto window = platform::LivenessToken::create();
-  plclink::OpenRecord record{};
-  if (!window || QorFileOpen(&record, "BENCH") != 0 ||
-      QorStart(window.value()->id(), &record) != 0) {
-    state.SkipWithError("the task did not start");
-    return;
-  }
-  std::int16_t word = 0;
-  // A first read opens the port and starts the manager's work on the line.
-  const std::optional<int> manager =
-      e2e::find_child("commmanager", "-" + std::to_string(record.manager_index));
-  if (!manager || QorWrdRead(&record, kStation, plclink::kDeviceDT, kRegister, kNoBank, 1, &word) != 0) {
-    state.SkipWithError(manager ? "the first read failed" : "no manager process");
-    QorClose(&record);
-    return;
-  }
-  const std::chrono::nanoseconds caller_before = e2e::own_cpu_time();
-  const std::optional<std::chrono::nanoseconds> manager_before = e2e::cpu_time_of(*manager);
-  for (auto _ : state) {
-    for (std::int64_t i = 0; i < state.range(0); ++i) {
-      if (QorWrdRead(&record, kStation, plclink::kDeviceDT, kRegister, kNoBank, 1, &word) != 0) {
-        state.SkipWithError("a read failed");
-        break;
-      }
-    }
-  }
-  const std::optional<std::chrono::nanoseconds> manager_after = e2e::cpu_time_of(*manager);
-  report_cpu(state, "caller_cpu_us", e2e::own_cpu_time() - caller_before);
-  if (manager_before && manager_after) report_cpu(state, "manager_cpu_us", *manager_after - *manager_before);
-  benchmark::DoNotOptimize(word);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-  QorClose(&record);
+  e2e::read_through_layer(state, kStation, kRegister, g_simulator);
 }
 
 void DirectOnThePseudoTerminal(benchmark::State& state) {
@@ -96,7 +61,7 @@ void DirectOnThePseudoTerminal(benchmark::State& state) {
     return;
   }
   std::array<std::byte, 256> buffer;
-  const std::chrono::nanoseconds caller_before = e2e::own_cpu_time();
+  const e2e::ProcessFigures figures(std::nullopt, g_simulator);
   for (auto _ : state) {
     for (std::int64_t i = 0; i < state.range(0); ++i) {
       (void)port->flush_input();
@@ -118,7 +83,7 @@ void DirectOnThePseudoTerminal(benchmark::State& state) {
       if (!done) break;
     }
   }
-  report_cpu(state, "caller_cpu_us", e2e::own_cpu_time() - caller_before);
+  figures.report(state, state.iterations() * state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -144,6 +109,7 @@ int main(int argc, char** argv) {
       exit_code = 1;
     } else {
       g_line = simulator->pty_path();
+      g_simulator = simulator->process().pid();
       e2e::point_com_port(1, g_line);
       e2e::RatioReporter reporter(kLayerName, kDirectName, "layer / direct");
       benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -13,9 +13,26 @@
 namespace e2e {
 namespace {
 
+// Empty when the file cannot be read: a thread may end between the listing
+// of a process's threads and the read of its files.
 std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return {};
+  }
+}
+
+// The folders of the threads of `process` under /proc that are there now.
+std::vector<std::filesystem::path> threads_of(const std::filesystem::path& process) {
+  std::vector<std::filesystem::path> threads;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(process / "task", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    threads.push_back(it->path());
+  }
+  return threads;
 }
 
 // The fields of /proc/<pid>/stat after the program's name, which may itself
@@ -42,13 +59,12 @@ std::chrono::nanoseconds own_cpu_time() {
 
 std::optional<std::chrono::nanoseconds> cpu_time_of(int pid) {
   const std::filesystem::path process = "/proc/" + std::to_string(pid);
-  std::error_code ec;
   std::chrono::nanoseconds total{0};
   bool found = false;
   // Each thread's time on the processor in nanoseconds: the first field of
   // its schedstat.
-  for (const auto& task : std::filesystem::directory_iterator(process / "task", ec)) {
-    std::istringstream in(read_file(task.path() / "schedstat"));
+  for (const auto& task : threads_of(process)) {
+    std::istringstream in(read_file(task / "schedstat"));
     long long ns = 0;
     if (in >> ns) {
       total += std::chrono::nanoseconds(ns);
@@ -61,6 +77,22 @@ std::optional<std::chrono::nanoseconds> cpu_time_of(int pid) {
   if (fields.size() < 13) return std::nullopt;
   const long long ticks = std::stoll(fields[11]) + std::stoll(fields[12]);
   return std::chrono::nanoseconds(ticks * 1'000'000'000LL / ::sysconf(_SC_CLK_TCK));
+}
+
+std::optional<long long> wakeups_of(int pid) {
+  constexpr std::string_view kKey = "voluntary_ctxt_switches:";
+  long long total = 0;
+  bool found = false;
+  for (const auto& task : threads_of("/proc/" + std::to_string(pid))) {
+    std::istringstream in(read_file(task / "status"));
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(kKey, 0) != 0) continue;
+      total += std::stoll(line.substr(kKey.size()));
+      found = true;
+    }
+  }
+  if (!found) return std::nullopt;
+  return total;
 }
 
 std::optional<int> find_child(std::string_view program, std::string_view first_argument) {

@@ -1,6 +1,8 @@
-// One synchronous endpoint request carrying a 9369-byte block, against a
-// raw Unix-socket ping-pong of the same size between the same two kinds of
+// One synchronous endpoint request carrying a block, against a raw
+// Unix-socket ping-pong of the same size between the same two kinds of
 // process, so that the endpoint's own cost shows as the ratio of the two.
+// The block is a whole request record (9369 bytes) or what a register read
+// sends of one (70 bytes).
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -17,7 +19,8 @@
 
 namespace {
 
-constexpr std::size_t kRecordSize = 9369;
+constexpr std::int64_t kWholeRecord = 9369;
+constexpr std::int64_t kRegisterRead = 70;
 
 bool read_all(int fd, void* buffer, std::size_t size) {
   auto* p = static_cast<char*>(buffer);
@@ -48,6 +51,7 @@ void end_child(pid_t pid) {
 }
 
 void BM_RawSocketPingPong(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
     state.SkipWithError("socketpair failed");
@@ -56,14 +60,14 @@ void BM_RawSocketPingPong(benchmark::State& state) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    std::vector<char> record(kRecordSize);
+    std::vector<char> record(size);
     std::int32_t answer = 10000;
     while (read_all(fds[1], record.data(), record.size()) && write_all(fds[1], &answer, sizeof answer)) {
     }
     _exit(0);
   }
   ::close(fds[1]);
-  std::vector<std::byte> record(kRecordSize, std::byte{0x41});
+  std::vector<std::byte> record(size, std::byte{0x41});
   std::int32_t answer = 0;
   for (auto _ : state) {
     if (!write_all(fds[0], record.data(), record.size()) || !read_all(fds[0], &answer, sizeof answer)) {
@@ -74,11 +78,12 @@ void BM_RawSocketPingPong(benchmark::State& state) {
   }
   ::close(fds[0]);
   end_child(pid);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kRecordSize));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
-BENCHMARK(BM_RawSocketPingPong);
+BENCHMARK(BM_RawSocketPingPong)->Arg(kWholeRecord)->Arg(kRegisterRead);
 
 void BM_EndpointRequest(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
   int ready[2];
   if (::pipe(ready) != 0) {
     state.SkipWithError("pipe failed");
@@ -88,8 +93,8 @@ void BM_EndpointRequest(benchmark::State& state) {
   if (pid == 0) {
     ::close(ready[0]);
     platform::EventLoop loop;
-    auto endpoint = platform::Endpoint::publish("", "", loop, [](const platform::IncomingMessage& m) {
-      return m.data.size() == kRecordSize ? 10000 : -1;
+    auto endpoint = platform::Endpoint::publish("", "", loop, [size](const platform::IncomingMessage& m) {
+      return m.data.size() == size ? 10000 : -1;
     });
     platform::EndpointId id = endpoint ? (*endpoint)->id() : 0;
     write_all(ready[1], &id, sizeof id);
@@ -105,7 +110,7 @@ void BM_EndpointRequest(benchmark::State& state) {
     end_child(pid);
     return;
   }
-  std::vector<std::byte> record(kRecordSize, std::byte{0x41});
+  std::vector<std::byte> record(size, std::byte{0x41});
   // The first request also connects; leave that out of the measurement.
   if (!platform::send_copy_data(id, 0, 10, record)) {
     state.SkipWithError("first request failed");
@@ -121,9 +126,9 @@ void BM_EndpointRequest(benchmark::State& state) {
     benchmark::DoNotOptimize(answer);
   }
   end_child(pid);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kRecordSize));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
-BENCHMARK(BM_EndpointRequest);
+BENCHMARK(BM_EndpointRequest)->Arg(kWholeRecord)->Arg(kRegisterRead);
 
 }  // namespace
 

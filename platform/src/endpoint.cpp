@@ -671,21 +671,20 @@ Result<wire::Answer> read_answer(int fd, const Deadline& deadline, EndpointId id
   wire::Answer answer = 0;
   std::size_t got = 0;
   auto* bytes = reinterpret_cast<char*>(&answer);
+  // The answer follows the handler's work: each read waits first, rather
+  // than finding nothing and then waiting.
   while (got < sizeof answer) {
+    if (!wait_for(fd, POLLIN, deadline)) {
+      return make_error("no answer from " + describe(id) + " within " + std::to_string(timeout_ms) + " ms",
+                        ETIMEDOUT);
+    }
     const ssize_t n = ::recv(fd, bytes + got, sizeof answer - got, 0);
     if (n > 0) {
       got += static_cast<std::size_t>(n);
       continue;
     }
     if (n == 0) return make_error(describe(id) + " ended before answering", ECONNRESET);
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (!wait_for(fd, POLLIN, deadline)) {
-        return make_error("no answer from " + describe(id) + " within " + std::to_string(timeout_ms) + " ms",
-                          ETIMEDOUT);
-      }
-      continue;
-    }
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
     if (errno == ECONNRESET) return make_error(describe(id) + " ended before answering", ECONNRESET);
     return system_error("cannot read the answer of " + describe(id), errno);
   }

@@ -26,6 +26,13 @@ bool after(std::uint32_t later, std::uint32_t earlier) {
   return distance != 0 && distance < 0x40000000u;
 }
 
+// After a change of the state word. A sleeper counts itself before the
+// kernel compares the word, and both sides are full barriers: a change that
+// finds no sleeper is seen by the kernel's compare of any later one.
+void wake_sleepers(EventRecord& record) {
+  if (AtomicWord(record.sleepers).load() != 0) detail::futex_wake_all(record.state);
+}
+
 Result<std::unique_ptr<NamedEvent::State>> open_event(std::string_view name, bool manual_reset,
                                                       bool initially_set, detail::OpenMode mode) {
   detail::SegmentRequest request;
@@ -40,6 +47,7 @@ Result<std::unique_ptr<NamedEvent::State>> open_event(std::string_view name, boo
     record->manual_reset = manual_reset ? 1 : 0;
     record->state = initially_set ? kSetBit : 0;
     record->pulse = 0;
+    record->sleepers = 0;
     record->magic = detail::kEventMagic;
     return {};
   };
@@ -100,7 +108,7 @@ bool NamedEvent::set() {
   do {
     if (old & kSetBit) return true;
   } while (!word.compare_exchange_weak(old, (old | kSetBit) + kGenerationStep));
-  detail::futex_wake_all(state_->record->state);
+  wake_sleepers(*state_->record);
   return true;
 }
 
@@ -123,7 +131,7 @@ bool NamedEvent::pulse() {
     // pair may release one waiter instead of two.
     if (record.manual_reset == 0) AtomicWord(record.pulse).store(next | kSetBit);
   } while (!word.compare_exchange_weak(old, next));
-  detail::futex_wake_all(record.state);
+  wake_sleepers(record);
   return true;
 }
 
@@ -155,9 +163,11 @@ WaitResult NamedEvent::wait(std::uint32_t timeout_ms) {
       }
     }
     if (deadline.expired()) return WaitResult::timed_out;
-    if (detail::futex_wait(record.state, now, deadline) == detail::FutexWait::failed) {
-      return WaitResult::failed;
-    }
+    AtomicWord sleepers(record.sleepers);
+    sleepers.fetch_add(1);
+    const detail::FutexWait slept = detail::futex_wait(record.state, now, deadline);
+    sleepers.fetch_sub(1);
+    if (slept == detail::FutexWait::failed) return WaitResult::failed;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "named_segment.h"
+#include "own_ids.h"
 #include "platform/sync.h"
 #include "sync_records.h"
 #include "wait_support.h"
@@ -53,15 +54,16 @@ void store(std::int32_t& word, std::int32_t value) {
 }
 
 bool owned_by_caller(MutexRecord& record) {
-  return load(record.owner_pid) == ::getpid() && load(record.owner_tid) == ::gettid();
+  return load(record.owner_pid) == detail::own_process_id() &&
+         load(record.owner_tid) == detail::own_thread_id();
 }
 
 // Whether a thread of this process that is still running owns the mutex.
 bool held_by_live_thread_here(MutexRecord& record) {
-  const pid_t pid = ::getpid();
+  const pid_t pid = detail::own_process_id();
   if (load(record.owner_pid) != pid) return false;
   const pid_t tid = load(record.owner_tid);
-  return tid == ::gettid() || ::tgkill(pid, tid, 0) == 0;
+  return tid == detail::own_thread_id() || ::tgkill(pid, tid, 0) == 0;
 }
 
 void note_owner(MutexRecord& record, bool abandoned) {
@@ -70,8 +72,8 @@ void note_owner(MutexRecord& record, bool abandoned) {
     return;
   }
   record.depth = 1;
-  store(record.owner_pid, ::getpid());
-  store(record.owner_tid, ::gettid());
+  store(record.owner_pid, detail::own_process_id());
+  store(record.owner_tid, detail::own_thread_id());
 }
 
 Status initialise_mutex(void* data, bool initially_owned) {
@@ -102,7 +104,7 @@ Status check_mutex(const void* data) {
 // Called with the table locked. Lets go of entries whose last handle is
 // closed and that no running thread of this process owns any more.
 void sweep(MutexTable& table) {
-  const pid_t pid = ::getpid();
+  const pid_t pid = detail::own_process_id();
   for (auto it = table.named.begin(); it != table.named.end();) {
     MutexEntry* entry = it->second;
     if (entry->handles == 0 && entry->process == pid && !held_by_live_thread_here(*entry->record)) {
@@ -149,7 +151,7 @@ Result<std::unique_ptr<NamedMutex::State>> open_mutex(std::string_view name, boo
     entry->record = static_cast<MutexRecord*>(segment.data());
     entry->segment = std::move(segment);
     entry->handles = 1;
-    entry->process = ::getpid();
+    entry->process = detail::own_process_id();
     entry->key = std::move(key);
     return entry;
   };
@@ -168,7 +170,7 @@ Result<std::unique_ptr<NamedMutex::State>> open_mutex(std::string_view name, boo
   auto& table = MutexTable::instance();
   std::lock_guard lock(table.lock);
   if (auto it = table.named.find(*key); it != table.named.end()) {
-    if (it->second->process == ::getpid()) {
+    if (it->second->process == detail::own_process_id()) {
       ++it->second->handles;
       state->entry = it->second;
       state->created_new = false;
@@ -273,7 +275,7 @@ void NamedMutex::close() {
   auto& table = MutexTable::instance();
   std::lock_guard lock(table.lock);
   if (--entry->handles > 0) return;
-  if (entry->key.empty() && entry->process == ::getpid()) {
+  if (entry->key.empty() && entry->process == detail::own_process_id()) {
     if (held_by_live_thread_here(*entry->record)) {
       table.parked_private.push_back(entry);
     } else {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "own_ids.h"
 #include "platform/names.h"
 #include "stale_files.h"
 
@@ -148,7 +149,7 @@ Result<NamedSegment> NamedSegment::open(const SegmentRequest& request) {
     segment.size_ = request.size;
     segment.data_ = pending.release_data();
     segment.created_new_ = true;
-    segment.opener_ = ::getpid();
+    segment.opener_ = detail::own_process_id();
     return segment;
   }
 
@@ -253,7 +254,7 @@ Result<NamedSegment> NamedSegment::open(const SegmentRequest& request) {
   segment.data_ = pending.release_data();
   segment.fd_ = std::exchange(pending.fd, -1);
   segment.created_new_ = created_new;
-  segment.opener_ = ::getpid();
+  segment.opener_ = detail::own_process_id();
   segment.path_ = path;
   segment.guard_path_ = guard_path;
   return segment;
@@ -263,7 +264,7 @@ void NamedSegment::close() {
   if (data_ != nullptr) ::munmap(data_, size_);
   data_ = nullptr;
   if (fd_ >= 0) {
-    if (opener_ == ::getpid() && !path_.empty()) {
+    if (opener_ == detail::own_process_id() && !path_.empty()) {
       // A failed conversion drops our shared lock too, which is what closing
       // does anyway; a successful one proves that we were the last holder.
       // The guard lives as long as the object has holders; when it is gone,

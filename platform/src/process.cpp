@@ -18,6 +18,7 @@
 #include <system_error>
 #include <thread>
 
+#include "own_ids.h"
 #include "platform/folders.h"
 
 extern char** environ;
@@ -313,7 +314,7 @@ bool process_alive(int pid) {
   return (std::istringstream(field) >> threads) && threads > 1;
 }
 
-int current_pid() { return static_cast<int>(::getpid()); }
+int current_pid() { return static_cast<int>(detail::own_process_id()); }
 
 std::vector<std::string> split_command_line(std::string_view line) {
   std::vector<std::string> out;

@@ -12,7 +12,7 @@
 namespace platform::detail {
 
 inline constexpr std::uint32_t kMutexMagic = 0x314D5850;      // "PXM1"
-inline constexpr std::uint32_t kEventMagic = 0x31455850;      // "PXE1"
+inline constexpr std::uint32_t kEventMagic = 0x32455850;      // "PXE2"
 inline constexpr std::uint32_t kSemaphoreMagic = 0x31535850;  // "PXS1"
 
 struct MutexRecord {
@@ -39,9 +39,14 @@ struct EventRecord {
   // Auto reset only: the state word (with bit 0 forced on) right after an
   // unclaimed pulse, or 0. One waiter that began before that pulse claims it.
   std::uint32_t pulse;
+  // How many threads may be asleep on the state word. A set or pulse that
+  // finds none makes no wake-up call; one left counted by a waiter that died
+  // only costs such calls.
+  std::uint32_t sleepers;
 };
-static_assert(sizeof(EventRecord) == 16);
-static_assert(offsetof(EventRecord, state) == 8 && offsetof(EventRecord, pulse) == 12);
+static_assert(sizeof(EventRecord) == 20);
+static_assert(offsetof(EventRecord, state) == 8 && offsetof(EventRecord, pulse) == 12 &&
+              offsetof(EventRecord, sleepers) == 16);
 
 struct SemaphoreRecord {
   std::uint32_t magic;

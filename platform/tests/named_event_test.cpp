@@ -199,3 +199,37 @@ TEST(NamedEventTest, ErrorsAndClosedHandles) {
 }
 
 }  // namespace
+
+// Two processes hand a turn to and fro, each waking the other: a set that
+// finds the other side between its look at the event and its sleep must
+// still wake it. A wake-up lost even once shows as a wait that times out.
+TEST(NamedEventTest, HandOffsBetweenProcessesLoseNoWakeUp) {
+  constexpr int kRounds = 2000;
+  constexpr std::uint32_t kTurnMs = 10000;
+  for (const bool manual : {false, true}) {
+    const std::string ping = manual ? "PingManual" : "PingAuto";
+    const std::string pong = manual ? "PongManual" : "PongAuto";
+    auto mine = NamedEvent::open_or_create(ping, manual, false);
+    auto theirs = NamedEvent::open_or_create(pong, manual, false);
+    ASSERT_TRUE(mine && theirs);
+    Child child([&] {
+      auto in = NamedEvent::open_existing(ping);
+      auto out = NamedEvent::open_existing(pong);
+      if (!in || !out) return 2;
+      for (int round = 0; round < kRounds; ++round) {
+        if (in->wait(kTurnMs) != WaitResult::signalled) return 1;
+        if (manual) in->reset();
+        out->set();
+      }
+      return 0;
+    });
+    int answered = 0;
+    for (; answered < kRounds; ++answered) {
+      mine->set();
+      if (theirs->wait(kTurnMs) != WaitResult::signalled) break;
+      if (manual) theirs->reset();
+    }
+    EXPECT_EQ(answered, kRounds) << (manual ? "manual reset" : "auto reset");
+    EXPECT_EQ(child.wait(), 0) << (manual ? "manual reset" : "auto reset");
+  }
+}

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/child.h"
 #include "testsupport/environment.h"
 #include "testsupport/wait.h"
 
@@ -250,6 +251,18 @@ TEST(Process, BackgroundChildHasNoStreamOrTerminalOfTheStarter) {
   EXPECT_EQ(testsupport::read_file(dir / "out.txt"),
             "/dev/null\n/dev/null\n/dev/null\nleader\n")
       << "its standard streams, and a session of its own";
+}
+
+// The id is asked of the kernel once and kept; a child made with fork()
+// must not go on with its parent's.
+TEST(Process, CurrentPidIsTheChildsOwnAfterAFork) {
+  const int parent = current_pid();
+  testsupport::Child child([parent] {
+    const int own = current_pid();
+    return own == static_cast<int>(::getpid()) && own != parent ? 0 : 1;
+  });
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_EQ(current_pid(), parent);
 }
 
 TEST(Process, AliveChecksOfPids) {

@@ -70,12 +70,13 @@ ResendPolicy CCommPort::SerialResends() const {
 }
 
 void CCommPort::StoreReply(int task, std::string_view reply) {
-  char stored[kStoredReplySize] = {};
-  if (reply.size() > kReplyHead) {
-    std::memcpy(stored, reply.data() + kReplyHead,
-                std::min(reply.size() - kReplyHead, kStoredReplySize - 1));
-  }
-  QorInterSetData(task, static_cast<std::int32_t>(kStoredReplySize), stored);
+  // The reply area is cleared before the bytes go in, so the rest of what
+  // it receives reads as zeros without being copied.
+  const std::string_view stored =
+      reply.size() > kReplyHead
+          ? reply.substr(kReplyHead, std::min(reply.size() - kReplyHead, kStoredReplySize - 1))
+          : std::string_view{};
+  QorInterSetData(task, static_cast<std::int32_t>(stored.size()), stored.data());
 }
 
 int CCommPort::ExecText(const RequestRecord& request) {

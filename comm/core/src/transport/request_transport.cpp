@@ -15,6 +15,7 @@
 #include "platform/sync.h"
 #include "transport/replay_table.h"
 #include "transport/request_budget.h"
+#include "transport/sent_request.h"
 #include "tasks/install_paths.h"
 #include "records/shared_blocks.h"
 #include "records/shared_word.h"
@@ -168,7 +169,8 @@ int send_through_mutex(const OpenRecord& record, std::uint32_t manager_window,
   // No answer in time counts as no answer at all.
   const auto answer = platform::send_copy_data(
       manager_window, sender_window, kind,
-      {static_cast<const std::byte*>(descriptor.data), descriptor.size}, answer_wait);
+      sent_part_of_request(kind, {static_cast<const std::byte*>(descriptor.data), descriptor.size}),
+      answer_wait);
   return answer ? answer.value() : 0;
 }
 
