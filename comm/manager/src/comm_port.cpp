@@ -406,10 +406,14 @@ int CCommPort::CheckClients() {
   // A tick that comes while a request waits in a loop of its own leaves
   // the table alone until the next one.
   if (!activity_.scan_begins()) return 0;
-  const std::vector<std::int16_t> tasks(clients_.tasks().begin(), clients_.tasks().end());
-  for (const int task : tasks) {
-    if (ChkTaskHandle(task, 0) != 0 && ProgramAlive(task)) continue;
-    HangUpCallOf(task);
+  std::vector<std::int16_t> gone;
+  for (const std::int16_t task : clients_.tasks()) {
+    if (ChkTaskHandle(task, 0) == 0 || !ProgramAlive(task)) gone.push_back(task);
+  }
+  // The line opens again after a hang-up only for tasks still running.
+  const bool others_remain = gone.size() < static_cast<std::size_t>(clients_.count());
+  for (const int task : gone) {
+    HangUpCallOf(task, others_remain);
     RemoveEtherTask(task);
     plclink_calls::unmap_task_log(task);
     QorMgrDelTaskinf(task);

@@ -172,8 +172,8 @@ class CCommPort {
   // opened again for the next call.
   int HangUp(const std::string& command, bool reopen);
   // The call of `task`, if it owns one, hung up with the port's hang-up text
-  // (the task has gone).
-  void HangUpCallOf(int task);
+  // (the task has gone); the port opens again when running tasks remain.
+  void HangUpCallOf(int task, bool others_remain);
   int EscapeAndHangUp(LineExchange& exchange);
   int ServeModemStatus(const plclink::RequestRecord& request);
   std::uint32_t ModemReplyWaitMs() const;

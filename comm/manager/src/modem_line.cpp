@@ -234,11 +234,11 @@ int CCommPort::HangUp(const std::string& command, bool reopen) {
 
 // A call that a dead task owned has nobody left to hang it up, and would
 // keep every other task from dialling: it is hung up here, as the task's
-// close would have done.
-void CCommPort::HangUpCallOf(int task) {
+// close would have done. The port opens again only for running tasks.
+void CCommPort::HangUpCallOf(int task, bool others_remain) {
   if (!modem_connected_ || modem_task_ != task) return;
   current_task_ = task;
-  HangUp(bounded_text(port_.text2, sizeof port_.text2), /*reopen=*/clients_.count() > 1);
+  HangUp(bounded_text(port_.text2, sizeof port_.text2), /*reopen=*/others_remain);
 }
 
 // The escape to command mode and ATH0: 0, or -10062 when the modem did not

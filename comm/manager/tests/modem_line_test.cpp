@@ -567,6 +567,44 @@ TEST_F(ModemOnFakeLineTest, CloseOfTheDiallingTaskIsCarriedOutOnceTheDialEnds) {
   EXPECT_FALSE(port_->port_open()) << "with the last client, the port closed";
 }
 
+// The call of a task that died is hung up by the client check. The port
+// opens again, with the modem's set-up, only when a running task remains.
+TEST_F(ModemOnFakeLineTest, ACallOfADeadTaskIsHungUpAndThePortOpensAgainOnlyForRunningTasks) {
+  for (const bool other_runs : {true, false}) {
+    SCOPED_TRACE(other_runs ? "the other task runs" : "both tasks died");
+    port_ = std::make_unique<CCommPort>(kCom1, timing_, lines_);
+    use_virtual_time(*port_);
+    *line_ = FakeLineState{};
+    line_->virtual_clock = &now_;
+    modem_in_words();
+    ASSERT_EQ(open_modem("ATE0"), 0);
+    OpenRecord second = open_record(2, kPortModem);
+    std::strncpy(second.text1, "ATE0", sizeof second.text1 - 1);
+    ASSERT_EQ(port_->Dispatch(REQ_OPEN, bytes_of(second)), 0);
+    auto dialler = give_window(1);
+    auto other = give_window(2);
+    GlobalBlock* global = QorGetDataHandle(nullptr);
+    for (int task : {1, 2}) global->task_managers[task - 1] = kCom1;
+    global->user_counts[kCom1 - 1] = 2;
+    ASSERT_EQ(request(REQ_DIAL, text_request(1, kNumber)), 0);
+    ASSERT_EQ(port_->modem_task(), 1);
+    const int opens = line_->opens;
+    line_->sent.clear();
+
+    dialler.reset();
+    if (!other_runs) other.reset();
+    EXPECT_EQ(port_->CheckClients(), 0);
+    EXPECT_NE(std::find(line_->sent.begin(), line_->sent.end(), "ATH0\r"), line_->sent.end())
+        << "the call is hung up";
+    EXPECT_EQ(port_->modem_task(), 0);
+    EXPECT_EQ(modem_owner(), 0);
+    EXPECT_EQ(port_->clients().count(), other_runs ? 1 : 0);
+    EXPECT_EQ(line_->opens, opens + (other_runs ? 1 : 0));
+    EXPECT_EQ(port_->port_open(), other_runs);
+    EXPECT_EQ(line_->sent.back() == "ATE0\r", other_runs) << "the set-up goes only to a line in use";
+  }
+}
+
 TEST_F(ModemOnFakeLineTest, ModemRequestsOnAPortWithoutAModem) {
   ASSERT_EQ(open(1), 0);
   EXPECT_EQ(request(REQ_DIAL, text_request(1, kNumber)), kErrNotModemPort);
