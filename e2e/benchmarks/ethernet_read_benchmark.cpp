@@ -11,10 +11,11 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "layer_reads.h"
 #include "platform/endpoint.h"
 #include "platform/socket.h"
 #include "plccmd/word_commands.h"
@@ -23,8 +24,6 @@
 #include "plcsim/simulator_process.h"
 #include "private_install.h"
 #include "private_world.h"
-#include "process_cpu.h"
-#include "layer_reads.h"
 #include "process_figures.h"
 #include "ratio_reporter.h"
 

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "layer_reads.h"
 #include "platform/endpoint.h"
 #include "platform/folders.h"
 #include "platform/serial.h"
@@ -28,8 +29,6 @@
 #include "plcsim/simulator_process.h"
 #include "private_install.h"
 #include "private_world.h"
-#include "process_cpu.h"
-#include "layer_reads.h"
 #include "process_figures.h"
 #include "ratio_reporter.h"
 

@@ -441,6 +441,13 @@ class ModemOnFakeLineTest : public PortTest {
     record.modem_timeout = static_cast<std::uint32_t>(modem_timeout_s);
     return port_->Dispatch(REQ_OPEN, bytes_of(record));
   }
+  // A new port on a new fake line, for each row of a table.
+  void fresh_port() {
+    port_ = std::make_unique<CCommPort>(kCom1, timing_, lines_);
+    use_virtual_time(*port_);
+    *line_ = FakeLineState{};
+    line_->virtual_clock = &now_;
+  }
   // A modem answering in words; after ATH0 it says NO CARRIER.
   void modem_in_words() {
     line_->answer = [escapes = 0](const std::string& sent) mutable -> std::string {
@@ -460,10 +467,7 @@ TEST_F(ModemOnFakeLineTest, HangUpWritesTheEscapeAndOpensThePortAgain) {
   for (const Row& row : {Row{"ATS2=43", "+"}, Row{"ATS2=200", "+"}, Row{"ATs2=33", "!"},
                          Row{"ATE0", "+"}}) {
     SCOPED_TRACE(row.init);
-    port_ = std::make_unique<CCommPort>(kCom1, timing_, lines_);
-    use_virtual_time(*port_);
-    *line_ = FakeLineState{};
-    line_->virtual_clock = &now_;
+    fresh_port();
     modem_in_words();
     ASSERT_EQ(open_modem(row.init), 0);
     ASSERT_EQ(request(REQ_DIAL, text_request(1, kNumber)), 0);
@@ -521,10 +525,7 @@ TEST_F(ModemOnFakeLineTest, DialThatRunsOutOfTimeIsStoppedAndHungUpIfItConnected
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    port_ = std::make_unique<CCommPort>(kCom1, timing_, lines_);
-    use_virtual_time(*port_);
-    *line_ = FakeLineState{};
-    line_->virtual_clock = &now_;
+    fresh_port();
     line_->answer = [&row, escapes = 0](const std::string& sent) mutable -> std::string {
       if (sent.rfind("ATD", 0) == 0) return "";  // the far end does not answer
       if (sent == "\r") return row.stop_answer;
@@ -572,10 +573,7 @@ TEST_F(ModemOnFakeLineTest, CloseOfTheDiallingTaskIsCarriedOutOnceTheDialEnds) {
 TEST_F(ModemOnFakeLineTest, ACallOfADeadTaskIsHungUpAndThePortOpensAgainOnlyForRunningTasks) {
   for (const bool other_runs : {true, false}) {
     SCOPED_TRACE(other_runs ? "the other task runs" : "both tasks died");
-    port_ = std::make_unique<CCommPort>(kCom1, timing_, lines_);
-    use_virtual_time(*port_);
-    *line_ = FakeLineState{};
-    line_->virtual_clock = &now_;
+    fresh_port();
     modem_in_words();
     ASSERT_EQ(open_modem("ATE0"), 0);
     OpenRecord second = open_record(2, kPortModem);
