@@ -5,12 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <system_error>
 #include <utility>
 
+#include "own_ids.h"
+#include "platform/process.h"
 
 namespace platform::atomic_file {
 namespace {
@@ -114,7 +119,43 @@ void sync_folder(const Path& dir) {
   if (fd.get() >= 0) ::fsync(fd.get());
 }
 
+// The name replace() writes `name` under before the rename.
+std::string temporary_prefix(const Path& target) { return "." + target.filename().string() + ".tmp"; }
+
+// The process id in a temporary's name "<prefix><pid>.<n>", if it is one.
+std::optional<int> writer_of(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return std::nullopt;
+  const std::string_view rest = name.substr(prefix.size());
+  const std::size_t dot = rest.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == rest.size()) return std::nullopt;
+  const auto digits = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(rest.substr(0, dot)) || !digits(rest.substr(dot + 1))) return std::nullopt;
+  int pid = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + dot, pid);
+  if (error != std::errc() || pid <= 0) return std::nullopt;
+  return pid;
+}
+
+void remove_temporaries_of_dead_writers(const Path& target) {
+  const std::string prefix = temporary_prefix(target);
+  const Path dir = target.parent_path();
+  const int own = static_cast<int>(detail::own_process_id());
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir.empty() ? Path(".") : dir, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::optional<int> writer = writer_of(name, prefix);
+    if (!writer || *writer == own || process_alive(*writer)) continue;
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(it->path().c_str());
+  }
+}
+
 }  // namespace
+
+void remove_stale_temporaries(const Path& file) { remove_temporaries_of_dead_writers(real_target(file)); }
 
 Result<std::optional<std::string>> read(const Path& file) {
   Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
@@ -141,14 +182,17 @@ Status replace(const Path& file, std::string_view bytes) {
   const Path dir = target.parent_path();
   static std::atomic<unsigned> counter{0};
 
+  // What a writer killed before its rename left would otherwise lie here
+  // for good, as large as the file.
+  remove_temporaries_of_dead_writers(target);
+
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0;
 
   Path temp;
   Fd fd;
   for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
-    temp = dir / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "." +
-                  std::to_string(counter++));
+    temp = dir / (temporary_prefix(target) + std::to_string(::getpid()) + "." + std::to_string(counter++));
     fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.get() < 0 && errno != EEXIST) {
       if (errno == ENOENT)

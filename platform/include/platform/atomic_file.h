@@ -24,8 +24,16 @@ PLATFORM_API Result<std::optional<std::string>> read(const Path& file);
 
 // Writes `bytes` to a new file beside `file`, syncs it and renames it over
 // `file`. A rewritten file keeps its permissions and owner. Creates no
-// folder: a missing folder is an error.
+// folder: a missing folder is an error. The new file is written as
+// ".<name>.tmp<process id>.<n>"; a writer killed before its rename leaves
+// it behind, and the next replace of `file` removes it (see below).
 PLATFORM_API Status replace(const Path& file, std::string_view bytes);
+
+// Removes what writers of `file` that are no longer running left beside
+// it: their ".<name>.tmp<process id>.<n>" files. A temporary of a running
+// process (this one included) is never touched. replace() does this first;
+// a program that opens a settings file without writing it may call it too.
+PLATFORM_API void remove_stale_temporaries(const Path& file);
 
 // Reads the file, lets `change` compute the new contents (nullopt: leave
 // the file as it is) and replaces it, all under the cross-process lock of

@@ -3,6 +3,7 @@
 // instead of dying where it stands.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -29,5 +30,16 @@ class PLATFORM_API TerminationWatch {
   EventLoop::WatchId watch_;
   int read_fd_;
 };
+
+// Files of this process that must not outlive it when a signal ends it
+// (SIGTERM, SIGINT or SIGHUP where the signal's action is still to end
+// the process): a program's work copies, which nobody else removes. The
+// signal removes them and then ends the process as it would have. Where
+// the program takes these signals itself (a TerminationWatch) it closes
+// in order and removes its files on the way. False when the file cannot
+// be held (too long a path, or 32 files held already).
+PLATFORM_API bool remove_on_termination(const std::filesystem::path& file);
+// The file is no longer removed by such a signal (it is gone or kept).
+PLATFORM_API void keep_on_termination(const std::filesystem::path& file);
 
 }  // namespace platform
