@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "editor_test_support.h"
 #include "editorkit/work_files.h"
 #include "filelock/file_lock.h"
 #include "settingsfiles/user_file_file.h"
 #include "testsupport/child.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -33,12 +39,52 @@ TEST(WorkFilesTest, ASaveKilledMidCopyLeavesTheOldFileOrTheNewOneWhole) {
   // The second round has begun: the first save is done and the second under way.
   ASSERT_TRUE(saving.receive(30000));
   ASSERT_TRUE(saving.receive(30000));
+  // Killed while its new file is being written beside the old one.
+  const std::string temporary = ".W_USRFFL.PLC.tmp" + std::to_string(saver.pid()) + ".";
+  EXPECT_TRUE(testsupport::eventually([&] {
+    for (const auto& entry : std::filesystem::directory_iterator(work)) {
+      if (entry.path().filename().string().starts_with(temporary)) return true;
+    }
+    return false;
+  }, 30000));
   saver.kill();
   EXPECT_EQ(saver.wait(), 128 + SIGKILL);
   const std::string left = bytes_of(file);
   EXPECT_TRUE(left == old_file || left == new_file) << "a file of " << left.size() << " bytes";
   EXPECT_TRUE(filelock::FileLock(filelock::kUserFilesLock, filelock::Side::write, 30000).held())
       << "the killed saver let go of the lock";
+
+  // The killed save's temporary (as large as the file) goes when an editor
+  // next opens the file.
+  const auto opened = editorkit::read_or_create_locked(file, filelock::kUserFilesLock, new_file);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened.bytes.size(), settingsfiles::kUserFileSize);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(work)) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"W_USRFFL.PLC"});
+}
+
+TEST(WorkFilesTest, AnEditorEndedBySigtermLeavesNoWorkCopies) {
+  const auto work = testsupport::make_temp_dir("work");
+  testsupport::write_file(work / "W_WRDCAL.PLC", "settings");
+  testsupport::Pipe ready;
+  testsupport::Child editor([&]() -> int {
+    editorkit::WorkCopies copies;
+    if (!copies.make(work / "W_WRDCAL.$C$", "comments") || !copies.make(work / "W_WRDCAL.$P$", "settings")) {
+      return 1;
+    }
+    ready.send();
+    for (;;) ::pause();
+  });
+  ASSERT_TRUE(ready.receive(30000));
+  ASSERT_TRUE(std::filesystem::exists(work / "W_WRDCAL.$P$"));
+  ::kill(editor.pid(), SIGTERM);
+  EXPECT_EQ(editor.wait(), 128 + SIGTERM);
+  EXPECT_FALSE(std::filesystem::exists(work / "W_WRDCAL.$P$"));
+  EXPECT_FALSE(std::filesystem::exists(work / "W_WRDCAL.$C$"));
+  EXPECT_EQ(bytes_of(work / "W_WRDCAL.PLC"), "settings");
 }
 
 TEST(WorkFilesTest, ReadersAndCreatorsWaitForTheWriterAndFailInTime) {

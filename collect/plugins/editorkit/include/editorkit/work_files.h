@@ -56,6 +56,7 @@ Status create_locked(const fs::path& file, std::string_view bytes, std::string_v
 
 // A settings file as an editor opens it: read under its read lock, and,
 // when it does not exist, first made with `fresh` under its write lock.
+// What a save killed before its rename left beside the file is removed.
 struct SettingsFile {
   enum class Failure { none, unreadable, not_created };
   std::string bytes;
@@ -72,8 +73,9 @@ Status read_at(const fs::path& file, std::uint64_t offset, void* data, std::size
 Status write_at(const fs::path& file, std::uint64_t offset, const void* data, std::size_t size);
 
 // The work copies one opening made, removed together when the editor is
-// left (or its opening fails). The settings copy goes first: while it
-// exists, the CSV export reads the copies instead of the settings files.
+// left (or its opening fails), and also when a signal ends the process
+// while the editor is open. The settings copy goes first: while it exists,
+// the CSV export reads the copies instead of the settings files.
 class WorkCopies {
  public:
   WorkCopies() = default;

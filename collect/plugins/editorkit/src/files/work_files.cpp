@@ -6,6 +6,7 @@
 #include "filelock/file_lock.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
+#include "platform/termination.h"
 
 namespace editorkit {
 namespace {
@@ -49,6 +50,8 @@ Status create_locked(const fs::path& file, std::string_view bytes, std::string_v
 
 SettingsFile read_or_create_locked(const fs::path& file, std::string_view lock,
                                    std::string_view fresh) {
+  // A save killed before its rename left its temporary beside the file.
+  platform::atomic_file::remove_stale_temporaries(file);
   auto read = read_locked(file, lock);
   if (read && !read->has_value()) {
     if (!create_locked(file, fresh, lock)) return {{}, SettingsFile::Failure::not_created};
@@ -91,7 +94,12 @@ Status write_at(const fs::path& file, std::uint64_t offset, const void* data, st
 
 Status WorkCopies::make(const fs::path& path, std::string_view bytes) {
   Status done = write_whole(path, bytes);
-  if (done) made_.push_back(path);
+  if (done) {
+    made_.push_back(path);
+    // An editor ended by a signal (its host closed with SIGTERM) would
+    // otherwise leave its copies, which the CSV export would then read.
+    platform::remove_on_termination(path);
+  }
   return done;
 }
 
@@ -100,6 +108,7 @@ void WorkCopies::remove() {
   for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
     std::error_code ec;
     fs::remove(*it, ec);
+    platform::keep_on_termination(*it);
   }
   made_.clear();
 }
