@@ -58,9 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (selector == 14) {
     std::vector<std::string> words;
     while (!input.empty()) words.emplace_back(input.text());
-    const std::string folder = data_folder_text(words);
-    if (folder.size() > kFolderChars + 1 || folder.find('"') != std::string::npos) std::abort();
-    if (!folder.empty() && folder.back() != '/') std::abort();
+    const std::optional<std::string> folder = data_folder_text(words);
+    if (folder) {
+      if (folder->size() > kFolderChars + 1 || folder->find('"') != std::string::npos) std::abort();
+      if (!folder->empty() && folder->back() != '/') std::abort();
+    }
+    const CommandLine line = read_command_line(words);
+    if (line.kind == CommandLine::Kind::convert && (!folder || line.folder != *folder)) std::abort();
+    if (line.kind != CommandLine::Kind::convert && !line.folder.empty()) std::abort();
   } else {
     static const char* const kNames[] = {"W_WRDMSG.PLC", "W_RELAY.PLC", "W_PCUNIT.PLC", "W_ZEROR.PLC",
                                          "W_MAILDATA.PLC", "W_SOUND.PLC"};

@@ -61,7 +61,7 @@ Outcome convert(const fs::path& folder, bool answer = false) {
     out.questions.push_back(q);
     return answer;
   };
-  out.code = run(data_folder_text({folder.string()}), console);
+  out.code = run(*data_folder_text({folder.string()}), console);
   return out;
 }
 
@@ -337,9 +337,87 @@ TEST(Convtool, FailuresAreNamedAndTheFilesStay) {
     EXPECT_EQ(outcome.code, kExitIncomplete);
     ASSERT_GE(outcome.messages.size(), 1u);
     EXPECT_EQ(outcome.messages.front(), c.message);
-    EXPECT_NE(outcome.messages.back().find("older layout"), std::string::npos);
+    // The folder keeps its version, so that the next run converts it again.
+    EXPECT_NE(outcome.messages.back().find("not marked as version 2.8"), std::string::npos);
     EXPECT_EQ(read_file(folder / c.name), c.file);
+    EXPECT_EQ(read_file(folder / "W_Sound.plc"), head(c.sound));
   }
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A run that fails one step leaves the folder's version as it was; once
+// the cause is mended, the next run converts the rest, and the folder ends
+// byte for byte as a run without the failure leaves it.
+TEST(Convtool, APartlyFailedRunIsFinishedByTheNextOne) {
+  const struct {
+    int version_class;
+    const char* version;
+    const char* name;
+    std::string damaged;  // what the first run finds (a copy cut short)
+  } cases[] = {
+      {3, "1.1", "W_Zeror.plc", modem_234("1.1", 63)},                          // a work-copy step
+      {5, "2.1", "W_RELAY.PLC", relay_100("2.1").substr(0, kRelayOldFile - 1)},  // an in-place one
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path once = testsupport::make_temp_dir("once");
+    write_old_folder(once, c.version_class, c.version);
+    ASSERT_EQ(convert(once).code, kExitDone);
+
+    const fs::path twice = testsupport::make_temp_dir("twice");
+    write_old_folder(twice, c.version_class, c.version);
+    const std::string whole = read_file(twice / c.name);
+    write_file(twice / c.name, c.damaged);
+    EXPECT_EQ(convert(twice).code, kExitIncomplete);
+    write_file(twice / c.name, whole);
+    const Outcome finished = convert(twice);
+    EXPECT_EQ(finished.code, kExitDone);
+    EXPECT_EQ(finished.messages, std::vector<std::string>{});
+
+    ASSERT_EQ(names_in(twice), names_in(once));
+    for (const std::string& name : names_in(once)) {
+      EXPECT_TRUE(read_file(twice / name) == read_file(once / name)) << name;
+    }
+  }
+}
+
+TEST(Convtool, MessagesNameWhatIsMissing) {
+  // A data folder that is not there is named once; nothing is made.
+  const fs::path missing = testsupport::make_temp_dir("data") / "no such folder";
+  Outcome outcome = convert(missing);
+  EXPECT_EQ(outcome.code, kExitIncomplete);
+  EXPECT_EQ(outcome.messages,
+            std::vector<std::string>{"The data folder [" + missing.string() +
+                                     "] does not exist or is not a folder; nothing in it was converted."});
+  EXPECT_FALSE(fs::exists(missing));
+
+  // The FTP download names are looked up in the work folder's file-master
+  // definitions: without them the table stays, and the message says so.
+  const fs::path work = testsupport::make_temp_dir("work");
+  mkwork::Layout layout;
+  layout.program_folder = testsupport::make_temp_dir("program");
+  layout.work_folder = work;
+  ASSERT_EQ(mkwork::write_location_ini(layout), "");
+  std::string names(commonlib::kFtpOldTableSize, '\0');
+  std::memcpy(names.data(), "DATA(12_1)", 10);
+  write_file(work / commonlib::kFtpNameTableName, names);
+  // The later tests of this process find a work folder with nothing to rebuild.
+  struct Restore {
+    fs::path table;
+    ~Restore() { fs::remove(table); }
+  } restore{work / commonlib::kFtpNameTableName};
+  outcome = convert(testsupport::make_temp_dir("data"));
+  EXPECT_EQ(outcome.code, kExitIncomplete);
+  EXPECT_EQ(outcome.messages, std::vector<std::string>{"Failed to read file [W_USRFFL.PLC] of the work folder [" +
+                                                       work.string() +
+                                                       "]; the FTP download name table was left as it was."});
+  EXPECT_EQ(read_file(work / commonlib::kFtpNameTableName), names);
 }
 
 TEST(Convtool, DetectionResults) {
@@ -390,35 +468,107 @@ TEST(Convtool, NewerFilesAreOverwrittenOnlyWhenTheUserSaysSo) {
   EXPECT_EQ(read_file(folder / "W_MACRO.PLC"), head("2.8"));
 }
 
+struct Ran {
+  std::optional<int> code;
+  std::string out;
+  std::string err;
+};
+
+// The program run in `cwd` with `args`, without a terminal.
+Ran run_convtool(const fs::path& cwd, std::vector<std::string> args) {
+  const std::string program = testsupport::built_program("convtool");
+  const fs::path output = testsupport::make_temp_dir("output");
+  testsupport::Child child([&] {
+    if (::chdir(cwd.c_str()) != 0) return 120;
+    const int null = ::open("/dev/null", O_RDONLY);
+    const int out = ::open((output / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open((output / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (null < 0 || out < 0 || err < 0 || ::dup2(null, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
+      return 121;
+    }
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    return 122;
+  });
+  Ran ran;
+  ran.code = child.wait();
+  ran.out = read_file(output / "out");
+  ran.err = read_file(output / "err");
+  return ran;
+}
+
 TEST(Convtool, TheProgramConvertsTheCurrentFolderAndAnswersNoWithoutATerminal) {
   const fs::path folder = testsupport::make_temp_dir("data");
   write_file(folder / "W_PCUNIT.PLC", pcunit_364("2.1"));
   write_file(folder / "W_Sound.plc", head("2.1"));
-  const std::string program = testsupport::built_program("convtool");
-  const fs::path errors = folder.parent_path() / "errors.txt";
-  const auto start = [&](std::vector<std::string> args) {
-    testsupport::Child child([&] {
-      if (::chdir(folder.c_str()) != 0) return 120;
-      const int null = ::open("/dev/null", O_RDONLY);
-      const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (null < 0 || err < 0 || ::dup2(null, 0) < 0 || ::dup2(err, 2) < 0) return 121;
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(program.c_str(), argv.data());
-      return 122;
-    });
-    return child.wait();
-  };
 
-  // No argument: the current folder.
-  EXPECT_EQ(start({}), std::optional<int>(kExitDone));
+  // "." is the current folder.
+  EXPECT_EQ(run_convtool(folder, {"."}).code, std::optional<int>(kExitDone));
   EXPECT_EQ(read_file(folder / "W_PCUNIT.PLC").size(), kStationFile);
   EXPECT_TRUE(fs::exists(folder / "W_FTPDL.PLC"));
 
   write_file(folder / "W_CYCSET.PLC", head("3.0"));
-  EXPECT_EQ(start({"\"" + folder.string() + "\""}), std::optional<int>(kExitRefused));
-  EXPECT_NE(read_file(errors).find("Convert: A newer version of file [3.0] exists."), std::string::npos);
+  const Ran refused = run_convtool(folder, {"\"" + folder.string() + "\""});
+  EXPECT_EQ(refused.code, std::optional<int>(kExitRefused));
+  EXPECT_NE(refused.err.find("Convert: A newer version of file [3.0] exists."), std::string::npos);
+}
+
+// A folder of exactly `size` bytes below `base`, made; its text.
+std::string folder_of_size(const fs::path& base, std::size_t size) {
+  std::string path = base.string();
+  while (path.size() < size) {
+    const std::size_t left = size - path.size() - 1;  // after the "/"
+    const std::size_t part = left <= 200 ? left : (left - 200 == 1 ? 199 : 200);
+    path += "/" + std::string(part, 'd');
+  }
+  fs::create_directories(path);
+  return path;
+}
+
+// What the command line asks, run where the program is started: help and
+// refusals touch no file; a folder of up to 256 bytes is converted where
+// it is, a longer one (which cut short names its parent) is refused.
+TEST(Convtool, TheCommandLineIsHelpAFolderOrARefusal) {
+  const fs::path base = testsupport::make_temp_dir("long");
+  ASSERT_LT(base.string().size(), 200u);
+  const std::string folder255 = folder_of_size(base / "a", 255);
+  const std::string folder256 = folder_of_size(base / "b", 256);
+  const std::string parent255 = folder_of_size(base / "c", 255);
+  const std::string folder300 = parent255 + "/" + std::string(300 - parent255.size() - 1, 'e');
+  fs::create_directories(folder300);
+  ASSERT_EQ(folder300.size(), 300u);
+
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string said;             // on standard output for help, else on standard error
+    std::string converted;        // the folder that gets the default files, if any
+  } cases[] = {
+      {{"--help"}, kExitDone, "usage: convtool DATA-FOLDER", ""},
+      {{"-h"}, kExitDone, "usage: convtool DATA-FOLDER", ""},
+      {{}, kExitUsage, "usage: convtool DATA-FOLDER", ""},
+      {{"--overwrite", folder255}, kExitUsage, "unknown option --overwrite", ""},
+      {{folder255}, kExitDone, "", folder255},
+      {{folder256}, kExitDone, "", folder256},
+      {{folder300}, kExitUsage, "longer than 256 bytes", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0].substr(0, 20) + "...");
+    const fs::path cwd = testsupport::make_temp_dir("cwd");
+    const Ran ran = run_convtool(cwd, c.args);
+    EXPECT_EQ(ran.code, std::optional<int>(c.code));
+    EXPECT_NE((c.code == kExitDone && c.converted.empty() ? ran.out : ran.err).find(c.said), std::string::npos)
+        << ran.out << ran.err;
+    EXPECT_EQ(names_in(cwd), std::vector<std::string>{});
+    for (const std::string& folder : {folder255, folder256, parent255, folder300}) {
+      const bool made = folder == c.converted;
+      EXPECT_EQ(fs::exists(fs::path(folder) / "W_WINEXE.PLC"), made) << folder.size();
+      if (made) fs::remove(fs::path(folder) / "W_WINEXE.PLC");
+    }
+  }
+  EXPECT_EQ(names_in(parent255), std::vector<std::string>{fs::path(folder300).filename().string()});
 }
 
 }  // namespace

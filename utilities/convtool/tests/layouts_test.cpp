@@ -51,17 +51,50 @@ TEST(ConvtoolVersions, HeadsFallIntoTheirClasses) {
 TEST(ConvtoolVersions, TheCommandLineGivesTheFolder) {
   const struct {
     std::vector<std::string> words;
-    std::string folder;
+    std::optional<std::string> folder;
   } cases[] = {
       {{}, ""},
       {{"/data/work"}, "/data/work/"},
       {{"\"/data/work\""}, "/data/work/"},
       {{"/data/work/"}, "/data/work//"},
       {{"\"/data/my", "work\""}, "/data/my work/"},
-      {{std::string(300, 'a')}, std::string(256, 'a') + "/"},
-      {{std::string(255, 'a') + "\xc3\xa9"}, std::string(255, 'a') + "/"},  // never half a character
+      {{std::string(256, 'a')}, std::string(256, 'a') + "/"},
+      {{"\"" + std::string(256, 'a') + "\""}, std::string(256, 'a') + "/"},  // quotes do not count
+      // Longer texts are refused: cut, they would name another folder.
+      {{std::string(257, 'a')}, std::nullopt},
+      {{std::string(255, 'a') + "/child"}, std::nullopt},
+      {{std::string(255, 'a') + "\xc3\xa9"}, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(data_folder_text(c.words), c.folder);
+}
+
+TEST(ConvtoolVersions, TheCommandLineAsksForHelpAFolderOrNothingKnown) {
+  using Kind = CommandLine::Kind;
+  const struct {
+    std::vector<std::string> words;
+    Kind kind;
+    std::string folder;
+  } cases[] = {
+      {{"/data/work"}, Kind::convert, "/data/work/"},
+      {{"."}, Kind::convert, "./"},
+      {{"./-odd", "name"}, Kind::convert, "./-odd name/"},
+      {{"--help"}, Kind::help, ""},
+      {{"-h"}, Kind::help, ""},
+      {{"-h", "/data/work"}, Kind::help, ""},
+      {{}, Kind::usage_error, ""},
+      {{""}, Kind::usage_error, ""},
+      {{"\"\""}, Kind::usage_error, ""},
+      {{"--force", "/data/work"}, Kind::usage_error, ""},
+      {{"-"}, Kind::usage_error, ""},
+      {{std::string(300, 'a')}, Kind::too_long, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words.empty() ? "(none)" : c.words[0]);
+    const CommandLine line = read_command_line(c.words);
+    EXPECT_EQ(line.kind, c.kind);
+    EXPECT_EQ(line.folder, c.folder);
+    EXPECT_EQ(line.problem.empty(), c.kind == Kind::convert || c.kind == Kind::help);
+  }
 }
 
 // ---------------------------------------------------------------- message file
@@ -186,6 +219,30 @@ TEST(ConvtoolSteps, ModemEntriesWidenAndShortFilesFail) {
   EXPECT_EQ(widened.bytes.substr(e + 226, 5), std::string("tail\0", 5));
   EXPECT_EQ(apply_step(Step::widen_modem_entries, widened.bytes).kind, Kind::already_done);
   EXPECT_EQ(apply_step(Step::widen_modem_entries, old_modem_file(63)).kind, Kind::unknown_layout);
+}
+
+// The work-copy steps keep the old version text until the stamping; bytes
+// 8 and 9 of the head read as zero in the new layouts.
+TEST(ConvtoolSteps, WorkCopyStepsKeepTheVersionTextAndClearHeadBytesEightAndNine) {
+  const std::string oldest = oldest_messages();
+  const std::string old_messages = apply_step(Step::widen_messages, oldest).bytes;
+  const struct {
+    Step step;
+    std::string file;
+  } cases[] = {
+      {Step::widen_messages, oldest},
+      {Step::message_bodies, old_messages},
+      {Step::widen_modem_entries, old_modem_file(64)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.step));
+    std::string file = c.file;
+    put_text(file, 0, std::string("1.1\0\0\0\0\0\x12\x34", 10));
+    const StepOutcome out = apply_step(c.step, file);
+    ASSERT_EQ(out.kind, Kind::converted);
+    EXPECT_EQ(out.bytes.substr(0, 8), file.substr(0, 8));
+    EXPECT_EQ(out.bytes.substr(8, 2), std::string(2, '\0'));
+  }
 }
 
 TEST(ConvtoolSteps, RelayBlocksGrowOnceOnly) {

@@ -41,6 +41,11 @@ void copy_bytes(std::string& to, std::size_t to_offset, std::string_view from,
 }
 
 StepOutcome converted(std::string bytes) { return {Kind::converted, std::move(bytes)}; }
+
+// The head a work-copy step writes: the old version text (bytes 0 to 7)
+// until the stamping, and bytes 8 and 9, which the new layout reads as
+// zero, cleared.
+void copy_version_text(std::string& to, std::string_view from) { copy_bytes(to, 0, from, 0, 8); }
 StepOutcome done() { return {Kind::already_done, {}}; }
 StepOutcome unknown() { return {Kind::unknown_layout, {}}; }
 
@@ -55,7 +60,7 @@ StepOutcome widen_messages(std::string_view file) {
   if (file.size() == kMessageOldFile || file.size() == kMessageFile) return done();
   if (file.size() != kMessageOldestFile) return unknown();
   std::string out(kMessageOldFile, '\0');
-  copy_bytes(out, 0, file, 0, 10);  // the old head until the stamping
+  copy_version_text(out, file);
   for (std::size_t r = 0; r < kMessages; ++r) {
     const std::size_t from = 10 + r * kMessageOldestRecord;
     const std::size_t to = 10 + r * kMessageOldRecord;
@@ -76,8 +81,8 @@ StepOutcome message_bodies(std::string_view file) {
   }
   std::string out;
   out.reserve(kMessageFile);
-  out.append(file.substr(0, 10));
-  out.append(2, '\0');
+  out.append(file.substr(0, 8));
+  out.append(4, '\0');
   put_i16(out, 10, static_cast<std::int16_t>(kMessages));
   for (std::size_t r = 0; r < kMessages; ++r) {
     copy_bytes(body, 0, file, 10 + r * kMessageOldRecord, kMessageOldRecord);
@@ -154,7 +159,8 @@ StepOutcome widen_modem_entries(std::string_view file) {
   if (file.size() == kModemFile) return done();
   if (file.size() != kModemOldFile) return unknown();
   std::string out(kModemFile, '\0');
-  copy_bytes(out, 0, file, 0, 10 + kModemGeneral);
+  copy_version_text(out, file);
+  copy_bytes(out, 10, file, 10, kModemGeneral);
   for (std::size_t e = 0; e < kModemSites; ++e) {
     const std::size_t from = 10 + kModemGeneral + e * kModemOldEntry;
     const std::size_t to = 10 + kModemGeneral + e * kModemEntry;

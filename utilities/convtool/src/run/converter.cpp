@@ -1,11 +1,13 @@
 #include "run/converter.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
 #include "commonlib/ftp_names.h"
+#include "commonlib/location_ini.h"
 #include "csvexport/mail_data.h"
 #include "layouts/conversions.h"
 #include "layouts/default_files.h"
@@ -33,18 +35,54 @@ std::string newer_question(const std::string& version) {
 std::string left_behind(const std::string& name) {
   return "File [" + name + "] is still in an older layout and was not marked as converted.";
 }
+std::string no_folder(const std::string& folder) {
+  return "The data folder [" + folder + "] does not exist or is not a folder; nothing in it was converted.";
+}
+std::string not_marked() {
+  return "The settings files were not marked as version 2.8, since a conversion failed: "
+         "run convtool again once the failure is mended.";
+}
+std::string in_work_folder(const std::string& message, const fs::path& work_folder) {
+  return message.substr(0, message.size() - 1) + " of the work folder [" + work_folder.string() +
+         "]; the FTP download name table was left as it was.";
+}
+
+bool readable(const std::optional<fs::path>& file) {
+  if (!file) return false;
+  std::ifstream in(*file, std::ios::binary);
+  return static_cast<bool>(in);
+}
 
 class FolderRun {
  public:
   FolderRun(const std::string& folder_text, const Console& console)
-      : folder_(folder_text.empty() ? fs::path(".") : fs::path(folder_text)), console_(console) {}
+      : folder_(folder_text.empty() ? fs::path(".") : fs::path(folder_text)),
+        shown_folder_(folder_text.empty() ? "." : folder_text.substr(0, folder_text.size() - 1)),
+        console_(console) {}
 
   int go() {
+    std::error_code ec;
+    if (!fs::is_directory(folder_, ec)) {
+      // Said once, instead of a failed write for each default file.
+      fail(no_folder(shown_folder_));
+      rebuild_ftp_names();
+      return kExitIncomplete;
+    }
     make_default_files();
     const int detected = detect();
     if (detected == kExitDone) {
-      for (Step step : chain_for_class(folder_class_)) run_step(step);
-      for (const std::string& name : stamping_list()) stamp(name);
+      bool chain_done = true;
+      for (Step step : chain_for_class(folder_class_)) chain_done = run_step(step) && chain_done;
+      // The files of the detection list decide the folder's version: marked
+      // after a failed step, they would hide the old files that are left
+      // from every later run. Unmarked, the next run takes the same chain,
+      // whose steps pass over the files they already converted.
+      const std::vector<std::string>& deciding = detection_list();
+      for (const std::string& name : stamping_list()) {
+        if (!chain_done && std::find(deciding.begin(), deciding.end(), name) != deciding.end()) continue;
+        stamp(name);
+      }
+      if (!chain_done) console_.say(not_marked());
     }
     rebuild_ftp_names();
     if (detected != kExitDone) return detected;
@@ -145,10 +183,11 @@ class FolderRun {
 
   // ------------------------------------------------------------ conversion chain
 
-  void run_step(Step step) {
+  // False when the step failed.
+  bool run_step(Step step) {
     const StepInfo& info = step_info(step);
     const auto path = existing(info.file);
-    if (!path) return;
+    if (!path) return true;
     StepOutcome::Kind kind = StepOutcome::Kind::already_done;
     const platform::Status written = atomic_file::update(
         *path, [&](const std::optional<std::string>& old) -> platform::Result<std::optional<std::string>> {
@@ -160,7 +199,9 @@ class FolderRun {
         });
     if (!written || kind == StepOutcome::Kind::unknown_layout) {
       fail(info.failure == FailureMessage::read ? read_failed(info.file) : write_failed(info.file));
+      return false;
     }
+    return true;
   }
 
   // ------------------------------------------------------------ stamping
@@ -188,10 +229,21 @@ class FolderRun {
   // ------------------------------------------------------------ FTP names
 
   void rebuild_ftp_names() {
-    if (commonlib_FTPConvert() < 0) fail(write_failed(commonlib::kFtpNameTableName));
+    if (commonlib_FTPConvert() >= 0) return;
+    // Which file stopped it: the old table, the file-master definitions its
+    // names are looked up in, or else the writing of the new table.
+    const fs::path work = commonlib::work_folder_setting();
+    if (!readable(platform::find_file_ci(work, commonlib::kFtpNameTableName))) {
+      fail(in_work_folder(read_failed(commonlib::kFtpNameTableName), work));
+    } else if (!readable(platform::find_file_ci(work, commonlib::kFileMasterName))) {
+      fail(in_work_folder(read_failed(commonlib::kFileMasterName), work));
+    } else {
+      fail(in_work_folder(write_failed(commonlib::kFtpNameTableName), work));
+    }
   }
 
   fs::path folder_;
+  std::string shown_folder_;
   const Console& console_;
   int folder_class_ = kClassCurrent;
   std::string newer_version_;

@@ -17,6 +17,7 @@ inline constexpr int kExitSoundUnreadable = 1;  // W_SOUND.PLC cannot be opened
 inline constexpr int kExitSoundShort = 2;       // W_SOUND.PLC is shorter than its head
 inline constexpr int kExitRefused = 3;          // newer files were not to be overwritten
 inline constexpr int kExitIncomplete = 4;       // a file could not be read, made, converted or marked
+inline constexpr int kExitUsage = 5;            // no folder, an unknown option or a folder over 256 bytes
 
 // How the run speaks: `say` gets each message, `ask` the one question
 // (true: Yes).
