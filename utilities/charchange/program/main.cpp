@@ -1,9 +1,11 @@
 // charchange: runs the outside character-change library once. The library
 // libcharchange.so lies in the install folder and exports
 //   extern "C" std::int16_t charchange_Run(int, int, int);
-// which is called with (1, 1, 0). The exit code is its result when that
-// is above 0, else 0; a library or entry that cannot be found is said on
-// standard error and ends with 127.
+// which is called with (1, 1, 0). Exit codes, each meaning one thing:
+//   0        the result was 0 or below
+//   1..124   the result itself
+//   125      a result above 124 (the result is said on standard error)
+//   127      the library or its entry cannot be found (said on standard error)
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -14,6 +16,8 @@
 namespace {
 constexpr const char* kLibrary = "libcharchange.so";
 constexpr const char* kEntry = "charchange_Run";
+constexpr int kHighestResult = 124;
+constexpr int kResultAbove = 125;
 constexpr int kNotFound = 127;
 using Entry = std::int16_t (*)(int, int, int);
 }  // namespace
@@ -31,5 +35,12 @@ int main() {
     return kNotFound;
   }
   const std::int16_t result = entry(1, 1, 0);
-  return result > 0 ? result : 0;
+  if (result <= 0) return 0;
+  // An exit code holds 8 bits, and the shells give 126 and 127 meanings
+  // of their own: a larger result would come out as another one.
+  if (result > kHighestResult) {
+    std::cerr << "charchange: the library answered " << result << std::endl;
+    return kResultAbove;
+  }
+  return result;
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 #include "testsupport/child.h"
@@ -13,27 +14,46 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<int> run_charchange(const fs::path& install, const std::string& result, const fs::path& record) {
+std::optional<int> run_charchange(const fs::path& install, const std::string& result, const fs::path& record,
+                                  const fs::path& errors = {}) {
   platform::StartOptions options;
   options.env = {{"PLCSUITE_INSTALL_DIR", install.string()},
                  {"CHARCHANGE_RESULT", result},
                  {"CHARCHANGE_RECORD", record.string()}};
-  auto process = platform::Process::start(testsupport::built_program("charchange"), {}, options);
+  std::vector<std::string> args;
+  fs::path program = testsupport::built_program("charchange");
+  if (!errors.empty()) {  // standard error into a file, through a shell
+    args = {"-c", "exec \"$0\" 2>\"$1\"", program.string(), errors.string()};
+    program = "/bin/sh";
+  }
+  auto process = platform::Process::start(program, args, options);
   if (!process) return std::nullopt;
   return process->wait(30000);
 }
 
+// Each result has an exit code of its own: none is cut to 8 bits, and
+// none takes the code of a missing library.
 TEST(Charchange, ExitsWithThePositiveResultsOfTheLibrary) {
-  const fs::path record = testsupport::make_temp_dir("record") / "args.txt";
+  const fs::path folder = testsupport::make_temp_dir("record");
+  const fs::path record = folder / "args.txt";
+  const fs::path errors = folder / "errors.txt";
   const struct {
     const char* result;
     int exit_code;
-  } cases[] = {{"0", 0}, {"-5", 0}, {"7", 7}, {"1", 1}};
+    const char* said;  // on standard error
+  } cases[] = {
+      {"0", 0, ""},      {"-5", 0, ""},       {"7", 7, ""},         {"1", 1, ""},
+      {"124", 124, ""},  {"125", 125, "125"}, {"127", 125, "127"},  {"256", 125, "256"},
+      {"300", 125, "300"}, {"32767", 125, "32767"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.result);
     fs::remove(record);
-    EXPECT_EQ(run_charchange(CHARCHANGE_STANDIN_DIR, c.result, record), std::optional<int>(c.exit_code));
+    EXPECT_EQ(run_charchange(CHARCHANGE_STANDIN_DIR, c.result, record, errors), std::optional<int>(c.exit_code));
     EXPECT_EQ(testsupport::read_file(record), "1 1 0\n");
+    const std::string said = testsupport::read_file(errors);
+    EXPECT_EQ(said.empty(), *c.said == '\0') << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
   }
 }
 
