@@ -1,5 +1,6 @@
 #include "backup_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -22,35 +23,34 @@ std::string three_digits(std::size_t k) {
   return text;
 }
 
-std::string code_page(const char* utf8) {
+std::string code_page(std::string_view utf8) {
   auto converted = platform::utf8_to_cp932(utf8);
   return converted ? *converted : std::string(utf8);
 }
 
+// Every file of one backup gets the same mode: the programs must run, and
+// whoever may read the program may read its parts.
+constexpr fs::perms kSetMode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+
 // Writes a new file `name` of `folder` from `fill` (which writes its bytes
 // into the pending file); "" when it was made, else what failed.
 template <typename Fill>
-std::string publish(const fs::path& folder, const std::string& name, bool executable, Fill fill) {
+std::string publish(const fs::path& folder, const std::string& name, Fill fill) {
   auto pending = platform::atomic_file::PendingFile::create(folder, name);
   if (!pending) return name + ": " + pending.error().message;
   if (std::string failed = fill(*pending); !failed.empty()) return name + ": " + failed;
-  if (executable) {
-    std::error_code ec;
-    fs::permissions(pending->temporary_path(),
-                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                        fs::perms::others_read | fs::perms::others_exec,
-                    ec);
-    if (ec) return name + ": " + ec.message();
-  }
+  std::error_code ec;
+  fs::permissions(pending->temporary_path(), kSetMode, ec);
+  if (ec) return name + ": " + ec.message();
   auto published = pending->publish(name);
   if (!published) return name + ": " + published.error().message;
   if (!*published) return name + ": a file of that name is in the way";
   return "";
 }
 
-std::string publish_text(const fs::path& folder, const std::string& name, const std::string& text,
-                         bool executable = false) {
-  return publish(folder, name, executable, [&](platform::atomic_file::PendingFile& file) {
+std::string publish_text(const fs::path& folder, const std::string& name, const std::string& text) {
+  return publish(folder, name, [&](platform::atomic_file::PendingFile& file) {
     auto written = file.write(text);
     return written ? std::string() : written.error().message;
   });
@@ -89,6 +89,23 @@ void remove_earlier_output(const fs::path& folder, std::vector<std::string>& fai
     fs::remove(folder / name, remove_ec);
     if (remove_ec) failures.push_back(name + ": " + remove_ec.message());
   }
+}
+
+// Entries the backup cannot hold side by side: a second file of a name (in
+// any case) would replace the first where they are written out.
+std::vector<std::string> same_names(const std::vector<fs::path>& entries) {
+  std::vector<std::string> clashes;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string name = entries[i].filename().string();
+    for (std::size_t j = 0; j < i; ++j) {
+      if (platform::iequals_cp932(entries[j].filename().string(), name)) {
+        clashes.push_back(entries[i].string() + ": a file of this name is entered already (" + entries[j].string() +
+                          "); a backup holds one file of a name");
+        break;
+      }
+    }
+  }
+  return clashes;
 }
 
 }  // namespace
@@ -139,14 +156,17 @@ std::string restore_message(bool japanese, const RestorePieces& p, const std::st
   const std::string exe = folder + "/" + name_with(".exe");
   if (parts > 1) {
     const std::string last = base + "." + three_digits(parts);
-    // This system joins the parts with PCBackup.sh as the batch does elsewhere.
+    // This system joins the parts with PCBackup.sh as the batch does
+    // elsewhere; the pieces name only the batch, so a line says it.
     const std::string script = name_with(".sh");
     if (japanese) {
       return folder + p[0] + "\r\n" + base + p[1] + script + code_page("と") + base + p[2] + last + " " + p[3] +
-             "\r\n" + base + p[4];
+             "\r\n" + base + p[4] + "\r\n" +
+             code_page("このシステムでは、部品のフォルダで sh " + script + " を実行してください。");
     }
     return p[6] + " " + folder + "\r\n" + base + p[7] + script + "," + base + p[8] + last + " \r\n" + p[9] +
-           "\r\n" + p[10] + " " + base + p[11];
+           "\r\n" + p[10] + " " + base + p[11] + "\r\n" + "On this system, run sh " + script +
+           " in the folder of the parts instead.";
   }
   if (japanese) return exe + "\r\n" + p[5];
   return p[12] + " " + exe + " " + p[13] + "\r\n" + p[14];
@@ -165,7 +185,7 @@ BackupOutcome cut_into_parts(const fs::path& folder) {
   if (outcome.parts > 1) {
     for (const auto& [name, text] : {std::pair{name_with(".bat"), restore_batch(outcome.parts)},
                                      std::pair{name_with(".sh"), restore_script(outcome.parts)}}) {
-      if (std::string failed = publish_text(folder, name, text, name.ends_with(".sh")); !failed.empty()) {
+      if (std::string failed = publish_text(folder, name, text); !failed.empty()) {
         outcome.failures.push_back(failed);
       }
     }
@@ -175,7 +195,7 @@ BackupOutcome cut_into_parts(const fs::path& folder) {
       const std::uint64_t offset = (k - 1) * kPartSize;
       const std::uint64_t length = std::min<std::uint64_t>(kPartSize, size - offset);
       std::string failed = !in ? std::string("cannot be read")
-                               : publish(folder, part_name(k), false, [&](platform::atomic_file::PendingFile& f) {
+                               : publish(folder, part_name(k), [&](platform::atomic_file::PendingFile& f) {
                                    return copy_bytes(in, offset, length, f, buffer);
                                  });
       if (!failed.empty()) outcome.failures.push_back(failed.starts_with(part_name(k)) ? failed : part_name(k) + ": " + failed);
@@ -188,7 +208,16 @@ BackupOutcome cut_into_parts(const fs::path& folder) {
 BackupOutcome make_backup(const fs::path& folder, const std::vector<fs::path>& entries, const fs::path& extractor,
                           bool japanese, const RestorePieces& pieces) {
   BackupOutcome outcome;
-  const fs::path archive = folder / name_with(".tvk");
+  outcome.failures = same_names(entries);
+  if (!outcome.failures.empty()) return outcome;
+  // The archive is built under a name of this run's own, taken before it
+  // is written, and goes when the run ends: a user's PCBackup.tvk stays.
+  auto reserved = platform::atomic_file::PendingFile::create(folder, name_with(".tvk"));
+  if (!reserved) {
+    outcome.failures.push_back(name_with(".tvk") + ": " + reserved.error().message);
+    return outcome;
+  }
+  const fs::path archive = reserved->temporary_path();
   auto packed = lha::write_archive(archive, entries, lha::Packing::stored_only);
   if (!packed) {
     outcome.failures.push_back(name_with(".tvk") + ": " + packed.error().message);
@@ -205,7 +234,7 @@ BackupOutcome make_backup(const fs::path& folder, const std::vector<fs::path>& e
   if (ec || !program || !packed_in) {
     made = name_with(".exe") + ": the extractor " + extractor.string() + " or the archive cannot be read";
   } else {
-    made = publish(folder, name_with(".exe"), true, [&](platform::atomic_file::PendingFile& file) {
+    made = publish(folder, name_with(".exe"), [&](platform::atomic_file::PendingFile& file) {
       std::string buffer;
       if (std::string failed = copy_bytes(program, 0, program_size, file, buffer); !failed.empty()) {
         return "the extractor " + failed;

@@ -2,7 +2,8 @@
 // of stored entries, the extractor program with the archive appended as
 // PCBackup.exe, cut into parts with a batch and a shell script that join
 // them again when it is longer than one part. Every file lies in the work
-// folder; only the names made here are ever deleted there.
+// folder, all with one mode; only the names made here are ever deleted
+// there (the archive itself is built under a temporary name of its own).
 #pragma once
 
 #include <array>
@@ -47,6 +48,8 @@ BackupOutcome cut_into_parts(const std::filesystem::path& folder);
 
 // The whole run: `entries` packed into `folder`/PCBackup.exe (built from
 // the program `extractor`), cut when needed; the message on success.
+// Entries of one name (in any case) from two folders are refused before
+// anything is made: written out, the second would replace the first.
 BackupOutcome make_backup(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& entries,
                           const std::filesystem::path& extractor, bool japanese, const RestorePieces& pieces);
 

@@ -26,6 +26,8 @@ const editorshared::EditorIdentity& identity() {
     made.program = kProgram;
     made.default_title = "TAVROﾊﾞｯｸｱｯﾌﾟﾕｰﾃｨﾘﾃｨ";
     made.builtin.critical = {"予測できないエラーが発生しました。"};
+    made.builtin.exclamation = {
+        "同じ名前のファイルは1つしかバックアップできません。次のファイルは登録されませんでした。"};
     for (const std::string& piece : builtin_restore_pieces()) {
       auto utf8 = platform::cp932_to_utf8(piece);
       made.builtin.message_box.push_back(utf8 ? *utf8 : piece);

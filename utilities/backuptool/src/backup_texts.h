@@ -14,9 +14,11 @@ namespace backuptool {
 inline constexpr const char* kProgram = "backuptool";
 
 // The single-instance name, the default title and the message tables:
-// [Critical] Message0 the error text, [MessageBox] Message0 to Message14
-// the pieces of the restore message.
+// [Critical] Message0 the error text, [Exclamation] Message0 the refusal of
+// a second file of one name, [MessageBox] Message0 to Message14 the pieces
+// of the restore message.
 const editorshared::EditorIdentity& identity();
+inline constexpr std::size_t kSameNameRefused = 0;  // [Exclamation]
 
 // The window's captions (code page), built-in or from the UI-text INI.
 struct WindowTexts {

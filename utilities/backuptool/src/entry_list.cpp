@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "editorshared/byte_text.h"
+#include "platform/text.h"
 
 namespace backuptool {
 namespace {
@@ -47,6 +48,56 @@ std::pair<std::string_view, std::string_view> split_path(std::string_view path) 
   return {folder, path.substr(slash + 1)};
 }
 
+// The length of the UTF-8 sequence `text` begins with (1 to 4), or 0 when
+// it begins with none.
+std::size_t utf8_sequence(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned int low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+bool is_utf8(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t n = utf8_sequence(text);
+    if (n == 0) return false;
+    text.remove_prefix(n);
+  }
+  return true;
+}
+
+// `text` in exactly `width` bytes, cut between two UTF-8 characters.
+std::string fix_utf8_len(std::string_view text, std::size_t width) {
+  std::size_t n = 0;
+  while (n < text.size()) {
+    const std::size_t next = n + utf8_sequence(text.substr(n));
+    if (next > width) break;
+    n = next;
+  }
+  std::string column(text.substr(0, n));
+  column.resize(width, ' ');
+  return column;
+}
+
 // The selected rows of a list of `size` rows, in order, each once.
 std::vector<std::size_t> rows_of(std::vector<std::size_t> selected, std::size_t size) {
   std::sort(selected.begin(), selected.end());
@@ -63,7 +114,8 @@ void erase_rows(List& list, const std::vector<std::size_t>& rows) {
 }  // namespace
 
 std::string entry_line(std::string_view folder, std::string_view name) {
-  std::string line = editorshared::fix_byte_len_dbcs(name, kNameColumn);
+  std::string line =
+      is_utf8(name) ? fix_utf8_len(name, kNameColumn) : editorshared::fix_byte_len_dbcs(name, kNameColumn);
   line += folder;
   if (folder.empty() || folder.back() != '/') line += '/';
   line += name;
@@ -72,6 +124,27 @@ std::string entry_line(std::string_view folder, std::string_view name) {
 
 std::string entry_path(std::string_view line) {
   return line.size() > kNameColumn ? std::string(line.substr(kNameColumn)) : std::string();
+}
+
+std::string display_text(std::string_view bytes) {
+  if (is_utf8(bytes)) return std::string(bytes);
+  return platform::cp932_to_utf8_lossy(bytes);
+}
+
+std::string display_path(std::string_view path) {
+  std::string shown;
+  while (true) {
+    const std::size_t slash = path.find('/');
+    shown += display_text(path.substr(0, slash));
+    if (slash == std::string_view::npos) return shown;
+    shown += '/';
+    path.remove_prefix(slash + 1);
+  }
+}
+
+std::string display_entry_line(std::string_view line) {
+  if (line.size() <= kNameColumn) return display_text(line);
+  return display_text(line.substr(0, kNameColumn)) + display_path(line.substr(kNameColumn));
 }
 
 std::string filter_pattern(std::string_view text) {
@@ -119,15 +192,27 @@ void BackupLists::set_filter(std::string_view text) {
 
 bool BackupLists::add(std::vector<std::size_t> selected) {
   selected = rows_of(std::move(selected), files_.size());
+  refused_.clear();
   if (selected.empty()) return false;
   const std::string folder = folder_.string();
+  std::vector<std::size_t> leaving;
   for (std::size_t index : selected) {
     std::string line = entry_line(folder, files_[index]);
     const bool known = std::any_of(entries_.begin(), entries_.end(),
                                    [&](const std::string& e) { return same_text(e, line); });
-    if (!known) entries_.push_back(std::move(line));
+    if (!known) {
+      const bool same_name = std::any_of(entries_.begin(), entries_.end(), [&](const std::string& e) {
+        return platform::iequals_cp932(split_path(entry_path(e)).second, files_[index]);
+      });
+      if (same_name) {
+        refused_.push_back(entry_path(line));
+        continue;
+      }
+      entries_.push_back(std::move(line));
+    }
+    leaving.push_back(index);
   }
-  erase_rows(files_, selected);
+  erase_rows(files_, leaving);
   return true;
 }
 

@@ -2,8 +2,9 @@
 // filter, and the entry list of the files to back up. No widget: the
 // window shows these lists and hands the user's selections in.
 //
-// Names and paths are the file system's bytes (the Japanese code page, as
-// the suite's files are named); the window converts them for display.
+// Names and paths are the file system's bytes (UTF-8 mostly, the Japanese
+// code page for some of the suite's files); the window shows them through
+// display_text().
 #pragma once
 
 #include <cstddef>
@@ -20,11 +21,21 @@ inline constexpr std::size_t kNameColumn = 99;
 inline constexpr std::string_view kSuitePattern = "*.plc;*.cmt;*.1;*.2;*.3;*.wav;*.xls;tavro.ini";
 
 // An entry line: the file name in a column of exactly 99 bytes (padded
-// with blanks, or cut where no two-byte character is split), then the
-// whole path: the folder, "/", the name.
+// with blanks, or cut where no character of several bytes is split, in
+// UTF-8 or in the code page), then the whole path: the folder, "/", the
+// name.
 std::string entry_line(std::string_view folder, std::string_view name);
 // The whole path an entry line carries (from byte 100 on).
 std::string entry_path(std::string_view line);
+
+// A name as the window shows it (UTF-8): the bytes as they stand when they
+// are UTF-8, as the file system has them, else read as the Japanese code
+// page. A path or an entry line is shown part by part (each folder, the
+// name column), so that one name of the code page leaves the others as
+// they are.
+std::string display_text(std::string_view bytes);
+std::string display_path(std::string_view path);
+std::string display_entry_line(std::string_view line);
 
 // The pattern of a filter text: the suite's pattern for a text whose first
 // five bytes are "TAVRO" in any case, else the text as it stands.
@@ -58,8 +69,14 @@ class BackupLists {
 
   // Add: the selected files (indexes into files()) join the end of the
   // entry list unless an equal line (in any case) is there already; each
-  // leaves the file list either way. False when nothing is selected.
+  // leaves the file list either way. A file whose name (in any case) an
+  // entry of another folder has already is refused: the backup restores
+  // every file under its name alone, so the second would replace the
+  // first. It stays in the file list and refused() names it. False when
+  // nothing is selected.
   bool add(std::vector<std::size_t> selected);
+  // The whole paths of the files the last add refused.
+  const std::vector<std::string>& refused() const { return refused_; }
   // Delete: the selected entries leave the entry list; a file of the shown
   // folder goes back to the end of the file list unless its name is there.
   // False when nothing is selected.
@@ -77,6 +94,7 @@ class BackupLists {
   std::string pattern_;
   std::vector<std::string> files_;
   std::vector<std::string> entries_;
+  std::vector<std::string> refused_;
 };
 
 }  // namespace backuptool

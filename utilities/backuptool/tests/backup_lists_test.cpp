@@ -34,6 +34,30 @@ TEST(BackupEntryLine, NameColumnOfNinetyNineBytesThenTheWholePath) {
   EXPECT_EQ(entry_path(entry_line("/", "a.plc")), "/a.plc");
 }
 
+// Names come as the file system has them: UTF-8 shown as it stands, a
+// name of the Japanese code page read as such, each part of a path alone.
+TEST(BackupEntryLine, NamesAreShownAsTheFileSystemHasThem) {
+  const std::string utf8 = "\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf.xls";  // "データ.xls"
+  const std::string cp932 = "\x83\x66\x81\x5b\x83\x5e.xls";                    // the same in the code page
+  EXPECT_EQ(display_text("W_Sound.plc"), "W_Sound.plc");
+  EXPECT_EQ(display_text(utf8), utf8);
+  EXPECT_EQ(display_text(cp932), utf8);
+  EXPECT_EQ(display_path("/data/" + cp932 + "/" + utf8), "/data/" + utf8 + "/" + utf8);
+
+  const std::string folder = "/data/\xe4\xbd\x9c\xe6\xa5\xad";  // "/data/作業"
+  const struct {
+    std::string name;
+    std::size_t blanks;  // the column is 99 bytes of the name as it is stored
+  } rows[] = {{utf8, 99 - utf8.size()}, {cp932, 99 - cp932.size()}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(display_entry_line(entry_line(folder, row.name)),
+              utf8 + std::string(row.blanks, ' ') + folder + "/" + utf8);
+  }
+  // A UTF-8 name is cut between two characters, never inside one.
+  const std::string long_utf8 = std::string(97, 'a') + "\xe3\x83\x87.plc";
+  EXPECT_EQ(entry_line("/d", long_utf8).substr(0, kNameColumn), std::string(97, 'a') + "  ");
+}
+
 TEST(BackupFilter, PatternsAndMatches) {
   EXPECT_EQ(filter_pattern("TAVRO\x8a\xd6\x98\x41\xcc\xa7\xb2\xd9"), kSuitePattern);  // the built-in item
   EXPECT_EQ(filter_pattern("tavro files"), kSuitePattern);
@@ -113,6 +137,28 @@ TEST_F(BackupListsTest, DeleteReturnsOnlyFilesOfTheShownFolderToTheEnd) {
   lists.remove_all();
   EXPECT_EQ(lists.files(), (std::vector<std::string>{"C.plc", "A.plc", "B.plc"}));
   EXPECT_FALSE(lists.ok_enabled());
+}
+
+// The backup writes every file out under its name alone: a second file of
+// a name (in any case) from another folder is refused and stays listed.
+TEST_F(BackupListsTest, ASecondFileOfOneNameIsRefused) {
+  testsupport::write_file(other_ / "a.PLC", "other A");
+  BackupLists lists(shown_, "*.plc");
+  ASSERT_TRUE(lists.add({0}));  // A.plc of the shown folder
+  EXPECT_TRUE(lists.refused().empty());
+
+  lists.show_folder(other_);
+  ASSERT_EQ(lists.files(), (std::vector<std::string>{"D.plc", "a.PLC"}));
+  ASSERT_TRUE(lists.add({0, 1}));
+  EXPECT_EQ(lists.refused(), std::vector<std::string>{(other_ / "a.PLC").string()});
+  EXPECT_EQ(lists.files(), std::vector<std::string>{"a.PLC"});
+  EXPECT_EQ(lists.entry_paths(), (std::vector<fs::path>{shown_ / "A.plc", other_ / "D.plc"}));
+
+  // Once the first is deleted, the second may come in.
+  ASSERT_TRUE(lists.remove({0}));
+  ASSERT_TRUE(lists.add({0}));
+  EXPECT_TRUE(lists.refused().empty());
+  EXPECT_EQ(lists.entry_paths(), (std::vector<fs::path>{other_ / "D.plc", other_ / "a.PLC"}));
 }
 
 TEST_F(BackupListsTest, ALongNameIsPackedWholeAndComesBack) {

@@ -11,6 +11,7 @@
 #include "backup_run.h"
 #include "lha/archive_writer.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "self_extract.h"
 #include "testsupport/child.h"
 #include "testsupport/environment.h"
@@ -67,7 +68,11 @@ TEST(BackupRestoreFiles, MessagesNameTheFilesToCopy) {
             "The following file is created in /data/work\r\n"
             "PCBackup.bat,PCBackup.sh,PCBackup.001-PCBackup.003 \r\n"
             "Please copy upper file in the destinated folder.\r\n"
-            "After PCBackup.bat is executed, the data file of TAVRO is created.");
+            "After PCBackup.bat is executed, the data file of TAVRO is created.\r\n"
+            "On this system, run sh PCBackup.sh in the folder of the parts instead.");
+  const std::string japanese = restore_message(true, pieces, "/w", 2);
+  EXPECT_NE(japanese.find("\r\n" + *platform::utf8_to_cp932("このシステムでは、部品のフォルダで sh PCBackup.sh を実行してください。")),
+            std::string::npos);
   EXPECT_EQ(restore_message(false, pieces, "/data/work", 0),
             "Please copy /data/work/PCBackup.exe in destinated folder and execute.\r\n"
             "After that, the data file of TAVRO is created.");
@@ -194,6 +199,13 @@ TEST_F(BackupRunTest, PartsJoinedByTheScriptGiveTheProgramAgain) {
   ASSERT_GE(outcome.parts, 2u);
   EXPECT_NE(outcome.message.find("PCBackup.sh"), std::string::npos);
 
+  // One mode for the whole set: the programs run, and whoever may read one
+  // file of it may read them all.
+  for (const std::string& name : names_in(work_)) {
+    EXPECT_EQ(fs::status(work_ / name).permissions(), fs::status(work_ / "PCBackup.exe").permissions()) << name;
+  }
+  EXPECT_NE(fs::status(work_ / "PCBackup.exe").permissions() & fs::perms::owner_exec, fs::perms::none);
+
   const fs::path restored = testsupport::make_temp_dir("restored");
   for (std::size_t k = 1; k <= outcome.parts; ++k) fs::copy_file(work_ / part_name(k), restored / part_name(k));
   fs::copy_file(work_ / "PCBackup.sh", restored / "PCBackup.sh");
@@ -203,21 +215,41 @@ TEST_F(BackupRunTest, PartsJoinedByTheScriptGiveTheProgramAgain) {
 }
 
 TEST_F(BackupRunTest, OnlyTheNamesItMakesAreReplacedAndAUsersFileIsPacked) {
-  testsupport::write_file(work_ / "PCBackup.txt", "the user's notes");
-  entries_.push_back(work_ / "PCBackup.txt");
-  contents_.push_back("the user's notes");
+  // The user's own files called PCBackup, an archive among them.
+  for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"PCBackup.txt", "the user's notes"},
+                                    std::pair<std::string, std::string>{"PCBackup.tvk", "the user's archive"}}) {
+    testsupport::write_file(work_ / name, bytes);
+    entries_.push_back(work_ / name);
+    contents_.push_back(bytes);
+  }
   // What an earlier run with parts left.
   for (const char* name : {"PCBackup.001", "PCBackup.002", "PCBackup.bat", "PCBackup.sh", "PCBackup.exe"}) {
     testsupport::write_file(work_ / name, "old");
   }
   const BackupOutcome outcome = back_up();
   ASSERT_TRUE(outcome.done) << (outcome.failures.empty() ? "" : outcome.failures[0]);
-  EXPECT_EQ(names_in(work_), (std::vector<std::string>{"PCBackup.exe", "PCBackup.txt"}));
+  EXPECT_EQ(names_in(work_), (std::vector<std::string>{"PCBackup.exe", "PCBackup.tvk", "PCBackup.txt"}));
   EXPECT_EQ(testsupport::read_file(work_ / "PCBackup.txt"), "the user's notes");
+  EXPECT_EQ(testsupport::read_file(work_ / "PCBackup.tvk"), "the user's archive");
   const fs::path restored = testsupport::make_temp_dir("restored");
   fs::copy_file(work_ / "PCBackup.exe", restored / "PCBackup.exe");
   EXPECT_EQ(run_in(restored, restored / "PCBackup.exe"), 0);
   expect_extracted(restored);
+}
+
+// Written out, the second file of a name would replace the first: such a
+// backup is refused before anything is made.
+TEST_F(BackupRunTest, TwoFilesOfOneNameAreRefusedBeforePacking) {
+  const fs::path other = testsupport::make_temp_dir("other");
+  testsupport::write_file(other / "w_sound.PLC", "another folder's");
+  entries_.push_back(other / "w_sound.PLC");
+  const BackupOutcome outcome = back_up();
+  EXPECT_FALSE(outcome.done);
+  EXPECT_TRUE(outcome.message.empty());
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_TRUE(outcome.failures[0].starts_with((other / "w_sound.PLC").string())) << outcome.failures[0];
+  EXPECT_NE(outcome.failures[0].find((sources_ / "W_Sound.plc").string()), std::string::npos) << outcome.failures[0];
+  EXPECT_EQ(names_in(work_), std::vector<std::string>{});
 }
 
 TEST_F(BackupRunTest, FailuresAreReportedAndNothingClaimsSuccess) {

@@ -21,6 +21,7 @@
 #include "editorshared/qt/qt_text.h"
 #include "editorshared/qt/window_parts.h"
 #include "platform/folders.h"
+#include "platform/text.h"
 
 namespace backuptool {
 namespace {
@@ -167,9 +168,11 @@ bool BackupWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void BackupWindow::show_lists() {
   file_list_->clear();
-  for (const std::string& name : lists_->files()) file_list_->addItem(editorshared::to_qt(name));
+  for (const std::string& name : lists_->files()) file_list_->addItem(QString::fromStdString(display_text(name)));
   entry_list_->clear();
-  for (const std::string& line : lists_->entries()) entry_list_->addItem(editorshared::to_qt(line));
+  for (const std::string& line : lists_->entries()) {
+    entry_list_->addItem(QString::fromStdString(display_entry_line(line)));
+  }
 }
 
 void BackupWindow::apply_filter() {
@@ -189,6 +192,13 @@ void BackupWindow::entry_command(int index) {
   if (!ran) return;
   show_lists();
   ok_->setEnabled(lists_->ok_enabled());
+  if (!lists_->refused().empty()) {
+    std::string text = session_.messages.text(editorshared::Table::exclamation, kSameNameRefused);
+    for (const std::string& path : lists_->refused()) {
+      text += "\r\n" + platform::utf8_to_cp932_lossy(display_path(path));
+    }
+    session_.prompts.show(text, texts_.title, editorshared::Icon::exclamation);
+  }
 }
 
 void BackupWindow::pack() {

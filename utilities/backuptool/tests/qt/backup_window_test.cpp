@@ -3,8 +3,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileSystemModel>
 #include <QListWidget>
 #include <QTest>
+#include <QTreeView>
 
 #include "backup_texts.h"
 #include "editorshared/neighbours.h"
@@ -63,6 +65,37 @@ TEST_F(BackupWindowTest, CtrlASelectsAllOnlyWithASelectionAndAddWithoutOneLeaves
   window.findChild<QAbstractButton*>("cmdEntry3")->click();
   EXPECT_EQ(files->count(), 3);
   EXPECT_FALSE(ok->isEnabled());
+}
+
+// The lists show names as the file system has them (UTF-8 here), and the
+// box after Add names the file of an entered name that it refused.
+TEST_F(BackupWindowTest, NamesShowAsTheFileSystemHasThemAndASecondOfANameIsRefused) {
+  const std::string utf8 = "\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf.plc";  // "データ.plc"
+  testsupport::write_file(work_ / utf8, "x");
+  const fs::path other = testsupport::make_temp_dir("other");
+  testsupport::write_file(other / "a.PLC", "y");
+  BackupWindow window(session_, work_, "pcbackup");
+  auto* files = window.findChild<QListWidget*>("lstFile");
+  auto* entries = window.findChild<QListWidget*>("lstEntry");
+  ASSERT_EQ(files->count(), 4);
+  EXPECT_EQ(files->item(3)->text(), QString::fromStdString(utf8));
+  window.findChild<QAbstractButton*>("cmdEntry2")->click();
+  ASSERT_EQ(entries->count(), 4);
+  EXPECT_TRUE(entries->item(3)->text().startsWith(QString::fromStdString(utf8 + "  ")));
+  EXPECT_TRUE(entries->item(3)->text().endsWith(QString::fromStdString("/" + utf8)));
+
+  auto* tree = window.findChild<QTreeView*>("dirList");
+  auto* model = static_cast<QFileSystemModel*>(tree->model());
+  tree->setCurrentIndex(model->index(QString::fromStdString(other.string())));
+  ASSERT_EQ(files->count(), 1);
+  files->item(0)->setSelected(true);
+  window.findChild<QAbstractButton*>("cmdEntry0")->click();
+  ASSERT_EQ(prompts_.asked.size(), 1u);
+  EXPECT_EQ(prompts_.asked[0].icon, editorshared::Icon::exclamation);
+  EXPECT_TRUE(prompts_.asked[0].text.starts_with(session_.messages.text(editorshared::Table::exclamation, 0)));
+  EXPECT_NE(prompts_.asked[0].text.find((other / "a.PLC").string()), std::string::npos);
+  EXPECT_EQ(files->count(), 1);
+  EXPECT_EQ(entries->count(), 4);
 }
 
 // OK without the extractor: the failure is shown as an error, never as
