@@ -40,12 +40,12 @@ void copy_bytes(std::string& to, std::size_t to_offset, std::string_view from,
               to.begin() + static_cast<std::ptrdiff_t>(to_offset));
 }
 
-StepOutcome converted(std::string bytes) { return {Kind::converted, std::move(bytes)}; }
-
 // The head a work-copy step writes: the old version text (bytes 0 to 7)
-// until the stamping, and bytes 8 and 9, which the new layout reads as
-// zero, cleared.
+// until the stamping; bytes 8 and 9 stay zero, as the new layouts read
+// them.
 void copy_version_text(std::string& to, std::string_view from) { copy_bytes(to, 0, from, 0, 8); }
+
+StepOutcome converted(std::string bytes) { return {Kind::converted, std::move(bytes)}; }
 StepOutcome done() { return {Kind::already_done, {}}; }
 StepOutcome unknown() { return {Kind::unknown_layout, {}}; }
 
