@@ -98,6 +98,32 @@ TEST_F(CollectionTest, APassPublishesEveryRecordFirstThenOnlyChangedOnes) {
   EXPECT_EQ(records[0].cell[0], 2);
 }
 
+TEST_F(CollectionTest, AFailedBlockBesideAReadThatSucceedsIsReportedAndNothingIsShown) {
+  // DT1000-DT1004 are one block, DT2000 a second read; the block fails.
+  std::vector<SheetDefinitionRecord> records;
+  for (int i = 0; i < 5; ++i) {
+    model_.set_word(1, plcsim::Area::DT, 1000 + i, static_cast<std::uint16_t>(50 + i));
+    records.push_back(word(1, "DT", static_cast<std::int16_t>(1000 + i), static_cast<std::int16_t>(2 + i)));
+  }
+  model_.set_word(1, plcsim::Area::DT, 2000, 7);
+  records.push_back(word(1, "DT", 2000, 8));
+  load(records);
+  memory_->fail_call(CallKind::read_words, 1, -61);
+  full_pass();
+  EXPECT_EQ(recorder_->count(CallKind::read_words), 2);
+  EXPECT_TRUE(taken().empty()) << "no value that was not read";
+  const auto error = sheet_->message(sheetlink::kChannelError);
+  ASSERT_TRUE(error);
+  EXPECT_FALSE(error->text.empty());
+
+  // The next pass reads them all.
+  full_pass();
+  const std::vector<DisplayRecord> shown = taken();
+  ASSERT_EQ(shown.size(), 6u);
+  EXPECT_EQ(shown[0].values[0], 50);
+  EXPECT_EQ(shown[5].values[0], 7);
+}
+
 TEST_F(CollectionTest, AStepReadsOneStationAndASilentStationsWordsCountTowardTheLimit) {
   std::vector<SheetDefinitionRecord> records;
   for (int i = 0; i < 20; ++i) records.push_back(word(2, "DT", static_cast<std::int16_t>(i), static_cast<std::int16_t>(2 + i)));

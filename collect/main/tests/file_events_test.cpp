@@ -83,6 +83,35 @@ TEST_F(FileEventTest, EventV10AddsARowOfTheDateTimeAndTheStationsValues) {
   EXPECT_EQ(app_->cFile.line_count(1, 1), 1);
 }
 
+TEST_F(FileEventTest, AValueThatWasNotReadLeavesItsColumnEmpty) {
+  // Columns 3 and 4 are DT0 and DT1, or DT0-DT1 (as one value) and DT100:
+  // two reads, the first failing and the second not. No value read is
+  // written as 0.
+  struct Case {
+    const char* name;
+    bool two_reads;
+    bool fails;
+    bool silent;
+  };
+  const Case cases[] = {
+      {"the read fails", false, true, false},
+      {"the station does not answer", false, false, true},
+      {"the first of two reads fails", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(work("DEMO.1"));
+    process([&](ProcessRecord& p) {
+      p.items[2].word_count = c.two_reads ? 2 : 1;
+      std::strcpy(p.items[3].device_number, c.two_reads ? "100" : "1");
+    });
+    app_->work.station_state[kDemoStation] = c.silent ? plctools::kStationSilent : plctools::kStationAnswers;
+    if (c.fails) memory_->fail_call(plctools::CallKind::read_words, 1, plclink::kErrNoReply);
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(demo(1), "\"12/13/2026\",\"01:02:03\",\"\",\"\"\r\n");
+  }
+}
+
 TEST_F(FileEventTest, RowLimitsInBothOrdersWithTheLimitEvent) {
   struct Case {
     std::int16_t order;

@@ -517,22 +517,26 @@ std::vector<ItemValue> CFile::ReadItemValues(int task, const ProcessRecord& proc
         work.station_state[station] = plctools::kStationAnswers;
       }
     }
+    // A value that was not read (a failed or skipped read) is never
+    // written: its item gets no value record, and its column stays empty.
     const bool have = read && code == 0;
     std::size_t next_word = 0;
     std::size_t next_register = 0;
     for (std::size_t i = first; i < end; ++i) {
       const IndexItem& item = items[i];
+      // A board's link registers come from the link table, read or not.
+      const bool from_link_table = item.kind == kLinkRegisterKind && !registers.empty();
       std::vector<std::int16_t> got;
       for (int k = 0; k < item.word_count; ++k) {
         const DeviceReadItem* source = nullptr;
-        if (item.kind == kLinkRegisterKind && !registers.empty()) {
+        if (from_link_table) {
           source = next_register < registers.size() ? &registers[next_register++] : nullptr;
         } else {
           source = next_word < words.size() ? &words[next_word++] : nullptr;
         }
-        got.push_back(have && source != nullptr ? static_cast<std::int16_t>(source->value)
-                                                : std::int16_t{0});
+        got.push_back(source != nullptr ? static_cast<std::int16_t>(source->value) : std::int16_t{0});
       }
+      if (!have && !(read && from_link_table)) continue;
       ItemValue value;
       value.position = item.position;
       const std::uint16_t low = static_cast<std::uint16_t>(got[0]);
