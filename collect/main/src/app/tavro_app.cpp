@@ -172,6 +172,11 @@ bool CTavroApp::SetMessageNumbers() {
                         std::to_string(sheetlink::kDefaultUserStart) + " is used]",
                     logcode::kUserStartRefused);
   }
+  for (const RefusedSetting& refused : read.refused_periods) {
+    WriteMessageLog("App SetMessageNumbers[" + refused.key + "=" + std::to_string(refused.written) +
+                        " is below 0; the default " + std::to_string(refused.taken) + " is used]",
+                    logcode::kSettingRefused);
+  }
   const std::uint32_t periods[kTickTimers] = {
       settings.display_period, settings.link_period, settings.file_period, settings.macro_period,
       settings.reconnect_period, timer::kFixedPeriod, timer::kFixedPeriod, settings.link_period,

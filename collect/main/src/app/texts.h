@@ -86,6 +86,8 @@ inline constexpr int kEventStatesNotSaved = 112;
 inline constexpr int kWorkerDidNotFinish = 113;
 inline constexpr int kTimedOut = 114;
 inline constexpr int kUserStartRefused = 115;
+// Another setting that cannot be taken as written, and the default taken.
+inline constexpr int kSettingRefused = 115;
 inline constexpr int kListMemory = 120;
 }  // namespace logcode
 
