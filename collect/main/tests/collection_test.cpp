@@ -16,6 +16,7 @@
 #include "sheetlink/spreadsheet.h"
 #include "sheet/sheet_definitions.h"
 #include "testsupport/environment.h"
+#include "testsupport/texts.h"
 
 namespace tavro_test {
 namespace {
@@ -122,6 +123,28 @@ TEST_F(CollectionTest, AFailedBlockBesideAReadThatSucceedsIsReportedAndNothingIs
   ASSERT_EQ(shown.size(), 6u);
   EXPECT_EQ(shown[0].values[0], 50);
   EXPECT_EQ(shown[5].values[0], 7);
+}
+
+TEST_F(CollectionTest, ARecordOutsideItsDevicesRangeIsLoggedOnceAndTheRestOfItsStationCollected) {
+  struct Case {
+    std::int16_t number;
+    std::int16_t words;
+  };
+  // DT's highest number is 32764.
+  for (const Case& c : {Case{-1, 1}, Case{32765, 1}, Case{32764, 16}}) {
+    SCOPED_TRACE(std::to_string(c.number) + " with " + std::to_string(c.words) + " words");
+    const int logged = testsupport::count_of(message_log(), "App LsExcelSheetRead[T_Sheet: 1 record(s)");
+    load({word(1, "DT", c.number, 2, record::kFormatText, c.words), word(1, "DT", 1, 3)});
+    for (int pass = 0; pass < 3; ++pass) {
+      full_pass();
+      const std::vector<DisplayRecord> shown = taken();
+      if (pass == 0) {
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].values[0], 101) << "DT1 beside it";
+      }
+    }
+    EXPECT_EQ(testsupport::count_of(message_log(), "App LsExcelSheetRead[T_Sheet: 1 record(s)"), logged + 1);
+  }
 }
 
 TEST_F(CollectionTest, AStepReadsOneStationAndASilentStationsWordsCountTowardTheLimit) {

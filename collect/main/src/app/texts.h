@@ -81,6 +81,7 @@ inline constexpr int kAlreadyRunning = 100;
 inline constexpr int kLinkService = 101;
 inline constexpr int kSortMemory = 101;
 inline constexpr int kSheetUnreadable = 104;
+inline constexpr int kSheetRecordsDropped = 104;
 inline constexpr int kNoMemory = 111;
 inline constexpr int kEventStatesNotSaved = 112;
 inline constexpr int kWorkerDidNotFinish = 113;
