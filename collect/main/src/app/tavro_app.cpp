@@ -1200,7 +1200,11 @@ void CTavroApp::CheckStations(std::int16_t store) {
 
 plclink::OpenRecord* CTavroApp::StationRecord(std::int16_t station) {
   plclink::OpenRecord* caller = alarm.CallerRecord(station);
-  return caller != nullptr ? caller : &MainTask;
+  if (caller != nullptr) return caller;
+  if (ethernet_unit_port(MainTask.port_kind) && settings.ether_thread_mode == 0) {
+    return ether.ConnectedRecord(station);
+  }
+  return &MainTask;
 }
 
 std::int16_t CTavroApp::ProbeStation(std::int16_t station) {

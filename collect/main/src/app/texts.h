@@ -73,6 +73,9 @@ inline constexpr int kWorkerDidNotFinish = 291;
 // A hand-shake with the worker, a polling thread or the spreadsheet side
 // was given up after its time limit.
 inline constexpr int kTimedOut = 292;
+// A request for a station whose Ethernet unit is not connected (%d: the
+// station).
+inline constexpr int kUnitNotConnected = 301;
 }  // namespace msg
 
 // Codes of Message.log lines.
