@@ -12,8 +12,15 @@ constexpr std::int16_t kAllStations = 255;
 }  // namespace
 
 StationLine::StationLine(CTavroApp& app, std::int16_t station) : work_(&app.work) {
+  // Station 255 is no station of its own: its writes go to each station
+  // that answers, on that station's line; what else it needs (a formula)
+  // takes the main task, as ever.
+  if (station == kAllStations) {
+    record_ = &app.MainTask;
+    return;
+  }
   const bool unit_threads = app.settings.ether_thread_mode != 0 && ethernet_unit_port(app.MainTask.port_kind);
-  if (!unit_threads || station == kAllStations || app.alarm.CallerRecord(station) != nullptr) {
+  if (!unit_threads || app.alarm.CallerRecord(station) != nullptr) {
     record_ = app.StationRecord(station);
     if (record_ == nullptr) missing_ = Missing::unit_not_connected;
     return;
