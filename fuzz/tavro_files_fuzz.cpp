@@ -2,6 +2,7 @@
 // a user file's head, the station selection, the modem sites, the relay
 // settings and the unit lists (Ethernet stations, data loggers).
 // Whatever the bytes, a reader gives a code and tables within their sizes.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -27,6 +28,15 @@ void sheet_definitions(const std::string& bytes, bool word_devices) {
     if (!word_devices || letters.empty()) return std::nullopt;
     return static_cast<std::int16_t>(letters[0] % 24);
   };
+  lookups.word_highest = [&](std::string_view letters) -> std::optional<std::int16_t> {
+    if (letters.empty() || letters[0] % 2 == 0) return std::nullopt;
+    return static_cast<std::int16_t>(letters[0] * 100);
+  };
+  int dropped = 0;
+  lookups.out_of_range = [&](int, const std::string& device) {
+    if (device.empty()) std::abort();
+    ++dropped;
+  };
   lookups.user_file = [&](int number) {
     tavro::UserFileHead head{};
     if (number % 3 == 1) head = tavro::parse_user_file_head(bytes);
@@ -35,6 +45,8 @@ void sheet_definitions(const std::string& bytes, bool word_devices) {
   const std::int16_t result = tavro::read_sheet_definitions(bytes, lookups, tables);
   if (result < tavro::kSheetRead || result > tavro::kSheetEmpty) std::abort();
   const tavro::SheetCounts& c = tables.counts;
+  // A record is dropped once at most.
+  if (dropped > std::max<int>(c.records, 0)) std::abort();
   if (c.bits < 0 || c.bits > tavro::kDisplayItemMax || c.words < 0 || c.words > tavro::kDisplayItemMax ||
       c.others < 0 || c.others > tavro::kDisplayItemMax || c.files < 0 || c.files > tavro::kSheetFileMax) {
     std::abort();

@@ -24,6 +24,7 @@
 namespace e2e_test {
 namespace {
 
+namespace fs = std::filesystem;
 namespace sf = settingsfiles;
 
 constexpr std::uint32_t kShowMs = 60000;
@@ -122,6 +123,98 @@ TEST_P(TavroUnitsTest, AUnitNobodyListensForIsGivenUpAfterItsRetries) {
 INSTANTIATE_TEST_SUITE_P(Modes, TavroUnitsTest,
                          ::testing::Values(UnitsMode{"Threads", true}, UnitsMode{"MainLoop", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A spreadsheet request for station 1 goes to station 1's unit only: with
+// the units' threads on and off, while that unit, another unit (held by its
+// second trigger) or none is connected.
+enum class Connected { own, other, none };
+struct RequestCase {
+  const char* name;
+  bool threads;
+  Connected connected;
+};
+void PrintTo(const RequestCase& c, std::ostream* out) { *out << c.name; }
+
+class TavroUnitRequestTest : public TavroSheetTest, public ::testing::WithParamInterface<RequestCase> {
+ protected:
+  static int held_event(int station) { return 150 + station; }
+  static int connected_event(int station) { return 200 + station; }
+
+  void prepare_work() override {
+    for (int i = 0; i < kUnits; ++i) {
+      plcsim::SimulatorOptions options;
+      options.tcp_server = plcsim::TcpAddress{"127.0.0." + std::to_string(i + 2), 0};
+      units_[static_cast<std::size_t>(i)] = std::make_unique<plcsim::Simulator>(options);
+      ASSERT_TRUE(units_[static_cast<std::size_t>(i)]->start().ok());
+    }
+    use_ethernet(GetParam().threads);
+    if (HasFatalFailure()) return;
+    sf::EtherGeneralRecord general{};
+    general.max_units = 1;
+    std::vector<sf::EtherStationRecord> records(64);
+    for (int i = 0; i < kUnits; ++i) {
+      sf::EtherStationRecord& u = records[static_cast<std::size_t>(i)];
+      const auto station = static_cast<std::int16_t>(i + 1);
+      u.used = 1;
+      u.station = station;
+      u.ip[0] = 127;
+      u.ip[3] = static_cast<std::int16_t>(i + 2);
+      u.port = static_cast<std::int16_t>(units_[static_cast<std::size_t>(i)]->tcp_port());
+      u.connection_type = 1;
+      u.own_station = 64;
+      u.address_word = 2;
+      u.contact_time = 5;
+      u.second_trigger = {1, 22, static_cast<std::int16_t>(held_event(station))};
+      u.connected_event = {1, 22, static_cast<std::int16_t>(connected_event(station))};
+    }
+    testsupport::write_file(layout_.work_folder / "W_Ether.plc", mkwork::ether_file_image(general, records));
+  }
+
+  bool wrote(int unit) {
+    for (const auto& e : units_[static_cast<std::size_t>(unit)]->frame_log().entries(plcsim::Direction::received)) {
+      if (e.text.find("#WD") != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  std::array<std::unique_ptr<plcsim::Simulator>, kUnits> units_;
+};
+
+TEST_P(TavroUnitRequestTest, ARequestGoesToItsStationsUnitOrIsRefused) {
+  const int held = GetParam().connected == Connected::own ? 1 : GetParam().connected == Connected::other ? 2 : 0;
+  if (held != 0) {
+    ASSERT_TRUE(sheet_->set_event(static_cast<std::int16_t>(held_event(held)), true));
+    ASSERT_TRUE(testsupport::eventually([&] { return event_on(connected_event(held)); }, kShowMs))
+        << "unit " << held << " is connected\n" << message_log();
+  }
+  const fs::path output = testsupport::make_temp_dir("request") / "request.txt";
+  platform::Process& request = start_program("sheetctl", {"request", "2", "1", "DT7", "--value", "5"}, output);
+  ASSERT_TRUE(request.wait(kAnswerMs));
+  const std::string answer = testsupport::read_file(output);
+
+  if (held == 1) {
+    EXPECT_NE(answer.find("result value 5 "), std::string::npos) << answer;
+    EXPECT_EQ(units_[0]->model().word(1, plcsim::Area::DT, 7), 5) << "written to station 1's unit";
+  } else {
+    EXPECT_NE(answer.find("result value -1 "), std::string::npos) << answer;
+    const auto error = sheet_->message(sheetlink::kChannelError);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->text.find("Station 1: its Ethernet unit is not connected"), std::string::npos) << error->text;
+    EXPECT_FALSE(wrote(0));
+  }
+  EXPECT_FALSE(wrote(1)) << "nothing written to station 2's unit";
+  EXPECT_FALSE(wrote(2)) << "nothing written to station 3's unit";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TavroUnitRequestTest,
+    ::testing::Values(RequestCase{"MainLoopOwnUnit", false, Connected::own},
+                      RequestCase{"MainLoopAnotherUnit", false, Connected::other},
+                      RequestCase{"MainLoopNoUnit", false, Connected::none},
+                      RequestCase{"ThreadsOwnUnit", true, Connected::own},
+                      RequestCase{"ThreadsAnotherUnit", true, Connected::other},
+                      RequestCase{"ThreadsNoUnit", true, Connected::none}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The server mode: the unit is a data-logger unit of W_DLUDATA.PLC,
 // reached at the address it last called in from (commonlib's shared list,

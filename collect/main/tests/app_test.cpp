@@ -48,6 +48,16 @@ TEST_F(AppTest, SettingsTakeTheirDefaultsAndRules) {
        }},
       {"DISPTIME 0 is a period of 0 ms", "[TIME]\r\nDISPTIME=0\r\n", 101,
        [](const tavro::AppSettings& s, const plclink::OpenRecord&) { EXPECT_EQ(s.display_period, 0u); }},
+      {"DISPTIME -5 takes the default", "[TIME]\r\nDISPTIME=-5\r\n", 101,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) { EXPECT_EQ(s.display_period, 1000u); }},
+      {"PCLKTIME -1 takes the default", "[TIME]\r\nPCLKTIME=-1\r\n", 101,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) { EXPECT_EQ(s.link_period, 1000u); }},
+      {"FILETIME -1 takes the default", "[TIME]\r\nFILETIME=-1\r\n", 101,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) { EXPECT_EQ(s.file_period, 1000u); }},
+      {"VBATIME -1 takes the default", "[TIME]\r\nVBATIME=-1\r\n", 101,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) { EXPECT_EQ(s.macro_period, 1000u); }},
+      {"RECOTIME -1 takes the default", "[PLC]\r\nRECOTIME=-1\r\n", 101,
+       [](const tavro::AppSettings& s, const plclink::OpenRecord&) { EXPECT_EQ(s.reconnect_period, 300000u); }},
       {"RelayFlag 2 leaves the notify relay R -1",
        "[MODEM65]\r\nMODE=1\r\nRelayFlag=2\r\nINRELAY=R5\r\n", 101,
        [](const tavro::AppSettings& s, const plclink::OpenRecord&) {
@@ -222,6 +232,16 @@ TEST_F(AppTest, AWmUserStartOutOfRangeIsLoggedAndBothSidesTakeTheDefaultBase) {
   const std::string log = message_log();
   EXPECT_NE(log.find("App SetMessageNumbers[WMUSERST=40000 "), std::string::npos) << log;
   EXPECT_EQ(log.substr(log.size() - 7), "[115]\r\n") << log;
+}
+
+TEST_F(AppTest, ANegativePeriodIsLoggedAndItsTimerRunsOnTheDefault) {
+  write_work_ini("[TIME]\r\nDISPTIME=-5\r\n");
+  tavro::CTavroApp& app = make_app();
+  ASSERT_TRUE(app.InitInstance()) << (env_.boxes.empty() ? "" : env_.boxes[0].text);
+  EXPECT_EQ(app.timers[tavro::timer::kCollect].period, 1000u);
+  const std::string log = message_log();
+  EXPECT_NE(log.find("App SetMessageNumbers[DISPTIME=-5 is below 0; the default 10 is used]"), std::string::npos)
+      << log;
 }
 
 TEST_F(AppTest, AFailedOpenNamesThePortAndWhereItLeads) {

@@ -16,6 +16,7 @@
 #include "sheetlink/spreadsheet.h"
 #include "sheet/sheet_definitions.h"
 #include "testsupport/environment.h"
+#include "testsupport/texts.h"
 
 namespace tavro_test {
 namespace {
@@ -96,6 +97,54 @@ TEST_F(CollectionTest, APassPublishesEveryRecordFirstThenOnlyChangedOnes) {
   EXPECT_EQ(records[0].values[0], 40);
   EXPECT_EQ(records[0].value, 100.0) << "through formula 1 (X*10/4)";
   EXPECT_EQ(records[0].cell[0], 2);
+}
+
+TEST_F(CollectionTest, AFailedBlockBesideAReadThatSucceedsIsReportedAndNothingIsShown) {
+  // DT1000-DT1004 are one block, DT2000 a second read; the block fails.
+  std::vector<SheetDefinitionRecord> records;
+  for (int i = 0; i < 5; ++i) {
+    model_.set_word(1, plcsim::Area::DT, 1000 + i, static_cast<std::uint16_t>(50 + i));
+    records.push_back(word(1, "DT", static_cast<std::int16_t>(1000 + i), static_cast<std::int16_t>(2 + i)));
+  }
+  model_.set_word(1, plcsim::Area::DT, 2000, 7);
+  records.push_back(word(1, "DT", 2000, 8));
+  load(records);
+  memory_->fail_call(CallKind::read_words, 1, -61);
+  full_pass();
+  EXPECT_EQ(recorder_->count(CallKind::read_words), 2);
+  EXPECT_TRUE(taken().empty()) << "no value that was not read";
+  const auto error = sheet_->message(sheetlink::kChannelError);
+  ASSERT_TRUE(error);
+  EXPECT_FALSE(error->text.empty());
+
+  // The next pass reads them all.
+  full_pass();
+  const std::vector<DisplayRecord> shown = taken();
+  ASSERT_EQ(shown.size(), 6u);
+  EXPECT_EQ(shown[0].values[0], 50);
+  EXPECT_EQ(shown[5].values[0], 7);
+}
+
+TEST_F(CollectionTest, ARecordOutsideItsDevicesRangeIsLoggedOnceAndTheRestOfItsStationCollected) {
+  struct Case {
+    std::int16_t number;
+    std::int16_t words;
+  };
+  // DT's highest number is 32764.
+  for (const Case& c : {Case{-1, 1}, Case{32765, 1}, Case{32764, 16}}) {
+    SCOPED_TRACE(std::to_string(c.number) + " with " + std::to_string(c.words) + " words");
+    const int logged = testsupport::count_of(message_log(), "App LsExcelSheetRead[T_Sheet: 1 record(s)");
+    load({word(1, "DT", c.number, 2, record::kFormatText, c.words), word(1, "DT", 1, 3)});
+    for (int pass = 0; pass < 3; ++pass) {
+      full_pass();
+      const std::vector<DisplayRecord> shown = taken();
+      if (pass == 0) {
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].values[0], 101) << "DT1 beside it";
+      }
+    }
+    EXPECT_EQ(testsupport::count_of(message_log(), "App LsExcelSheetRead[T_Sheet: 1 record(s)"), logged + 1);
+  }
 }
 
 TEST_F(CollectionTest, AStepReadsOneStationAndASilentStationsWordsCountTowardTheLimit) {

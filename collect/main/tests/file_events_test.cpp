@@ -83,6 +83,35 @@ TEST_F(FileEventTest, EventV10AddsARowOfTheDateTimeAndTheStationsValues) {
   EXPECT_EQ(app_->cFile.line_count(1, 1), 1);
 }
 
+TEST_F(FileEventTest, AValueThatWasNotReadLeavesItsColumnEmpty) {
+  // Columns 3 and 4 are DT0 and DT1, or DT0-DT1 (as one value) and DT100:
+  // two reads, the first failing and the second not. No value read is
+  // written as 0.
+  struct Case {
+    const char* name;
+    bool two_reads;
+    bool fails;
+    bool silent;
+  };
+  const Case cases[] = {
+      {"the read fails", false, true, false},
+      {"the station does not answer", false, false, true},
+      {"the first of two reads fails", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(work("DEMO.1"));
+    process([&](ProcessRecord& p) {
+      p.items[2].word_count = c.two_reads ? 2 : 1;
+      std::strcpy(p.items[3].device_number, c.two_reads ? "100" : "1");
+    });
+    app_->work.station_state[kDemoStation] = c.silent ? plctools::kStationSilent : plctools::kStationAnswers;
+    if (c.fails) memory_->fail_call(plctools::CallKind::read_words, 1, plclink::kErrNoReply);
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(demo(1), "\"12/13/2026\",\"01:02:03\",\"\",\"\"\r\n");
+  }
+}
+
 TEST_F(FileEventTest, RowLimitsInBothOrdersWithTheLimitEvent) {
   struct Case {
     std::int16_t order;
@@ -131,25 +160,37 @@ TEST_F(FileEventTest, RotationActions) {
     std::int16_t action;
     std::vector<std::string> before;  // DEMO.1 .. DEMO.3, "<none>" for none
     std::vector<std::string> after;
+    std::string logged;  // W_FILE.LOG's line, when the source was missing
   };
   const std::string none = "<none>";
   const std::vector<Case> cases{
-      {1, {"a", "b", none}, {none, "a", none}}, {2, {"a", "b", none}, {"a", "a", none}},
-      {3, {"a", none, "c"}, {none, none, "a"}}, {4, {"a", none, none}, {"a", none, "a"}},
-      {5, {none, "b", "c"}, {none, none, "b"}}, {6, {none, "b", "c"}, {none, "b", "b"}},
-      {7, {"a", "b", "c"}, {none, "b", "c"}},   {8, {"a", "b", "c"}, {"a", none, "c"}},
-      {9, {"a", "b", "c"}, {"a", "b", none}},   {1, {none, "b", none}, {none, none, none}},
+      {1, {"a", "b", none}, {none, "a", none}, ""}, {2, {"a", "b", none}, {"a", "a", none}, ""},
+      {3, {"a", none, "c"}, {none, none, "a"}, ""}, {4, {"a", none, none}, {"a", none, "a"}, ""},
+      {5, {none, "b", "c"}, {none, none, "b"}, ""}, {6, {none, "b", "c"}, {none, "b", "b"}, ""},
+      {7, {"a", "b", "c"}, {none, "b", "c"}, ""},   {8, {"a", "b", "c"}, {"a", none, "c"}, ""},
+      {9, {"a", "b", "c"}, {"a", "b", none}, ""},
+      // Without the source the target keeps its rows, and the log says why.
+      {1, {none, "b", none}, {none, "b", none}, "DEMO.1 missing, DEMO.2 kept"},
+      {2, {none, "b", none}, {none, "b", none}, "DEMO.1 missing, DEMO.2 kept"},
+      {4, {none, none, "c"}, {none, none, "c"}, "DEMO.1 missing, DEMO.3 kept"},
+      {5, {"a", none, "c"}, {"a", none, "c"}, "DEMO.2 missing, DEMO.3 kept"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("action " + std::to_string(c.action) + " from " + c.before[0]);
+    SCOPED_TRACE("action " + std::to_string(c.action) + " from " + c.before[0] + c.before[1]);
     for (int k = 1; k <= 3; ++k) {
       fs::remove(work("DEMO." + std::to_string(k)));
       if (c.before[k - 1] != none)
         testsupport::write_file(work("DEMO." + std::to_string(k)), c.before[k - 1]);
     }
+    fs::remove(work("W_FILE.LOG"));
+    app_->cFile.rotation_flags.fill(0);
     process([&](ProcessRecord& p) { p.action = c.action; });
     EXPECT_EQ(run(), 1);
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(demo(k), c.after[k - 1]) << "DEMO." << k;
+    if (c.logged.empty()) continue;
+    EXPECT_EQ(testsupport::read_file(work("W_FILE.LOG")), tavro::FileLogLine(env_.local, c.logged));
+    EXPECT_NE(error_text(), app_->Message(tavro::msg::kRotationFailed)) << "nothing failed";
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(app_->cFile.rotation_flags[k], 0) << "nothing changed";
   }
 }
 

@@ -3,6 +3,7 @@
 // wanted device gets its value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -135,25 +136,55 @@ TEST_F(ReadListsTest, BitsOfAWholeRelayWordAreReadAsThatWord) {
   }
 }
 
-TEST_F(ReadListsTest, AFailedWordPhaseReadsNoBitAndAFailedExchangeDoesNotStopTheNext) {
-  memory_->fail_call(CallKind::read_words, 1, plclink::kErrNoReply);
-  std::vector<DeviceReadItem> words = devices(kDT, {1, 2, 3});
-  std::vector<DeviceReadItem> bits = devices(kR, {0});
-  EXPECT_EQ(read(words, bits), plclink::kErrNoReply);
-  EXPECT_EQ(recorder_->count(CallKind::read_list), 0) << "no bit is read after the word phase failed";
-  EXPECT_EQ(words[0].value, 0);
+TEST_F(ReadListsTest, AnyFailedExchangeReachesTheCallerWhicheverComesFirstOrLast) {
+  // DT1-DT2 and DT10-DT11 are two blocks, DT20 and DT30 a list of two; R0
+  // is a single bit and R100-R10F a whole relay word. Whichever exchange
+  // fails, the caller hears of it (a later one that succeeds never hides
+  // it), the others are still made, and the items of the failed one keep
+  // their values (0).
+  std::vector<int> r0_and_r100_r10f{0};
+  for (int b = 0; b < 16; ++b) r0_and_r100_r10f.push_back(10 * 16 + b);
+  const std::vector<int> r100_r10f(r0_and_r100_r10f.begin() + 1, r0_and_r100_r10f.end());
+  struct Case {
+    const char* name;
+    std::vector<int> words;  // DT numbers
+    std::vector<int> bits;   // R numbers
+    CallKind failing;
+    int nth;
+    std::vector<int> unread;  // DT and R numbers left at 0
+    int exchanges;
+  };
+  const std::vector<Case> cases{
+      {"the first of two blocks", {1, 2, 10, 11}, {}, CallKind::read_words, 1, {1, 2}, 2},
+      {"the second of two blocks", {1, 2, 10, 11}, {}, CallKind::read_words, 2, {10, 11}, 2},
+      {"a block before a list", {1, 2, 20, 30}, {}, CallKind::read_words, 1, {1, 2}, 2},
+      {"a list after a block", {1, 2, 20, 30}, {}, CallKind::read_list, 1, {20, 30}, 2},
+      {"the word phase: no bit is read", {1, 2}, {0}, CallKind::read_words, 1, {1, 2, 0}, 1},
+      {"the relay word before the single bit", {}, r0_and_r100_r10f, CallKind::read_words, 1, r100_r10f, 2},
+      {"the single bit after the relay word", {}, r0_and_r100_r10f, CallKind::read_list, 1, {0}, 2},
+  };
+  model_.set_word(kStation, plcsim::Area::R, 0, 0x0001);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    caches_.clear();
+    recorder_->clear();
+    memory_->fail_call(c.failing, c.nth, plclink::kErrNoReply);
+    std::vector<DeviceReadItem> words;
+    for (int n : c.words) words.push_back({kDT, n, 0, 0});
+    std::vector<DeviceReadItem> bits;
+    for (int n : c.bits) bits.push_back({kR, n, 0, 0});
 
-  // Two blocks, the first failing: the second is still read, and the code
-  // is the last exchange's.
-  caches_.clear();
-  recorder_->clear();
-  memory_->fail_call(CallKind::read_words, 1, plclink::kErrNoReply);
-  words = devices(kDT, {1, 2, 10, 11});
-  bits.clear();
-  EXPECT_EQ(read(words, bits), 0);
-  EXPECT_EQ(recorder_->count(CallKind::read_words), 2);
-  EXPECT_EQ(words[0].value, 0);
-  EXPECT_EQ(words[2].value, 1010);
+    EXPECT_EQ(read(words, bits), plclink::kErrNoReply);
+    EXPECT_EQ(recorder_->count(CallKind::read_words) + recorder_->count(CallKind::read_list), c.exchanges);
+    auto unread = [&](int number) { return std::ranges::find(c.unread, number) != c.unread.end(); };
+    for (const DeviceReadItem& item : words) {
+      EXPECT_EQ(item.value, unread(item.number) ? 0 : 1000 + item.number) << "DT" << item.number;
+    }
+    for (const DeviceReadItem& item : bits) {
+      const int word = item.number == 0 ? 0x0001 : 0xA5A5;
+      EXPECT_EQ(item.value, unread(item.number) ? 0 : (word >> (item.number % 16)) & 1) << "R" << item.number;
+    }
+  }
 }
 
 TEST_F(ReadListsTest, EachListOfWantedDevicesKeepsItsOwnKeys) {

@@ -22,6 +22,11 @@ tavro::SheetLookups lookups() {
     if (letters == "m") return 17;
     return std::nullopt;
   };
+  l.word_highest = [](std::string_view letters) -> std::optional<std::int16_t> {
+    if (letters == "DT") return 32764;
+    if (letters == "m") return 4095;
+    return std::nullopt;
+  };
   l.user_file = [](int number) {
     tavro::UserFileHead head{};
     if (number == 1) {
@@ -80,6 +85,40 @@ TEST(SheetDefinitions, RecordsBecomeItemsAsTheirTypesSay) {
   }
   EXPECT_EQ(read(std::nullopt)->result, tavro::kSheetUnreadable);
   EXPECT_EQ(read(std::string(10, '\0'))->result, tavro::kSheetUnreadable);
+}
+
+TEST(SheetDefinitions, ADisplayRecordOutsideItsDevicesRangeIsDroppedAndTold) {
+  struct Case {
+    const char* name;
+    SheetDefinitionRecord record;
+    const char* told;  // "" when the record is taken
+  };
+  const Case cases[] = {
+      {"DT-1", word(1, "DT", -1, 2), "DT -1"},
+      {"DT beyond the highest", word(1, "DT", 32765, 2), "DT 32765"},
+      {"the highest DT with 16 words", word(1, "DT", 32764, 2, record::kFormatText, 16), "DT 32764, 16 words"},
+      {"16 words up to the highest DT", word(1, "DT", 32749, 2, record::kFormatText, 16), ""},
+      {"m beyond the highest", word(1, "m:", 4096, 2), "m 4096"},
+      {"X-1", contact(1, "X", -1, 2), "X -1"},
+      {"X beyond X511F", contact(1, "X", 8192, 2), "X 8192"},
+      {"the special relay R9000 (word 900)", contact(1, "R", 900 * 16, 2), ""},
+      {"T beyond the highest", contact(1, "T", 3072, 2), "T 3072"},
+      {"V beyond V99F", event(1600, 2), "V 1600"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = std::make_unique<Read>();
+    r->tables = r->store.tables();
+    tavro::SheetLookups l = lookups();
+    std::vector<std::string> told;
+    l.out_of_range = [&](int index, const std::string& device) { told.push_back(std::to_string(index) + " " + device); };
+    // Beside a record that is taken either way.
+    r->result = tavro::read_sheet_definitions(sheet_bytes({word(1, "DT", 1, 3), c.record}), l, r->tables);
+    EXPECT_EQ(r->result, tavro::kSheetRead);
+    const bool taken = c.told[0] == '\0';
+    EXPECT_EQ(r->tables.counts.words + r->tables.counts.bits, taken ? 2 : 1);
+    EXPECT_EQ(told, taken ? std::vector<std::string>{} : std::vector<std::string>{std::string("1 ") + c.told});
+  }
 }
 
 TEST(SheetDefinitions, WordRecordsTakeTheirDeviceFormatAndExtraWord) {

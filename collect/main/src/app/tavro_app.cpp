@@ -46,6 +46,18 @@ constexpr std::int16_t kUnitKindServer = 2;
 constexpr std::int16_t kUnitKindServerPlain = 3;
 constexpr std::int16_t kLinkTypeUnsigned = plctools::kLinkTypeUnsigned;
 
+// One Message.log line for a whole reading of a sheet, however many of its
+// records were dropped for a device number outside its range: the first
+// few are named.
+std::string dropped_records_text(const std::string& sheet, const std::vector<std::string>& records) {
+  constexpr std::size_t kNamed = 5;
+  std::string text = "App LsExcelSheetRead[" + sheet + ": " + std::to_string(records.size()) +
+                     " record(s) name a device number outside its range and are not collected: record";
+  for (std::size_t i = 0; i < records.size() && i < kNamed; ++i) text += (i == 0 ? " " : ", ") + records[i];
+  if (records.size() > kNamed) text += ", ...";
+  return text + "]";
+}
+
 void set_name(char (&field)[kProgramKeyBytes], const char* name) {
   std::memset(field, 0, sizeof field);
   std::strncpy(field, name, sizeof field - 1);
@@ -171,6 +183,11 @@ bool CTavroApp::SetMessageNumbers() {
                         " leaves the private messages; " +
                         std::to_string(sheetlink::kDefaultUserStart) + " is used]",
                     logcode::kUserStartRefused);
+  }
+  for (const RefusedSetting& refused : read.refused_periods) {
+    WriteMessageLog("App SetMessageNumbers[" + refused.key + "=" + std::to_string(refused.written) +
+                        " is below 0; the default " + std::to_string(refused.taken) + " is used]",
+                    logcode::kSettingRefused);
   }
   const std::uint32_t periods[kTickTimers] = {
       settings.display_period, settings.link_period, settings.file_period, settings.macro_period,
@@ -934,10 +951,23 @@ std::int16_t CTavroApp::LsExcelSheetRead(const std::string& name) {
     if (ParseWordDevice(DeviceNameTable, letters, "0", kind, number) != 0) return std::nullopt;
     return kind;
   };
+  lookups.word_highest = [this](std::string_view letters) -> std::optional<std::int16_t> {
+    const auto entry =
+        std::ranges::find_if(DeviceNameTable, [&](const DeviceName& d) { return letters == field_text(d.name); });
+    if (entry == DeviceNameTable.end()) return std::nullopt;
+    return entry->max;
+  };
   lookups.user_file = [this](int number) { return GetUserFileHead(settings.work_folder, number); };
   bool sorted = true;
   lookups.sort_failed = [&sorted] { sorted = false; };
+  std::vector<std::string> dropped;
+  lookups.out_of_range = [&dropped](int index, const std::string& device) {
+    dropped.push_back(std::to_string(index + 1) + " (" + device + ")");
+  };
   const std::int16_t result = read_sheet_definitions(file, lookups, sheet);
+  if (!dropped.empty()) {
+    WriteMessageLog(dropped_records_text(name, dropped), logcode::kSheetRecordsDropped);
+  }
   if (!sorted) {
     const std::string text = Message(msg::kNoMemory);
     ErrorBox(text);
@@ -1170,7 +1200,11 @@ void CTavroApp::CheckStations(std::int16_t store) {
 
 plclink::OpenRecord* CTavroApp::StationRecord(std::int16_t station) {
   plclink::OpenRecord* caller = alarm.CallerRecord(station);
-  return caller != nullptr ? caller : &MainTask;
+  if (caller != nullptr) return caller;
+  if (ethernet_unit_port(MainTask.port_kind) && settings.ether_thread_mode == 0) {
+    return ether.ConnectedRecord(station);
+  }
+  return &MainTask;
 }
 
 std::int16_t CTavroApp::ProbeStation(std::int16_t station) {

@@ -132,7 +132,9 @@ class CTavroApp {
   void CheckStations(std::int16_t store);
   std::int16_t ProbeStation(std::int16_t station);
   // Where the main loop's and the worker's exchanges with `station` go: the
-  // alarm slot that has accepted its unit, else the main task.
+  // alarm slot that has accepted its unit; on the Ethernet unit ports
+  // without the thread mode, the connection of the station's unit (null
+  // while that unit is not connected); else the main task.
   plclink::OpenRecord* StationRecord(std::int16_t station);
   void ReportPlcError(int code);
   int IsMainLinkReady() const;

@@ -73,6 +73,9 @@ inline constexpr int kWorkerDidNotFinish = 291;
 // A hand-shake with the worker, a polling thread or the spreadsheet side
 // was given up after its time limit.
 inline constexpr int kTimedOut = 292;
+// A request for a station whose Ethernet unit is not connected (%d: the
+// station).
+inline constexpr int kUnitNotConnected = 301;
 }  // namespace msg
 
 // Codes of Message.log lines.
@@ -81,11 +84,14 @@ inline constexpr int kAlreadyRunning = 100;
 inline constexpr int kLinkService = 101;
 inline constexpr int kSortMemory = 101;
 inline constexpr int kSheetUnreadable = 104;
+inline constexpr int kSheetRecordsDropped = 104;
 inline constexpr int kNoMemory = 111;
 inline constexpr int kEventStatesNotSaved = 112;
 inline constexpr int kWorkerDidNotFinish = 113;
 inline constexpr int kTimedOut = 114;
 inline constexpr int kUserStartRefused = 115;
+// Another setting that cannot be taken as written, and the default taken.
+inline constexpr int kSettingRefused = 115;
 inline constexpr int kListMemory = 120;
 }  // namespace logcode
 

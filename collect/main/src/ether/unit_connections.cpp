@@ -246,6 +246,22 @@ void EtherUnitManager::CloseAllUnits() {
   }
 }
 
+plclink::OpenRecord* EtherUnitManager::ConnectedRecord(std::int16_t station) {
+  if (app_.settings.ether_thread_mode != 0) return nullptr;
+  const std::vector<UnitRecord>& all = units();
+  const auto unit = std::ranges::find(all, station, &UnitRecord::station);
+  if (unit == all.end() || app_.UnitStateOf(station).connected_by.load() == connected_by::kNone) return nullptr;
+  const auto i = static_cast<std::size_t>(unit - all.begin());
+  if (unit_records_.size() < settingsfiles::kEtherStationMax) unit_records_.resize(settingsfiles::kEtherStationMax);
+  plclink::OpenRecord& record = unit_records_[i];
+  // The main task as it is when it serves this unit (AimAtUnit), in a
+  // record of the unit's own.
+  record = app_.MainTask;
+  FillRecord(UnitSide{&record, &app_.work, nullptr}, static_cast<int>(i));
+  record.task_number = app_.unit_task[i];
+  return &record;
+}
+
 // ------------------------------------------------------------ connecting
 
 int EtherUnitManager::ConnectCondition(const UnitRecord& unit, const EventRelays& events) {

@@ -108,6 +108,11 @@ class EtherUnitManager {
   void CloseThreadUnit(CEtherThread& thread);
   // Closes every connected unit of the main task.
   void CloseAllUnits();
+  // Without the thread mode: the record through which the main loop and
+  // the worker reach `station`'s unit while it is connected, else null. The
+  // main task serves each unit in turn, so an exchange through it would go
+  // to whichever unit it last served.
+  plclink::OpenRecord* ConnectedRecord(std::int16_t station);
 
   // The unit records and the general record (empty without a list).
   const std::vector<UnitRecord>& units() const;
@@ -156,6 +161,8 @@ class EtherUnitManager {
   // connected unit is served and closed there whatever callers report
   // meanwhile. Each entry is written by the one context serving the unit.
   std::array<std::string, settingsfiles::kEtherStationMax> addresses_;
+  // Per unit record: the record ConnectedRecord hands out (made on first use).
+  std::vector<plclink::OpenRecord> unit_records_;
 };
 
 // "TAVRO [%02d]": the task name of a unit's connection.

@@ -373,12 +373,24 @@ int CFile::RunFileProcess(int task, int process, const std::string& message) {
 
   auto flag = [&](int k) { rotation_flags[slot(user, k)] = 1; };
   auto rotate = [&](int from, int to, bool rename) {
-    if (!RotateFile(base, from, to, user, rename)) {
-      SheetShowError(sheetlink::kShowTextOnly, app_.Message(msg::kRotationFailed).c_str());
-      return;
+    switch (RotateFile(base, from, to, user, rename)) {
+      case Rotation::failed:
+        SheetShowError(sheetlink::kShowTextOnly, app_.Message(msg::kRotationFailed).c_str());
+        return;
+      case Rotation::source_missing: {
+        // Nothing changed; the log says why, so that a target left as it
+        // was is not taken for a copy.
+        const std::string title = given.filename().string();
+        if (!WriteFileLog(rotation_name(title, from) + " missing, " + rotation_name(title, to) + " kept")) {
+          SheetShowError(sheetlink::kShowTextOnly, app_.Message(msg::kFileLogFailed).c_str());
+        }
+        return;
+      }
+      case Rotation::done:
+        if (rename) flag(from);
+        flag(to);
+        return;
     }
-    if (rename) flag(from);
-    flag(to);
   };
   auto remove = [&](int k) {
     const std::string path = rotation_name(base, k);
@@ -517,22 +529,26 @@ std::vector<ItemValue> CFile::ReadItemValues(int task, const ProcessRecord& proc
         work.station_state[station] = plctools::kStationAnswers;
       }
     }
+    // A value that was not read (a failed or skipped read) is never
+    // written: its item gets no value record, and its column stays empty.
     const bool have = read && code == 0;
     std::size_t next_word = 0;
     std::size_t next_register = 0;
     for (std::size_t i = first; i < end; ++i) {
       const IndexItem& item = items[i];
+      // A board's link registers come from the link table, read or not.
+      const bool from_link_table = item.kind == kLinkRegisterKind && !registers.empty();
       std::vector<std::int16_t> got;
       for (int k = 0; k < item.word_count; ++k) {
         const DeviceReadItem* source = nullptr;
-        if (item.kind == kLinkRegisterKind && !registers.empty()) {
+        if (from_link_table) {
           source = next_register < registers.size() ? &registers[next_register++] : nullptr;
         } else {
           source = next_word < words.size() ? &words[next_word++] : nullptr;
         }
-        got.push_back(have && source != nullptr ? static_cast<std::int16_t>(source->value)
-                                                : std::int16_t{0});
+        got.push_back(source != nullptr ? static_cast<std::int16_t>(source->value) : std::int16_t{0});
       }
+      if (!have && !(read && from_link_table)) continue;
       ItemValue value;
       value.position = item.position;
       const std::uint16_t low = static_cast<std::uint16_t>(got[0]);
@@ -633,35 +649,33 @@ void CFile::SetLimitEvent(const UserFileDefinition& definition) {
   }
 }
 
-bool CFile::RotateFile(const std::string& name, int from, int to, int user, bool rename) {
+CFile::Rotation CFile::RotateFile(const std::string& name, int from, int to, int user, bool rename) {
   const std::string source = rotation_name(name, from);
   const std::string target = rotation_name(name, to);
   const std::size_t s = slot(user, from);
   const std::size_t t = slot(user, to);
   filelock::FileLock target_lock(target, filelock::Side::write);
-  if (!target_lock) return false;
+  if (!target_lock) return Rotation::failed;
   std::error_code ec;
-  if (!fs::exists(source, ec)) {
-    fs::remove(target, ec);
-    return true;
-  }
+  // A missing source copies nothing, so the target keeps its rows.
+  if (!fs::exists(source, ec)) return ec ? Rotation::failed : Rotation::source_missing;
   filelock::FileLock source_lock(source, rename ? filelock::Side::write : filelock::Side::read);
-  if (!source_lock) return false;
+  if (!source_lock) return Rotation::failed;
   if (rename) {
     // One step: the target is replaced, never missing in between.
     fs::rename(source, target, ec);
-    if (ec) return false;
+    if (ec) return Rotation::failed;
     times_[t] = times_[s];
     counts_[t] = counts_[s];
     times_[s] = 0;
     counts_[s] = 0;
-    return true;
+    return Rotation::done;
   }
   const auto bytes = read_whole_file(source);
-  if (!bytes || !replace_file(target, *bytes)) return false;
+  if (!bytes || !replace_file(target, *bytes)) return Rotation::failed;
   times_[t] = write_time(target);
   counts_[t] = counts_[s];
-  return true;
+  return Rotation::done;
 }
 
 bool CFile::WriteFileLog(const std::string& text) {

@@ -44,7 +44,10 @@ class CFile {
   // 1 when the process ran (failures on the way are reported), 0 when it
   // could not run and is to run again.
   int RunFileProcess(int task, int process, const std::string& message);
-  bool RotateFile(const std::string& name, int from, int to, int user, bool rename);
+  // A copy or rename of rotation file `from` over `to`. Without the source
+  // nothing is touched: the target stays as it is.
+  enum class Rotation { done, source_missing, failed };
+  Rotation RotateFile(const std::string& name, int from, int to, int user, bool rename);
   bool WriteFileLog(const std::string& text);
   void FreeFileTables();
   bool RequestsComplete() const;

@@ -30,6 +30,13 @@ int bit_kind_of(int kind) {
 // device.
 std::int16_t fewest_frames(std::int16_t read_command) { return read_command != 1 ? 1 : 0; }
 
+// The code of a read made of several exchanges: the first failure stays,
+// so that a later exchange that succeeds never hides it (the caller would
+// take the items of the failed one as read).
+void keep_failure(std::int16_t& kept, std::int16_t code) {
+  if (kept == 0) kept = code;
+}
+
 std::int16_t read_block(const PlcTarget& t, std::span<DeviceReadItem> items, int kind, int first, int count,
                         bool bit_mode) {
   std::vector<std::int16_t> buffer(static_cast<std::size_t>(count), 0);
@@ -124,25 +131,27 @@ std::int16_t ReadWordKeys(std::span<DeviceReadItem> items, const KeyList& keys, 
     last_run_length = length;
     if (length >= 2) {
       if (static_cast<std::int64_t>(length) >= settings.succession || settings.read_command != 0) {
-        code = read_block(target, items, keys[start].kind, keys[start].number, static_cast<int>(length), bit_mode);
+        keep_failure(code, read_block(target, items, keys[start].kind, keys[start].number,
+                                      static_cast<int>(length), bit_mode));
       } else {
         singles.insert(singles.end(), keys.begin() + static_cast<std::ptrdiff_t>(start),
                        keys.begin() + static_cast<std::ptrdiff_t>(end));
       }
     } else if (settings.read_command != 0 && !last) {
-      code = read_block(target, items, keys[start].kind, keys[start].number, 1, bit_mode);
+      keep_failure(code, read_block(target, items, keys[start].kind, keys[start].number, 1, bit_mode));
     } else {
       singles.push_back(keys[start]);
     }
     start = end;
   }
   if (last_run_length == 1 && singles.size() == 1) {
-    return read_block(target, items, singles[0].kind, singles[0].number, 1, bit_mode);
+    keep_failure(code, read_block(target, items, singles[0].kind, singles[0].number, 1, bit_mode));
+    return code;
   }
   for (std::size_t at = 0; at < singles.size(); at += kListExchangeMax) {
     const std::size_t n = std::min<std::size_t>(kListExchangeMax, singles.size() - at);
-    code = read_key_list(target, items, std::span<const ReadKey>(singles).subspan(at, n), settings.read_command,
-                         bit_mode);
+    keep_failure(code, read_key_list(target, items, std::span<const ReadKey>(singles).subspan(at, n),
+                                     settings.read_command, bit_mode));
   }
   return code;
 }
@@ -208,8 +217,10 @@ std::int16_t ReadDeviceLists(std::span<DeviceReadItem> words, std::span<DeviceRe
   if (!cache.single_bits.empty()) {
     ReadListBuffer buffer(cache.single_bits);
     plctools::DeviceReadList* list = buffer.get();
-    code = PlcReadList(target.work, target.open, target.station, list, nullptr, fewest_frames(settings.read_command));
-    if (code == 0) {
+    const std::int16_t list_code =
+        PlcReadList(target.work, target.open, target.station, list, nullptr, fewest_frames(settings.read_command));
+    keep_failure(code, list_code);
+    if (list_code == 0) {
       std::unordered_map<std::int64_t, std::int32_t> read;
       for (std::int32_t i = 0; i < list->count; ++i) read[key_of(list->items[i])] = list->items[i].value;
       for (DeviceReadItem& item : bits) {

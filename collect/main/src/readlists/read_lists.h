@@ -75,14 +75,16 @@ void BuildReadKeys(std::span<const DeviceReadItem> items, KeyList& keys);
 void AssignReadValues(std::span<DeviceReadItem> items, std::span<const std::int16_t> values, int kind,
                       int first, bool bit_mode);
 
-// Reads the devices of `keys` and assigns them to `items`; the code of the
-// last exchange (a failed one does not stop the later ones).
+// Reads the devices of `keys` and assigns them to `items`; 0 when every
+// exchange succeeded, else the code of the first that failed (a failed one
+// does not stop the later ones, whose items still get their values).
 std::int16_t ReadWordKeys(std::span<DeviceReadItem> items, const KeyList& keys, const PlcTarget& target,
                           const ReadListSettings& settings, bool bit_mode);
 
 // Reads every wanted word, then every wanted bit. A failed word phase ends
-// the read before any bit is read; else the code of the last bit exchange
-// (0 when none was made).
+// the read before any bit is read; else the code of the first bit exchange
+// that failed (0 when all succeeded or none was made). Any failure leaves
+// items unread, so a caller takes none of the values as read.
 std::int16_t ReadDeviceLists(std::span<DeviceReadItem> words, std::span<DeviceReadItem> bits,
                              const PlcTarget& target, const ReadListSettings& settings, ReadListCaches& caches);
 

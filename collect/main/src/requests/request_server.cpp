@@ -10,6 +10,7 @@
 #include "app/texts.h"
 #include "collection/display_values.h"
 #include "commonlib/device_address.h"
+#include "commonlib/messages.h"
 #include "formularun/formularun.h"
 #include "plclink/codes.h"
 #include "plctools/plctools.h"
@@ -94,13 +95,19 @@ bool RequestServer::Admitted(const SheetRequest& r) {
 }
 
 void RequestServer::ServeRequests(bool batch, int count) {
+  // The lines (and the polling threads they hold) last to the end of the
+  // request or batch.
+  struct LinesKept {
+    std::map<std::int16_t, std::unique_ptr<StationLine>>& lines;
+    ~LinesKept() { lines.clear(); }
+  } kept{lines_};
   if (batch) {
     const int items = std::clamp(count, 0, static_cast<int>(sheetlink::kBatchItemMax));
     for (int item = 1; item <= items; ++item) {
       SheetRequest request{};
       SheetValue value{};
       if (SheetGetBatchItem(&request, &value, static_cast<std::int16_t>(item)) != sheetlink::kOk) continue;
-      if (Admitted(request)) ExecuteRequest(request, value);
+      if (Admitted(request) && Reachable(request)) ExecuteRequest(request, value);
     }
     FlushWrites();
     return;
@@ -108,7 +115,7 @@ void RequestServer::ServeRequests(bool batch, int count) {
   SheetRequest request{};
   SheetValue value{};
   SheetExtra extra{};
-  if (SheetGetRequest(&request, &value, &extra) != sheetlink::kOk || !Admitted(request) ||
+  if (SheetGetRequest(&request, &value, &extra) != sheetlink::kOk || !Admitted(request) || !Reachable(request) ||
       ExecuteRequest(request, value) != 0) {
     answer_failed();
     return;
@@ -120,6 +127,46 @@ void RequestServer::ServeRequests(bool batch, int count) {
   }
   ReadBackRequest(request, value, extra);
   SheetPutResult(&value);
+}
+
+StationLine& RequestServer::LineOf(std::int16_t station) {
+  std::unique_ptr<StationLine>& line = lines_[station];
+  if (!line) line = std::make_unique<StationLine>(app_, station);
+  return *line;
+}
+
+bool RequestServer::Reachable(const SheetRequest& r) {
+  const bool reaches_plc = r.kind == sheetlink::kRequestWord || r.kind == sheetlink::kRequestText ||
+                           (r.kind == sheetlink::kRequestContact && !is_event(r));
+  // Station 255 goes to the stations that answer, each on its own line.
+  if (!reaches_plc || r.station < 0 || r.station >= kAllStations) return true;
+  const StationLine& line = LineOf(r.station);
+  switch (line.missing()) {
+    case StationLine::Missing::none: return true;
+    case StationLine::Missing::unit_not_connected:
+      SheetShowError(sheetlink::kShowTextOnly, with_number(app_.Message(msg::kUnitNotConnected), r.station).c_str());
+      return false;
+    case StationLine::Missing::thread_busy:
+      SheetShowError(sheetlink::kShowTextOnly, app_.Message(msg::kTimedOut).c_str());
+      return false;
+  }
+  return false;
+}
+
+void RequestServer::ReportError(std::int16_t station, int code) {
+  StationLine& line = LineOf(station);
+  if (!line.through_thread()) {
+    app_.ReportPlcError(code);
+    return;
+  }
+  // The thread's own work block names the exchange; the probe that follows
+  // shows the thread whether its unit still answers.
+  plctools::PlcWorkBlock& work = *line.work();
+  char text[COMMONLIB_NETERR_TEXT_SIZE] = {};
+  if (commonlib_K_neterr(work.node, work.command, static_cast<std::int16_t>(code), app_.settings.language, text) != 0) {
+    SheetShowError(sheetlink::kShowTextOnly, text);
+    PlcCheckStation(&work, line.record(), work.node);
+  }
 }
 
 std::int16_t RequestServer::ExecuteRequest(const SheetRequest& r, SheetValue& value) {
@@ -161,11 +208,11 @@ std::int16_t RequestServer::ExecuteContact(const SheetRequest& r, SheetValue& va
     case kOn: state = 1; break;
     case kToggle: {
       std::int16_t now = 0;
-      const std::int16_t code = PlcReadBit(&app_.work, app_.StationRecord(r.station), r.station,
-                                           kind, kNoBank, number, &now);
+      StationLine& line = LineOf(r.station);
+      const std::int16_t code = PlcReadBit(line.work(), line.record(), r.station, kind, kNoBank, number, &now);
       if (code != 0) {
         value.value = kRequestFailed;
-        app_.ReportPlcError(code);
+        ReportError(r.station, code);
         return code;
       }
       state = now != 0 ? 0 : 1;
@@ -187,8 +234,9 @@ std::int16_t RequestServer::ExecuteWord(const SheetRequest& r, const SheetValue&
   const int width = word_width(r);
   if (width == 0) return kFailed;
   double value = area.value;
-  if (r.operation != 0 && FormulaApply(&app_.work, app_.StationRecord(r.station), r.station,
-                                       r.operation, kWriteDirection, &value) != 0) {
+  StationLine& line = LineOf(r.station);
+  if (r.operation != 0 &&
+      FormulaApply(line.work(), line.record(), r.station, r.operation, kWriteDirection, &value) != 0) {
     return kFailed;
   }
   if (!std::isfinite(value)) return kFailed;
@@ -214,10 +262,10 @@ std::int16_t RequestServer::ExecuteText(const SheetRequest& r, const SheetValue&
   std::int16_t kind = 0;
   std::int16_t number = 0;
   if (!ParseDevice(r, kind, number)) return kFailed;
-  const std::int16_t code =
-      PlcWriteWords(&app_.work, app_.StationRecord(r.station), r.station, kind, number, kNoBank,
-                    static_cast<std::int16_t>(count), words);
-  if (code != 0) app_.ReportPlcError(code);
+  StationLine& line = LineOf(r.station);
+  const std::int16_t code = PlcWriteWords(line.work(), line.record(), r.station, kind, number, kNoBank,
+                                          static_cast<std::int16_t>(count), words);
+  if (code != 0) ReportError(r.station, code);
   return code;
 }
 
@@ -263,9 +311,10 @@ bool RequestServer::ReadDeviceWords(const SheetRequest& r, int count, std::int16
   std::int16_t kind = 0;
   std::int16_t number = 0;
   if (!ParseDevice(r, kind, number)) return false;
-  const std::int16_t code = PlcReadWords(&app_.work, app_.StationRecord(r.station), r.station, kind,
-                                         number, kNoBank, static_cast<std::int16_t>(count), words);
-  if (code != 0) app_.ReportPlcError(code);
+  StationLine& line = LineOf(r.station);
+  const std::int16_t code = PlcReadWords(line.work(), line.record(), r.station, kind, number, kNoBank,
+                                         static_cast<std::int16_t>(count), words);
+  if (code != 0) ReportError(r.station, code);
   return code == 0;
 }
 
@@ -283,8 +332,8 @@ void RequestServer::ReadBackRequest(const SheetRequest& r, SheetValue& value, co
         if (state < 0) return;
       } else {
         if (commonlib_K_Get_Device(text.c_str(), &kind, &number) != 0) return;
-        const std::int16_t code =
-            PlcReadBit(&app_.work, app_.StationRecord(r.station), r.station, kind, kNoBank, number, &state);
+        StationLine& line = LineOf(r.station);
+        const std::int16_t code = PlcReadBit(line.work(), line.record(), r.station, kind, kNoBank, number, &state);
         if (code != 0) return;
       }
       state = app_.StoreShownState(cell, state, is_event(r));
@@ -301,13 +350,13 @@ void RequestServer::ReadBackRequest(const SheetRequest& r, SheetValue& value, co
       }
       const std::span<const std::int16_t> read(words, static_cast<std::size_t>(width));
       value.value = word_record_value(read, 0, false);
-      const bool unsigned_words = app_.work.link_type[r.station] == plctools::kLinkTypeUnsigned;
+      StationLine& line = LineOf(r.station);
+      const bool unsigned_words = line.work()->link_type[r.station] == plctools::kLinkTypeUnsigned;
       app_.ForShownRecords(cell, [&](sheetlink::DisplayRecord& record, sheetlink::DisplayRecord&) {
         std::copy(read.begin(), read.end(), record.values);
         double shown = unsigned_words ? static_cast<double>(static_cast<std::uint16_t>(words[0])) : value.value;
         if (extra.definition != 0 &&
-            FormulaApply(&app_.work, app_.StationRecord(r.station), r.station, extra.definition,
-                         kReadDirection, &shown) != 0) {
+            FormulaApply(line.work(), line.record(), r.station, extra.definition, kReadDirection, &shown) != 0) {
           shown = 0.0;
         }
         record.value = shown;
@@ -363,8 +412,8 @@ std::int16_t RequestServer::ForStations(std::int16_t station, Write write) {
 std::int16_t RequestServer::WriteWordRun(const WordWrite& w, bool off) {
   return ForStations(w.station, [&](std::int16_t station) {
     std::vector<std::int16_t> values = off ? std::vector<std::int16_t>(w.values.size(), 0) : w.values;
-    return PlcWriteWords(&app_.work, app_.StationRecord(station), station, w.kind,
-                         static_cast<std::int16_t>(w.first), kNoBank,
+    StationLine& line = LineOf(station);
+    return PlcWriteWords(line.work(), line.record(), station, w.kind, static_cast<std::int16_t>(w.first), kNoBank,
                          static_cast<std::int16_t>(values.size()), values.data());
   });
 }
@@ -374,7 +423,7 @@ std::int16_t RequestServer::FlushWrites() {
   std::int16_t code = 0;
   for (const WordWrite& w : plan_word_writes(words_.take())) {
     code = WriteWordRun(w, false);
-    if (code != 0) app_.ReportPlcError(code);
+    if (code != 0) ReportError(w.station, code);
   }
   if (!sets_.empty()) code = WriteContacts(sets_, false);
   if (!pulses_.empty()) code = WriteContacts(pulses_, true);
@@ -395,9 +444,9 @@ std::int16_t RequestServer::WriteContacts(WriteQueue& queue, bool pulse) {
       std::vector<std::int32_t> numbers = b.numbers;
       std::vector<std::int16_t> values = b.values;
       if (off) std::fill(values.begin(), values.end(), std::int16_t{0});
-      return PlcWriteBits(&app_.work, app_.StationRecord(station),
-                          static_cast<std::int16_t>(values.size()), station, kinds.data(),
-                          numbers.data(), values.data(), 0);
+      StationLine& line = LineOf(station);
+      return PlcWriteBits(line.work(), line.record(), static_cast<std::int16_t>(values.size()), station,
+                          kinds.data(), numbers.data(), values.data(), 0);
     });
   };
   auto run = [&](auto& write, const auto& entry) {
@@ -406,7 +455,7 @@ std::int16_t RequestServer::WriteContacts(WriteQueue& queue, bool pulse) {
       app_.environment().sleep(width);
       code = write(entry, true);
     }
-    if (code != 0) app_.ReportPlcError(code);
+    if (code != 0) ReportError(entry.station, code);
   };
   for (const WordWrite& w : plan.words) run(write_words, w);
   for (const BitWrite& b : plan.bits) run(write_bits, b);

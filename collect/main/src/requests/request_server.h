@@ -5,9 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <span>
 #include <string_view>
 
+#include "requests/station_line.h"
 #include "requests/write_queue.h"
 #include "settings/station_files.h"
 #include "sheetlink/records.h"
@@ -59,8 +62,18 @@ class RequestServer {
   std::int16_t ForStations(std::int16_t station, Write write);
   bool ParseDevice(const sheetlink::SheetRequest& request, std::int16_t& kind, std::int16_t& number);
   bool ReadDeviceWords(const sheetlink::SheetRequest& request, int count, std::int16_t* words);
+  // The line to `station`, made on first use and kept to the end of the
+  // request (or batch).
+  StationLine& LineOf(std::int16_t station);
+  // A request that reaches the PLC of a station that cannot be reached now
+  // is refused with a text that says why.
+  bool Reachable(const sheetlink::SheetRequest& request);
+  // A failed exchange with `station`: reported, and the station probed
+  // again through the same line.
+  void ReportError(std::int16_t station, int code);
 
   CTavroApp& app_;
+  std::map<std::int16_t, std::unique_ptr<StationLine>> lines_;
   WriteQueue words_;
   WriteQueue sets_;
   WriteQueue pulses_;

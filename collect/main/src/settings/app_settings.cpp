@@ -33,17 +33,30 @@ constexpr std::array<std::int16_t, 4> kLineLimits{16, 80, 1, 1};
 constexpr std::array<std::int16_t, 4> kBoardHLimits{125, 125, 408, 511};
 constexpr std::array<std::int16_t, 4> kBoardPLimits{38, 38, 22, 28};
 
-void read_work_ini(AppSettings& s, const Snapshot& ini) {
-  s.display_period = static_cast<std::uint32_t>(ini.get_int("TIME", "DISPTIME", 10) * kTenthsToMs);
-  s.link_period = static_cast<std::uint32_t>(ini.get_int("TIME", "PCLKTIME", 10) * kTenthsToMs);
-  s.file_period = static_cast<std::uint32_t>(ini.get_int("TIME", "FILETIME", 10) * kTenthsToMs);
-  s.macro_period = static_cast<std::uint32_t>(ini.get_int("TIME", "VBATIME", 10) * kTenthsToMs);
+// A period in its unit, as milliseconds. A negative one would wrap to a
+// period of weeks, in which nothing ever runs: it takes the default, and
+// the key goes to `refused` for the log.
+std::uint32_t period_ms(const Snapshot& ini, const char* section, const char* key, int fallback, int unit_ms,
+                        std::vector<RefusedSetting>& refused) {
+  int value = ini.get_int(section, key, fallback);
+  if (value < 0) {
+    refused.push_back({key, value, fallback});
+    value = fallback;
+  }
+  return static_cast<std::uint32_t>(value) * static_cast<std::uint32_t>(unit_ms);
+}
+
+void read_work_ini(AppSettings& s, const Snapshot& ini, std::vector<RefusedSetting>& refused) {
+  s.display_period = period_ms(ini, "TIME", "DISPTIME", 10, kTenthsToMs, refused);
+  s.link_period = period_ms(ini, "TIME", "PCLKTIME", 10, kTenthsToMs, refused);
+  s.file_period = period_ms(ini, "TIME", "FILETIME", 10, kTenthsToMs, refused);
+  s.macro_period = period_ms(ini, "TIME", "VBATIME", 10, kTenthsToMs, refused);
   s.message_base = sheetlink::message_base_of(ini.get_int("ETC", "WMUSERST", sheetlink::kDefaultUserStart));
   s.root = static_cast<std::int16_t>(ini.get_int("ETC", "Root", 0));
   s.ether_unit = static_cast<std::int16_t>(ini.get_int("ETC", "ETHERUNIT", 0) ^ 1);
   s.read_command = static_cast<std::int16_t>(ini.get_int("ETC", "READCMD", 0));
   s.auto_reconnect = static_cast<std::int16_t>(ini.get_int("PLC", "AUTORECO", 0));
-  s.reconnect_period = static_cast<std::uint32_t>(ini.get_int("PLC", "RECOTIME", 5) * kMinutesToMs);
+  s.reconnect_period = period_ms(ini, "PLC", "RECOTIME", 5, kMinutesToMs, refused);
   s.pulse_width = static_cast<std::int16_t>(ini.get_int("PLC", "PLUSTIME", 5));
   s.save_no = static_cast<std::int16_t>(ini.get_int("EVENT", "SAVENO", 100));
   s.pc_type = static_cast<std::int16_t>(ini.get_int("SYSTEM", "PCTYPE", 0));
@@ -99,7 +112,7 @@ ReadResult read_settings(AppSettings& s, plclink::OpenRecord& main_task, plclink
   s.succession = Snapshot::load(data_file).get_int("DEVICEREAD", "SUCCESSION", 2);
 
   const Snapshot ini = Snapshot::load(platform::resolve_file_ci(s.work_folder, settingsfiles::names::kWorkIni));
-  read_work_ini(s, ini);
+  read_work_ini(s, ini, result.refused_periods);
   if (const auto user_start = ini.read_value("ETC", "WMUSERST");
       user_start && !sheetlink::user_start_fits(ini.get_int("ETC", "WMUSERST", sheetlink::kDefaultUserStart))) {
     result.refused_user_start = *user_start;

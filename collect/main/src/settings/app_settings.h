@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "plclink/codes.h"
 #include "plclink/records.h"
@@ -59,6 +60,14 @@ struct AppSettings {
   std::int16_t language = 1;
 };
 
+// A setting read as written but not taken: its key, the value written and
+// the default taken instead.
+struct RefusedSetting {
+  std::string key;
+  int written;
+  int taken;
+};
+
 // Everything ReadSettings fills.
 struct ReadResult {
   bool location_ini_found = false;  // with a work folder named in it
@@ -66,6 +75,8 @@ struct ReadResult {
   // [ETC] WMUSERST as written, when it would put a private message outside
   // the private range and the default base was taken instead.
   std::optional<std::string> refused_user_start;
+  // Periods written below 0.
+  std::vector<RefusedSetting> refused_periods;
 };
 
 // Reads the settings into `settings` and the two records, names TAVRO.DAT

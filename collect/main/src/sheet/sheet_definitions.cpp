@@ -54,6 +54,22 @@ std::optional<std::int16_t> bit_kind(char letter, bool event) {
   return kind;
 }
 
+// Whether a contact or event number lies in its device's range. The letter
+// R names the special relays too, which have a kind of their own.
+bool bit_number_in_range(std::int16_t kind, std::int16_t number) {
+  char text[COMMONLIB_DEVICE_TEXT_SIZE] = {};
+  if (kind == commonlib::device_kind::V) return commonlib_K_Put_Fmr(text, kind, number) == 0;
+  if (commonlib_K_Put_Device(text, kind, number) == 0) return true;
+  return kind == commonlib::device_kind::R &&
+         commonlib_K_Put_Device(text, commonlib::device_kind::R_SPECIAL, number) == 0;
+}
+
+std::string device_text(const std::string& letters, std::int16_t number, int words) {
+  std::string text = letters + " " + std::to_string(number);
+  if (words > 1) text += ", " + std::to_string(words) + " words";
+  return text;
+}
+
 class Reader {
  public:
   Reader(const SheetLookups& lookups, SheetTables& tables) : lookups_(lookups), t_(tables) {}
@@ -119,6 +135,10 @@ class Reader {
     if (!place(r, index)) return;
     const auto kind = bit_kind(r.device[0], r.type == record::kEvent);
     if (!kind) return;
+    if (!bit_number_in_range(*kind, r.number)) {
+      drop(index, device_text(std::string(1, r.device[0]), r.number, 1));
+      return;
+    }
     t_.bit_items[static_cast<std::size_t>(t_.counts.bits++)] = item_of(r, index, *kind);
   }
 
@@ -129,6 +149,12 @@ class Reader {
     SheetItem item = item_of(r, index, *kind);
     // A display record holds 17 words.
     item.word_count = std::clamp<std::int16_t>(item.word_count, 1, kRecordWordsMax);
+    const std::string letters = word_letters(r.device);
+    const auto highest = lookups_.word_highest ? lookups_.word_highest(letters) : std::nullopt;
+    if (highest && (item.number < 0 || item.number + item.word_count - 1 > *highest)) {
+      drop(index, device_text(letters, item.number, item.word_count));
+      return;
+    }
     item.spare = r.extra;
     t_.word_items[static_cast<std::size_t>(t_.counts.words++)] = item;
   }
@@ -163,6 +189,10 @@ class Reader {
     if (f.mode == 1) f.second_value = head.display_event;
     f.variant_flag = r.type == record::kFileRequestVariant ? 1 : 0;
     t_.files[static_cast<std::size_t>(t_.counts.files++)] = f;
+  }
+
+  void drop(int index, const std::string& device) {
+    if (lookups_.out_of_range) lookups_.out_of_range(index, device);
   }
 
   const SheetLookups& lookups_;

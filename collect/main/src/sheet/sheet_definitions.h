@@ -26,15 +26,25 @@ struct SheetLookups {
   // The DeviceKind of word device letters ("DT", "m"); nullopt when the
   // device table does not list them.
   std::function<std::optional<std::int16_t>(std::string_view letters)> word_kind;
+  // The highest number of word device letters; nullopt (or no look-up):
+  // not checked.
+  std::function<std::optional<std::int16_t>(std::string_view letters)> word_highest;
   // The head of user file `number`.
   std::function<UserFileHead(int number)> user_file;
+  // Told of each display record dropped because its device number, or the
+  // last of its words, lies outside the device's range: its index (0-based)
+  // and the device as "<letters> <number>" (", <n> words" when more than one).
+  std::function<void(int index, const std::string& device)> out_of_range;
   // Told when a table could not be sorted (it keeps the order of the file).
   std::function<void()> sort_failed;
 };
 
 // Clears the tables and fills them from `file` (nullopt: it could not be
-// opened). Records whose device cannot be parsed, and display records of a
-// station outside 0-254 or beyond the cell table, are dropped.
+// opened). Records whose device cannot be parsed, display records of a
+// station outside 0-254 or beyond the cell table, and display records
+// whose device number (or last word) is outside the device's range, are
+// dropped; the last are told to `out_of_range`, since reading them would
+// fail every pass of their station.
 std::int16_t read_sheet_definitions(const std::optional<std::string>& file, const SheetLookups& lookups,
                                     SheetTables& tables);
 
