@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <random>
 
+#include "mailfiles/address_list.h"
+#include "mailfiles/send_mail_file.h"
 #include "platform/text.h"
 
 namespace mailsender {
@@ -191,26 +193,43 @@ bool needs_quotes(std::string_view phrase) {
   return false;
 }
 
-std::string quoted(std::string_view phrase) {
-  std::string out = "\"";
-  for (char c : phrase) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
+// Where the last '<' outside double quotes stands: the address's bracket
+// (a name may hold one in quotes).
+std::size_t last_open_bracket(std::string_view piece) {
+  std::size_t last = std::string_view::npos;
+  std::size_t from = 0;
+  while (from < piece.size()) {
+    const std::size_t at = mailfiles::FindOutsideQuotes(piece.substr(from), '<');
+    if (at == std::string_view::npos) break;
+    last = from + at;
+    from = last + 1;
   }
-  return out + "\"";
+  return last;
+}
+
+// The display name of a head line. A name that came in double quotes is
+// taken without them, so it is never quoted twice. Plain ASCII goes in
+// quotes where it holds a special character; other text becomes encoded
+// words, all of it when it holds one (a "," or ";" of a bare word would
+// cut the list).
+std::string display_name(std::string_view written) {
+  const std::string name = mailfiles::UnquotedName(trim_white(written));
+  if (!needs_quotes(name)) return name;
+  if (all_ascii(name)) return mailfiles::QuotedName(name);
+  std::string words;
+  for (const std::string& word : encoded_words(name)) words += (words.empty() ? "" : " ") + word;
+  return words;
 }
 
 // One address of a head line: "name <address>" or the address alone.
 std::string head_address(std::string_view piece) {
-  const std::size_t open = piece.rfind('<');
+  const std::size_t open = last_open_bracket(piece);
   if (open == std::string_view::npos) return std::string(piece);
   const std::size_t close = piece.find('>', open);
   const std::string_view address =
       close == std::string_view::npos ? piece.substr(open + 1) : piece.substr(open + 1, close - open - 1);
-  const std::string_view name = trim_white(piece.substr(0, open));
-  std::string out;
-  if (!name.empty()) out = (all_ascii(name) && needs_quotes(name) ? quoted(name) : std::string(name)) + " ";
-  return out + "<" + std::string(address) + ">";
+  const std::string name = display_name(piece.substr(0, open));
+  return (name.empty() ? std::string() : name + " ") + "<" + std::string(address) + ">";
 }
 
 std::string address_line(const char* field, std::string_view list) {
@@ -241,7 +260,7 @@ std::string part_parameter(std::string_view name, std::string_view value_sjis) {
   for (char c : value_sjis) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) plain = false;
   }
-  if (plain && value_sjis.size() < 60) return ";\r\n " + std::string(name) + "=" + quoted(value_sjis);
+  if (plain && value_sjis.size() < 60) return ";\r\n " + std::string(name) + "=" + mailfiles::QuotedName(value_sjis);
   const std::string utf8 = platform::cp932_to_utf8_lossy(value_sjis);
   std::vector<std::string> sections(1, "UTF-8''");
   for (char ch : utf8) {
@@ -282,10 +301,10 @@ std::vector<std::string> SplitText(char delimiter, std::string_view text, bool t
 
 std::vector<std::string> SplitAddresses(std::string_view list, bool address_only) {
   std::vector<std::string> addresses;
-  for (const std::string& piece : SplitText(';', list, true)) {
-    std::string_view address = piece;
+  for (const std::string_view piece : mailfiles::SplitAddressList(list)) {
+    std::string_view address = trim_white(piece);
     if (address_only) {
-      const std::size_t open = address.rfind('<');
+      const std::size_t open = last_open_bracket(address);
       if (open != std::string_view::npos) {
         const std::size_t close = address.find('>', open);
         address = close == std::string_view::npos ? std::string_view()
@@ -298,12 +317,7 @@ std::vector<std::string> SplitAddresses(std::string_view list, bool address_only
 }
 
 std::optional<std::string> ControlByteProblem(std::string_view value) {
-  for (char ch : value) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '\r' || c == '\n') return std::string("it holds a line break");
-    if ((c < 0x20 && c != '\t') || c == 0x7F) return std::string("it holds a control character");
-  }
-  return std::nullopt;
+  return mailfiles::HeadTextProblem(value);
 }
 
 std::string ToIso2022Jp(std::string_view sjis) {

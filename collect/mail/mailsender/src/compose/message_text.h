@@ -31,10 +31,11 @@ struct MailJob {
 // one empty piece. With `trim`, white space leaves both ends of each piece.
 std::vector<std::string> SplitText(char delimiter, std::string_view text, bool trim);
 
-// The pieces of an address list cut at ';', blanks trimmed, empty pieces
-// left out. With `address_only`, a piece that holds '<' gives the text
-// between its last '<' and the first '>' after it (none: an empty text,
-// which is left out).
+// The pieces of an address list cut at ';' outside double quotes (a name
+// may hold one in quotes), blanks trimmed, empty pieces left out. With
+// `address_only`, a piece that holds '<' outside quotes gives the text
+// between its last such '<' and the first '>' after it (none: an empty
+// text, which is left out).
 std::vector<std::string> SplitAddresses(std::string_view list, bool address_only);
 
 // Why `value` cannot stand in a head line or an envelope command: it holds
