@@ -107,8 +107,9 @@ TEST(SendPass, JapaneseTextReadsBack) {
   ASSERT_TRUE(server);
   world.use(*server);
   mailfiles::SendMail mail = MailWorld::simple_mail("");
-  // 警報 ① № ⅰ 涖 ｶﾞｽ
-  const std::string text = "\x8c\x78\x95\xf1 \x87\x40 \x87\x82 \xfa\x40 \xfb\x40 \xb6\xde\xbd";
+  // 警報 ① № ⅰ 涖 ≒ ｶﾞｽ: the code page's own characters go as their
+  // standard twin (≒) or as 〓, which every ISO-2022-JP reader takes.
+  const std::string text = "\x8c\x78\x95\xf1 \x87\x40 \x87\x82 \xfa\x40 \xfb\x40 \x87\x90 \xb6\xde\xbd";
   mail.subject = "Alarm " + text;
   mail.body = "Line one " + text + "\r\n.\r\nlast";
   world.queue_mail(mail);
@@ -116,11 +117,23 @@ TEST(SendPass, JapaneseTextReadsBack) {
   EXPECT_FALSE(rig.pass.SendQueuedMail(mailsender::kQueueFolder)) << world.error_log();
   ASSERT_EQ(server->messages().size(), 1u);
   const auto got = server->messages()[0];
-  const std::string expected = "警報 ① № ⅰ 涖 ガス";
+  const std::string expected = "警報 〓 〓 〓 〓 ≒ ガス";
   EXPECT_EQ(mailsender_test::decoded_header(*got.header("Subject")), "Alarm " + expected);
   EXPECT_EQ(got.header("Content-Type"), "text/plain; charset=ISO-2022-JP");
   for (unsigned char c : got.data) EXPECT_LT(c, 0x80);
   EXPECT_EQ(mailsender_test::jis_to_utf8(got.body()), "Line one " + expected + "\r\n.\r\nlast\r\n");
+  // A strict reader of ISO-2022-JP (Python's codec) takes it whole.
+  testsupport::write_file(world.top / "body.jis", got.body());
+  platform::StartOptions options;
+  options.output_file = world.top / "body.utf8";
+  auto python = platform::Process::start(
+      "/usr/bin/python3",
+      {"-c", "import sys; sys.stdout.buffer.write(open(sys.argv[1], 'rb').read().decode('iso2022_jp').encode())",
+       (world.top / "body.jis").string()},
+      options);
+  ASSERT_TRUE(python.ok());
+  ASSERT_EQ(python->wait(30000), 0) << testsupport::read_file(world.top / "body.utf8");
+  EXPECT_EQ(testsupport::read_file(world.top / "body.utf8"), "Line one " + expected + "\r\n.\r\nlast\r\n");
 }
 
 TEST(SendPass, AttachmentsArriveByteForByte) {

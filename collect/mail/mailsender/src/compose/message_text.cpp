@@ -71,8 +71,30 @@ void put_code(std::string& out, std::uint16_t code) {
   out += static_cast<char>(code & 0xFF);
 }
 
+// Lead bytes of the code page's own rows, which JIS X 0208 lacks: the
+// special symbols (row 13), the selected extension rows (89 to 92), the
+// user-defined area and the extension block.
+bool outside_jis_x0208(unsigned char lead) { return lead == 0x87 || lead >= 0xED; }
+
+// A two-byte character as ISO-2022-JP proper can carry it: itself, the
+// same character of the standard rows where the code page has it twice
+// (≒ of row 13, ¬ and ∵ of the extension block), else 〓. A reader decodes
+// ISO-2022-JP by JIS X 0208 alone and refuses the code page's own rows.
+std::string standard_form(std::string_view character) {
+  if (!outside_jis_x0208(static_cast<unsigned char>(character[0]))) return std::string(character);
+  // Back from Unicode the code page gives the first of its codes for a
+  // character: the standard one where there is one.
+  const auto unicode = platform::cp932_to_utf8(character);
+  if (unicode) {
+    const auto back = platform::utf8_to_cp932(*unicode);
+    if (back && back->size() == 2 && !outside_jis_x0208(static_cast<unsigned char>((*back)[0]))) return *back;
+  }
+  return kGeta;
+}
+
 // The text with everything 7-bit ISO-2022-JP cannot carry replaced: half-
-// width katakana by full-width ones, stray bytes and shift codes by 〓.
+// width katakana by full-width ones, the code page's own characters by
+// their standard form or 〓, stray bytes and shift codes by 〓.
 std::string prepared(std::string_view in) {
   std::string out;
   out.reserve(in.size() + in.size() / 4);
@@ -80,7 +102,7 @@ std::string prepared(std::string_view in) {
     const auto c = static_cast<unsigned char>(in[i]);
     if (platform::is_cp932_lead_byte(c)) {
       if (i + 1 < in.size() && is_trail_byte(static_cast<unsigned char>(in[i + 1]))) {
-        out += in.substr(i, 2);
+        out += standard_form(in.substr(i, 2));
         ++i;
       } else {
         out += kGeta;

@@ -42,9 +42,12 @@ std::vector<std::string> SplitAddresses(std::string_view list, bool address_only
 // a line break or another control byte (a tab is allowed). nullopt: fine.
 std::optional<std::string> ControlByteProblem(std::string_view value);
 
-// Shift_JIS as ISO-2022-JP. Half-width katakana become full-width first
-// (7-bit text has no place for them); a character without a JIS code, and
-// a byte that would shift the reader's character set, becomes 〓.
+// Shift_JIS as ISO-2022-JP (JIS X 0208). Half-width katakana become full-
+// width first (7-bit text has no place for them); a character of the code
+// page's own rows (①, №, the extension kanji) goes as the same character
+// of the standard rows where there is one, else as 〓, like a character
+// without a JIS code and a byte that would shift the reader's character
+// set.
 std::string ToIso2022Jp(std::string_view sjis);
 
 // One head line ("Name: value", no line end) as it goes out: each run of
