@@ -263,6 +263,20 @@ std::string address_line(const char* field, std::string_view list) {
   return EncodeHeaderLine(std::string(field) + ": " + value);
 }
 
+// A part of a Message-ID: letters, digits, "." and "-" of `text` (the rest
+// dropped), or `fallback` when none are left.
+std::string id_part(std::string_view text, const char* fallback) {
+  std::string clean;
+  for (char c : text) {
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-') {
+      clean += c;
+    }
+  }
+  while (!clean.empty() && clean.front() == '.') clean.erase(0, 1);
+  while (!clean.empty() && clean.back() == '.') clean.pop_back();
+  return clean.empty() ? std::string(fallback) : clean;
+}
+
 thread_local std::mt19937_64 g_random{std::random_device{}()};
 
 std::string random_hex(std::size_t digits) {
@@ -405,14 +419,12 @@ std::string StuffDots(std::string_view text) {
 std::string MakeBoundary() { return "=_" + random_hex(32); }
 
 std::string MakeMessageId(std::string_view host) {
-  std::string clean;
-  for (char c : host) {
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-') {
-      clean += c;
-    }
-  }
-  if (clean.empty()) clean = "localhost";
-  return "<" + random_hex(16) + "." + random_hex(16) + "@" + clean + ">";
+  return "<" + random_hex(16) + "." + random_hex(16) + "@" + id_part(host, "localhost") + ">";
+}
+
+std::string QueuedMessageId(std::string_view stem, std::string_view digest, std::string_view host) {
+  return "<" + id_part(stem, "mail") + "." + id_part(digest.substr(0, 32), "0") + "@" + id_part(host, "localhost") +
+         ">";
 }
 
 const char* const kDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};

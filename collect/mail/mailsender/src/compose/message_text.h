@@ -67,6 +67,11 @@ std::string StuffDots(std::string_view text);
 std::string MakeBoundary();
 // A fresh Message-ID ("<...@host>").
 std::string MakeMessageId(std::string_view host);
+// The Message-ID of a queued mail, made from its send-mail file: the name's
+// stem and the digest of its bytes. Every attempt at one file gives the
+// same, so a receiver can drop a copy that came twice (after a lost answer
+// SMTP cannot always tell whether the server kept the mail).
+std::string QueuedMessageId(std::string_view stem, std::string_view digest, std::string_view host);
 // English names of the days (Sunday first) and months, whatever the locale.
 extern const char* const kDayNames[7];
 extern const char* const kMonthNames[12];

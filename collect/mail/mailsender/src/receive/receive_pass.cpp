@@ -283,6 +283,8 @@ int ReceivePass::handle_mails(Pop3Session& session, std::optional<Ledger>& kept)
   const std::string notice = context_.texts.text(kTextAttachmentNotice);
 
   for (int number = 1; number <= count; ++number) {
+    // A close request: the mails not begun stay on the server.
+    if (context_.interruption.requested()) break;
     std::string key;
     if (have_ids) {
       const auto id = ids.find(number);
