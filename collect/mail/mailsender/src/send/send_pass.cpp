@@ -164,7 +164,7 @@ bool SendPass::SendQueuedMail(int folder_choice) {
   }
 
   bool stop = false;
-  bool got_through = false;
+  bool connected = false;
   std::set<fs::path> taken;
   while (!files.empty() && !stop) {
     for (const fs::path& file : files) {
@@ -195,9 +195,12 @@ bool SendPass::SendQueuedMail(int folder_choice) {
         failed(file, &mail, folder_choice);
         continue;
       }
-      if (!socket.smtp_open() && !connect(socket)) {
-        stop = true;
-        break;
+      if (!socket.smtp_open()) {
+        if (!connect(socket)) {
+          stop = true;
+          break;
+        }
+        connected = true;
       }
       const bool pack = context_.started_by_main ? mail.pack != 0 : s.compress == 1;
       auto composed = ComposeMail(job, compose_options(pack, file, queued->digest));
@@ -212,25 +215,24 @@ bool SendPass::SendQueuedMail(int folder_choice) {
         case SendOutcome::sent:
           if (!socket.error_text().empty()) context_.log.WriteErrorLog(socket.error_text());
           sent(file, mail);
-          got_through = true;
           break;
         case SendOutcome::refused:
         case SendOutcome::file_failed:
           context_.log.WriteErrorLog(socket.error_text());
           failed(file, &mail, folder_choice);
-          got_through = got_through || socket.send_outcome() == SendOutcome::refused;
           break;
         case SendOutcome::deferred:
           // The server asked to try later, or the connection broke or fell
           // silent: whether the server kept the mail is not known, and the
           // mails after it would fare no better. They all wait.
-          connection_failed(socket.error_text() + "\t" + file.filename().string() + " and the mails after it wait\r\n");
+          connection_failed(socket.error_text() + "\t" + file.filename().string() +
+                            " and the mails after it wait\r\n");
           stop = true;
           break;
         case SendOutcome::interrupted:
           context_.log.WriteErrorLog("CLOSED [" + file.filename().string() +
-                                     "]\r\n\tthe mail manager closed while the server had the mail; it waits, "
-                                     "and goes again at the next start\r\n");
+                                     "]\r\n\tthe mail manager closed during the mail's dialogue; the mail "
+                                     "waits, and goes again at the next start\r\n");
           stop = true;
           break;
       }
@@ -243,9 +245,9 @@ bool SendPass::SendQueuedMail(int folder_choice) {
       if (!taken.count(file)) files.push_back(file);
     }
   }
-  // A pass that got through clears a lasting failure: the next one is said
-  // again.
-  if (got_through && !stop) {
+  // A pass that got through (connected, and no mail had to wait) clears a
+  // lasting failure: the next one is said again.
+  if (connected && !stop) {
     connection_failed_at_.reset();
     connection_failure_logged_ = false;
   }

@@ -86,9 +86,7 @@ class CurlSession {
   // libcurl's words for the last failure, or ours when the wait ran out or
   // the program is closing.
   std::string failure_reason(int code) const;
-  // The last transfer was cut off: the server stayed silent too long, or
-  // the program is closing.
-  bool timed_out() const { return stop_ == Stop::silent; }
+  // The last transfer was cut off because the program is closing.
   bool interrupted() const { return stop_ == Stop::closing; }
   // Ends the connection without a goodbye: one whose state is unsure (a
   // reply that did not come, a transfer cut off) is never used again, and

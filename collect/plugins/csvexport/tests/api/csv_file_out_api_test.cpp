@@ -86,7 +86,8 @@ TEST(CsvFileOutApi, TheReasonOfAFailureIsKeptForTheCaller) {
     EXPECT_EQ(entry(0, csvexport::kind::kFtpDownloads, 0, downloads.data(), nullptr), kCsvFileOutFailed);
     EXPECT_TRUE(dialog.messages.empty());
   }
-  const std::string reason = "cannot replace " + (out / "a folder.csv").string() + ": Is a directory; the file stays as it was";
+  const std::string reason =
+      "cannot replace " + (out / "a folder.csv").string() + ": Is a directory; the file stays as it was";
   EXPECT_EQ(csvexport::csv_file_out_reason(error), reason);
   EXPECT_EQ(error(nullptr, 0), static_cast<int>(reason.size()));
   char cut[8];
