@@ -43,6 +43,14 @@ TEST(Compose, SplitTextAndAddresses) {
       {"x <y> <z@x>", {"x <y> <z@x>"}, {"z@x"}},
       {"broken <c@x", {"broken <c@x"}, {}},
       {"< spaced@x >", {"< spaced@x >"}, {"spaced@x"}},
+      // A ";" or "<" in double quotes is the name's.
+      {"\"Sato; Ltd\" <s@x>; b@x", {"\"Sato; Ltd\" <s@x>", "b@x"}, {"s@x", "b@x"}},
+      {"\"a<b@evil>\" <c@x>", {"\"a<b@evil>\" <c@x>"}, {"c@x"}},
+      {"\"say \\\"hi;\\\"\" <q@x>;r@x", {"\"say \\\"hi;\\\"\" <q@x>", "r@x"}, {"q@x", "r@x"}},
+      // A quote nobody closes quotes nothing.
+      {"\"open; a@x", {"\"open", "a@x"}, {"\"open", "a@x"}},
+      // 表 ends in a backslash byte: it escapes nothing.
+      {"\"\x95\x5c\" <d@x>; e@x", {"\"\x95\x5c\" <d@x>", "e@x"}, {"d@x", "e@x"}},
   };
   for (const Addresses& c : lists) {
     EXPECT_EQ(SplitAddresses(c.list, false), c.whole) << c.list;
