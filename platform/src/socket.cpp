@@ -410,6 +410,10 @@ Result<std::optional<TcpSocket>> TcpListener::try_accept() {
 
 namespace platform {
 
+void shut_down_connection(int handle) {
+  if (handle >= 0) ::shutdown(handle, SHUT_RDWR);
+}
+
 Result<std::string> host_name() {
   char name[256] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return system_error("gethostname", errno);

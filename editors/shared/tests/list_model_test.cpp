@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "answering_save_as.h"
 #include "editor_testing.h"
 #include "editorshared/byte_text.h"
 #include "editorshared/list_model.h"
@@ -205,6 +206,36 @@ TEST_F(ListModelTest, AMissingNetworkTypeIsShownInRedAndCountsAs0) {
   EXPECT_EQ(model().status().text, "Unexpected.(subGetEnviron) " + std::to_string(ENOENT) +
                                        "[cannot find libsheetlink.so]");
   EXPECT_EQ(model().status().colour, StatusColour::red);
+}
+
+// A failed export through the real CSV export, bound by name: the list
+// says why once, in red, with the run's words around the export's reason,
+// and the file in the way is left as it was.
+TEST(ListModelExport, AFailedExportIsShownWithItsReason) {
+  const auto program = editorshared_test::make_program_folder({"libcsvexport.so", "csvexportEnu.res"});
+  const auto work = testsupport::make_temp_dir("work");
+  editorshared_test::write_location_ini(program, work);
+  testsupport::write_file(work / "W_Tiny.plc", editorshared_test::settings_bytes("2.8", 100, TinyCodec::bytes(1, 3)));
+  RecordingPrompts prompts;
+  EditorSession session(identity(), "Japanese", prompts, bound_neighbours());
+  ListSetup setup;
+  setup.file_name = "W_Tiny.plc";
+  setup.csv_kind = 11;
+  const TinyCodec codec;
+  ListModel list(codec, setup, session);
+  ASSERT_EQ(list.load(), ListModel::Loaded::shown);
+  // The chosen name is a folder: nothing can be written there.
+  const auto folder = testsupport::make_temp_dir("out") / "sounds.csv";
+  std::filesystem::create_directories(folder / "inside");
+  editorshared_test::AnsweringSaveAs save_as(folder);
+  list.export_csv();
+  EXPECT_EQ(save_as.asked, 1);
+  EXPECT_TRUE(save_as.messages.empty());
+  const std::string status = list.status().text;
+  EXPECT_EQ(status, "Unexpected.(mnuUpdateCSV_Click)-1[cannot replace " + folder.string() +
+                        ": Is a directory; the file stays as it was]");
+  EXPECT_EQ(list.status().colour, StatusColour::red);
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "inside"));
 }
 
 }  // namespace

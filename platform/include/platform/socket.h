@@ -87,6 +87,12 @@ class PLATFORM_API TcpListener {
   int fd_ = -1;
 };
 
+// Ends a connection that another library owns and keeps open: every later
+// read or write on it fails at once (so a goodbye it would wait for an
+// answer to goes unanswered at once), and the handle stays for its owner
+// to close.
+PLATFORM_API void shut_down_connection(int handle);
+
 // This computer's host name; an error when the system cannot give it.
 PLATFORM_API Result<std::string> host_name();
 

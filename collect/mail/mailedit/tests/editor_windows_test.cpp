@@ -250,6 +250,24 @@ TEST(EditorProgram, EditedDefinitionsAreSavedAndExported) {
   EXPECT_TRUE(prompts.shown.empty());
 }
 
+// An export that cannot be written is said once, with the export's reason;
+// what stands in the way stays as it was.
+TEST(EditorProgram, AFailedExportIsSaidOnce) {
+  EditorWorld world;
+  ScriptedPrompts prompts;
+  const fs::path csv = world.work / "mail.csv";
+  fs::create_directories(csv / "kept");
+  ChosenFile save_as(csv);
+  csvexport::set_save_as_ui(&save_as);
+  const CMailDataArray definitions;
+  default_actions(nullptr, &definitions, prompts).export_csv();
+  csvexport::set_save_as_ui(nullptr);
+  EXPECT_TRUE(save_as.messages.empty());
+  EXPECT_EQ(prompts.shown, std::vector<std::string>{"The definitions could not be exported: cannot replace " +
+                                                    csv.string() + ": Is a directory; the file stays as it was"});
+  EXPECT_TRUE(fs::is_directory(csv / "kept"));
+}
+
 TEST(EditorProgram, ASecondStartBringsTheFirstForwardAndEnds) {
   app();
   EditorWorld world;

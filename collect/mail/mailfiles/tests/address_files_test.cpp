@@ -38,9 +38,11 @@ TEST(AddressBook, ReaderTakesEachLineAsTheFormSays) {
       {"second comma: skipped", head + "\"A\",\"a@x\",\"c\"\r\n", 0, {}},
       {"two-byte characters", head + "\"\x83\x65\x83\x58\",\"t@x\"\r\n", 0,
        {{"\x83\x65\x83\x58", "t@x"}}},
-      {"long fields are cut", head + "\"" + std::string(300, 'n') + "\",\"" +
-                                  std::string(256, 'a') + "\"\r\n",
-       0, {{std::string(255, 'n'), std::string(255, 'a')}}},
+      {"fields the writer would refuse: skipped",
+       head + "\"" + std::string(5 << 20, 'n') + "\",\"a@x\"\r\n\"B\",\"" + std::string(256, 'b') +
+           "\"\r\n\"C\r\",\"c@x\"\r\n" + std::string("\"D\0\",\"d@x\"\r\n", 12) + "\"" +
+           std::string(255, 'e') + "\",\"e@x\"\r\n",
+       0, {{std::string(255, 'e'), "e@x"}}},
       {"version character 4 is not looked at", "PLCx0100\r\n\"A\",\"a@x\"\r\n", 0,
        {{"A", "a@x"}}},
       {"empty file", "", mailfiles::kAddrBookReadFailed, {}},
@@ -71,8 +73,10 @@ TEST(PermittedSenders, ReaderTakesEachLineAsTheFormSays) {
       {"header only: empty list", "PLC,0100,1\r\n", 0, {true, {}}},
       {"empty lines are skipped", "PLC,0100,1\r\n\r\n\nx@y\r\n\r\n", 0, {true, {"x@y"}}},
       {"no final line end", "PLC,0100,1\nx@y", 0, {true, {"x@y"}}},
-      {"long entry is cut", "PLC,0100,1\r\n" + std::string(400, 'e') + "\r\n", 0,
-       {true, {std::string(255, 'e')}}},
+      {"entries the writer would refuse: skipped",
+       "PLC,0100,1\r\n" + std::string(400, 'e') + "\r\n" + std::string("boss@ok.example\0.evil\r\n", 23) +
+           "a@x\rb\r\n" + std::string(255, 'f') + "\r\n",
+       0, {true, {std::string(255, 'f')}}},
       {"empty file", "", mailfiles::kPermitReadFailed, {}},
       {"not PLC", "XLC,0100,1\r\n", mailfiles::kPermitReadFailed, {}},
       {"other version", "PLC,0101,1\r\n", mailfiles::kPermitVersionDiffers, {}},

@@ -17,6 +17,11 @@ MAILLINK_API int CreateSendMailFile(const char* to, const char* subject, const c
   try {
     const mailfiles::SendMail mail{to,           subject,      body,
                                    or_empty(cc), or_empty(bcc), or_empty(attachments), pack};
+    // The mail manager would refuse the mail and drop it: the caller
+    // learns it now instead.
+    for (const std::string* head : {&mail.to, &mail.cc, &mail.bcc, &mail.subject}) {
+      if (mailfiles::HeadTextProblem(*head)) return kMailBadHeadText;
+    }
     return maillink::queue_mail(mail, maillink::time_stamp_now());
   } catch (...) {
     return kMailWriteFailed;

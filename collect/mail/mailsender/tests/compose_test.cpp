@@ -43,6 +43,14 @@ TEST(Compose, SplitTextAndAddresses) {
       {"x <y> <z@x>", {"x <y> <z@x>"}, {"z@x"}},
       {"broken <c@x", {"broken <c@x"}, {}},
       {"< spaced@x >", {"< spaced@x >"}, {"spaced@x"}},
+      // A ";" or "<" in double quotes is the name's.
+      {"\"Sato; Ltd\" <s@x>; b@x", {"\"Sato; Ltd\" <s@x>", "b@x"}, {"s@x", "b@x"}},
+      {"\"a<b@evil>\" <c@x>", {"\"a<b@evil>\" <c@x>"}, {"c@x"}},
+      {"\"say \\\"hi;\\\"\" <q@x>;r@x", {"\"say \\\"hi;\\\"\" <q@x>", "r@x"}, {"q@x", "r@x"}},
+      // A quote nobody closes quotes nothing.
+      {"\"open; a@x", {"\"open", "a@x"}, {"\"open", "a@x"}},
+      // 表 ends in a backslash byte: it escapes nothing.
+      {"\"\x95\x5c\" <d@x>; e@x", {"\"\x95\x5c\" <d@x>", "e@x"}, {"d@x", "e@x"}},
   };
   for (const Addresses& c : lists) {
     EXPECT_EQ(SplitAddresses(c.list, false), c.whole) << c.list;
@@ -67,8 +75,12 @@ TEST(Compose, ToIso2022JpTable) {
   const std::vector<Case> cases = {
       {"ASCII", "abc", "abc"},
       {"kanji", "\x8a\xbf\x8e\x9a", "漢字"},
-      {"NEC row 13", "\x87\x40\x87\x82", "①№"},
-      {"IBM extension", "\xfa\x40\xfb\x40", "ⅰ涖"},
+      // The code page's own rows are not JIS X 0208: a character of them
+      // goes as its standard twin where it has one, else as 〓.
+      {"NEC row 13", "\x87\x40\x87\x82", "〓〓"},
+      {"NEC row 13 twins of standard characters", "\x87\x90\x87\x9a", "≒∵"},
+      {"IBM extension", "\xfa\x40\xfb\x40\xed\x40", "〓〓〓"},
+      {"IBM extension twins of standard characters", "\xfa\x54\xfa\x5b", "￢∵"},
       {"half-width katakana", "\xb6\xde\xb1\xcf\xdd\xca\xdf", "ガアマンパ"},
       {"half-width marks alone", "\xde\xdf", "゛゜"},
       {"user-defined character", "a\xf0\x40" "b", "a〓b"},
@@ -80,6 +92,18 @@ TEST(Compose, ToIso2022JpTable) {
     const std::string out = ToIso2022Jp(c.sjis);
     for (char ch : out) EXPECT_LT(static_cast<unsigned char>(ch), 0x80) << c.what;
     EXPECT_EQ(utf8(out), c.expected_utf8) << c.what;
+    // Every two-byte code lies in the rows JIS X 0208 fills (1 to 8, 16 to 84).
+    bool two_byte = false;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (out[i] == '\x1b') {
+        two_byte = out.compare(i, 3, "\x1b$B") == 0;
+        i += 2;
+      } else if (two_byte) {
+        const int row = static_cast<unsigned char>(out[i]) - 0x20;
+        EXPECT_TRUE((row >= 1 && row <= 8) || (row >= 16 && row <= 84)) << c.what << " row " << row;
+        ++i;
+      }
+    }
   }
   EXPECT_EQ(ToIso2022Jp("Test \x8a\xbf\x8e\x9a"), "Test \x1b$B4A;z\x1b(B");
 }

@@ -89,6 +89,25 @@ TEST(Program, ACloseDuringAPassWaitsForItsEnd) {
   EXPECT_TRUE(MailWorld::files_in(world.queue).empty());
 }
 
+// A close while the server keeps the answer to a mail's data (which may
+// take ten minutes) ends the program within its grace, without a second
+// wait for the answer to a goodbye; the mail waits for the next start.
+TEST(Program, ACloseDuringAStallEndsSoonAndTheMailWaits) {
+  MailWorld world;
+  auto server = SmtpServer::start(world.top / "smtp");
+  ASSERT_TRUE(server);
+  server->script({"hold 0"});
+  world.use(*server);
+  world.queue_mail(MailWorld::simple_mail("stalled"));
+  Running mailsender = start_mailsender({}, world.top / "out");
+  ASSERT_TRUE(server->wait_for_hold(kLongWait));
+  mailsender.terminate();
+  EXPECT_EQ(mailsender.wait(kLongWait), 0) << "the close waited for the server";
+  EXPECT_EQ(MailWorld::files_in(world.queue).size(), 1u);
+  EXPECT_NE(world.error_log().find("CLOSED [Send20260102030405001.msd]"), std::string::npos) << world.error_log();
+  ASSERT_TRUE(server->release_hold());
+}
+
 TEST(Program, KilledMidPassLosesNoMail) {
   MailWorld world;
   auto server = SmtpServer::start(world.top / "smtp");

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "platform/process.h"
 #include "platform/socket.h"
+#include "send/queue_files.h"
 #include "support/mail_world.h"
 #include "testsupport/child.h"
 #include "testsupport/environment.h"
@@ -107,8 +109,9 @@ TEST(SendPass, JapaneseTextReadsBack) {
   ASSERT_TRUE(server);
   world.use(*server);
   mailfiles::SendMail mail = MailWorld::simple_mail("");
-  // 警報 ① № ⅰ 涖 ｶﾞｽ
-  const std::string text = "\x8c\x78\x95\xf1 \x87\x40 \x87\x82 \xfa\x40 \xfb\x40 \xb6\xde\xbd";
+  // 警報 ① № ⅰ 涖 ≒ ｶﾞｽ: the code page's own characters go as their
+  // standard twin (≒) or as 〓, which every ISO-2022-JP reader takes.
+  const std::string text = "\x8c\x78\x95\xf1 \x87\x40 \x87\x82 \xfa\x40 \xfb\x40 \x87\x90 \xb6\xde\xbd";
   mail.subject = "Alarm " + text;
   mail.body = "Line one " + text + "\r\n.\r\nlast";
   world.queue_mail(mail);
@@ -116,11 +119,23 @@ TEST(SendPass, JapaneseTextReadsBack) {
   EXPECT_FALSE(rig.pass.SendQueuedMail(mailsender::kQueueFolder)) << world.error_log();
   ASSERT_EQ(server->messages().size(), 1u);
   const auto got = server->messages()[0];
-  const std::string expected = "警報 ① № ⅰ 涖 ガス";
+  const std::string expected = "警報 〓 〓 〓 〓 ≒ ガス";
   EXPECT_EQ(mailsender_test::decoded_header(*got.header("Subject")), "Alarm " + expected);
   EXPECT_EQ(got.header("Content-Type"), "text/plain; charset=ISO-2022-JP");
   for (unsigned char c : got.data) EXPECT_LT(c, 0x80);
   EXPECT_EQ(mailsender_test::jis_to_utf8(got.body()), "Line one " + expected + "\r\n.\r\nlast\r\n");
+  // A strict reader of ISO-2022-JP (Python's codec) takes it whole.
+  testsupport::write_file(world.top / "body.jis", got.body());
+  platform::StartOptions options;
+  options.output_file = world.top / "body.utf8";
+  auto python = platform::Process::start(
+      "/usr/bin/python3",
+      {"-c", "import sys; sys.stdout.buffer.write(open(sys.argv[1], 'rb').read().decode('iso2022_jp').encode())",
+       (world.top / "body.jis").string()},
+      options);
+  ASSERT_TRUE(python.ok());
+  ASSERT_EQ(python->wait(30000), 0) << testsupport::read_file(world.top / "body.utf8");
+  EXPECT_EQ(testsupport::read_file(world.top / "body.utf8"), "Line one " + expected + "\r\n.\r\nlast\r\n");
 }
 
 TEST(SendPass, AttachmentsArriveByteForByte) {
@@ -173,30 +188,52 @@ TEST(SendPass, AttachmentsArriveByteForByte) {
 }
 
 // What a server does wrong, and what becomes of two queued mails (the first
-// addressed to ok@example.com and bad@example.com) with RETRYFLAG 1.
+// addressed to ok@example.com and bad@example.com), with RETRYFLAG 0 or 1.
+// Only a refusal for good (5xx) fails a mail, which then goes to Retry/ or
+// is deleted; a lost or silent connection and a 4xx leave both queued.
 TEST(SendPass, ServerFailuresTable) {
   struct Case {
     const char* what;
     std::vector<std::string> script;
     enum Server { up, down, silent } server;
+    bool retry;
     std::size_t queued, retried, records, received, log_entries;
     const char* logged;
   };
+  const char* const k550 = "The server answered with an error. [SMTP_Recive()45] 550 5.1.1 no such user";
   const std::vector<Case> cases = {
-      {"550 at RCPT", {"rcpt bad@example.com 550 5.1.1 no such user"}, Case::up, 0, 1, 1, 1, 1,
-       "The server answered with an error. [SMTP_Recive()45] 550 5.1.1 no such user"},
-      {"421 at DATA", {"data-command 421 4.3.2 shutting down"}, Case::up, 0, 2, 0, 0, 2,
+      {"550 at RCPT", {"rcpt bad@example.com 550 5.1.1 no such user"}, Case::up, false, 0, 0, 1, 1, 1, k550},
+      {"550 at RCPT", {"rcpt bad@example.com 550 5.1.1 no such user"}, Case::up, true, 0, 1, 1, 1, 1, k550},
+      {"554 at the end of the data", {"data 554 5.6.0 message refused"}, Case::up, false, 0, 0, 0, 0, 2,
+       "[SMTP_Recive()45] 554 5.6.0 message refused"},
+      {"554 at the end of the data", {"data 554 5.6.0 message refused"}, Case::up, true, 0, 2, 0, 0, 2,
+       "[SMTP_Recive()45] 554 5.6.0 message refused"},
+      {"450 at RCPT", {"rcpt bad@example.com 450 4.2.1 mailbox busy"}, Case::up, false, 2, 0, 0, 0, 1,
+       "[SMTP_Recive()45] 450 4.2.1 mailbox busy"},
+      {"421 at DATA", {"data-command 421 4.3.2 shutting down"}, Case::up, false, 2, 0, 0, 0, 1,
        "421 4.3.2 shutting down"},
-      {"dropped in the data", {"data-command drop"}, Case::up, 0, 2, 0, 0, 2, "The SMTP step"},
-      {"server down", {}, Case::down, 2, 0, 0, 0, 1, "Connecting to the server failed. [SMTP_Access()] (SMTP)"},
-      {"silent server", {}, Case::silent, 2, 0, 0, 0, 1, "Connecting to the server failed"},
+      {"421 at DATA", {"data-command 421 4.3.2 shutting down"}, Case::up, true, 2, 0, 0, 0, 1,
+       "421 4.3.2 shutting down"},
+      {"451 at the end of the data", {"data 451 4.3.0 try later"}, Case::up, false, 2, 0, 0, 0, 1,
+       "[SMTP_Recive()45] 451 4.3.0 try later"},
+      {"451 at the end of the data", {"data 451 4.3.0 try later"}, Case::up, true, 2, 0, 0, 0, 1,
+       "[SMTP_Recive()45] 451 4.3.0 try later"},
+      {"dropped in the data", {"data-command drop"}, Case::up, false, 2, 0, 0, 0, 1, "The SMTP step"},
+      {"dropped at the end of the data", {"data drop"}, Case::up, false, 2, 0, 0, 0, 1, "The SMTP step"},
+      {"silent after the data", {"hold 0"}, Case::up, false, 2, 0, 0, 0, 1,
+       "the server was silent for 1 s after the end of the mail's data"},
+      {"silent after the data", {"hold 0"}, Case::up, true, 2, 0, 0, 0, 1,
+       "the server was silent for 1 s after the end of the mail's data"},
+      {"server down", {}, Case::down, false, 2, 0, 0, 0, 1, "Connecting to the server failed. [SMTP_Access()] (SMTP)"},
+      {"silent server", {}, Case::silent, true, 2, 0, 0, 0, 1, "Connecting to the server failed"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + (c.retry ? ", RETRYFLAG 1" : ", RETRYFLAG 0"));
     MailWorld world;
     auto server = SmtpServer::start(world.top / "smtp");
     ASSERT_TRUE(server);
     server->script(c.script);
-    world.settings.retry = true;
+    world.settings.retry = c.retry;
     world.use(*server);
     platform::TcpListener silent;
     if (c.server == Case::down) server->stop();
@@ -210,17 +247,138 @@ TEST(SendPass, ServerFailuresTable) {
     world.queue_mail(MailWorld::simple_mail("first", "ok@example.com; bad@example.com"));
     world.queue_mail(MailWorld::simple_mail("second"));
     PassRig rig(world);
+    // Short waits only where the server stays silent: elsewhere a loaded
+    // machine may be slow to answer.
     if (c.server == Case::silent) rig.context.socket.waits = mailsender_test::short_waits();
-    EXPECT_TRUE(rig.pass.SendQueuedMail(mailsender::kQueueFolder)) << c.what;
+    if (c.script == std::vector<std::string>{"hold 0"}) rig.context.socket.waits.end_of_data = std::chrono::seconds(1);
+    EXPECT_TRUE(rig.pass.SendQueuedMail(mailsender::kQueueFolder));
     const std::string log = world.error_log();
-    EXPECT_EQ(MailWorld::files_in(world.queue).size(), c.queued) << c.what;
-    EXPECT_EQ(MailWorld::files_in(world.retry()).size(), c.retried) << c.what;
-    EXPECT_EQ(MailWorld::files_in(world.records()).size(), c.records + (c.records == 0 && c.retried > 0 ? 1 : 0))
-        << c.what;  // a failed mail's transcript stays as TmpRecord.tlg
-    EXPECT_EQ(c.server == Case::up ? server->messages().size() : 0u, c.received) << c.what;
-    EXPECT_EQ(entries(log), static_cast<int>(c.log_entries)) << c.what << "\n" << log;
-    EXPECT_TRUE(contains(log, c.logged)) << c.what << "\n" << log;
+    EXPECT_EQ(MailWorld::files_in(world.queue).size(), c.queued);
+    EXPECT_EQ(MailWorld::files_in(world.retry()).size(), c.retried);
+    std::size_t records = 0;
+    for (const std::string& name : MailWorld::files_in(world.records())) records += name != "TmpRecord.tlg";
+    EXPECT_EQ(records, c.records);
+    EXPECT_EQ(c.server == Case::up ? server->messages().size() : 0u, c.received);
+    EXPECT_EQ(entries(log), static_cast<int>(c.log_entries)) << log;
+    EXPECT_TRUE(contains(log, c.logged)) << log;
   }
+}
+
+// A server that checks a mail for long before it answers the end of its
+// data: the answer is waited for longer than any other (ten minutes, as
+// SMTP asks; here longer than an ordinary wait of four seconds).
+TEST(SendPass, TheAnswerToTheEndOfTheDataIsWaitedForLonger) {
+  MailWorld world;
+  auto server = SmtpServer::start(world.top / "smtp");
+  ASSERT_TRUE(server);
+  server->script({"hold 0"});
+  world.use(*server);
+  world.queue_mail(MailWorld::simple_mail("checked slowly"));
+  PassRig rig(world);
+  rig.context.socket.waits.idle = std::chrono::seconds(4);
+  rig.context.socket.waits.end_of_data = std::chrono::seconds(120);
+  bool failed = true;
+  std::thread pass([&] { failed = rig.pass.SendQueuedMail(mailsender::kQueueFolder); });
+  ASSERT_TRUE(server->wait_for_hold());
+  // Past the ordinary wait before the answer comes.
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  ASSERT_TRUE(server->release_hold());
+  pass.join();
+  EXPECT_FALSE(failed) << world.error_log();
+  EXPECT_EQ(server->messages().size(), 1u);
+  EXPECT_TRUE(MailWorld::files_in(world.queue).empty());
+  EXPECT_EQ(world.error_log(), "");
+}
+
+// An answer that does not come within the wait: the connection is never
+// used again (a late answer would be read as the next mail's), the mails
+// wait, and every attempt at a mail carries its one Message-ID, so that the
+// receiver can drop the copy the server kept of the first.
+TEST(SendPass, AConnectionWhoseAnswerTimedOutIsNotUsedAgain) {
+  MailWorld world;
+  auto server = SmtpServer::start(world.top / "smtp");
+  ASSERT_TRUE(server);
+  server->script({"hold 0"});
+  world.use(*server);
+  world.queue_mail(MailWorld::simple_mail("one"));
+  world.queue_mail(MailWorld::simple_mail("two"));
+  PassRig rig(world);
+  rig.context.socket.waits.end_of_data = std::chrono::seconds(1);
+  EXPECT_TRUE(rig.pass.SendQueuedMail(mailsender::kQueueFolder));
+  EXPECT_EQ(MailWorld::files_in(world.queue).size(), 2u);
+  // The late answer: the server keeps mail one.
+  ASSERT_TRUE(server->release_hold());
+  ASSERT_TRUE(server->wait_for_messages(1));
+  rig.clock.advance(std::chrono::seconds(61));
+  rig.context.socket.waits = mailsender::Waits{};
+  EXPECT_FALSE(rig.pass.SendQueuedMail(mailsender::kQueueFolder)) << world.error_log();
+  EXPECT_TRUE(MailWorld::files_in(world.queue).empty());
+  const auto got = server->messages();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].header("Subject"), "one");
+  EXPECT_EQ(got[1].header("Subject"), "one");
+  EXPECT_EQ(got[2].header("Subject"), "two");
+  ASSERT_TRUE(got[0].header("Message-ID").has_value());
+  EXPECT_EQ(got[0].header("Message-ID"), got[1].header("Message-ID"));
+  EXPECT_NE(got[1].header("Message-ID"), got[2].header("Message-ID"));
+  EXPECT_EQ(entries(world.error_log()), 1);
+}
+
+// A queued mail is held in memory while it goes: a file above the limit is
+// refused, said, and never read.
+TEST(SendPass, ASendMailFileAboveTheLimitIsRefused) {
+  MailWorld world;
+  auto server = SmtpServer::start(world.top / "smtp");
+  ASSERT_TRUE(server);
+  world.use(*server);
+  const fs::path big = world.queue_mail(MailWorld::simple_mail("big"));
+  fs::resize_file(big, mailsender::kSendMailFileMax + 1);  // sparse: nothing is written
+  world.queue_mail(MailWorld::simple_mail("small"));
+  PassRig rig(world);
+  EXPECT_TRUE(rig.pass.SendQueuedMail(mailsender::kQueueFolder));
+  const std::string log = world.error_log();
+  EXPECT_TRUE(contains(log, "FILE-ERROR [" + big.filename().string() + "]\r\n\tthe file is 33554433 bytes, more than "
+                            "the 33554432 a send-mail file may hold"))
+      << log;
+  EXPECT_FALSE(fs::exists(big));
+  ASSERT_EQ(server->messages().size(), 1u);
+  EXPECT_EQ(server->messages()[0].header("Subject"), "small");
+}
+
+// A server that offers no STARTTLS gets the mail in clear: each connection
+// is said, unless the server is on this computer.
+TEST(SendPass, AConnectionWithoutTlsIsSaidEachTime) {
+  for (const bool loopback_is_private : {true, false}) {
+    MailWorld world;
+    auto server = SmtpServer::start(world.top / "smtp");
+    ASSERT_TRUE(server);
+    world.use(*server);
+    PassRig rig(world);
+    rig.context.socket.loopback_is_private = loopback_is_private;
+    for (int pass = 0; pass < 2; ++pass) {
+      world.queue_mail(MailWorld::simple_mail("pass " + std::to_string(pass)));
+      EXPECT_FALSE(rig.pass.SendQueuedMail(mailsender::kQueueFolder));
+    }
+    EXPECT_EQ(server->messages().size(), 2u);
+    const std::string log = world.error_log();
+    EXPECT_EQ(entries(log), loopback_is_private ? 0 : 2) << log;
+    if (!loopback_is_private) {
+      EXPECT_TRUE(contains(log, "WARNING [SMTP]\r\n\tmails go to 127.0.0.1 without TLS: the server offers no STARTTLS"))
+          << log;
+    }
+  }
+  // With STARTTLS nothing is said.
+  const testsupport::TestCa& ca = testsupport::TestCa::shared();
+  MailWorld world;
+  auto server = SmtpServer::start(world.top / "smtp", SmtpTls::starttls, &ca);
+  ASSERT_TRUE(server);
+  world.settings.ca_file = ca.ca_file().string();
+  world.use(*server);
+  world.queue_mail(MailWorld::simple_mail("over TLS"));
+  PassRig rig(world);
+  rig.context.socket.loopback_is_private = false;
+  EXPECT_FALSE(rig.pass.SendQueuedMail(mailsender::kQueueFolder));
+  EXPECT_EQ(world.error_log(), "");
 }
 
 // An attachment that cannot be read, or packed, fails its mail before

@@ -7,7 +7,9 @@
 
 #include "editor_test_support.h"
 #include "editorkit/lists.h"
+#include "csvexport/save_as_ui.h"
 #include "editorkit/session.h"
+#include "testsupport/environment.h"
 
 namespace {
 
@@ -235,6 +237,50 @@ TEST(SessionTest, WorkCopiesGoWhenTheEditorIsLeft) {
   EXPECT_FALSE(std::filesystem::exists(work / "A.$C$"));
   EXPECT_EQ(work_copy_name("W_USRFFL.PLC", kSettingsCopy), "W_USRFFL.$P$");
   EXPECT_EQ(work_copy_name("W_USRFFL.CMT", kCommentsCopy), "W_USRFFL.$C$");
+}
+
+// The export command: a failed export is said once, with the export's
+// reason, and the CSV file in the way stays as it was.
+class ChooseFile final : public csvexport::SaveAsUi {
+ public:
+  explicit ChooseFile(std::optional<std::filesystem::path> answer) : answer_(std::move(answer)) {
+    csvexport::set_save_as_ui(this);
+  }
+  ~ChooseFile() override { csvexport::set_save_as_ui(nullptr); }
+  std::optional<std::filesystem::path> choose_file(std::uint32_t, const csvexport::SaveAsRequest&) override {
+    return answer_;
+  }
+  void show_message(std::uint32_t, std::string_view text) override { messages.emplace_back(text); }
+  std::vector<std::string> messages;
+
+ private:
+  std::optional<std::filesystem::path> answer_;
+};
+
+TEST(SessionTest, AFailedExportIsSaidOnceWithItsReason) {
+  // The work folder lacks the files the export reads (W_USRFFL.PLC and .CMT).
+  const auto work = testsupport::make_temp_dir("work");
+  editor_test::write_location_ini(work);
+  const auto csv = testsupport::make_temp_dir("out") / "filemaster.CSV";
+  testsupport::write_file(csv, "the export before\r\n");
+  ChooseFile dialog(csv);
+  ScriptedPrompts prompts;
+  StandInEditor editor(Mode::editor, prompts);
+  editor.command_export(0);
+  EXPECT_EQ(editor.taken, 1);
+  EXPECT_TRUE(dialog.messages.empty());
+  ASSERT_EQ(prompts.names(), std::vector<std::string>{"ExportFailed"});
+  EXPECT_EQ(prompts.shown[0].caption, "Test Editor");
+  EXPECT_EQ(prompts.shown[0].text, "Failed to export the CSV file.\nthe settings files of the work folder " +
+                                       work.string() + " are missing, cannot be read or are cut short");
+  EXPECT_EQ(testsupport::read_file(csv), "the export before\r\n");
+
+  // A cancelled dialog is no failure: nothing more is said.
+  {
+    ChooseFile cancel(std::nullopt);
+    editor.command_export(0);
+  }
+  EXPECT_EQ(prompts.names().size(), 1u);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // missing is an error of the call that needed it (the program runs on);
 // tests put stand-ins into a program folder of their own.
 //
-//   CSV_FileOut                    libcsvexport.so   the CSV export
+//   CSV_FileOut, CSV_FileOutError  libcsvexport.so   the CSV export and why it failed
 //   netsetup_W_ssRegist            libnetsetup.so    the station picker
 //   sheetlink_W_sNetworkTypeModem  libsheetlink.so   the network type
 #pragma once
@@ -28,11 +28,13 @@ platform::Result<void*> bind_function(std::string_view library, std::string_view
 class Neighbours {
  public:
   virtual ~Neighbours() = default;
-  // CSV_FileOut(owner, kind, count, records, 0): its result.
+  // CSV_FileOut(owner, kind, count, records, 0): its result; a failure
+  // the export has not shown itself is an error with its reason
+  // (CSV_FileOutError) and the result as its code.
   virtual platform::Result<int> csv_file_out(std::uint32_t owner, short kind, short count,
                                              void* records) = 0;
   // CSV_FileOut(owner, kind, count, general, records), for the files with
-  // a general record: its result.
+  // a general record: as csv_file_out.
   virtual platform::Result<int> csv_file_out_with_general(std::uint32_t owner, short kind,
                                                           short count, void* general,
                                                           void* records) = 0;

@@ -8,12 +8,14 @@
 #include <system_error>
 
 #include "commonlib/ui_helpers.h"
+#include "csvexport/csv_file_out.h"
 #include "platform/folders.h"
 
 namespace editorshared {
 namespace {
 
 using CsvFileOut = int (*)(std::uint32_t, short, short, void*, void*);
+using CsvFileOutError = int (*)(char*, int);
 using StationPicker = short (*)(short, short, const char*);
 using NetworkType = std::int16_t (*)();
 
@@ -21,19 +23,30 @@ std::mutex g_mutex;
 // Libraries stay loaded for the rest of the run, keyed by their file.
 std::map<std::filesystem::path, void*> g_libraries;
 
+// A failed export as an error with the export's reason, so that the
+// editor shows it; one the export has shown itself stays a plain result.
+platform::Result<int> export_result(int result) {
+  if (result != kCsvFileOutFailed) return result;
+  auto error = bind_function("csvexport", "CSV_FileOutError");
+  const std::string reason =
+      csvexport::csv_file_out_reason(error ? reinterpret_cast<CsvFileOutError>(*error) : nullptr);
+  if (error && reason.empty()) return result;
+  return platform::make_error(reason.empty() ? std::string("the CSV export failed") : reason, result);
+}
+
 class BoundNeighbours final : public Neighbours {
  public:
   platform::Result<int> csv_file_out(std::uint32_t owner, short kind, short count,
                                      void* records) override {
     auto function = bind_function("csvexport", "CSV_FileOut");
     if (!function) return function.error();
-    return reinterpret_cast<CsvFileOut>(*function)(owner, kind, count, records, nullptr);
+    return export_result(reinterpret_cast<CsvFileOut>(*function)(owner, kind, count, records, nullptr));
   }
   platform::Result<int> csv_file_out_with_general(std::uint32_t owner, short kind, short count,
                                                   void* general, void* records) override {
     auto function = bind_function("csvexport", "CSV_FileOut");
     if (!function) return function.error();
-    return reinterpret_cast<CsvFileOut>(*function)(owner, kind, count, general, records);
+    return export_result(reinterpret_cast<CsvFileOut>(*function)(owner, kind, count, general, records));
   }
   platform::Result<int> station_picker(short station, short mode,
                                        const std::string& caption) override {

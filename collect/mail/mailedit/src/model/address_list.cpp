@@ -1,5 +1,7 @@
 #include "model/address_list.h"
 
+#include "mailfiles/address_list.h"
+
 namespace mailedit {
 namespace {
 
@@ -7,18 +9,33 @@ bool has_brackets(std::string_view text) {
   return text.find('<') != std::string_view::npos && text.find('>') != std::string_view::npos;
 }
 
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The name as the address book holds it: without the double quotes the
+// field put around it (or the user typed), else as it stands.
+std::string book_name(std::string_view name) {
+  const std::string_view bare = trimmed(name);
+  if (bare.size() >= 2 && bare.front() == '"') {
+    std::string unquoted = mailfiles::UnquotedName(bare);
+    if (unquoted.size() != bare.size()) return unquoted;
+  }
+  return std::string(name);
+}
+
 }  // namespace
 
 void ParseAddressList(std::string_view text, std::vector<std::string>& names,
                       std::vector<std::string>& addresses) {
-  while (!text.empty()) {
-    const std::size_t cut = text.find(';');
-    const std::string_view piece = text.substr(0, cut);
-    text = cut == std::string_view::npos ? std::string_view() : text.substr(cut + 1);
+  // A ";" or "<" between double quotes belongs to the name.
+  for (const std::string_view piece : mailfiles::SplitAddressList(text)) {
     if (piece.empty()) continue;
-    if (has_brackets(piece)) {
-      const std::size_t open = piece.find('<');
-      names.emplace_back(piece.substr(0, open));
+    const std::size_t open = mailfiles::FindOutsideQuotes(piece, '<');
+    if (open != std::string_view::npos && piece.find('>', open) != std::string_view::npos) {
+      names.push_back(book_name(piece.substr(0, open)));
       addresses.emplace_back(piece.substr(open));
     } else {
       names.emplace_back();
@@ -36,10 +53,12 @@ std::string BuildAddressList(const std::vector<std::string>& names, const std::v
       field += address + ";";
       continue;
     }
+    // A name the field cannot hold bare goes in double quotes, so that its
+    // ";" or brackets stay the name's when the field is read again.
     if (name.find_first_of("<>;") == std::string::npos) {
       field += name;
     } else {
-      field += "\"" + name + "\"";
+      field += mailfiles::QuotedName(name);
     }
     field += has_brackets(address) ? address + ";" : "<" + address + ">;";
   }

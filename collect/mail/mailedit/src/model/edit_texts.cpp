@@ -64,6 +64,7 @@ std::string edit_text(int id) {
       {534, "%s could not be read. Do you want to replace it with what is shown?"},
       {535, "The mail configurator could not be started: %s"},
       {536, "Close the dialog and drop the changes made in it?"},
+      {537, "The definitions could not be exported: %s"},
   };
   const auto it = table.find(id);
   return it == table.end() ? std::string() : std::string(it->second);

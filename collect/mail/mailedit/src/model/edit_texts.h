@@ -41,6 +41,7 @@ inline constexpr int kTextSaveFailed = 533;       // %d the result
 inline constexpr int kTextReplaceUnread = 534;    // %s the file
 inline constexpr int kTextCannotStart = 535;      // %s why
 inline constexpr int kTextDropChanges = 536;
+inline constexpr int kTextExportFailed = 537;     // %s why
 
 // String `id` of the table; empty when there is none.
 std::string edit_text(int id);

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <cstdio>
+#include <vector>
 
 #include "commonlib/ui_helpers.h"
 #include "csvexport/csv_file_out.h"
@@ -17,8 +18,16 @@ EditorActions default_actions(QWidget* owner, const CMailDataArray* definitions,
   (void)owner;
   EditorActions actions;
   actions.help = [] { commonlib_K_HelpDisp(kHelpTopic); };
-  actions.export_csv = [definitions] {
-    CSV_FileOut(0, csvexport::kind::kMailDefinitions, 0, const_cast<CMailDataArray*>(definitions), nullptr);
+  actions.export_csv = [definitions, &prompts] {
+    const int result =
+        CSV_FileOut(0, csvexport::kind::kMailDefinitions, 0, const_cast<CMailDataArray*>(definitions), nullptr);
+    if (result != kCsvFileOutFailed) return;
+    // A failure the export has shown itself leaves no reason to show again.
+    const std::string reason = csvexport::csv_file_out_reason(&CSV_FileOutError);
+    if (reason.empty()) return;
+    std::vector<char> text(edit_text(kTextExportFailed).size() + reason.size() + 1);
+    std::snprintf(text.data(), text.size(), edit_text(kTextExportFailed).c_str(), reason.c_str());
+    prompts.notice(text.data(), true);
   };
   actions.start_configurator = [&prompts] {
     // From the install folder by its full path, never through a shell.

@@ -72,6 +72,12 @@ struct SendMail {
 // The file image of a mail; nullopt when a text is too long for its count.
 MAILFILES_CXX_API std::optional<std::string> encode_send_mail_file(const SendMail& mail);
 
+// Why `value` cannot stand in a head line or an envelope command of the
+// mail (To, Cc, Bcc, Subject): a line break or another control byte (a tab
+// is allowed). nullopt: fine. The queue library refuses such a mail, and
+// the mail manager too.
+MAILFILES_CXX_API std::optional<std::string> HeadTextProblem(std::string_view value);
+
 // The mail in a send-mail file image. Only version 0x0100 is taken; the
 // directory must hold each of the six field types exactly once, and every
 // offset and count must lie within `bytes`. The error says what is wrong.

@@ -1,6 +1,5 @@
 #include "address_codec.h"
 
-#include "platform/text.h"
 
 namespace mailfiles::addresses {
 namespace {
@@ -25,18 +24,10 @@ std::vector<std::string_view> split_lines(std::string_view bytes) {
   return lines;
 }
 
-// At most kAddressTextMax bytes, never ending in half of a two-byte
-// character.
-std::string cut(std::string_view text) {
-  std::size_t end = 0;
-  while (end < text.size()) {
-    const std::size_t step =
-        platform::is_cp932_lead_byte(static_cast<unsigned char>(text[end])) ? 2 : 1;
-    if (end + step > kAddressTextMax) break;
-    end += step;
-  }
-  return std::string(text.substr(0, std::min(end, text.size())));
-}
+// Whether the writers could write `text` back: a field the reader took
+// but the editor could not save, or one cut short into another address,
+// helps nobody.
+bool writable(std::string_view text) { return CheckAddressText(text) == AddressTextCheck::ok; }
 
 // The header's magic and version: 0, or which of the two is wrong.
 enum class Header { ok, not_plc, other_version };
@@ -79,7 +70,9 @@ int parse_address_book(std::string_view bytes, std::vector<AddressBookEntry>& ro
       }
     }
     if (commas != 1) continue;  // an empty line, or not a name and an address
-    read.push_back(AddressBookEntry{cut(name), cut(field)});
+    // A field too long for the editor, or holding a CR or NUL, is no entry.
+    if (!writable(name) || !writable(field)) continue;
+    read.push_back(AddressBookEntry{std::move(name), std::move(field)});
   }
   rows.insert(rows.end(), read.begin(), read.end());
   return kAddressFileOk;
@@ -112,7 +105,9 @@ int parse_permitted_senders(std::string_view bytes, PermittedSenders& senders) {
   // keeps it on.
   read.use_filter = !(first.size() > kUseFlagAt && first[kUseFlagAt] == '0');
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    if (!lines[i].empty()) read.entries.push_back(cut(lines[i]));
+    // An entry cut short at a NUL or at the length limit would permit
+    // another sender than the one written: such an entry is refused.
+    if (!lines[i].empty() && writable(lines[i])) read.entries.emplace_back(lines[i]);
   }
   senders = std::move(read);
   return kAddressFileOk;

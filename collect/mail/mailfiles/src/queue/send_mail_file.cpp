@@ -6,6 +6,15 @@
 
 namespace mailfiles {
 
+std::optional<std::string> HeadTextProblem(std::string_view value) {
+  for (char ch : value) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\r' || c == '\n') return std::string("it holds a line break");
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return std::string("it holds a control character");
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> encode_send_mail_file(const SendMail& mail) {
   const std::array<std::pair<std::uint16_t, const std::string*>, kSendMailEntryCount> fields = {{
       {kSendMailTo, &mail.to},

@@ -18,6 +18,9 @@ inline constexpr int kMailNoFolder = -2;         // no work folder, SENDFOLDER o
 inline constexpr int kMailFolderFailed = -3;     // the queue or log folder cannot be made
 inline constexpr int kMailNoFreeName = -4;       // all 200 names of this second are taken
 inline constexpr int kMailWriteFailed = -5;      // the file cannot be written
+// To, Cc, Bcc or Subject holds a line break or another control byte (a tab
+// is allowed): no head line could carry it, and nothing is written.
+inline constexpr int kMailBadHeadText = -6;
 
 // Starts the mail manager (a running one keeps running), then queues the
 // mail without Cc, Bcc or attachments. `ignored` is not looked at.
@@ -31,7 +34,8 @@ MAILLINK_API int QorMailSend_EX(std::uint32_t ignored, const char* to, const cha
                                 const char* attachments);
 
 // Queues one mail. To, Subject and Body must be given (empty texts are
-// fine); Cc, Bcc and Attachments may be null. `pack` 1 asks the mail
+// fine); Cc, Bcc and Attachments may be null. A To, Cc, Bcc or Subject with
+// a line break or another control byte is refused (kMailBadHeadText). `pack` 1 asks the mail
 // manager to pack the attachments into one self-restoring archive.
 MAILLINK_API int CreateSendMailFile(const char* to, const char* subject, const char* body,
                                     const char* cc, const char* bcc, const char* attachments,

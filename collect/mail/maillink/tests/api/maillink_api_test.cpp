@@ -108,6 +108,29 @@ TEST(MaillinkApi, CreateSendMailFile) {
   packed.pack = 1;
   EXPECT_EQ(take_queued(world), *mailfiles::encode_send_mail_file(packed));
 
+  // A head text no head line could carry is refused before anything is
+  // written: the mail manager would refuse the mail and drop it.
+  const struct {
+    const char* to;
+    const char* subject;
+    const char* cc;
+    const char* bcc;
+  } refused[] = {
+      {"a@b\r\nRCPT TO:<x@evil.example>", "S", "", ""},
+      {"a@b", "Alarm\nBcc: x@evil.example", "", ""},
+      {"a@b", "S\r", "", ""},
+      {"a@b", "S", "c@d\n", ""},
+      {"a@b", "S", "", "e@f\x01"},
+  };
+  for (const auto& r : refused) {
+    EXPECT_EQ(CreateSendMailFile(r.to, r.subject, "B", r.cc, r.bcc, nullptr, 0), kMailBadHeadText)
+        << r.to << "|" << r.subject;
+  }
+  EXPECT_TRUE(MailWorld::files_in(world.queue).empty());
+  // A tab, and line breaks in the body, are fine.
+  ASSERT_EQ(CreateSendMailFile("a@b", "Line\t1", "one\r\ntwo\n", nullptr, nullptr, nullptr, 0), kMailQueued);
+  EXPECT_FALSE(take_queued(world).empty());
+
   // A refused setting is a failure, not a success with nothing written.
   world.write_settings("", "/log/");
   RecordingBox box;

@@ -97,7 +97,7 @@ platform::Result<ComposedMail> ComposeMail(const MailJob& job, const ComposeOpti
   }
   HeadOptions head;
   head.date = options.date;
-  head.message_id = MakeMessageId(options.host);
+  head.message_id = options.message_id.empty() ? MakeMessageId(options.host) : options.message_id;
   head.x_mailer = options.x_mailer;
   head.boundary = mail.boundary;
   head.body_base64 = mail.body_base64;

@@ -28,6 +28,7 @@ struct ComposeOptions {
   std::string x_mailer;
   std::string date;
   std::string host;  // for the Message-ID
+  std::string message_id;  // empty: a fresh one
   bool pack = false;
   std::filesystem::path temp_root;  // the private folder of a packed mail goes here
   std::function<std::string(std::string_view path)> notice;  // the transcript's line for an attachment

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <random>
 
+#include "mailfiles/address_list.h"
+#include "mailfiles/send_mail_file.h"
 #include "platform/text.h"
 
 namespace mailsender {
@@ -69,8 +71,30 @@ void put_code(std::string& out, std::uint16_t code) {
   out += static_cast<char>(code & 0xFF);
 }
 
+// Lead bytes of the code page's own rows, which JIS X 0208 lacks: the
+// special symbols (row 13), the selected extension rows (89 to 92), the
+// user-defined area and the extension block.
+bool outside_jis_x0208(unsigned char lead) { return lead == 0x87 || lead >= 0xED; }
+
+// A two-byte character as ISO-2022-JP proper can carry it: itself, the
+// same character of the standard rows where the code page has it twice
+// (≒ of row 13, ¬ and ∵ of the extension block), else 〓. A reader decodes
+// ISO-2022-JP by JIS X 0208 alone and refuses the code page's own rows.
+std::string standard_form(std::string_view character) {
+  if (!outside_jis_x0208(static_cast<unsigned char>(character[0]))) return std::string(character);
+  // Back from Unicode the code page gives the first of its codes for a
+  // character: the standard one where there is one.
+  const auto unicode = platform::cp932_to_utf8(character);
+  if (unicode) {
+    const auto back = platform::utf8_to_cp932(*unicode);
+    if (back && back->size() == 2 && !outside_jis_x0208(static_cast<unsigned char>((*back)[0]))) return *back;
+  }
+  return kGeta;
+}
+
 // The text with everything 7-bit ISO-2022-JP cannot carry replaced: half-
-// width katakana by full-width ones, stray bytes and shift codes by 〓.
+// width katakana by full-width ones, the code page's own characters by
+// their standard form or 〓, stray bytes and shift codes by 〓.
 std::string prepared(std::string_view in) {
   std::string out;
   out.reserve(in.size() + in.size() / 4);
@@ -78,7 +102,7 @@ std::string prepared(std::string_view in) {
     const auto c = static_cast<unsigned char>(in[i]);
     if (platform::is_cp932_lead_byte(c)) {
       if (i + 1 < in.size() && is_trail_byte(static_cast<unsigned char>(in[i + 1]))) {
-        out += in.substr(i, 2);
+        out += standard_form(in.substr(i, 2));
         ++i;
       } else {
         out += kGeta;
@@ -191,26 +215,43 @@ bool needs_quotes(std::string_view phrase) {
   return false;
 }
 
-std::string quoted(std::string_view phrase) {
-  std::string out = "\"";
-  for (char c : phrase) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
+// Where the last '<' outside double quotes stands: the address's bracket
+// (a name may hold one in quotes).
+std::size_t last_open_bracket(std::string_view piece) {
+  std::size_t last = std::string_view::npos;
+  std::size_t from = 0;
+  while (from < piece.size()) {
+    const std::size_t at = mailfiles::FindOutsideQuotes(piece.substr(from), '<');
+    if (at == std::string_view::npos) break;
+    last = from + at;
+    from = last + 1;
   }
-  return out + "\"";
+  return last;
+}
+
+// The display name of a head line. A name that came in double quotes is
+// taken without them, so it is never quoted twice. Plain ASCII goes in
+// quotes where it holds a special character; other text becomes encoded
+// words, all of it when it holds one (a "," or ";" of a bare word would
+// cut the list).
+std::string display_name(std::string_view written) {
+  const std::string name = mailfiles::UnquotedName(trim_white(written));
+  if (!needs_quotes(name)) return name;
+  if (all_ascii(name)) return mailfiles::QuotedName(name);
+  std::string words;
+  for (const std::string& word : encoded_words(name)) words += (words.empty() ? "" : " ") + word;
+  return words;
 }
 
 // One address of a head line: "name <address>" or the address alone.
 std::string head_address(std::string_view piece) {
-  const std::size_t open = piece.rfind('<');
+  const std::size_t open = last_open_bracket(piece);
   if (open == std::string_view::npos) return std::string(piece);
   const std::size_t close = piece.find('>', open);
   const std::string_view address =
       close == std::string_view::npos ? piece.substr(open + 1) : piece.substr(open + 1, close - open - 1);
-  const std::string_view name = trim_white(piece.substr(0, open));
-  std::string out;
-  if (!name.empty()) out = (all_ascii(name) && needs_quotes(name) ? quoted(name) : std::string(name)) + " ";
-  return out + "<" + std::string(address) + ">";
+  const std::string name = display_name(piece.substr(0, open));
+  return (name.empty() ? std::string() : name + " ") + "<" + std::string(address) + ">";
 }
 
 std::string address_line(const char* field, std::string_view list) {
@@ -220,6 +261,20 @@ std::string address_line(const char* field, std::string_view list) {
     value += head_address(piece);
   }
   return EncodeHeaderLine(std::string(field) + ": " + value);
+}
+
+// A part of a Message-ID: letters, digits, "." and "-" of `text` (the rest
+// dropped), or `fallback` when none are left.
+std::string id_part(std::string_view text, const char* fallback) {
+  std::string clean;
+  for (char c : text) {
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-') {
+      clean += c;
+    }
+  }
+  while (!clean.empty() && clean.front() == '.') clean.erase(0, 1);
+  while (!clean.empty() && clean.back() == '.') clean.pop_back();
+  return clean.empty() ? std::string(fallback) : clean;
 }
 
 thread_local std::mt19937_64 g_random{std::random_device{}()};
@@ -241,7 +296,7 @@ std::string part_parameter(std::string_view name, std::string_view value_sjis) {
   for (char c : value_sjis) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) plain = false;
   }
-  if (plain && value_sjis.size() < 60) return ";\r\n " + std::string(name) + "=" + quoted(value_sjis);
+  if (plain && value_sjis.size() < 60) return ";\r\n " + std::string(name) + "=" + mailfiles::QuotedName(value_sjis);
   const std::string utf8 = platform::cp932_to_utf8_lossy(value_sjis);
   std::vector<std::string> sections(1, "UTF-8''");
   for (char ch : utf8) {
@@ -282,10 +337,10 @@ std::vector<std::string> SplitText(char delimiter, std::string_view text, bool t
 
 std::vector<std::string> SplitAddresses(std::string_view list, bool address_only) {
   std::vector<std::string> addresses;
-  for (const std::string& piece : SplitText(';', list, true)) {
-    std::string_view address = piece;
+  for (const std::string_view piece : mailfiles::SplitAddressList(list)) {
+    std::string_view address = trim_white(piece);
     if (address_only) {
-      const std::size_t open = address.rfind('<');
+      const std::size_t open = last_open_bracket(address);
       if (open != std::string_view::npos) {
         const std::size_t close = address.find('>', open);
         address = close == std::string_view::npos ? std::string_view()
@@ -298,12 +353,7 @@ std::vector<std::string> SplitAddresses(std::string_view list, bool address_only
 }
 
 std::optional<std::string> ControlByteProblem(std::string_view value) {
-  for (char ch : value) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '\r' || c == '\n') return std::string("it holds a line break");
-    if ((c < 0x20 && c != '\t') || c == 0x7F) return std::string("it holds a control character");
-  }
-  return std::nullopt;
+  return mailfiles::HeadTextProblem(value);
 }
 
 std::string ToIso2022Jp(std::string_view sjis) {
@@ -369,14 +419,12 @@ std::string StuffDots(std::string_view text) {
 std::string MakeBoundary() { return "=_" + random_hex(32); }
 
 std::string MakeMessageId(std::string_view host) {
-  std::string clean;
-  for (char c : host) {
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-') {
-      clean += c;
-    }
-  }
-  if (clean.empty()) clean = "localhost";
-  return "<" + random_hex(16) + "." + random_hex(16) + "@" + clean + ">";
+  return "<" + random_hex(16) + "." + random_hex(16) + "@" + id_part(host, "localhost") + ">";
+}
+
+std::string QueuedMessageId(std::string_view stem, std::string_view digest, std::string_view host) {
+  return "<" + id_part(stem, "mail") + "." + id_part(digest.substr(0, 32), "0") + "@" + id_part(host, "localhost") +
+         ">";
 }
 
 const char* const kDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};

@@ -31,19 +31,23 @@ struct MailJob {
 // one empty piece. With `trim`, white space leaves both ends of each piece.
 std::vector<std::string> SplitText(char delimiter, std::string_view text, bool trim);
 
-// The pieces of an address list cut at ';', blanks trimmed, empty pieces
-// left out. With `address_only`, a piece that holds '<' gives the text
-// between its last '<' and the first '>' after it (none: an empty text,
-// which is left out).
+// The pieces of an address list cut at ';' outside double quotes (a name
+// may hold one in quotes), blanks trimmed, empty pieces left out. With
+// `address_only`, a piece that holds '<' outside quotes gives the text
+// between its last such '<' and the first '>' after it (none: an empty
+// text, which is left out).
 std::vector<std::string> SplitAddresses(std::string_view list, bool address_only);
 
 // Why `value` cannot stand in a head line or an envelope command: it holds
 // a line break or another control byte (a tab is allowed). nullopt: fine.
 std::optional<std::string> ControlByteProblem(std::string_view value);
 
-// Shift_JIS as ISO-2022-JP. Half-width katakana become full-width first
-// (7-bit text has no place for them); a character without a JIS code, and
-// a byte that would shift the reader's character set, becomes 〓.
+// Shift_JIS as ISO-2022-JP (JIS X 0208). Half-width katakana become full-
+// width first (7-bit text has no place for them); a character of the code
+// page's own rows (①, №, the extension kanji) goes as the same character
+// of the standard rows where there is one, else as 〓, like a character
+// without a JIS code and a byte that would shift the reader's character
+// set.
 std::string ToIso2022Jp(std::string_view sjis);
 
 // One head line ("Name: value", no line end) as it goes out: each run of
@@ -63,6 +67,11 @@ std::string StuffDots(std::string_view text);
 std::string MakeBoundary();
 // A fresh Message-ID ("<...@host>").
 std::string MakeMessageId(std::string_view host);
+// The Message-ID of a queued mail, made from its send-mail file: the name's
+// stem and the digest of its bytes. Every attempt at one file gives the
+// same, so a receiver can drop a copy that came twice (after a lost answer
+// SMTP cannot always tell whether the server kept the mail).
+std::string QueuedMessageId(std::string_view stem, std::string_view digest, std::string_view host);
 // English names of the days (Sunday first) and months, whatever the locale.
 extern const char* const kDayNames[7];
 extern const char* const kMonthNames[12];

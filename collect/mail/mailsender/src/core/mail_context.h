@@ -28,6 +28,15 @@ struct MailContext {
   // Set while the receive pass holds a dial-up connection: a send pass
   // then neither dials nor hangs up.
   std::atomic<bool> dial_up_held{false};
+  // The program's close request, which reaches the passes' conversations.
+  Interruption interruption{};
 };
+
+// The socket settings of the passes, with the close request in them.
+inline SocketSettings socket_settings(MailContext& context) {
+  SocketSettings settings = context.socket;
+  settings.interruption = &context.interruption;
+  return settings;
+}
 
 }  // namespace mailsender

@@ -138,6 +138,8 @@ MailManager::~MailManager() {
 }
 
 void MailManager::close() {
+  // A pass under way ends soon: its conversation gets a short grace.
+  if (context_) context_->interruption.request();
   if (scheduler_) scheduler_->close();
 }
 

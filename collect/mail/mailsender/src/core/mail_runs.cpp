@@ -8,7 +8,7 @@ namespace mailsender {
 bool MailRuns::ReceiveMail() {
   const mailfiles::MailSettings& s = context_.settings;
   bool failure = false;
-  CMailSocket line(context_.texts, context_.socket, context_.dial_up);
+  CMailSocket line(context_.texts, socket_settings(context_), context_.dial_up);
   context_.dial_up_held = true;
   if (s.connect == 1) (void)line.DialUp(s.dialup);  // a failed dial shows as a failed connect
   line.POP3_Access(kPop3Connect, s.pop3, s.pop_port);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
@@ -18,6 +19,27 @@ std::string_view next_word(std::string_view& line) {
   const std::string_view word = line.substr(0, blank);
   line = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
   return word;
+}
+
+// One line of the file as its key and entry; nullopt when it breaks the
+// form.
+std::optional<std::pair<std::string, LedgerEntry>> parse_line(std::string_view line) {
+  const std::string_view kind = next_word(line);
+  const std::string_view seconds = next_word(line);
+  const std::string_view base = next_word(line);
+  const std::string_view key = line;
+  if ((kind != "A" && kind != "R") || seconds.empty() || seconds.size() > 18 || base.empty() ||
+      !ValidLedgerKey(key) || !ValidLedgerKey(base)) {
+    return std::nullopt;
+  }
+  if (!std::all_of(seconds.begin(), seconds.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  LedgerEntry entry;
+  entry.accepted = kind == "A";
+  entry.recorded = std::stoll(std::string(seconds));
+  if (base != "-") entry.pending = std::string(base);
+  return std::pair{std::string(key), entry};
 }
 
 }  // namespace
@@ -40,8 +62,9 @@ bool ValidLedgerKey(std::string_view key) {
   return std::all_of(key.begin(), key.end(), [](char c) { return c > 0x20 && c < 0x7F; });
 }
 
-LedgerEntries ParseLedger(std::string_view bytes) {
+LedgerEntries ParseLedger(std::string_view bytes, std::size_t* damaged) {
   LedgerEntries entries;
+  std::size_t broken = 0;
   std::size_t at = 0;
   while (at < bytes.size()) {
     std::size_t end = bytes.find('\n', at);
@@ -49,21 +72,14 @@ LedgerEntries ParseLedger(std::string_view bytes) {
     std::string_view line = bytes.substr(at, end - at);
     at = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::string_view kind = next_word(line);
-    const std::string_view seconds = next_word(line);
-    const std::string_view base = next_word(line);
-    const std::string_view key = line;
-    if ((kind != "A" && kind != "R") || seconds.empty() || seconds.size() > 18 || base.empty() ||
-        !ValidLedgerKey(key) || !ValidLedgerKey(base)) {
-      continue;
+    if (line.empty()) continue;
+    if (auto entry = parse_line(line)) {
+      entries[std::move(entry->first)] = entry->second;
+    } else {
+      ++broken;
     }
-    if (!std::all_of(seconds.begin(), seconds.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
-    LedgerEntry entry;
-    entry.accepted = kind == "A";
-    entry.recorded = std::stoll(std::string(seconds));
-    if (base != "-") entry.pending = std::string(base);
-    entries[std::string(key)] = entry;
   }
+  if (damaged != nullptr) *damaged = broken;
   return entries;
 }
 
@@ -79,7 +95,8 @@ std::string FormatLedger(const LedgerEntries& entries) {
 platform::Status Ledger::load() {
   auto read = platform::atomic_file::read(file_);
   if (!read) return read.error();
-  entries_ = read->has_value() ? ParseLedger(**read) : LedgerEntries();
+  damaged_ = 0;
+  entries_ = read->has_value() ? ParseLedger(**read, &damaged_) : LedgerEntries();
   return {};
 }
 

@@ -38,16 +38,20 @@ std::string HashKey(std::string_view text);
 bool ValidLedgerKey(std::string_view key);
 
 // The file's lines: "A|R <seconds> <base or -> <key>". Lines that break
-// the form are skipped.
-LedgerEntries ParseLedger(std::string_view bytes);
+// the form are skipped, and counted in `damaged` when given (empty lines
+// are not).
+LedgerEntries ParseLedger(std::string_view bytes, std::size_t* damaged = nullptr);
 std::string FormatLedger(const LedgerEntries& entries);
 
 class Ledger {
  public:
   explicit Ledger(std::filesystem::path file) : file_(std::move(file)) {}
 
-  // Reads the file (none: an empty ledger).
+  // Reads the file (none: an empty ledger). Lines that break the form are
+  // skipped; damaged_lines() tells how many.
   platform::Status load();
+  std::size_t damaged_lines() const { return damaged_; }
+  const std::filesystem::path& file() const { return file_; }
   // Replaces the file whole, owner-only.
   platform::Status save() const;
 
@@ -63,6 +67,7 @@ class Ledger {
  private:
   std::filesystem::path file_;
   LedgerEntries entries_;
+  std::size_t damaged_ = 0;
 };
 
 }  // namespace mailsender

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -10,6 +11,9 @@ namespace mailsender {
 namespace {
 
 constexpr std::string_view kGeta = "\x81\xac";
+
+// The second byte of a two-byte character of the code page.
+bool is_cp932_trail_byte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
 
 int base64_value(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -532,27 +536,33 @@ std::string ToShiftJis(std::string_view text, std::string_view charset) {
 }
 
 std::string SafeAttachmentName(std::string_view name, int index) {
+  // The name's bytes as whole characters: a lead byte counts only with a
+  // valid second byte after it, else it is dropped and the byte after it
+  // stands on its own, so no control byte or separator hides behind one.
+  std::vector<std::string_view> characters;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (platform::is_cp932_lead_byte(c)) {
+      if (i + 1 < name.size() && is_cp932_trail_byte(static_cast<unsigned char>(name[i + 1]))) {
+        characters.push_back(name.substr(i, 2));
+        ++i;
+      }
+      continue;
+    }
+    characters.push_back(name.substr(i, 1));
+  }
   // The last component, whichever separator the sender's system uses; a
   // backslash may be the second byte of a two-byte character.
   std::size_t start = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (platform::is_cp932_lead_byte(c) && i + 1 < name.size()) {
-      ++i;
-      continue;
-    }
-    if (c == '/' || c == '\\') start = i + 1;
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    if (characters[i] == "/" || characters[i] == "\\") start = i + 1;
   }
   std::string kept;
-  for (std::size_t i = start; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (platform::is_cp932_lead_byte(c)) {
-      if (i + 1 < name.size()) kept += name.substr(i, 2);
-      ++i;
-      continue;
-    }
-    if (c < 0x20 || c == 0x7F) continue;
-    kept += static_cast<char>(c);
+  for (std::size_t i = start; i < characters.size(); ++i) {
+    const std::string_view character = characters[i];
+    const auto c = static_cast<unsigned char>(character[0]);
+    if (character.size() == 1 && (c < 0x20 || c == 0x7F)) continue;
+    kept += character;
   }
   std::string_view trimmed = platform::trim(kept);
   while (!trimmed.empty() && trimmed.back() == '.') trimmed.remove_suffix(1);

@@ -204,6 +204,31 @@ bool ReceivePass::save_attachments(const std::string& base, const DecodedMail& m
   return ok;
 }
 
+// A ledger with lines that cannot be read has lost what they recorded: a
+// mail they named could be taken again. It is said, the file is kept as it
+// was beside the ledger, and the pass writes the ledger anew from what
+// could be read, so that the same damage is said once.
+void ReceivePass::keep_damaged_ledger(const Ledger& ledger) {
+  const std::string stamp = stamp_of(context_.clock.local(context_.clock.now()));
+  fs::path copy;
+  std::error_code ec;
+  for (int n = 0; n < kFreeNamesMax && copy.empty(); ++n) {
+    const fs::path candidate =
+        receive_ / (std::string(kLedgerName) + ".damaged-" + stamp + (n == 0 ? "" : "-" + std::to_string(n)));
+    if (!present(candidate)) copy = candidate;
+  }
+  std::string kept = "not kept: no free name";
+  if (!copy.empty()) {
+    fs::copy_file(ledger.file(), copy, ec);
+    kept = ec ? "not kept: " + ec.message() : "kept as " + copy.filename().string();
+  }
+  context_.log.WriteErrorLog("LEDGER-ERROR [" + std::string(kLedgerName) + "]\r\n\t" +
+                             std::to_string(ledger.damaged_lines()) +
+                             " lines cannot be read, and the mails they named may be taken again; the file is " +
+                             kept + "\r\n");
+  ledger_unsaved_ = true;
+}
+
 int ReceivePass::CreateReceiveMail(Pop3Session& session) {
   error_.clear();
   ledger_unsaved_ = false;
@@ -234,6 +259,7 @@ int ReceivePass::handle_mails(Pop3Session& session, std::optional<Ledger>& kept)
     return fail(context_.texts.format(kTextFileFailed, "CreateReceiveMail() Ledger") + "\r\n\t" +
                 loaded.error().message + "\r\n");
   }
+  if (ledger.damaged_lines() > 0) keep_damaged_ledger(ledger);
   if (!prepare(ledger)) return -1;
 
   int count = 0;
@@ -257,6 +283,8 @@ int ReceivePass::handle_mails(Pop3Session& session, std::optional<Ledger>& kept)
   const std::string notice = context_.texts.text(kTextAttachmentNotice);
 
   for (int number = 1; number <= count; ++number) {
+    // A close request: the mails not begun stay on the server.
+    if (context_.interruption.requested()) break;
     std::string key;
     if (have_ids) {
       const auto id = ids.find(number);

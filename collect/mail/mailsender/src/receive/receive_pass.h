@@ -37,6 +37,7 @@ class ReceivePass {
   int handle_mails(Pop3Session& session, std::optional<Ledger>& ledger);
   int fail(const std::string& text);
   bool prepare(Ledger& ledger);
+  void keep_damaged_ledger(const Ledger& ledger);
   std::string free_base(const std::string& stamp, int number) const;
   void refuse(Ledger& ledger, const std::string& key, bool keep_key, const std::string& reason,
               const std::string& sender);

@@ -1,10 +1,11 @@
 #include "send/queue_files.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "platform/process.h"
@@ -57,13 +58,30 @@ std::vector<fs::path> QueuedFiles(const fs::path& folder) {
   return files;
 }
 
-platform::Result<mailfiles::SendMail> ReadSendMailFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
+platform::Result<QueuedMail> ReadSendMailFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in) return platform::make_error("cannot be opened");
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return platform::make_error("cannot be read");
-  return mailfiles::decode_send_mail_file(bytes.str());
+  const std::streamoff size = in.tellg();
+  if (size < 0) return platform::make_error("cannot be read");
+  if (static_cast<std::uintmax_t>(size) > kSendMailFileMax) {
+    return platform::make_error("the file is " + std::to_string(size) + " bytes, more than the " +
+                                std::to_string(kSendMailFileMax) + " a send-mail file may hold");
+  }
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(bytes.data(), size)) return platform::make_error("cannot be read");
+  auto mail = mailfiles::decode_send_mail_file(bytes);
+  if (!mail) return mail.error();
+  QueuedMail queued{std::move(*mail), {}};
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (unsigned int i = 0; i < length; ++i) {
+    queued.digest += kHex[digest[i] >> 4];
+    queued.digest += kHex[digest[i] & 0xF];
+  }
+  return queued;
 }
 
 bool MoveWithoutReplacing(const fs::path& file, const fs::path& target) {

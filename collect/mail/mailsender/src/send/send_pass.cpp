@@ -39,6 +39,7 @@ bool SendPass::queue_folder_usable(const fs::path& folder) {
 }
 
 void SendPass::connection_failed(const std::string& text) {
+  if (context_.interruption.requested()) return;  // closing: a cut-off is no failure
   connection_failed_at_ = context_.clock.now();
   if (connection_failure_logged_) return;
   context_.log.WriteErrorLog(text);
@@ -68,12 +69,16 @@ bool SendPass::connect(CMailSocket& socket) {
     connection_failed(socket.error_text());
     return false;
   }
-  connection_failed_at_.reset();
-  connection_failure_logged_ = false;
+  // No setting asks for TLS, so the mail goes all the same; but each time
+  // it is said, since what it carries can be read on the way.
+  if (socket.smtp_in_clear()) {
+    context_.log.WriteErrorLog("WARNING [SMTP]\r\n\tmails go to " + s.smtp +
+                               " without TLS: the server offers no STARTTLS\r\n");
+  }
   return true;
 }
 
-MailJob SendPass::job_of(const mailfiles::SendMail& mail) const {
+MailJob SendPass::job_of(mailfiles::SendMail& mail) const {
   const mailfiles::MailSettings& s = context_.settings;
   MailJob job;
   job.smtp_host = s.smtp;
@@ -85,16 +90,17 @@ MailJob SendPass::job_of(const mailfiles::SendMail& mail) const {
   job.subject = mail.subject;
   job.attachments = mail.attachments;
   job.compress = mail.pack;
-  job.body = mail.body;
+  job.body = std::move(mail.body);  // held once: the mail's other fields stay for its files
   return job;
 }
 
-ComposeOptions SendPass::compose_options(bool pack) const {
+ComposeOptions SendPass::compose_options(bool pack, const fs::path& file, const std::string& digest) const {
   const TimePoint now = context_.clock.now();
   ComposeOptions options;
   options.x_mailer = context_.texts.text(kTextTip);
   options.date = MailDate(context_.clock.local(now), context_.clock.utc_offset_minutes(now));
   options.host = context_.socket.helo_name;
+  options.message_id = QueuedMessageId(file.stem().string(), digest, options.host);
   options.pack = pack;
   options.temp_root = context_.temp_root;
   const MailTexts& texts = context_.texts;
@@ -146,7 +152,7 @@ bool SendPass::SendQueuedMail(int folder_choice) {
     return failure_;
   }
 
-  CMailSocket socket(context_.texts, context_.socket, context_.dial_up);
+  CMailSocket socket(context_.texts, socket_settings(context_), context_.dial_up);
   if (s.connect == 1 && !context_.dial_up_held) {
     if (socket.DialUp(s.dialup) != kSocketOk) {
       // The connection may work all the same; only its failure stops the pass.
@@ -157,13 +163,18 @@ bool SendPass::SendQueuedMail(int folder_choice) {
     }
   }
 
-  bool connected = false;
   bool stop = false;
+  bool connected = false;
   std::set<fs::path> taken;
   while (!files.empty() && !stop) {
     for (const fs::path& file : files) {
+      // A close request: the mails not begun wait for the next start.
+      if (context_.interruption.requested()) {
+        stop = true;
+        break;
+      }
       taken.insert(file);
-      std::optional<mailfiles::SendMail> mail;
+      std::optional<QueuedMail> queued;
       try {
         auto read = ReadSendMailFile(file);
         if (!read) {
@@ -171,45 +182,61 @@ bool SendPass::SendQueuedMail(int folder_choice) {
           failed(file, nullptr, folder_choice);
           continue;
         }
-        mail = std::move(*read);
+        queued = std::move(*read);
       } catch (const std::bad_alloc&) {
         context_.log.WriteErrorLog("MEMORY-ERROR [Not Enough Memory]\r\n");
         failed(file, nullptr, folder_choice);
         continue;
       }
-      const MailJob job = job_of(*mail);
+      mailfiles::SendMail& mail = queued->mail;
+      const MailJob job = job_of(mail);
       if (auto problem = MailProblem(job)) {
         context_.log.WriteErrorLog(file_error(file, *problem));
-        failed(file, &*mail, folder_choice);
+        failed(file, &mail, folder_choice);
         continue;
       }
-      if (!connected && !(connected = connect(socket))) {
-        stop = true;
-        break;
+      if (!socket.smtp_open()) {
+        if (!connect(socket)) {
+          stop = true;
+          break;
+        }
+        connected = true;
       }
-      const bool pack = context_.started_by_main ? mail->pack != 0 : s.compress == 1;
-      auto composed = ComposeMail(job, compose_options(pack));
+      const bool pack = context_.started_by_main ? mail.pack != 0 : s.compress == 1;
+      auto composed = ComposeMail(job, compose_options(pack, file, queued->digest));
       if (!composed) {
         context_.log.WriteErrorLog(context_.texts.format(kTextPartFailed, "CreateSendMessage()", "SMTP") +
                                    "\r\n\t" + composed.error().message + "\r\n");
-        failed(file, &*mail, folder_choice);
+        failed(file, &mail, folder_choice);
         continue;
       }
-      const int result =
-          socket.SMTP_Send(job, *composed, context_.folders.GetSendLogFolder() / kTranscriptName);
-      if (result != kSocketOk && !socket.dialogue_started()) {
-        // The connection broke before this mail began: it waits.
-        connection_failed(socket.error_text());
-        stop = true;
-        break;
+      socket.SMTP_Send(job, *composed, context_.folders.GetSendLogFolder() / kTranscriptName);
+      switch (socket.send_outcome()) {
+        case SendOutcome::sent:
+          if (!socket.error_text().empty()) context_.log.WriteErrorLog(socket.error_text());
+          sent(file, mail);
+          break;
+        case SendOutcome::refused:
+        case SendOutcome::file_failed:
+          context_.log.WriteErrorLog(socket.error_text());
+          failed(file, &mail, folder_choice);
+          break;
+        case SendOutcome::deferred:
+          // The server asked to try later, or the connection broke or fell
+          // silent: whether the server kept the mail is not known, and the
+          // mails after it would fare no better. They all wait.
+          connection_failed(socket.error_text() + "\t" + file.filename().string() +
+                            " and the mails after it wait\r\n");
+          stop = true;
+          break;
+        case SendOutcome::interrupted:
+          context_.log.WriteErrorLog("CLOSED [" + file.filename().string() +
+                                     "]\r\n\tthe mail manager closed during the mail's dialogue; the mail "
+                                     "waits, and goes again at the next start\r\n");
+          stop = true;
+          break;
       }
-      if (result == kSocketOk) {
-        if (!socket.error_text().empty()) context_.log.WriteErrorLog(socket.error_text());
-        sent(file, *mail);
-      } else {
-        context_.log.WriteErrorLog(socket.error_text());
-        failed(file, &*mail, folder_choice);
-      }
+      if (stop) break;
     }
     if (stop || failure_ || s.connect != 1) break;
     // Over a dial-up connection, mails queued meanwhile go out on it too.
@@ -218,7 +245,13 @@ bool SendPass::SendQueuedMail(int folder_choice) {
       if (!taken.count(file)) files.push_back(file);
     }
   }
-  if (connected) socket.SMTP_Access(kSmtpQuit);
+  // A pass that got through (connected, and no mail had to wait) clears a
+  // lasting failure: the next one is said again.
+  if (connected && !stop) {
+    connection_failed_at_.reset();
+    connection_failure_logged_ = false;
+  }
+  if (socket.smtp_open()) socket.SMTP_Access(kSmtpQuit);
   socket.HangUp();
   return failure_;
 }

@@ -4,10 +4,13 @@
 // them. A sent file is deleted and its transcript becomes its record; a
 // failed one moves to Retry/ or is deleted, by RETRYFLAG.
 //
-// Each mail's fate is its own. A failure before the dialogue (dial-up,
-// POP3 login, connecting) fails no mail: the files wait, the failure is
-// logged once until a pass gets through, and the server is tried again at
-// most once a minute.
+// Each mail's fate is its own. Only a refusal for good (a 5xx reply) or a
+// file that cannot be taken fails a mail. A failure of the connection
+// (dial-up, POP3 login, connecting, a connection lost or silent in the
+// dialogue) and a server that asks to try later (4xx) fail no mail: the
+// files wait, the failure is logged once until a pass gets through, and
+// the server is tried again at most once a minute. Every attempt at a file
+// gives the mail the same Message-ID.
 #pragma once
 
 #include <optional>
@@ -29,14 +32,13 @@ class SendPass {
   bool SendQueuedMail(int folder_choice);
 
  private:
-  struct Connection;
   bool queue_folder_usable(const std::filesystem::path& folder);
   bool connect(CMailSocket& socket);
   void connection_failed(const std::string& text);
   void sent(const std::filesystem::path& file, const mailfiles::SendMail& mail);
   void failed(const std::filesystem::path& file, const mailfiles::SendMail* mail, int folder_choice);
-  MailJob job_of(const mailfiles::SendMail& mail) const;
-  ComposeOptions compose_options(bool pack) const;
+  MailJob job_of(mailfiles::SendMail& mail) const;
+  ComposeOptions compose_options(bool pack, const std::filesystem::path& file, const std::string& digest) const;
 
   MailContext& context_;
   bool failure_ = false;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/socket.h"
+
 namespace mailsender {
 namespace {
 
@@ -32,7 +34,29 @@ int debug_callback(CURL* handle, curl_infotype type, char* data, std::size_t siz
   return CurlSession::on_debug(handle, static_cast<int>(type), data, size, self);
 }
 
+int progress_callback(void* self, curl_off_t total_down, curl_off_t now_down, curl_off_t total_up,
+                      curl_off_t now_up) {
+  return CurlSession::on_progress(self, total_down, now_down, total_up, now_up);
+}
+
+std::int64_t steady_now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 }  // namespace
+
+void Interruption::request() {
+  std::int64_t none = 0;
+  requested_at_.compare_exchange_strong(none, steady_now_ns());
+}
+
+bool Interruption::due() const {
+  const std::int64_t at = requested_at_.load();
+  return at != 0 && steady_now_ns() - at >= std::chrono::nanoseconds(grace_).count();
+}
 
 bool start_curl() {
   static std::once_flag once;
@@ -41,11 +65,15 @@ bool start_curl() {
   return started;
 }
 
-std::unique_ptr<CurlSession> CurlSession::create(const Waits& waits, const std::string& ca_file) {
+std::unique_ptr<CurlSession> CurlSession::create(const Waits& waits, const std::string& ca_file,
+                                                 const Interruption* interruption, bool for_mail_data) {
   if (!start_curl()) return nullptr;
   CURL* handle = curl_easy_init();
   if (handle == nullptr) return nullptr;
   std::unique_ptr<CurlSession> session(new CurlSession(handle));
+  session->waits_ = waits;
+  if (!for_mail_data) session->waits_.end_of_data = waits.idle;
+  session->interruption_ = interruption;
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, session->error_buffer_.data());
   curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, &debug_callback);
@@ -53,9 +81,15 @@ std::unique_ptr<CurlSession> CurlSession::create(const Waits& waits, const std::
   curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);  // feeds the debug callback; prints nothing
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &discard);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(waits.connect.count()));
-  curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds_of(waits.idle));
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, seconds_of(waits.idle));
+  // libcurl's own wait for a reply is only the outer bound: the progress
+  // callback, called at least once a second, ends a silence by its kind.
+  // libcurl also waits this long for the answer to its goodbye (QUIT) when
+  // the handle goes: a connection in doubt is abandoned first.
+  curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                   seconds_of(std::max(session->waits_.idle, session->waits_.end_of_data)));
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &progress_callback);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, session.get());
   // Certificates and host names are always checked; a failed check fails
   // the connection, never falls back to plain text.
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -102,15 +136,51 @@ int CurlSession::perform() {
   quitting_ = false;
   reply_.clear();
   reply_follows_ = false;
+  final_reply_.clear();
+  reply_complete_ = true;
   upload_started_ = false;
+  upload_finished_ = false;
+  stop_ = Stop::none;
+  last_activity_ = Steady::now();
   error_buffer_.assign(error_buffer_.size(), '\0');
   curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, error_buffer_.data());
   return static_cast<int>(curl_easy_perform(handle_));
 }
 
 std::string CurlSession::failure_reason(int code) const {
+  if (stop_ == Stop::closing) return "the mail manager is closing: the conversation was cut off";
+  if (stop_ == Stop::silent) {
+    const auto wait = upload_finished_ ? waits_.end_of_data : waits_.idle;
+    const std::string length = wait.count() % 1000 == 0 ? std::to_string(wait.count() / 1000) + " s"
+                                                         : std::to_string(wait.count()) + " ms";
+    return "the server was silent for " + length + (upload_finished_ ? " after the end of the mail's data" : "");
+  }
   const std::string detail(error_buffer_.c_str());
   return detail.empty() ? std::string(curl_easy_strerror(static_cast<CURLcode>(code))) : detail;
+}
+
+void CurlSession::abandon() {
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  if (curl_easy_getinfo(handle_, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD) {
+    platform::shut_down_connection(static_cast<int>(socket));
+  }
+}
+
+int CurlSession::on_progress(void* self, long long, long long, long long, long long) {
+  return static_cast<CurlSession*>(self)->progress();
+}
+
+int CurlSession::progress() {
+  if (interruption_ != nullptr && interruption_->due()) {
+    stop_ = Stop::closing;
+    return 1;
+  }
+  const auto wait = upload_finished_ ? waits_.end_of_data : waits_.idle;
+  if (Steady::now() - last_activity_ > wait) {
+    stop_ = Stop::silent;
+    return 1;
+  }
+  return 0;
 }
 
 bool CurlSession::connection_alive() const {
@@ -134,6 +204,8 @@ int CurlSession::on_debug(CURL*, int type, char* data, std::size_t size, void* s
     case CURLINFO_SSL_DATA_OUT: session->tls_ = true; break;
     default: break;
   }
+  // Whatever moves on the connection shows the server is there.
+  if (type != CURLINFO_TEXT) session->last_activity_ = Steady::now();
   return 0;
 }
 
@@ -171,6 +243,12 @@ void CurlSession::reply_in(std::string_view text) {
   if (reply_follows_) reply_ += "\r\n";
   reply_ += line;
   reply_follows_ = true;
+  // An SMTP reply goes on over lines whose code is followed by "-".
+  if (reply_complete_) final_reply_.clear();
+  if (!final_reply_.empty()) final_reply_ += "\r\n";
+  final_reply_ += line;
+  reply_complete_ =
+      !(line.size() >= 4 && is_digit(line[0]) && is_digit(line[1]) && is_digit(line[2]) && line[3] == '-');
 }
 
 }  // namespace mailsender

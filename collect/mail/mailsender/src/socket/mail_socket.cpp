@@ -7,12 +7,21 @@
 namespace mailsender {
 namespace {
 
-// The reply that ended a step with a refusal, if it was one.
+// The reply that ended a step with a refusal, if it was one: the server's
+// latest reply (after a mail's data, its answer to the end of the data).
 bool refused(const CurlSession& session, std::string_view protocol) {
   if (!session.reply_after_last_command()) return false;
-  const std::string& reply = session.last_reply();
+  const std::string& reply = session.final_reply();
   if (protocol == "POP3") return reply.starts_with("-ERR");
   return !reply.empty() && (reply[0] == '4' || reply[0] == '5');
+}
+
+// Drops a session whose connection may be in any state, without waiting
+// for the answer to a goodbye.
+void drop(std::unique_ptr<CurlSession>& session) {
+  if (!session) return;
+  session->abandon();
+  session.reset();
 }
 
 // Which part of the SMTP dialogue the last command belongs to.
@@ -44,6 +53,7 @@ std::size_t read_upload(char* buffer, std::size_t size, std::size_t count, void*
     upload->error = got.error().message;
     return CURL_READFUNC_ABORT;
   }
+  if (*got == 0) upload->session->note_upload_finished();
   return *got;
 }
 
@@ -56,7 +66,11 @@ bool is_loopback(std::string_view address) {
 CMailSocket::CMailSocket(const MailTexts& texts, SocketSettings settings, platform::DialUp& dial_up)
     : texts_(texts), settings_(std::move(settings)), dial_up_(dial_up) {}
 
-CMailSocket::~CMailSocket() { HangUp(); }
+CMailSocket::~CMailSocket() {
+  // A pass ends with QUIT; a connection still standing here is in doubt.
+  drop(smtp_);
+  HangUp();
+}
 
 void CMailSocket::set_message(int id, std::string_view first, std::string_view second) {
   error_ = texts_.format(id, first, second) + "\r\n";
@@ -91,7 +105,7 @@ int CMailSocket::failed(CurlSession& session, int code, std::string_view protoco
                         int send_message, std::string_view step_name, bool connect_step) {
   if (refused(session, protocol)) {
     set_message(kTextServerError, protocol == "POP3" ? "SMTP_Recive()-ERR" : "SMTP_Recive()45",
-                session.last_reply());
+                session.final_reply());
     return kServerRefused;
   }
   if (connect_step) {
@@ -109,11 +123,23 @@ int CMailSocket::failed(CurlSession& session, int code, std::string_view protoco
 int CMailSocket::SMTP_Access(int step, std::string_view host, int port) {
   error_.clear();
   if (step == kSmtpQuit) {
-    smtp_.reset();  // libcurl ends the conversation with QUIT
-    return kSocketOk;
+    if (!smtp_) return kSocketOk;
+    // The goodbye under the program's own waits, which a close cuts short;
+    // then the connection goes without libcurl's goodbye of its own.
+    smtp_->set_on_command(nullptr);
+    curl_easy_setopt(smtp_->handle(), CURLOPT_CUSTOMREQUEST, "QUIT");
+    const int code = smtp_->perform();
+    if (code != CURLE_OK) {
+      set_message(kTextCommandFailed, "SMTP_Access()", "SMTP");
+      append_reason(smtp_->failure_reason(code));
+      append_message(kTextStepFailed, "QUIT", "SMTP");
+    }
+    drop(smtp_);
+    return code == CURLE_OK ? kSocketOk : kSocketFailed;
   }
   if (step != kSmtpConnect) return kSocketOk;
-  smtp_ = CurlSession::create(settings_.waits, settings_.ca_file);
+  smtp_in_clear_ = false;
+  smtp_ = CurlSession::create(settings_.waits, settings_.ca_file, settings_.interruption, true);
   if (!smtp_) {
     error_ = "SOCKET_ERROR\r\n\tlibcurl gives no handle\r\n";
     return kSocketFailed;
@@ -132,10 +158,13 @@ int CMailSocket::SMTP_Access(int step, std::string_view host, int port) {
   curl_easy_setopt(smtp_->handle(), CURLOPT_CUSTOMREQUEST, "NOOP");
   const int code = smtp_->perform();
   curl_easy_setopt(smtp_->handle(), CURLOPT_CUSTOMREQUEST, nullptr);
-  if (code == CURLE_OK) return kSocketOk;
+  if (code == CURLE_OK) {
+    smtp_in_clear_ = !smtp_->tls_seen() && !(settings_.loopback_is_private && is_loopback(smtp_->peer_address()));
+    return kSocketOk;
+  }
   const bool greeted = !smtp_->commands().empty() && smtp_->commands().back().starts_with("NOOP");
   const int result = failed(*smtp_, code, "SMTP", "SMTP_Access()", kTextCommandFailed, "HELLO", !greeted);
-  smtp_.reset();
+  drop(smtp_);
   return result;
 }
 
@@ -158,7 +187,7 @@ int CMailSocket::POP3_Access(int step, std::string_view text, int port) {
       return kSocketOk;
   }
   pop3_in_clear_ = false;
-  pop3_ = CurlSession::create(settings_.waits, settings_.ca_file);
+  pop3_ = CurlSession::create(settings_.waits, settings_.ca_file, settings_.interruption, false);
   if (!pop3_) {
     error_ = "SOCKET_ERROR\r\n\tlibcurl gives no handle\r\n";
     return kSocketFailed;
@@ -201,15 +230,18 @@ int CMailSocket::POP3_Access(int step, std::string_view text, int port) {
   } else {
     result = failed(*pop3_, code, "POP3", "POP3_Access() PASS", kTextCommandFailed, "PASS", false);
   }
-  pop3_.reset();
+  drop(pop3_);
   return result;
 }
 
 int CMailSocket::SMTP_Send(const MailJob& job, ComposedMail& mail, const std::filesystem::path& transcript_file) {
   error_.clear();
   dialogue_started_ = false;
+  outcome_ = SendOutcome::deferred;
   Transcript transcript;
   if (!transcript.open(transcript_file)) {
+    // The log folder cannot take the record: the mail waits for a pass
+    // that can keep it.
     set_message(kTextFileFailed, "SMTP_Send():FileException");
     return kSocketFailed;
   }
@@ -223,8 +255,8 @@ int CMailSocket::SMTP_Send(const MailJob& job, ComposedMail& mail, const std::fi
   auto stream = MessageStream::open(std::move(mail.head), std::move(mail.body), mail.body_base64,
                                     mail.boundary, mail.attachments, transcript);
   if (!stream) {
-    // Nothing of the mail has gone out.
-    dialogue_started_ = true;
+    // Nothing of the mail has gone out; the connection stays as it was.
+    outcome_ = SendOutcome::file_failed;
     set_message(kTextPartFailed, "AttachTransEncoding()", "SMTP");
     append_reason(stream.error().message);
     return kSocketFailed;
@@ -259,8 +291,12 @@ int CMailSocket::SMTP_Send(const MailJob& job, ComposedMail& mail, const std::fi
 
   int result = kSocketOk;
   if (code == CURLE_OK) {
+    outcome_ = SendOutcome::sent;
     transcript.write("\r\n");
   } else if (!upload.error.empty()) {
+    // An attachment that went unreadable half-way: the server never saw
+    // the end of the data, and never will.
+    outcome_ = SendOutcome::file_failed;
     set_message(kTextPartFailed, "AttachTransEncoding()", "SMTP");
     append_reason(upload.error);
     result = kSocketFailed;
@@ -269,13 +305,19 @@ int CMailSocket::SMTP_Send(const MailJob& job, ComposedMail& mail, const std::fi
   } else {
     const SmtpStep step = smtp_step_of(*smtp_);
     result = failed(*smtp_, code, "SMTP", step.tag, kTextPartFailed, step.name, false);
+    // Only a refusal for good fails the mail; a server that asks to try
+    // later, or a connection that broke or fell silent, leaves it waiting.
+    if (result == kServerRefused && smtp_->final_reply().starts_with("5")) outcome_ = SendOutcome::refused;
   }
+  if (smtp_->interrupted()) outcome_ = SendOutcome::interrupted;
   transcript.close();
   if (result == kSocketOk && transcript.failed()) {
     set_message(kTextFileFailed, "SMTP_Send():FileException");
     // The mail went out all the same; the record is what failed.
   }
-  if (result != kSocketOk && !dialogue_started_) smtp_.reset();
+  // A connection after a failure may be in any state (a late answer may
+  // still come): it is never used again.
+  if (result != kSocketOk) drop(smtp_);
   return result;
 }
 

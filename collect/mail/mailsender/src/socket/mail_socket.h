@@ -39,6 +39,21 @@ struct SocketSettings {
   int pop3s_port = 995;
   std::string ca_file;    // empty: the system's store
   std::string helo_name;  // the name EHLO gives: this computer's
+  // A close request of the program (may be null): it cuts a conversation
+  // off once its grace is over.
+  const Interruption* interruption = nullptr;
+  // A conversation with a server on this computer's loopback leaves the
+  // computer nowhere: no warning that it went without TLS.
+  bool loopback_is_private = true;
+};
+
+// What became of the mail SMTP_Send was given.
+enum class SendOutcome {
+  sent,
+  refused,      // the server refused it for good (a 5xx reply): the mail has failed
+  file_failed,  // an attachment could not be read: the mail has failed
+  deferred,     // a 4xx reply, or the connection lost or silent: the mail waits
+  interrupted,  // the program is closing: the mail waits
 };
 
 class CMailSocket {
@@ -53,12 +68,18 @@ class CMailSocket {
   // The dialogue of one mail on the connection SMTP_Access made: MAIL FROM,
   // RCPT TO for each recipient (one refused fails the mail before DATA),
   // DATA and the message. The transcript `transcript_file` is made anew.
+  // After any failure the connection is dropped without a goodbye; the
+  // next mail needs SMTP_Access again.
   int SMTP_Send(const MailJob& job, ComposedMail& mail, const std::filesystem::path& transcript_file);
+  SendOutcome send_outcome() const { return outcome_; }
+  // Whether an SMTP connection stands (SMTP_Access made it, and no failure
+  // dropped it since).
+  bool smtp_open() const { return smtp_ != nullptr; }
+  // Whether the SMTP connection went without TLS (the server offers no
+  // STARTTLS) to a host that is not private.
+  bool smtp_in_clear() const { return smtp_in_clear_; }
 
   const std::string& error_text() const { return error_; }
-  // Whether the last SMTP_Send reached its first command: a failure before
-  // it is the connection's, not the mail's.
-  bool dialogue_started() const { return dialogue_started_; }
   // Whether the last POP3 login went without TLS to a host off loopback.
   bool pop3_login_in_clear() const { return pop3_in_clear_; }
   // The conversation the last POP3 login made, until QUIT; nullptr
@@ -84,7 +105,9 @@ class CMailSocket {
   int pop3_port_ = 0;
   std::string pop3_user_;
   bool dialogue_started_ = false;
+  SendOutcome outcome_ = SendOutcome::sent;
   bool pop3_in_clear_ = false;
+  bool smtp_in_clear_ = false;
 };
 
 // True for an address on this computer's loopback.

@@ -256,6 +256,28 @@ TEST(ReceiveCore, TheDecodedTextOfHostileWordsStaysBounded) {
   EXPECT_EQ(decoded.body, std::vector<std::string>{"\x93\xfa"});
 }
 
+// A name's bytes count as whole characters: a lead byte without a valid
+// second byte is dropped, so neither a control byte nor a separator can
+// hide behind one.
+TEST(ReceiveCore, AttachmentNamesAreReadAsWholeCharacters) {
+  const struct {
+    const char* what;
+    std::string name;
+    std::string safe;
+  } cases[] = {
+      {"a lead byte before a control byte", "\x84\x0f", "attachment1"},
+      {"a lead byte before a slash", "a\x84/b.txt", "b.txt"},
+      {"a lead byte before DEL", "\x81\x7fz.csv", "z.csv"},
+      {"a lead byte at the end", "log.csv\x88", "log.csv"},
+      {"a two-byte character whose second byte is a backslash", "\x95\x5c.csv", "\x95\x5c.csv"},
+      {"a two-byte character before a control byte", "\x93\xfa\x01\x96\x7b.txt", "\x93\xfa\x96\x7b.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(mailsender::SafeAttachmentName(c.name, 1), c.safe);
+  }
+}
+
 TEST(ReceiveCore, DenyByDefault) {
   struct Case {
     const char* what;
@@ -412,8 +434,43 @@ TEST(ReceiveCore, LedgerLinesReadBackAndBrokenOnesAreSkipped) {
       {"sha256:00ff", {false, 5, ""}},
   };
   EXPECT_EQ(mailsender::ParseLedger(mailsender::FormatLedger(entries)), entries);
-  EXPECT_EQ(mailsender::ParseLedger("A 1 - uid-1\r\nX 1 - uid-2\r\nA one - uid-3\r\nA 1 -\r\nR 2 - a b\r\n\r\n"),
+  std::size_t damaged = 99;
+  EXPECT_EQ(mailsender::ParseLedger("A 1 - uid-1\r\nX 1 - uid-2\r\nA one - uid-3\r\nA 1 -\r\nR 2 - a b\r\n\r\n",
+                                    &damaged),
             (mailsender::LedgerEntries{{"uid-1", {true, 1, ""}}}));
+  EXPECT_EQ(damaged, 4u);  // the empty line is no damage
+  mailsender::ParseLedger(mailsender::FormatLedger(entries), &damaged);
+  EXPECT_EQ(damaged, 0u);
+}
+
+// A damaged ledger is said once, kept as it was, and written anew from
+// the lines that could be read: what they name is still not taken again.
+TEST(ReceiveCore, ADamagedLedgerIsSaidAndKept) {
+  ReceiveRig r;
+  fs::create_directories(r.receive());
+  const std::string damaged = "A 1700000000 - uid-1\r\n\x01\x13garbage after a crash\r\nA 17000";
+  testsupport::write_file(r.receive() / mailsender::kLedgerName, damaged);
+  r.server.add(mail("From: boss@ok.example", "V1-1"), "uid-1");
+  r.server.add(mail("From: boss@ok.example", "V2-1"), "uid-2");
+  ASSERT_EQ(r.run(), 0) << r.pass->error_text();
+  const std::string log = r.world.error_log();
+  EXPECT_EQ(count_of(log, "LEDGER-ERROR [Received.keys]"), 1) << log;
+  EXPECT_EQ(count_of(log, "2 lines cannot be read"), 1) << log;
+  std::vector<fs::path> copies;
+  for (const auto& entry : fs::directory_iterator(r.receive())) {
+    if (entry.path().filename().string().starts_with("Received.keys.damaged-")) copies.push_back(entry.path());
+  }
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(read_bytes(copies[0]), damaged);
+  // uid-1 was recorded in a line that could be read: not taken again.
+  EXPECT_EQ(mrv_files(r.receive()).size(), 1u);
+  mailsender::Ledger ledger(r.receive() / mailsender::kLedgerName);
+  ASSERT_TRUE(ledger.load());
+  EXPECT_EQ(ledger.damaged_lines(), 0u);
+  EXPECT_TRUE(ledger.find("uid-1") != nullptr && ledger.find("uid-2") != nullptr);
+  // The ledger is whole again: nothing more is said.
+  ASSERT_EQ(r.run(), 0);
+  EXPECT_EQ(count_of(r.world.error_log(), "LEDGER-ERROR"), 1);
 }
 
 }  // namespace

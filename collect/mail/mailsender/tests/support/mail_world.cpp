@@ -80,6 +80,7 @@ mailsender::Waits short_waits() {
   mailsender::Waits waits;
   waits.connect = std::chrono::milliseconds(2000);
   waits.idle = std::chrono::milliseconds(1000);
+  waits.end_of_data = std::chrono::milliseconds(1000);
   return waits;
 }
 

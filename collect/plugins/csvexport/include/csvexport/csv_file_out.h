@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "csvexport/export.h"
 
@@ -43,3 +44,20 @@ inline constexpr int kCsvFileOutFailed = -1;  // no resources, bad arguments, or
 // so a failure never leaves half a file where the user's file was.
 CSVEXPORT_API int CSV_FileOut(std::uint32_t owner, short kind, short count, void* records,
                               void* records2);
+
+// Why the calling thread's last CSV_FileOut failed, for the caller to show
+// in its own words: NUL-terminated in `text` (at most `size` bytes with the
+// NUL; may be null with `size` 0). Returns the reason's whole length; 0
+// when the last call did not fail, or when its failure was shown already
+// (the resource file's message boxes).
+CSVEXPORT_API int CSV_FileOutError(char* text, int size);
+
+// The reason of CSV_FileOutError (found through `error`, the export itself
+// or the function bound by its name) as a text, at most 1023 bytes; empty
+// when there is none to show.
+namespace csvexport {
+inline std::string csv_file_out_reason(int (*error)(char*, int)) {
+  char text[1024] = {};
+  return error != nullptr && error(text, sizeof text) > 0 ? std::string(text) : std::string();
+}
+}  // namespace csvexport

@@ -97,7 +97,18 @@ CsvResult build_csv(const ExportCall& call, const std::filesystem::path& work,
   }
 }
 
+thread_local std::string g_last_failure;
+
+// The failure and its reason, for the caller to show.
+int failed(std::string reason) {
+  g_last_failure = std::move(reason);
+  return kCsvFileOutFailed;
+}
+
 }  // namespace
+
+const std::string& last_failure() { return g_last_failure; }
+void set_last_failure(std::string reason) { g_last_failure = std::move(reason); }
 
 const char* default_file_name(short k) {
   if (k < kind::kFirst || k > kind::kLast) return nullptr;
@@ -105,10 +116,14 @@ const char* default_file_name(short k) {
 }
 
 int export_csv(const ExportCall& call, const std::filesystem::path& resource_folder) {
+  g_last_failure.clear();
   // A kind the export does not know, or records missing for the kind, is
   // the caller's mistake: nothing to ask the user about.
-  if (!arguments_fit(call)) return kCsvFileOutFailed;
+  if (!arguments_fit(call)) {
+    return failed("the export of kind " + std::to_string(call.kind) + " was asked without what it reads");
+  }
 
+  // Without its texts the export has said why in its own boxes.
   const auto texts = load_texts(call.owner, resource_folder);
   if (!texts) return kCsvFileOutFailed;
   const std::filesystem::path work = commonlib::work_folder_setting();
@@ -121,8 +136,16 @@ int export_csv(const ExportCall& call, const std::filesystem::path& resource_fol
   // The whole file is built first and then put in place in one step, so a
   // missing source or a failed write leaves the user's file as it was.
   const CsvResult csv = build_csv(call, work, *texts);
-  if (!csv) return kCsvFileOutFailed;
-  if (!platform::atomic_file::replace(*chosen, *csv)) return kCsvFileOutFailed;
+  if (!csv) {
+    if (reads_work_folder(call.kind)) {
+      return failed("the settings files of the work folder " + (work.empty() ? "(none is set)" : work.string()) +
+                    " are missing, cannot be read or are cut short");
+    }
+    return failed("the records handed over cannot be written as CSV");
+  }
+  if (auto written = platform::atomic_file::replace(*chosen, *csv); !written) {
+    return failed(written.error().message + "; the file stays as it was");
+  }
   return kCsvFileOutDone;
 }
 

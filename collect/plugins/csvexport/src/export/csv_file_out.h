@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "csvexport/save_as_ui.h"
 
@@ -23,6 +24,11 @@ const char* default_file_name(short kind);
 // CSV_FileOut with the resource file taken from `resource_folder` (the
 // library's own folder) and the windows of the installed SaveAsUi.
 int export_csv(const ExportCall& call, const std::filesystem::path& resource_folder);
+
+// Why the calling thread's last export_csv failed; empty when it did not,
+// or when the failure was shown already.
+const std::string& last_failure();
+void set_last_failure(std::string reason);
 
 // The SaveAsUi in use: the installed one, Qt's when the program runs a
 // QApplication, else the headless one.

@@ -68,6 +68,51 @@ TEST(CsvFileOutApi, TheEntryIsFoundByNameAndWritesWithTheTextsBesideTheLibrary) 
             std::string::npos);
 }
 
+// Why a call failed is kept for its caller, found by name as the entry is;
+// the CSV file in the way stays as it was.
+TEST(CsvFileOutApi, TheReasonOfAFailureIsKeptForTheCaller) {
+  Library library;
+  ASSERT_NE(library.handle, nullptr) << ::dlerror();
+  auto entry = reinterpret_cast<CsvFileOut>(::dlsym(library.handle, "CSV_FileOut"));
+  auto error = reinterpret_cast<int (*)(char*, int)>(::dlsym(library.handle, "CSV_FileOutError"));
+  ASSERT_NE(entry, nullptr);
+  ASSERT_NE(error, nullptr);
+  std::vector<settingsfiles::FtpDownloadRecord> downloads(settingsfiles::kFtpDownloadCount);
+  const fs::path out = testsupport::make_temp_dir("out");
+
+  fs::create_directories(out / "a folder.csv" / "inside");
+  {
+    ChooseFile dialog(out / "a folder.csv");
+    EXPECT_EQ(entry(0, csvexport::kind::kFtpDownloads, 0, downloads.data(), nullptr), kCsvFileOutFailed);
+    EXPECT_TRUE(dialog.messages.empty());
+  }
+  const std::string reason =
+      "cannot replace " + (out / "a folder.csv").string() + ": Is a directory; the file stays as it was";
+  EXPECT_EQ(csvexport::csv_file_out_reason(error), reason);
+  EXPECT_EQ(error(nullptr, 0), static_cast<int>(reason.size()));
+  char cut[8];
+  EXPECT_EQ(error(cut, sizeof cut), static_cast<int>(reason.size()));
+  EXPECT_STREQ(cut, reason.substr(0, 7).c_str());
+  EXPECT_TRUE(fs::is_directory(out / "a folder.csv" / "inside"));
+
+  // A work-folder kind without its files.
+  testsupport::write_file(out / "formulas.csv", "the export before\r\n");
+  {
+    ChooseFile dialog(out / "formulas.csv");
+    EXPECT_EQ(entry(0, csvexport::kind::kFormulas, 0, nullptr, nullptr), kCsvFileOutFailed);
+  }
+  EXPECT_NE(csvexport::csv_file_out_reason(error).find("are missing, cannot be read or are cut short"),
+            std::string::npos);
+  EXPECT_EQ(testsupport::read_file(out / "formulas.csv"), "the export before\r\n");
+
+  // A call that works leaves no reason.
+  {
+    ChooseFile dialog(out / "ftp.csv");
+    EXPECT_EQ(entry(0, csvexport::kind::kFtpDownloads, 0, downloads.data(), nullptr), kCsvFileOutDone);
+  }
+  EXPECT_EQ(error(nullptr, 0), 0);
+}
+
 TEST(CsvFileOutApi, WithoutADisplayTheDialogIsCancelled) {
   // A child process: the headless dialog is the default when nothing is
   // installed, and its messages go to standard error.

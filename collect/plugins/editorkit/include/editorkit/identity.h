@@ -55,6 +55,7 @@ inline constexpr const char* kFailedToSave = "Failed to save.";
 inline constexpr const char* kFailedToRead = "Failed to read file.";
 inline constexpr const char* kFailedToWrite = "Failed to write file.";
 inline constexpr const char* kFailedToSaveFile = "Failed to save file.";
+inline constexpr const char* kFailedToExport = "Failed to export the CSV file.";
 inline constexpr const char* kSaved = "Saved";
 inline constexpr const char* kInputError = "There is an error in the input data. Check the data.";
 inline constexpr const char* kProgramVersion = "2.8";

@@ -100,7 +100,12 @@ Leaving EditorSession::command_save_and_exit() {
 
 void EditorSession::command_export(std::uint32_t owner_window) {
   if (!prepare_export()) return;
-  CSV_FileOut(owner_window, identity_.csv_kind, 0, nullptr, nullptr);
+  if (CSV_FileOut(owner_window, identity_.csv_kind, 0, nullptr, nullptr) != kCsvFileOutFailed) return;
+  // The export tells why; a failure it has shown itself has no reason left.
+  const std::string reason = csvexport::csv_file_out_reason(&CSV_FileOutError);
+  if (reason.empty()) return;
+  prompts_.show(Box{std::string(identity_.caption), std::string(text::kFailedToExport) + "\n" + reason, Icon::error,
+                    Buttons::ok, false, "ExportFailed"});
 }
 
 void EditorSession::command_help() const {
