@@ -59,6 +59,7 @@ function(plcsuite_ship)
   foreach(target IN LISTS S_TARGETS S_STARTED)
     install(TARGETS ${target} RUNTIME DESTINATION lib/plcsuite LIBRARY DESTINATION lib/plcsuite)
     set_property(GLOBAL APPEND PROPERTY PLCSUITE_SHIPPED "$<TARGET_FILE_NAME:${target}>")
+    set_property(GLOBAL APPEND PROPERTY PLCSUITE_SHIPPED_TARGETS ${target})
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "SHARED_LIBRARY")
       # lib<name>.so.<version> with its soname, and lib<name>.so beside it,
