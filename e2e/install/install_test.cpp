@@ -203,6 +203,27 @@ TEST(Install, PutsTheSuiteTogetherWithItsManifestAndTheLinksOfBin) {
   EXPECT_FALSE(linked.count("msgwindow"));
 }
 
+// `cmake --install --strip`, as the README advises: no program or library
+// keeps its debugging information, and the programs still run.
+TEST(Install, AStrippedInstallationRuns) {
+  const fs::path prefix = testsupport::make_temp_dir("prefix");
+  const Ran install =
+      run(PLCSUITE_CMAKE, {"--install", kBuild.string(), "--prefix", prefix.string(), "--strip"}, kInstallMs);
+  ASSERT_EQ(install.code, 0) << install.output;
+  const fs::path folder = prefix / "lib" / "plcsuite";
+  std::size_t checked = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_symlink() || !is_elf(entry.path())) continue;
+    const Ran sections = run("/usr/bin/readelf", {"-S", entry.path().string()});
+    EXPECT_EQ(sections.output.find(".debug_info"), std::string::npos) << entry.path();
+    ++checked;
+  }
+  EXPECT_GE(checked, 20u);
+  const Ran help = run(prefix / "bin" / "tavro", {"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_TRUE(help.output.starts_with("usage: tavro")) << help.output;
+}
+
 // The programs from the prefix's bin/, in the test's own folders, with no
 // library path and no install folder named: each finds its libraries and
 // its files beside itself.
