@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/namespace_processes.h"
 #include "platform/process.h"
-#include "private_world.h"
 #include "testsupport/environment.h"
 #include "testsupport/wait.h"
 
@@ -43,17 +43,17 @@ TEST(BenchmarkExit, ASignalEndsTheProgramsOfTheBenchmarksWorld) {
     // The watch starts once tavro runs on its manager and the simulator.
     const bool running = testsupport::eventually(
         [&] {
-          const std::vector<int> pids = e2e::processes_of(world);
+          const std::vector<int> pids = platform::namespace_processes(world);
           return (runs(pids, "sheetctl") && runs(pids, "commmanager")) || !benchmark->alive();
         },
         kStartMs);
     ASSERT_TRUE(running && benchmark->alive()) << testsupport::read_file(options.output_file);
-    for (const char* program : {"tavro", "plcsim"}) EXPECT_TRUE(runs(e2e::processes_of(world), program)) << program;
+    for (const char* program : {"tavro", "plcsim"}) EXPECT_TRUE(runs(platform::namespace_processes(world), program)) << program;
 
     ::kill(benchmark->pid(), signal);
     EXPECT_EQ(benchmark->wait(kEndMs), std::optional<int>(128 + signal));
-    EXPECT_EQ(e2e::processes_of(world), std::vector<int>{});
-    e2e::end_processes_of(world);
+    EXPECT_EQ(platform::namespace_processes(world), std::vector<int>{});
+    platform::end_namespace_processes(world, kEndMs);
   }
 }
 

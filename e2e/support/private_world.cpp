@@ -5,14 +5,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "platform/clock.h"
-#include "platform/process.h"
+#include "platform/namespace_processes.h"
 #include "plclink/blocks_api.h"
 
 namespace e2e {
@@ -36,7 +34,7 @@ std::string g_name_space;
 void end_world() {
   std::lock_guard lock(g_world_mutex);
   if (g_name_space.empty()) return;
-  end_processes_of(g_name_space);
+  platform::end_namespace_processes(g_name_space, kProgramsEndMs);
   std::error_code ec;
   if (!g_world.objects.empty()) std::filesystem::remove_all(g_world.objects, ec);
   if (!g_world.root.empty()) std::filesystem::remove_all(g_world.root, ec);
@@ -89,41 +87,6 @@ PrivateWorld use_private_world() {
   std::atexit(end_world);
   end_world_on_signals();
   return world;
-}
-
-std::vector<int> processes_of(const std::string& name_space) {
-  const std::string marker = "PLCSUITE_NS=" + name_space;
-  const std::string self = std::to_string(::getpid());
-  std::vector<int> pids;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string pid = it->path().filename().string();
-    if (pid.empty() || pid == self || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream file(it->path() / "environ", std::ios::binary);
-    const std::string environment((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    for (std::size_t at = 0; at < environment.size();) {
-      const std::size_t next = environment.find('\0', at);
-      const std::size_t stop = next == std::string::npos ? environment.size() : next;
-      if (environment.compare(at, stop - at, marker) == 0) {
-        pids.push_back(std::stoi(pid));
-        break;
-      }
-      at = stop + 1;
-    }
-  }
-  return pids;
-}
-
-void end_processes_of(const std::string& name_space) {
-  const std::vector<int> pids = processes_of(name_space);
-  for (int pid : pids) ::kill(pid, SIGTERM);
-  const std::uint32_t started = platform::tick_count();
-  while (platform::ticks_since(started) < kProgramsEndMs &&
-         std::any_of(pids.begin(), pids.end(), [](int pid) { return platform::process_alive(pid); })) {
-    platform::sleep_ms(20);
-  }
-  // A fresh look: what is left, and what was started while the others ended.
-  for (int pid : processes_of(name_space)) ::kill(pid, SIGKILL);
 }
 
 void remove_private_world(const PrivateWorld& world) {

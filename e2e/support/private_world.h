@@ -4,8 +4,6 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
-#include <vector>
 
 namespace e2e {
 
@@ -21,17 +19,12 @@ struct PrivateWorld {
 // started and the ones they started: a simulator, tavro, a watch, a
 // manager) is ended, and the folders removed: on a return from main or
 // exit(), and on SIGTERM, SIGINT or SIGHUP, after which the process ends
-// with 128 + the signal. Call it before any thread is started.
+// with 128 + the signal. Its namespace is "bench" and the process id.
+// Call it before any thread is started.
 PrivateWorld use_private_world();
 // Waits (a while at most) for the managers that the world's tasks started
 // to end by themselves, then removes the folders: a manager whose named
 // objects are gone could not end by its idle rule.
 void remove_private_world(const PrivateWorld& world);
-
-// The processes (this one aside) started with PLCSUITE_NS=`name_space` in
-// their environment: those of one world.
-std::vector<int> processes_of(const std::string& name_space);
-// Ends them: SIGTERM, and SIGKILL for those still running after a while.
-void end_processes_of(const std::string& name_space);
 
 }  // namespace e2e

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 
 #include "platform/names.h"
+#include "platform/namespace_processes.h"
 
 namespace testsupport {
 namespace {
@@ -17,6 +19,9 @@ namespace {
 std::filesystem::path g_root;
 bool g_owns_root = false;
 std::string g_own_ns;  // the prefix this process chose, when it chose one
+
+// How long programs left running get to close in order before they are killed.
+constexpr std::uint32_t kLeftProgramsEndMs = 5000;
 
 std::string random_tag() {
   std::random_device rd;
@@ -44,6 +49,9 @@ void set_up_test_environment() {
 }
 
 void tear_down_test_environment() {
+  // What the test started and left running (a manager its task started, a
+  // program a failed assertion left behind) ends with it.
+  if (!g_own_ns.empty()) platform::end_namespace_processes(g_own_ns, kLeftProgramsEndMs);
   // Objects whose last holder was killed leave their files behind; sweep
   // what this test run made so the namespace folder does not fill up.
   if (!g_own_ns.empty()) {
