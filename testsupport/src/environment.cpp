@@ -46,6 +46,10 @@ void set_up_test_environment() {
   g_root = templ;
   g_owns_root = true;
   setenv("PLCSUITE_ROOT", templ.c_str(), 1);
+  // The toolkit keeps what its dialogs last showed (folders, column widths)
+  // in the user's configuration: a test keeps that in its own tree, so that
+  // no test run changes what another one sees, nor the user's settings.
+  setenv("XDG_CONFIG_HOME", (g_root / "xdg-config").c_str(), 1);
 }
 
 void tear_down_test_environment() {
