@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -30,19 +31,28 @@ constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 std::mutex g_world_mutex;
 PrivateWorld g_world;
 std::string g_name_space;
+// The end signal received, 0 before one came.
+std::atomic<int> g_signal{0};
 
+// Whichever comes first, the end of main or a signal, ends the world; the
+// other waits for that. After a signal the process ends as the signal
+// would have, also when main ended meanwhile (its programs gone, the
+// benchmark may fail and return).
 void end_world() {
-  std::lock_guard lock(g_world_mutex);
-  if (g_name_space.empty()) return;
-  platform::end_namespace_processes(g_name_space, kProgramsEndMs);
-  std::error_code ec;
-  if (!g_world.objects.empty()) std::filesystem::remove_all(g_world.objects, ec);
-  if (!g_world.root.empty()) std::filesystem::remove_all(g_world.root, ec);
-  g_name_space.clear();
+  {
+    std::lock_guard lock(g_world_mutex);
+    if (!g_name_space.empty()) {
+      platform::end_namespace_processes(g_name_space, kProgramsEndMs);
+      std::error_code ec;
+      if (!g_world.objects.empty()) std::filesystem::remove_all(g_world.objects, ec);
+      if (!g_world.root.empty()) std::filesystem::remove_all(g_world.root, ec);
+      g_name_space.clear();
+    }
+  }
+  if (const int signal = g_signal.load(); signal != 0) ::_exit(128 + signal);
 }
 
-// The end signals come to one thread, which ends the world and then the
-// process as the signal would have.
+// The end signals come to one thread.
 void end_world_on_signals() {
   sigset_t signals;
   sigemptyset(&signals);
@@ -52,8 +62,8 @@ void end_world_on_signals() {
     int received = 0;
     while (::sigwait(&signals, &received) != 0) {
     }
+    g_signal.store(received);
     end_world();
-    ::_exit(128 + received);
   }).detach();
 }
 
