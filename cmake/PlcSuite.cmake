@@ -59,6 +59,15 @@ function(plcsuite_ship)
   foreach(target IN LISTS S_TARGETS S_STARTED)
     install(TARGETS ${target} RUNTIME DESTINATION lib/plcsuite LIBRARY DESTINATION lib/plcsuite)
     set_property(GLOBAL APPEND PROPERTY PLCSUITE_SHIPPED "$<TARGET_FILE_NAME:${target}>")
+    set_property(GLOBAL APPEND PROPERTY PLCSUITE_SHIPPED_TARGETS ${target})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY")
+      # lib<name>.so.<version> with its soname, and lib<name>.so beside it,
+      # the name that a program built against the suite links and that the
+      # plug-in hosts open.
+      set_target_properties(${target} PROPERTIES VERSION ${PLCSUITE_ABI_VERSION} SOVERSION ${PLCSUITE_ABI_VERSION})
+      set_property(GLOBAL APPEND PROPERTY PLCSUITE_SHIPPED "$<TARGET_LINKER_FILE_NAME:${target}>")
+    endif()
   endforeach()
   foreach(target IN LISTS S_STARTED)
     set_property(GLOBAL APPEND PROPERTY PLCSUITE_STARTED "$<TARGET_FILE_NAME:${target}>")

@@ -95,6 +95,11 @@ fs::path module_path(const void* address) {
 
 fs::path install_dir() {
   if (const char* v = env("PLCSUITE_INSTALL_DIR")) return v;
+  // The suite's programs, libraries and data files lie in one folder: the
+  // one this library was loaded from. A user's own program that links the
+  // libraries from elsewhere still finds the suite there, not beside itself.
+  const fs::path library = module_path(reinterpret_cast<const void*>(&install_dir));
+  if (!library.empty()) return library.parent_path();
   return executable_path().parent_path();
 }
 

@@ -133,7 +133,7 @@ TEST(Folders, ModulePathNamesTheFileThatHoldsAnAddress) {
   // Code of the platform library lies in that library; data of the test
   // program in the program itself.
   const auto library = platform::module_path(reinterpret_cast<const void*>(&platform::temp_dir));
-  EXPECT_EQ(library.filename(), "libplatform.so");
+  EXPECT_TRUE(library.filename().string().starts_with("libplatform.so")) << library;
   EXPECT_TRUE(library.is_absolute());
   EXPECT_EQ(platform::module_path(&g_data_of_this_program), platform::executable_path());
   EXPECT_EQ(platform::module_path(nullptr), std::filesystem::path());

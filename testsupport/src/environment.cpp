@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 
 #include "platform/names.h"
+#include "platform/namespace_processes.h"
 
 namespace testsupport {
 namespace {
@@ -17,6 +19,9 @@ namespace {
 std::filesystem::path g_root;
 bool g_owns_root = false;
 std::string g_own_ns;  // the prefix this process chose, when it chose one
+
+// How long programs left running get to close in order before they are killed.
+constexpr std::uint32_t kLeftProgramsEndMs = 5000;
 
 std::string random_tag() {
   std::random_device rd;
@@ -41,9 +46,16 @@ void set_up_test_environment() {
   g_root = templ;
   g_owns_root = true;
   setenv("PLCSUITE_ROOT", templ.c_str(), 1);
+  // The toolkit keeps what its dialogs last showed (folders, column widths)
+  // in the user's configuration: a test keeps that in its own tree, so that
+  // no test run changes what another one sees, nor the user's settings.
+  setenv("XDG_CONFIG_HOME", (g_root / "xdg-config").c_str(), 1);
 }
 
 void tear_down_test_environment() {
+  // What the test started and left running (a manager its task started, a
+  // program a failed assertion left behind) ends with it.
+  if (!g_own_ns.empty()) platform::end_namespace_processes(g_own_ns, kLeftProgramsEndMs);
   // Objects whose last holder was killed leave their files behind; sweep
   // what this test run made so the namespace folder does not fill up.
   if (!g_own_ns.empty()) {

@@ -17,6 +17,7 @@
 #include "app/environment.h"
 #include "app/tavro_app.h"
 #include "platform/event_loop.h"
+#include "platform/program_help.h"
 #include "platform/termination.h"
 
 #ifdef TAVRO_WITH_QT
@@ -30,6 +31,15 @@ namespace {
 
 constexpr int kExitStartFailed = 1;
 constexpr int kExitUsage = 2;
+
+constexpr std::string_view kUsage =
+    "usage: tavro [--headless]\n"
+    "The main data-collection program, on the work folder that the location INI\n"
+    "(W_TAVRO.INI) names.\n"
+    "  --headless  no windows: its boxes go to standard error\n"
+    "SIGTERM, SIGINT or a close message close it in order.\n";
+bool headless_option(std::string_view word) { return word == "--headless"; }
+constexpr platform::ProgramHelp kHelp{.name = "tavro", .usage = kUsage, .takes = headless_option};
 
 int run(platform::EventLoop& loop, tavro::CTavroApp& app, const std::function<int()>& run_loop) {
   // A request to end that comes during the start is served once the loop runs.
@@ -82,6 +92,7 @@ int run_windowed(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto code = platform::answer_help(argc, argv, kHelp)) return *code;
   bool headless = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--headless") == 0) {

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "mkwork/work_folder.h"
+#include "platform/program_help.h"
 #include "settingsfiles/file_names.h"
 
 namespace {
@@ -20,22 +21,28 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kComPortMax = 15;
 
+constexpr std::string_view kUsage =
+    "usage: tavro-mkwork [--program FOLDER] [--com N] [--mail [--smtp-port N]] [--force] WORKFOLDER\n"
+    "  --program  the program folder named in the location INI (default: the\n"
+    "             folder of this program, where W_vDevInfo.ini is shipped)\n"
+    "  --com      the COM port of the main program's tasks (1-15, default 1)\n"
+    "  --mail     mail on: event V20 queues a mail of the demo sheet's cell data\n"
+    "             to a loopback SMTP server, and the mail settings are written\n"
+    "  --smtp-port  that server's port (default 2525)\n"
+    "  --force    write over the settings of an existing work folder\n";
+// Its options and their values are judged below.
+constexpr platform::ProgramHelp kHelp{
+    .name = "tavro-mkwork", .usage = kUsage, .takes = platform::any_option};
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: tavro-mkwork [--program FOLDER] [--com N] [--mail [--smtp-port N]] [--force] WORKFOLDER\n"
-               "  --program  the program folder named in the location INI (default: the\n"
-               "             folder of this program, where W_vDevInfo.ini is shipped)\n"
-               "  --com      the COM port of the main program's tasks (1-15, default 1)\n"
-               "  --mail     mail on: event V20 queues a mail of the demo sheet's cell data\n"
-               "             to a loopback SMTP server, and the mail settings are written\n"
-               "  --smtp-port  that server's port (default 2525)\n"
-               "  --force    write over the settings of an existing work folder\n");
+  std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
   return kExitUsage;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto code = platform::answer_help(argc, argv, kHelp)) return *code;
   mkwork::Layout layout;
   layout.program_folder = mkwork::shipped_data_folder();
   bool force = false;

@@ -36,10 +36,7 @@ std::optional<std::int16_t> number_of(const std::string& text) {
 }  // namespace
 
 std::optional<Call> parse_arguments(const std::vector<std::string>& args, std::ostream& err) {
-  const char* usage =
-      "usage: plugineditor <library> [number] [mode]\n"
-      "  opens the plug-in editor lib<library>.so of the install folder\n"
-      "  (filemaster, formulaop, netsetup, msgop); number 1 and mode 1 by default\n";
+  const std::string_view usage = kUsage;
   if (args.empty() || args.size() > 3 || args[0] == "--help" || args[0] == "-h") {
     err << usage;
     return std::nullopt;

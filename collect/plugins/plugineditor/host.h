@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plugineditor {
@@ -14,6 +15,11 @@ namespace plugineditor {
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitNotLoaded = 1;
 inline constexpr int kExitUsage = 2;
+
+inline constexpr std::string_view kUsage =
+    "usage: plugineditor <library> [number] [mode]\n"
+    "  opens the plug-in editor lib<library>.so of the install folder\n"
+    "  (filemaster, formulaop, netsetup, msgop); number 1 and mode 1 by default\n";
 
 struct Call {
   std::string library;

@@ -1,7 +1,8 @@
 // The folders the suite works in. Each root can be moved by an environment
 // variable, so that tests run in a private tree:
 //   PLCSUITE_ROOT            puts every folder below under <root>/<name>
-//   PLCSUITE_INSTALL_DIR     install folder (default: folder of the running executable)
+//   PLCSUITE_INSTALL_DIR     install folder (default: the folder the suite's libraries
+//                            were loaded from, where its programs lie too)
 //   PLCSUITE_WINDOWS_DIR     stand-in for the Windows folder (default: $XDG_CONFIG_HOME/plcsuite/windows)
 //   PLCSUITE_APPDATA_DIR     common application-data folder ($XDG_CONFIG_HOME/plcsuite/appdata)
 //   PLCSUITE_USER_APPDATA_DIR per-user application-data folder ($XDG_DATA_HOME/plcsuite)

@@ -19,6 +19,9 @@ void write_file(const std::filesystem::path& path, const std::string& content);
 std::string read_file(const std::filesystem::path& path);
 
 // Called by the shared main; exposed for test programs with their own main.
+// The tear-down ends the programs still running in the namespace this
+// process chose (SIGTERM, then SIGKILL), then removes its objects and
+// folders.
 void set_up_test_environment();
 void tear_down_test_environment();
 

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "lha/stored_reader.h"
+#include "platform/program_help.h"
 #include "self_extract.h"
 
 namespace {
@@ -65,9 +66,17 @@ bool extract(const lha::StoredEntry& entry, std::string_view bytes) {
   return true;
 }
 
+
+constexpr std::string_view kUsage =
+    "usage: PCBackup.exe\n"
+    "A backup made by backuptool: writes the files it holds into the current folder\n"
+    "(an existing file of the same name is replaced) and lists them.\n";
+constexpr platform::ProgramHelp kHelp{.name = "pcbackup", .usage = kUsage};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (const auto code = platform::answer_help(argc, argv, kHelp)) return *code;
   const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
   struct stat info {};
   if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_size <= 0) {

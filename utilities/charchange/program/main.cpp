@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "platform/folders.h"
+#include "platform/program_help.h"
 
 namespace {
 constexpr const char* kLibrary = "libcharchange.so";
@@ -20,9 +21,17 @@ constexpr int kHighestResult = 124;
 constexpr int kResultAbove = 125;
 constexpr int kNotFound = 127;
 using Entry = std::int16_t (*)(int, int, int);
+
+constexpr std::string_view kUsage =
+    "usage: charchange\n"
+    "Runs the outside character-change library libcharchange.so of the install\n"
+    "folder once. It takes no arguments.\n";
+constexpr platform::ProgramHelp kHelp{.name = "charchange", .usage = kUsage};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (const auto code = platform::answer_help(argc, argv, kHelp)) return *code;
   const auto path = platform::install_dir() / kLibrary;
   void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {

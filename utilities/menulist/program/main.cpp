@@ -8,9 +8,21 @@
 #include "instance.h"
 #include "menu_bar.h"
 #include "platform/event_loop.h"
+#include "platform/program_help.h"
 #include "qt/menu_window.h"
 
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: menulist\n"
+    "The menu bar launcher: its menu comes from W_MENU.TXT of the program folder.\n"
+    "One instance per user; it takes no arguments.\n";
+constexpr platform::ProgramHelp kHelp{.name = "menulist", .usage = kUsage, .windowed = true};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (const auto code = platform::answer_help(argc, argv, kHelp)) return *code;
   QApplication qt(argc, argv);
   platform::EventLoop loop;
   menulist::MenuWindow* window = nullptr;

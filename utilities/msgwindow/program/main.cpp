@@ -5,10 +5,22 @@
 #include <QSocketNotifier>
 
 #include "platform/event_loop.h"
+#include "platform/program_help.h"
 #include "qt/session.h"
 #include "sheetlink/sheetlink.h"
 
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: msgwindow\n"
+    "The message window that the spreadsheet link starts for a message of the main\n"
+    "program whose channel has no window yet. It takes no arguments.\n";
+constexpr platform::ProgramHelp kHelp{.name = "msgwindow", .usage = kUsage, .windowed = true};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (const auto code = platform::answer_help(argc, argv, kHelp)) return *code;
   const auto channel = msgwindow::choose_channel([] { return SheetGetMessageKind(); });
   if (!channel) return 0;
   QApplication qt(argc, argv);

@@ -15,6 +15,7 @@
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "platform/program_help.h"
 #include "setup_rules.h"
 
 namespace fs = std::filesystem;
@@ -37,9 +38,22 @@ fs::path fresh_package_folder() {
   return pattern;
 }
 
+
+constexpr std::string_view kUsage =
+    "usage: setupcopy COMMAND\n"
+    "Helps the installer (COMMAND compared exactly):\n"
+    "  REMOVEALL       removes the installation's package files but tavro_pack.exe\n"
+    "  RESET, REMOVEALLRESET\n"
+    "                  (REMOVEALL first) asks for a restart, which it leaves to you\n"
+    "  anything else   copies the package files into a new private temporary folder\n"
+    "                  and starts the set-up program there with PACKAGE\n"
+    "Without a command it does nothing.\n";
+constexpr platform::ProgramHelp kHelp{.name = "setupcopy", .usage = kUsage};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto code = platform::answer_help(argc, argv, kHelp)) return *code;
   const std::string line = setup::command_line(std::vector<std::string>(argv + 1, argv + argc));
   const setup::CopyCommand command = setup::copy_command(line);
   if (command == setup::CopyCommand::none) return 0;

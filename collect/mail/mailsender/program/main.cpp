@@ -9,6 +9,7 @@
 #include "core/mail_manager.h"
 #include "platform/event_loop.h"
 #include "platform/folders.h"
+#include "platform/program_help.h"
 
 #ifdef MAILSENDER_WITH_QT
 #include <QApplication>
@@ -18,6 +19,16 @@
 #endif
 
 namespace {
+
+constexpr std::string_view kUsage =
+    "usage: mailsender [--headless] [TAVRO FOLDER]\n"
+    "The mail manager: sends the mails queued in the work folder and, started by\n"
+    "the main program (TAVRO and its folder), fetches its command mails.\n"
+    "One instance at a time; its tray icon's menu or a close message ends it.\n"
+    "  --headless  no tray icon: its boxes go to standard error\n";
+bool headless_option(std::string_view word) { return word == mailsender::kHeadlessOption; }
+constexpr platform::ProgramHelp kHelp{
+    .name = "mailsender", .usage = kUsage, .takes = headless_option, .windowed = true};
 
 struct Arguments {
   bool headless = false;
@@ -89,6 +100,7 @@ int run_with_tray(int argc, char** argv, const Arguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto code = platform::answer_help(argc, argv, kHelp)) return *code;
   const Arguments arguments = read_arguments(argc, argv);
 #ifdef MAILSENDER_WITH_QT
   if (!arguments.headless && has_display()) return run_with_tray(argc, argv, arguments);

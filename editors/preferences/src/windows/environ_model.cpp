@@ -92,8 +92,10 @@ EnvironPlaces find_places() {
   const std::string named = commonlib::work_folder_setting();
   std::filesystem::path work = named;
   if (named.empty()) {
-    // The install folder of an installed suite may not be writable.
-    work = platform::dir_writable(install) ? install : platform::user_appdata_dir() / "TAVRO";
+    // A first start: the work folder is the user's own, never the program
+    // folder (which an installed suite may not let the user write, and
+    // which holds no user's data).
+    work = platform::user_appdata_dir() / "TAVRO";
     places.proposed_work = work;
   }
   places.ini.work_default = named.empty() ? work.string() : install.string();
