@@ -65,7 +65,12 @@ class TimeoutOverride {
 }  // namespace
 
 CCommPort::CCommPort(int manager, const ManagerTiming& timing, const LineCatalog& lines)
-    : manager_(manager), timing_(timing), lines_(lines), activity_(manager), log_(manager) {}
+    : manager_(manager),
+      timing_(timing),
+      lines_(lines),
+      activity_(manager),
+      log_(manager),
+      holder_watch_(manager, timing.holder_silence_ms) {}
 
 CCommPort::~CCommPort() {
   ClosePort();
@@ -113,6 +118,9 @@ std::int16_t CCommPort::Dispatch(std::uint32_t kind, std::span<const std::byte> 
     request->data[kRequestDataSize - 1] = '\0';
     result = ServeRequest(kind, *request);
   }
+  // Before the answer leaves: from now on a holder of the transaction lock
+  // only works out its next frame.
+  holder_watch_.answered(current_task_);
   if (const int task = std::exchange(close_after_request_, 0); task != 0) CloseTask(task);
   return static_cast<std::int16_t>(result);
 }

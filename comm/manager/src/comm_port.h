@@ -17,6 +17,7 @@
 #include "comm_log.h"
 #include "ether_connect_dlg.h"
 #include "ethernet/ether_connections.h"
+#include "holder_watch.h"
 #include "line.h"
 #include "line_exchange.h"
 #include "manager_settings.h"
@@ -239,6 +240,7 @@ class CCommPort {
   bool idle_ = false;
   std::uint32_t idle_since_ms_ = 0;
   CommLog log_;
+  HolderWatch holder_watch_;
   LineTime time_ = real_line_time();
   bool modem_verbal_results_ = false;
   bool dispatching_ = false;
