@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <memory>
@@ -40,6 +41,12 @@ bool needs_call(std::uint32_t kind) {
     default:
       return false;
   }
+}
+
+// Requests that go over a modem's call once it is up.
+bool goes_over_call(std::uint32_t kind) {
+  return needs_call(kind) || kind == REQ_HANGUP || kind == REQ_RECEIVE || kind == REQ_RECDATA ||
+         (kind >= REQ_PHS && kind <= REQ_PHS_LAST);
 }
 
 // Uses a request's time-out override for the request's duration. (The
@@ -195,6 +202,15 @@ int CCommPort::ServeRequest(std::uint32_t kind, const RequestRecord& request) {
   if (is_ethernet_port(port_.port_kind) && kind != REQ_SERVER_CHECK && kind != REQ_CLOSE) {
     if (const int selected = SelectEtherDestination(request); selected != kOk) return selected;
   }
+  if (const int revived = ReviveLine(kind); revived != kOk) return revived;
+  // What the modem said while the line was idle is heard before anything
+  // goes out (a frame's write drops what is unread), so that a call ended
+  // meanwhile is not taken for up. A status request reads it itself.
+  if (kind != REQ_MODEM_STATUS && kind != REQ_CLOSE) HearLostCall();
+  if (lost_call_task_ != 0 && task == lost_call_task_ && goes_over_call(kind)) {
+    lost_call_task_ = 0;
+    return kErrReadFailed;
+  }
   // What a status read left unread is the modem's next answer only while
   // nothing else has used the line. A request refused for want of a call
   // has not: the CONNECT after an incoming call's RING stays for the next
@@ -321,6 +337,7 @@ int CCommPort::ServeClose(const RequestRecord& request) {
 }
 
 int CCommPort::CloseTask(int task) {
+  if (lost_call_task_ == task) lost_call_task_ = 0;
   RemoveEtherTask(task);
   const int left = RemoveClient(task);
   if (left < 0) return kErrTaskNotOpen;
@@ -367,6 +384,8 @@ int CCommPort::OpenPort(bool modem_init) {
 
 int CCommPort::ClosePort() {
   port_open_ = false;
+  line_gone_ = false;
+  lost_call_task_ = 0;
   // Closing a modem's port drops DTR, which ends its call.
   if (modem_connected_) DropCall();
   modem_unread_.clear();
@@ -421,6 +440,7 @@ int CCommPort::CheckClients() {
   // The line opens again after a hang-up only for tasks still running.
   const bool others_remain = gone.size() < static_cast<std::size_t>(clients_.count());
   for (const int task : gone) {
+    if (lost_call_task_ == task) lost_call_task_ = 0;
     HangUpCallOf(task, others_remain);
     RemoveEtherTask(task);
     plclink_calls::unmap_task_log(task);
@@ -430,6 +450,11 @@ int CCommPort::CheckClients() {
     client_windows_.erase(task);
   }
   if (clients_.empty()) ClosePort();
+  // A device that went is let go of at once (an adapter plugged in again
+  // gets its old name only once nobody holds the old one); a modem that
+  // said its call has ended is heard while nothing else uses the line.
+  if (line_ != nullptr && line_->gone()) DropGoneLine();
+  HearLostCall();
   // Units that have left a server-mode port make room for their next
   // connection; units that have connected are taken for the tasks that
   // wait for one.
@@ -437,6 +462,26 @@ int CCommPort::CheckClients() {
   if (EtherConnections* connections = ether()) connections->accept_units();
   activity_.scan_ends();
   return 0;
+}
+
+void CCommPort::DropGoneLine() {
+  std::fprintf(stderr, "commmanager %d: the port's device has gone; it is opened again by name\n",
+               manager_);
+  // The modem went with its device, and its call with it.
+  if (modem_connected_) DropCall();
+  modem_unread_.clear();
+  line_->close();
+  line_.reset();
+  line_gone_ = true;
+}
+
+int CCommPort::ReviveLine(std::uint32_t kind) {
+  if (port_.port_kind != kPortSerial && !is_modem_port(port_.port_kind)) return kOk;
+  if (line_ != nullptr && line_->gone()) DropGoneLine();
+  if (!line_gone_ || kind == REQ_CLOSE) return kOk;
+  if (const int opened = OpenPort(); opened != kOk) return opened;
+  line_gone_ = false;
+  return kOk;
 }
 
 bool CCommPort::ProgramAlive(int task) const {
