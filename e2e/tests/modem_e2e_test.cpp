@@ -2,8 +2,8 @@
 // simulator's AT modem on a pseudo-terminal, frames go over the call, the
 // close hangs up; an incoming call's caller number; the modem bits of
 // tasks in three processes that share the line; a call lost while a reply
-// is awaited, a dial that runs out of time, and the call of a program
-// that was killed.
+// is awaited or between two requests, a dial that runs out of time, and
+// the call of a program that was killed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -214,6 +214,43 @@ TEST_F(ModemEndToEndTest, LostCarrierEndsTheReadAndTheCall) {
   EXPECT_TRUE(sim_.modem().call_up());
   EXPECT_EQ(QorClose(&record), 0);
   EXPECT_FALSE(sim_.modem().call_up());
+}
+
+// The far end hangs up between two requests: the modem's NO CARRIER comes
+// while nothing is read. The manager hears it before the next frame would
+// go out, or by itself while the line is idle: either way the next read
+// answers the lost line at once, nothing goes over the ended call, and the
+// call is dropped, so that the next dial is taken.
+TEST_F(ModemEndToEndTest, CarrierLostBetweenRequestsEndsTheNextReadAndTheCall) {
+  auto frames_to_the_line = [&] {
+    std::size_t frames = 0;
+    for (const auto& e : sim_.frame_log().entries(plcsim::Direction::received)) {
+      if (e.text.find("#RD") != std::string::npos) ++frames;
+    }
+    return frames;
+  };
+  OpenRecord record{};
+  ASSERT_EQ(QorFileOpen(&record, "E2E"), 0);
+  ASSERT_EQ(QorStart(window_->id(), &record), 0);
+  std::int16_t value = 0;
+  ASSERT_EQ(QorWrdRead(&record, kStation, kDeviceDT, 100, kNoBank, 1, &value), 0);
+
+  ASSERT_TRUE(sim_.modem().lose_carrier());
+  ASSERT_TRUE(testsupport::eventually([&] { return sim_.modem().output_on_line(); }, 10000))
+      << "the modem's words are on the line";
+  const std::size_t frames = frames_to_the_line();
+  EXPECT_EQ(QorWrdRead(&record, kStation, kDeviceDT, 100, kNoBank, 1, &value), kErrReadFailed);
+  EXPECT_EQ(frames_to_the_line(), frames) << "nothing went over the ended call";
+  EXPECT_EQ(QorAppSetModemflg(&record), 0) << "nobody owns the call any more";
+  EXPECT_EQ(QorTelOpen(&record, "ATDT0123"), 0) << "the task dials again";
+  ASSERT_TRUE(sim_.modem().call_up());
+
+  // No request comes: the manager hears it by itself.
+  ASSERT_TRUE(sim_.modem().lose_carrier());
+  EXPECT_TRUE(testsupport::eventually([&] { return QorAppSetModemflg(&record) == 0; }, 30000))
+      << "the idle line is watched";
+  EXPECT_EQ(QorWrdRead(&record, kStation, kDeviceDT, 100, kNoBank, 1, &value), kErrReadFailed);
+  EXPECT_EQ(QorClose(&record), 0);
 }
 
 // A dial that runs out of its wait (MODEMOUT) is stopped with a CR, as

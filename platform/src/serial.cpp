@@ -253,6 +253,16 @@ bool SerialPort::hung_up() const {
   return revents < 0 || (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+bool SerialPort::device_gone() const {
+  if (hung_up()) return true;
+  struct stat open_device {};
+  if (::fstat(fd_, &open_device) != 0) return true;
+  struct stat named {};
+  if (::stat(path_.c_str(), &named) != 0) return errno == ENOENT || errno == ENOTDIR;
+  return named.st_rdev != open_device.st_rdev || named.st_ino != open_device.st_ino ||
+         named.st_dev != open_device.st_dev;
+}
+
 Result<std::filesystem::path> usb_port_path() {
   auto mapped = map_usb_port();
   if (!mapped) return mapped.error();

@@ -14,6 +14,7 @@
 #include "platform/folders.h"
 #include "platform/profile.h"
 #include "testsupport/child.h"
+#include "testsupport/environment.h"
 
 using namespace platform;
 
@@ -336,3 +337,52 @@ TEST(Serial, HangUpIsSeenWithoutReading) {
 }
 
 }  // namespace
+
+// A port opened by a name that leads to its device (as a USB adapter's
+// name does) counts as gone once the name leads nowhere or elsewhere, or
+// the line hangs up; while the name still leads to it, it does not.
+TEST(Serial, GoneDeviceIsSeenThroughItsName) {
+  namespace fs = std::filesystem;
+  enum class Change { none, name_removed, name_elsewhere, hung_up };
+  struct Row {
+    const char* what;
+    Change change;
+    bool gone;
+  };
+  const Row rows[] = {
+      {"still there", Change::none, false},
+      {"its name removed", Change::name_removed, true},
+      {"its name leads to another device", Change::name_elsewhere, true},
+      {"the line hung up", Change::hung_up, true},
+  };
+  const fs::path dir = testsupport::make_temp_dir("gone");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto pty = PseudoTerminal::open();
+    ASSERT_TRUE(pty) << pty.error().message;
+    auto other = PseudoTerminal::open();
+    ASSERT_TRUE(other) << other.error().message;
+    const fs::path name = dir / "ttyUSB0";
+    fs::remove(name);
+    fs::create_symlink(pty->slave_path(), name);
+    auto port = SerialPort::open_path(name);
+    ASSERT_TRUE(port) << port.error().message;
+    EXPECT_FALSE(port->device_gone());
+    switch (row.change) {
+      case Change::none:
+        ASSERT_TRUE(pty->write("x"));
+        break;
+      case Change::name_removed:
+        fs::remove(name);
+        break;
+      case Change::name_elsewhere:
+        fs::remove(name);
+        fs::create_symlink(other->slave_path(), name);
+        break;
+      case Change::hung_up:
+        pty->close();
+        break;
+    }
+    EXPECT_EQ(port->device_gone(), row.gone);
+  }
+}

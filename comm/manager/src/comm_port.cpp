@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <memory>
@@ -42,6 +43,12 @@ bool needs_call(std::uint32_t kind) {
   }
 }
 
+// Requests that go over a modem's call once it is up.
+bool goes_over_call(std::uint32_t kind) {
+  return needs_call(kind) || kind == REQ_HANGUP || kind == REQ_RECEIVE || kind == REQ_RECDATA ||
+         (kind >= REQ_PHS && kind <= REQ_PHS_LAST);
+}
+
 // Uses a request's time-out override for the request's duration. (The
 // record is packed: its time-out is read and written by value.)
 class TimeoutOverride {
@@ -65,7 +72,12 @@ class TimeoutOverride {
 }  // namespace
 
 CCommPort::CCommPort(int manager, const ManagerTiming& timing, const LineCatalog& lines)
-    : manager_(manager), timing_(timing), lines_(lines), activity_(manager), log_(manager) {}
+    : manager_(manager),
+      timing_(timing),
+      lines_(lines),
+      activity_(manager),
+      log_(manager),
+      holder_watch_(manager, timing.holder_silence_ms) {}
 
 CCommPort::~CCommPort() {
   ClosePort();
@@ -113,6 +125,9 @@ std::int16_t CCommPort::Dispatch(std::uint32_t kind, std::span<const std::byte> 
     request->data[kRequestDataSize - 1] = '\0';
     result = ServeRequest(kind, *request);
   }
+  // Before the answer leaves: from now on a holder of the transaction lock
+  // only works out its next frame.
+  holder_watch_.answered(current_task_);
   if (const int task = std::exchange(close_after_request_, 0); task != 0) CloseTask(task);
   return static_cast<std::int16_t>(result);
 }
@@ -186,6 +201,15 @@ int CCommPort::ServeRequest(std::uint32_t kind, const RequestRecord& request) {
   // connected first when it has no socket.
   if (is_ethernet_port(port_.port_kind) && kind != REQ_SERVER_CHECK && kind != REQ_CLOSE) {
     if (const int selected = SelectEtherDestination(request); selected != kOk) return selected;
+  }
+  if (const int revived = ReviveLine(kind); revived != kOk) return revived;
+  // What the modem said while the line was idle is heard before anything
+  // goes out (a frame's write drops what is unread), so that a call ended
+  // meanwhile is not taken for up. A status request reads it itself.
+  if (kind != REQ_MODEM_STATUS && kind != REQ_CLOSE) HearLostCall();
+  if (lost_call_task_ != 0 && task == lost_call_task_ && goes_over_call(kind)) {
+    lost_call_task_ = 0;
+    return kErrReadFailed;
   }
   // What a status read left unread is the modem's next answer only while
   // nothing else has used the line. A request refused for want of a call
@@ -313,6 +337,7 @@ int CCommPort::ServeClose(const RequestRecord& request) {
 }
 
 int CCommPort::CloseTask(int task) {
+  if (lost_call_task_ == task) lost_call_task_ = 0;
   RemoveEtherTask(task);
   const int left = RemoveClient(task);
   if (left < 0) return kErrTaskNotOpen;
@@ -359,6 +384,8 @@ int CCommPort::OpenPort(bool modem_init) {
 
 int CCommPort::ClosePort() {
   port_open_ = false;
+  line_gone_ = false;
+  lost_call_task_ = 0;
   // Closing a modem's port drops DTR, which ends its call.
   if (modem_connected_) DropCall();
   modem_unread_.clear();
@@ -413,6 +440,7 @@ int CCommPort::CheckClients() {
   // The line opens again after a hang-up only for tasks still running.
   const bool others_remain = gone.size() < static_cast<std::size_t>(clients_.count());
   for (const int task : gone) {
+    if (lost_call_task_ == task) lost_call_task_ = 0;
     HangUpCallOf(task, others_remain);
     RemoveEtherTask(task);
     plclink_calls::unmap_task_log(task);
@@ -422,6 +450,11 @@ int CCommPort::CheckClients() {
     client_windows_.erase(task);
   }
   if (clients_.empty()) ClosePort();
+  // A device that went is let go of at once (an adapter plugged in again
+  // gets its old name only once nobody holds the old one); a modem that
+  // said its call has ended is heard while nothing else uses the line.
+  if (line_ != nullptr && line_->gone()) DropGoneLine();
+  HearLostCall();
   // Units that have left a server-mode port make room for their next
   // connection; units that have connected are taken for the tasks that
   // wait for one.
@@ -429,6 +462,26 @@ int CCommPort::CheckClients() {
   if (EtherConnections* connections = ether()) connections->accept_units();
   activity_.scan_ends();
   return 0;
+}
+
+void CCommPort::DropGoneLine() {
+  std::fprintf(stderr, "commmanager %d: the port's device has gone; it is opened again by name\n",
+               manager_);
+  // The modem went with its device, and its call with it.
+  if (modem_connected_) DropCall();
+  modem_unread_.clear();
+  line_->close();
+  line_.reset();
+  line_gone_ = true;
+}
+
+int CCommPort::ReviveLine(std::uint32_t kind) {
+  if (port_.port_kind != kPortSerial && !is_modem_port(port_.port_kind)) return kOk;
+  if (line_ != nullptr && line_->gone()) DropGoneLine();
+  if (!line_gone_ || kind == REQ_CLOSE) return kOk;
+  if (const int opened = OpenPort(); opened != kOk) return opened;
+  line_gone_ = false;
+  return kOk;
 }
 
 bool CCommPort::ProgramAlive(int task) const {

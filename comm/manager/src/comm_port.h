@@ -17,6 +17,7 @@
 #include "comm_log.h"
 #include "ether_connect_dlg.h"
 #include "ethernet/ether_connections.h"
+#include "holder_watch.h"
 #include "line.h"
 #include "line_exchange.h"
 #include "manager_settings.h"
@@ -183,6 +184,15 @@ class CCommPort {
   // that the call has ended; the call is then dropped (LoseCall).
   void WatchCall(ReadOptions& options) const;
   void LoseCall();
+  // Between requests: what the modem has said meanwhile, looked at without
+  // taking it from the next reader. A call it says has ended is dropped,
+  // and its owner's next request over it learns so (HearLostCall).
+  void HearLostCall();
+  // A device that has gone (unplugged, hung up) is let go of, and opened
+  // again by name with the next request; until it is back, requests
+  // answer the port's open error.
+  void DropGoneLine();
+  int ReviveLine(std::uint32_t kind);
   // The Ethernet line's side of the requests.
   class ConnectDialogProgress;
   void ConfigureEther();
@@ -229,6 +239,10 @@ class CCommPort {
   bool modem_connected_ = false;         // a modem call is up: frames may go
   int modem_task_ = 0;                   // the task that owns it
   bool modem_answered_ = false;          // set up by a status request
+  // The task whose call the modem said had ended while no request of it
+  // was on the line: its next request over the call answers the lost line.
+  int lost_call_task_ = 0;
+  bool line_gone_ = false;  // the line was let go of because its device went
   std::string modem_unread_;             // bytes after the last status reply
   std::int16_t destination_header_ = 0;  // HEADER of the current Ethernet destination
   std::uint32_t destination_timeout_s_ = 0;
@@ -239,6 +253,7 @@ class CCommPort {
   bool idle_ = false;
   std::uint32_t idle_since_ms_ = 0;
   CommLog log_;
+  HolderWatch holder_watch_;
   LineTime time_ = real_line_time();
   bool modem_verbal_results_ = false;
   bool dispatching_ = false;

@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "plclink/codes.h"
 #include "plclink/records.h"
@@ -47,6 +49,14 @@ class Line {
   virtual int receive(std::span<std::byte> buffer, std::uint32_t timeout_ms) = 0;
   // Drops what was received and not read yet, and what was not sent yet.
   virtual void flush() = 0;
+  // What has arrived and not been received yet, taken in without waiting
+  // and kept for the next receive (a flush drops it): a watch of the line
+  // between requests that takes nothing from the next reader.
+  virtual std::string_view pending() { return {}; }
+  // True once the device behind the line has gone for good (hung up, a
+  // failed read, its node deleted): it must be closed and opened again by
+  // name before it can carry anything.
+  virtual bool gone() const { return false; }
   // Hands RTS to the RTS/CTS handshake (modems, once they are set up); 0
   // or a negative result code. Lines without such a line have nothing to
   // do.

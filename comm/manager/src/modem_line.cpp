@@ -65,6 +65,7 @@ std::uint32_t CCommPort::ModemReplyWaitMs() const {
 }
 
 void CCommPort::TakeCall(int task, bool answered, const std::string& dial) {
+  lost_call_task_ = 0;
   modem_connected_ = true;
   modem_task_ = task;
   modem_answered_ = answered;
@@ -93,6 +94,17 @@ void CCommPort::WatchCall(ReadOptions& options) const {
 void CCommPort::LoseCall() {
   if (modem_connected_) DropCall();
   if (line_ != nullptr) line_->flush();
+}
+
+void CCommPort::HearLostCall() {
+  if (!is_modem_port(port_.port_kind) || !modem_connected_ || line_ == nullptr) return;
+  const std::string_view heard = line_->pending();
+  if (!says_call_lost(heard, modem_verbal_results_)) return;
+  log_.write(modem_task_, kLogBinary, heard);
+  lost_call_task_ = modem_task_;
+  // What the modem said stays for a status read, which reports it; a
+  // frame's write drops it.
+  DropCall();
 }
 
 int CCommPort::ServeDial(const RequestRecord& request) {

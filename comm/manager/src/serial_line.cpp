@@ -1,7 +1,10 @@
 #include "serial_line.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/clock.h"
 #include "plclink/codes.h"
@@ -15,6 +18,10 @@ constexpr std::array<std::uint32_t, 9> kBaudRates = {1200,  2400,  4800,   9600,
                                                      38400, 57600, 115200, 230400};
 constexpr std::uint32_t kSecondOpenPauseMs = 500;
 constexpr std::uint32_t kWriteTimeoutMs = 20000;
+// What a watch of an idle line keeps at most; older bytes go first, as they
+// would from a full input buffer.
+constexpr std::size_t kKeptLimit = 4096;
+constexpr std::size_t kPendingChunk = 512;
 
 void report(int com, const std::string& what) {
   std::fprintf(stderr, "commmanager: COM%d: %s\n", com, what.c_str());
@@ -80,10 +87,12 @@ int SerialLine::open(const OpenRecord& port) {
   }
   port_ = std::move(opened.value());
   settings_ = *settings;
+  failed_ = false;
   return kOk;
 }
 
 int SerialLine::close() {
+  kept_.clear();
   if (!port_.is_open()) return kOk;
   (void)port_.set_dtr(false);
   flush();
@@ -95,20 +104,56 @@ int SerialLine::send(std::span<const std::byte> bytes) {
   // The frame must have left the port before the call returns: the next
   // frame's purge of the transmit buffer would otherwise cut it (a frame to
   // station FF is followed by the next one without waiting for a reply).
-  if (!port_.write(bytes, kWriteTimeoutMs)) return kErrWriteFailed;
+  // A line held off by its flow control is still there; any other failure
+  // means the device has gone.
+  if (auto written = port_.write(bytes, kWriteTimeoutMs); !written) {
+    if (written.error().code != ETIMEDOUT) failed_ = true;
+    return kErrWriteFailed;
+  }
   return port_.drain(kWriteTimeoutMs) ? kOk : kErrWriteFailed;
 }
 
 int SerialLine::receive(std::span<std::byte> buffer, std::uint32_t timeout_ms) {
+  if (!kept_.empty() && !buffer.empty()) {
+    const std::size_t count = std::min(kept_.size(), buffer.size());
+    std::memcpy(buffer.data(), kept_.data(), count);
+    kept_.erase(0, count);
+    return static_cast<int>(count);
+  }
   const auto read = port_.read(buffer, timeout_ms);
   // A line whose other end has gone delivers nothing ever again.
-  if (!read || read->closed) return kErrReadFailed;
+  if (!read || read->closed) {
+    failed_ = true;
+    return kErrReadFailed;
+  }
   return static_cast<int>(read->bytes);
 }
 
 void SerialLine::flush() {
+  kept_.clear();
   if (!port_.is_open()) return;
   (void)port_.flush();
+}
+
+std::string_view SerialLine::pending() {
+  std::array<std::byte, kPendingChunk> buffer;
+  // A line that keeps sending is looked at once, not followed for ever.
+  for (std::size_t taken = 0; taken < kKeptLimit && port_.is_open() && !failed_;) {
+    const auto read = port_.read(buffer, 0);
+    if (!read || read->closed) {
+      failed_ = true;
+      break;
+    }
+    if (read->bytes == 0) break;
+    taken += read->bytes;
+    kept_.append(reinterpret_cast<const char*>(buffer.data()), read->bytes);
+    if (kept_.size() > kKeptLimit) kept_.erase(0, kept_.size() - kKeptLimit);
+  }
+  return kept_;
+}
+
+bool SerialLine::gone() const {
+  return failed_ || (port_.is_open() && port_.device_gone());
 }
 
 int SerialLine::enable_handshake() {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "line.h"
 #include "platform/clock.h"
@@ -33,12 +35,16 @@ class SerialLine final : public Line {
   int send(std::span<const std::byte> bytes) override;
   int receive(std::span<std::byte> buffer, std::uint32_t timeout_ms) override;
   void flush() override;
+  std::string_view pending() override;
+  bool gone() const override;
   int enable_handshake() override;
 
  private:
   platform::SerialPort port_;
   platform::SerialSettings settings_;
   Sleeper sleep_;
+  std::string kept_;    // taken in by pending(), not received yet
+  bool failed_ = false; // a read or write failed: the device has gone
 };
 
 }  // namespace commmanager

@@ -20,6 +20,7 @@ ManagerTiming ManagerTiming::from_environment() {
   ManagerTiming timing;
   timing.tick_ms = env_ms(kTickVariable, timing.tick_ms);
   timing.idle_ms = env_ms(kIdleVariable, timing.idle_ms);
+  timing.holder_silence_ms = env_ms(kHolderSilenceVariable, timing.holder_silence_ms);
   return timing;
 }
 

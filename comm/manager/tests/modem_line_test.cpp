@@ -432,6 +432,47 @@ TEST_F(ModemLineTest, LostCarrierWhileAReplyIsAwaitedEndsTheReadAndTheCall) {
   }
 }
 
+// The far end hangs up between two requests: the modem's NO CARRIER (in
+// words, or its code 3 in digits) comes while nothing is read. The next
+// request hears it before its frame would go out, or the client check
+// hears it first: either way that request answers the lost line at once,
+// nothing goes over the ended call, and the call is dropped so that the
+// next dial is taken.
+TEST_F(ModemLineTest, CarrierLostBetweenRequestsIsHeardBeforeTheNextFrame) {
+  struct Row {
+    const char* what;
+    const char* init;
+    bool client_check;
+  };
+  const Row rows[] = {
+      {"words, heard by the next request", kWords, false},
+      {"digits, heard by the next request", kDigits, false},
+      {"words, heard by the client check", kWords, true},
+      {"digits, heard by the client check", kDigits, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    start(row.init);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(dial(), 0);
+    ASSERT_EQ(read_register(), 0);
+    ASSERT_TRUE(sim_->modem().lose_carrier());
+    ASSERT_TRUE(eventually([this] { return sim_->modem().output_on_line(); }));
+    if (row.client_check) {
+      EXPECT_EQ(port_->CheckClients(), 0);
+      EXPECT_EQ(modem_owner(), 0) << "heard while no request came";
+    }
+    const std::size_t heard = modem_heard().size();
+    EXPECT_EQ(read_register(), kErrReadFailed) << "the lost line";
+    EXPECT_EQ(modem_heard().size(), heard) << "nothing went over the ended call";
+    EXPECT_EQ(port_->modem_task(), 0);
+    EXPECT_EQ(modem_owner(), 0) << "every program sees the line free";
+    EXPECT_EQ(dialled_number(), "");
+    EXPECT_EQ(read_register(), kErrModemNotConnected) << "the lost line is told once";
+    EXPECT_EQ(dial(), 0) << "the next dial is taken";
+  }
+}
+
 // The fake line: what the manager writes, and the line's close and open.
 class ModemOnFakeLineTest : public PortTest {
  protected:

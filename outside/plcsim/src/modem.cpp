@@ -1,5 +1,6 @@
 #include "plcsim/modem.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <utility>
@@ -115,7 +116,18 @@ int Modem::s_register(int n) const {
 
 std::string Modem::take_output() {
   std::lock_guard lock(mutex_);
+  undelivered_ = output_.size();
   return std::exchange(output_, {});
+}
+
+void Modem::delivered(std::size_t count) {
+  std::lock_guard lock(mutex_);
+  undelivered_ -= std::min(count, undelivered_);
+}
+
+bool Modem::output_on_line() const {
+  std::lock_guard lock(mutex_);
+  return output_.empty() && undelivered_ == 0;
 }
 
 void Modem::send(const std::string& bytes, const std::string& note) {

@@ -129,7 +129,10 @@ class PtyFrontEnd : public FrontEnd {
     const std::uint32_t now = platform::tick_count();
     std::string to_plc = modem.from_line(bytes, now);
     to_plc += modem.tick(now);
-    if (const std::string out = modem.take_output(); !out.empty()) (void)pty_.write(out);
+    if (const std::string out = modem.take_output(); !out.empty()) {
+      (void)pty_.write(out);
+      modem.delivered(out.size());
+    }
     if (modem.call_number() != call_) {
       call_ = modem.call_number();
       collector_ = FrameCollector{};

@@ -88,6 +88,11 @@ class PLATFORM_API SerialPort {
   // True once the other side of the line has gone (a USB device
   // unplugged, a pseudo-terminal whose peer closed) or the port is closed.
   bool hung_up() const;
+  // True once the device behind the port has gone for good: the line hung
+  // up, or the port's path no longer leads to the device that was opened
+  // (its node deleted, as when a USB adapter is unplugged, or another
+  // device under the name). Such a port is closed and opened again by name.
+  bool device_gone() const;
   int native_handle() const { return fd_; }
   void close();
 

@@ -1,9 +1,11 @@
 // What waiters for a manager's transaction lock know of its holder: the
-// holder stamps the record when it takes the lock and around each of its
+// holder stamps the record when it takes the lock and before each of its
 // requests, with how long it may stay silent from then on (its longest
-// request and a margin). A holder that has been silent for longer than
-// that has stopped or hangs: its lock counts as abandoned, and a wait for
-// it ends.
+// request and a margin); the manager stamps it when it has answered one of
+// the holder's requests, and the holder again once it has the answer, with
+// the short silence of a holder between two frames. A holder that has been
+// silent for longer than that has stopped or hangs: its lock counts as
+// abandoned, and a wait for it ends.
 //
 // Mapping "KELMQORLOCKWATCH" + manager index, kept by every process that
 // took or waited for the lock. Little-endian; the words are read and
@@ -24,6 +26,12 @@ struct LockWatch {
   std::uint32_t silence_ms;      // how long it may stay silent after that
 };
 #pragma pack(pop)
+
+// A holder that has the answer to its request only works out its next
+// frame: once it has been silent this long after the answer, it has
+// stopped. The answer's time is stamped by the manager, which knows when
+// it ended the exchange, and again by the holder once it has read it.
+inline constexpr std::uint32_t kAnsweredHolderSilenceMs = 20000;
 
 inline constexpr std::size_t kLockWatchSize = 12;
 static_assert(sizeof(LockWatch) == kLockWatchSize);

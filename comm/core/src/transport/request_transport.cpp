@@ -14,6 +14,7 @@
 #include "platform/endpoint.h"
 #include "platform/sync.h"
 #include "transport/replay_table.h"
+#include "transport/lock_watch.h"
 #include "transport/request_budget.h"
 #include "transport/sent_request.h"
 #include "tasks/install_paths.h"
@@ -150,14 +151,15 @@ int send_through_mutex(const OpenRecord& record, std::uint32_t manager_window,
   const auto mutex_wait = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(std::uint64_t{answer_wait} * 2, platform::kInfinite - 1));
   // The holder of the transaction lock tells its waiters that it is busy
-  // for as long as this request may take, and again once it is answered.
+  // for as long as this request may take, and again once it is answered
+  // that only its next frame is to come (the manager has said so already).
   note_lock_activity(record, static_cast<std::uint32_t>(std::min<std::uint64_t>(
                                  std::uint64_t{mutex_wait} + answer_wait, platform::kInfinite - 1)));
   struct Answered {
     const OpenRecord& record;
     std::uint32_t silence_ms;
     ~Answered() { note_lock_activity(record, silence_ms); }
-  } answered{record, answer_wait};
+  } answered{record, std::min(answer_wait, kAnsweredHolderSilenceMs)};
   SendMutexLock send_lock(record.manager_index, mutex_wait);
   way_blocked = !send_lock.may_send();
   if (way_blocked) return kErrManagerGone;

@@ -93,8 +93,11 @@ class Deadline {
 void stamp_holder(int manager, int task, std::uint32_t silence_ms) {
   LockWatch* watch = lock_watch(manager_lock_watch(manager));
   if (watch == nullptr) return;
-  watch_silence(*watch).store(std::min(silence_ms, kLongestSilenceMs));
+  // The time first: a waiter that reads between the two stores sees the
+  // new time with the old silence, never an end that has already passed
+  // (the silence may be shorter than before, once a request is answered).
   watch_last_active(*watch).store(platform::tick_count());
+  watch_silence(*watch).store(std::min(silence_ms, kLongestSilenceMs));
   watch_task(*watch).store(static_cast<std::int16_t>(task));
 }
 

@@ -54,6 +54,12 @@ class Modem {
   std::string tick(std::uint32_t now_ms);
   // What the modem sends to the line (echo and results), taken.
   std::string take_output();
+  // The front end has written `count` bytes of what it took to the line.
+  void delivered(std::size_t count);
+  // True once all that the modem has said (a result, an echo) has been
+  // written to the line: what a test waits for before it looks at what the
+  // PC made of it.
+  bool output_on_line() const;
 
   // An incoming call rings once, followed by `caller_line` (such as
   // "ID=0312345678") when it is not empty; with S0 set the modem answers
@@ -107,6 +113,7 @@ class Modem {
   std::string line_;       // the command line being typed
   std::string echoed_;     // its echo, logged with the line
   std::string output_;     // to the line, not yet taken
+  std::size_t undelivered_ = 0;  // of the last output taken, not yet on the line
   int rings_ = 0;          // of the incoming call now ringing
   std::optional<DialAnswer> pending_;  // the dial's answer still to come
   std::uint32_t answer_due_ms_ = 0;
