@@ -3,8 +3,9 @@
 //   extern "C" std::int16_t charchange_Run(int, int, int);
 // which is called with (1, 1, 0). Exit codes, each meaning one thing:
 //   0        the result was 0 or below
-//   1..124   the result itself
-//   125      a result above 124 (the result is said on standard error)
+//   1..123   the result itself
+//   124      a result above 123 (the result is said on standard error)
+//   125      an option it does not take (the usage is said on standard error)
 //   127      the library or its entry cannot be found (said on standard error)
 #include <dlfcn.h>
 
@@ -17,8 +18,9 @@
 namespace {
 constexpr const char* kLibrary = "libcharchange.so";
 constexpr const char* kEntry = "charchange_Run";
-constexpr int kHighestResult = 124;
-constexpr int kResultAbove = 125;
+constexpr int kHighestResult = 123;
+constexpr int kResultAbove = 124;
+constexpr int kBadCommandLine = 125;
 constexpr int kNotFound = 127;
 using Entry = std::int16_t (*)(int, int, int);
 
@@ -31,7 +33,10 @@ constexpr platform::ProgramHelp kHelp{.name = "charchange", .usage = kUsage};
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto code = platform::answer_help(argc, argv, kHelp)) return *code;
+  // The usage error gets a code of its own: the usual 2 is a result too.
+  if (const auto code = platform::answer_help(argc, argv, kHelp)) {
+    return *code == platform::kExitUsage ? kBadCommandLine : *code;
+  }
   const auto path = platform::install_dir() / kLibrary;
   void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
