@@ -95,7 +95,8 @@ void datalogger_list(const std::string& bytes, int number) {
 // only as an event relay, and the kind of call is one of the two.
 void unit_request(const std::string& bytes, int mode) {
   std::vector<std::int16_t> words(bytes.size() / 2);
-  std::memcpy(words.data(), bytes.data(), words.size() * 2);
+  // An empty vector has no storage to copy into (its data() may be null).
+  if (!words.empty()) std::memcpy(words.data(), bytes.data(), words.size() * 2);
   const tavro::UnitRequest request = tavro::parse_unit_request(words, static_cast<std::int16_t>(mode));
   if (request.event && (*request.event < 0 || *request.event > tavro::kUnitRequestLastEvent)) std::abort();
   if (request.event && (request.word < 0 || request.word > tavro::kUnitRequestWordMax)) std::abort();
