@@ -2,6 +2,7 @@
 // a user file's head, the station selection, the modem sites, the relay
 // settings and the unit lists (Ethernet stations, data loggers).
 // Whatever the bytes, a reader gives a code and tables within their sizes.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -19,9 +20,20 @@
 
 namespace {
 
+// The tables are as large as the application's (some 640 KB): made once
+// and cleared for each input, not allocated again.
+tavro::OwnedSheetTables& cleared_tables() {
+  static tavro::OwnedSheetTables store;
+  std::fill(store.words.begin(), store.words.end(), tavro::SheetItem{});
+  std::fill(store.bits.begin(), store.bits.end(), tavro::SheetItem{});
+  std::fill(store.others.begin(), store.others.end(), tavro::SheetItem{});
+  std::fill(store.cells.begin(), store.cells.end(), tavro::ItemCell{});
+  std::fill(store.files.begin(), store.files.end(), tavro::SheetFileDefinition{});
+  return store;
+}
+
 void sheet_definitions(const std::string& bytes, bool word_devices) {
-  tavro::OwnedSheetTables store;
-  tavro::SheetTables tables = store.tables();
+  tavro::SheetTables tables = cleared_tables().tables();
   tavro::SheetLookups lookups;
   lookups.word_kind = [&](std::string_view letters) -> std::optional<std::int16_t> {
     if (!word_devices || letters.empty()) return std::nullopt;
