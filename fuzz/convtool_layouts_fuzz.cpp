@@ -2,6 +2,7 @@
 // its command line. The conversion steps only act on files of exact
 // sizes, so the input's bytes are repeated to the size the second byte
 // picks: every layout is reached with arbitrary contents.
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -22,12 +23,14 @@ constexpr std::array<std::size_t, 12> kSizes{
     kStationFile, kModemFile,
 };
 
+// Doubled run by run rather than byte by byte: a layout of 663 KB is some
+// twenty copies, not as many steps as bytes.
 std::string tiled(std::string_view bytes, std::size_t size) {
   if (size == 0) return std::string(bytes);
-  std::string out(size, '\0');
-  if (!bytes.empty()) {
-    for (std::size_t i = 0; i < size; ++i) out[i] = bytes[i % bytes.size()];
-  }
+  if (bytes.empty()) return std::string(size, '\0');
+  std::string out(bytes.substr(0, size));
+  out.reserve(size);
+  while (out.size() < size) out.append(out, 0, std::min(out.size(), size - out.size()));
   return out;
 }
 

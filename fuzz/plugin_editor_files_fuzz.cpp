@@ -4,6 +4,7 @@
 // message file's numbers stay within its head and its bytes; an error text
 // is found or said to be missing; a data file name passes only when it is
 // one the main program can make its files of.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,14 +18,16 @@
 
 namespace {
 
+// Completed to one set more than the input reaches (65 at most, as the
+// editor completes every file): a small input makes a small file.
 void relay_file(std::string bytes) {
-  const auto completed = netsetup::completed_relay_file(bytes);
+  const std::size_t reached = bytes.size() / settingsfiles::kRelaySetSize;
+  const int sets = static_cast<int>(std::min<std::size_t>(reached + 1, settingsfiles::kRelaySets));
+  const auto completed = netsetup::completed_relay_sets(bytes, sets);
   if (!completed) return;
   settingsfiles::RelayFileHead head{};
   std::memcpy(&head, completed->data(), sizeof head);
-  if (completed->size() != settingsfiles::kRelayFileSize ||
-      head.set_count != settingsfiles::kRelaySets)
-    std::abort();
+  if (completed->size() != settingsfiles::relay_set_offset(sets) || head.set_count != sets) std::abort();
   const std::size_t kept = std::min(bytes.size(), completed->size());
   if (kept > sizeof head && completed->compare(sizeof head, kept - sizeof head, bytes, sizeof head,
                                                kept - sizeof head) != 0) {
@@ -73,14 +76,12 @@ void file_name(std::string_view name) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input input(data, size);
   const std::uint8_t selector = input.byte();
-  const std::string bytes(input.rest());
-  switch (selector % 2) {
-    case 0:
-      relay_file(bytes);
-      break;
-    default:
-      relay_comments(bytes);
-      break;
+  switch (selector % 5) {
+    case 0: relay_file(std::string(input.rest())); break;
+    case 1: relay_comments(std::string(input.rest())); break;
+    case 2: message_head(input.rest()); break;
+    case 3: error_text(input); break;
+    default: file_name(input.rest()); break;
   }
   return 0;
 }

@@ -63,11 +63,17 @@ void ether_stations(std::string_view bytes, bool selected) {
 
 }  // namespace
 
+// The first byte: bit 0 selects the lines read back, bit 1 picks the file
+// (0 the modem sites, 1 the Ethernet stations).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
-  const bool selected = in.flag();
+  const std::uint8_t first = in.byte();
+  const bool selected = (first & 1) != 0;
   const std::string_view bytes = in.rest();
-  modem_sites(bytes, selected);
-  ether_stations(bytes, selected);
+  if ((first & 2) == 0) {
+    modem_sites(bytes, selected);
+  } else {
+    ether_stations(bytes, selected);
+  }
   return 0;
 }

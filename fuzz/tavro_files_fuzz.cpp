@@ -20,9 +20,20 @@
 
 namespace {
 
+// The tables are as large as the application's (some 640 KB): made once
+// and cleared for each input, not allocated again.
+tavro::OwnedSheetTables& cleared_tables() {
+  static tavro::OwnedSheetTables store;
+  std::fill(store.words.begin(), store.words.end(), tavro::SheetItem{});
+  std::fill(store.bits.begin(), store.bits.end(), tavro::SheetItem{});
+  std::fill(store.others.begin(), store.others.end(), tavro::SheetItem{});
+  std::fill(store.cells.begin(), store.cells.end(), tavro::ItemCell{});
+  std::fill(store.files.begin(), store.files.end(), tavro::SheetFileDefinition{});
+  return store;
+}
+
 void sheet_definitions(const std::string& bytes, bool word_devices) {
-  tavro::OwnedSheetTables store;
-  tavro::SheetTables tables = store.tables();
+  tavro::SheetTables tables = cleared_tables().tables();
   tavro::SheetLookups lookups;
   lookups.word_kind = [&](std::string_view letters) -> std::optional<std::int16_t> {
     if (!word_devices || letters.empty()) return std::nullopt;
@@ -107,7 +118,8 @@ void datalogger_list(const std::string& bytes, int number) {
 // only as an event relay, and the kind of call is one of the two.
 void unit_request(const std::string& bytes, int mode) {
   std::vector<std::int16_t> words(bytes.size() / 2);
-  std::memcpy(words.data(), bytes.data(), words.size() * 2);
+  // An empty vector has no storage to copy into (its data() may be null).
+  if (!words.empty()) std::memcpy(words.data(), bytes.data(), words.size() * 2);
   const tavro::UnitRequest request = tavro::parse_unit_request(words, static_cast<std::int16_t>(mode));
   if (request.event && (*request.event < 0 || *request.event > tavro::kUnitRequestLastEvent)) std::abort();
   if (request.event && (request.word < 0 || request.word > tavro::kUnitRequestWordMax)) std::abort();

@@ -2,6 +2,8 @@
 # Runs a fuzz target with libFuzzer for a while:
 #   scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
 #   scripts/fuzz.sh --list
+#   scripts/fuzz.sh --build      builds every target and runs none
+# Without clang and its libFuzzer it says so and exits 77 (ctest: skipped).
 # TARGET is the name in fuzz/CMakeLists.txt (ini_reader, plcsim_requests, ...).
 # PLCSUITE_JOBS=N caps the build jobs.
 # The targets are built with clang, the sanitizers and coverage in
@@ -18,27 +20,43 @@ build=${FUZZ_BUILD_DIR:-$top/build-fuzz}
 jobs=${PLCSUITE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 targets() { sed -n 's/^ *plcsuite_fuzz(\([a-z0-9_]*\).*/\1/p' "$top/fuzz/CMakeLists.txt"; }
 if [ "${1:-}" = --list ]; then targets; exit 0; fi
-[ $# -ge 2 ] || { echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...] | --list"; exit 2; }
-target=$1 seconds=$2
-shift 2
-targets | grep -qx "$target" || { echo "fuzz.sh: no target $target (scripts/fuzz.sh --list)"; exit 2; }
-[ -d "$top/fuzz/corpus/$target" ] || { echo "fuzz.sh: no seed corpus fuzz/corpus/$target"; exit 2; }
+cc=${FUZZ_CC:-clang} cxx=${FUZZ_CXX:-clang++}
+# clang alone is not enough: libFuzzer comes with its run-time libraries.
+if ! command -v "$cxx" >/dev/null ||
+   ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
+     "$cxx" -fsanitize=fuzzer -x c++ - -o /dev/null 2>/dev/null; then
+  echo "fuzz.sh: $cxx with libFuzzer is not installed (apt-get install clang): nothing built"
+  exit 77
+fi
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
-# The lock keeps several runs started at once from configuring one folder
-# together.
-mkdir -p "$build"
-(
-  flock 9
-  if [ ! -f "$build/CMakeCache.txt" ]; then
-    CC=${FUZZ_CC:-clang} CXX=${FUZZ_CXX:-clang++} cmake -S "$top" -B "$build" "${generator[@]}" \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLCSUITE_FUZZ=ON -DPLCSUITE_WITH_QT=OFF \
-      -DPLCSUITE_BENCHMARKS=OFF >/dev/null
-  fi
-  cmake --build "$build" -j "$jobs" --target "fuzz_$target"
-) 9>"$build/.configure.lock"
+# Configures the folder once and builds the fuzz_ targets named. The lock
+# keeps several runs started at once from configuring one folder together.
+build_targets() {
+  mkdir -p "$build"
+  (
+    flock 9
+    if [ ! -f "$build/CMakeCache.txt" ]; then
+      CC=$cc CXX=$cxx cmake -S "$top" -B "$build" "${generator[@]}" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLCSUITE_FUZZ=ON -DPLCSUITE_WITH_QT=OFF \
+        -DPLCSUITE_BENCHMARKS=OFF >/dev/null
+    fi
+    cmake --build "$build" -j "$jobs" --target "$@"
+  ) 9>"$build/.configure.lock"
+}
+if [ "${1:-}" = --build ]; then
+  mapfile -t all < <(targets)
+  build_targets "${all[@]/#/fuzz_}"
+  exit 0
+fi
+[ $# -ge 2 ] || { echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...] | --list | --build"; exit 2; }
+target=$1 seconds=$2
+shift 2
+targets | grep -qx "$target" || { echo "fuzz.sh: no target $target (scripts/fuzz.sh --list)"; exit 2; }
+[ -d "$top/fuzz/corpus/$target" ] || { echo "fuzz.sh: no seed corpus fuzz/corpus/$target"; exit 2; }
+build_targets "fuzz_$target"
 work=$build/corpus/$target
 crashes=$build/crashes/$target
 mkdir -p "$work" "$crashes"

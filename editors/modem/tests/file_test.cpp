@@ -48,6 +48,37 @@ std::vector<ModemEntryRecord> default_entries(int count) {
   return entries;
 }
 
+// A text that is no clean text of the code page (a lead byte with no
+// trail byte, a blank a cut uncovers) is put right by its first trip through
+// the list line, and stays as it is on every later one.
+TEST(ModemLine, ATextSettlesOnItsFirstTripThroughTheLine) {
+  NotifyStationTable table;
+  const ModemCodec codec(table, cp932("無"));
+  struct Case {
+    std::string phone;
+    std::string comment;
+    std::string phone_kept;
+  };
+  const std::string lead_and_digit = "\xe0" "1";  // a lead byte whose trail is no trail byte
+  const Case cases[] = {
+      {lead_and_digit + " \x81 ", "", lead_and_digit},
+      {"1  \x81 ", "", "1"},
+      {"\x81", "", ""},
+      {"03-1234", std::string(39, 'c') + "\x81" + "x" + std::string(10, 'c'), "03-1234"},
+      {"03-1234", std::string(38, 'c') + "  " + std::string(12, 'c'), "03-1234"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phone + "|" + c.comment);
+    ModemEntryRecord e = entry(0);
+    std::memcpy(e.phone, c.phone.data(), c.phone.size());
+    std::memcpy(e.comment, c.comment.data(), c.comment.size());
+    const std::string once = codec.record_at(codec.line_of(bytes_of(e), 0, 0), true, 0);
+    EXPECT_EQ(std::string(entry_record(once).phone), c.phone_kept);
+    const std::string twice = codec.record_at(codec.line_of(once, 0, 0), true, 0);
+    EXPECT_EQ(twice, once) << "changed again on the second trip";
+  }
+}
+
 class ModemFile : public testing::Test {
  protected:
   void SetUp() override {

@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr std::size_t kFramesKeptInMemory = 1024;
+
 int fail(const std::string& message, bool show_usage) {
   std::cerr << "plcsim: " << message << "\n";
   if (show_usage) std::cerr << "\n" << plcsim::usage();
@@ -85,6 +87,9 @@ int main(int argc, char** argv) {
     simulator.model().set_network(std::move(*plan));
   }
 
+  // Nothing reads this process's frames from memory: the file log is their
+  // record, and a simulator left running for days stays small.
+  simulator.frame_log().set_capacity(kFramesKeptInMemory);
   std::ofstream log_file;
   if (command_line->log_file) {
     log_file.open(*command_line->log_file, std::ios::binary | std::ios::app);

@@ -9,6 +9,19 @@
 
 namespace plcsim {
 
+FrameLog::FrameLog(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
+
+void FrameLog::set_capacity(std::size_t capacity) {
+  std::lock_guard lock(mutex_);
+  capacity_ = std::max<std::size_t>(capacity, 1);
+  while (entries_.size() > capacity_) entries_.pop_front();
+}
+
+std::size_t FrameLog::capacity() const {
+  std::lock_guard lock(mutex_);
+  return capacity_;
+}
+
 void FrameLog::add(LogEntry entry) {
   {
     std::lock_guard lock(mutex_);
@@ -18,14 +31,16 @@ void FrameLog::add(LogEntry entry) {
     }
     // Under the lock, so that a listener sees the entries in sequence order.
     if (listener_) listener_(entry);
+    ++added_[static_cast<std::size_t>(entry.direction)];
     entries_.push_back(std::move(entry));
+    if (entries_.size() > capacity_) entries_.pop_front();
   }
   changed_.notify_all();
 }
 
 std::vector<LogEntry> FrameLog::entries() const {
   std::lock_guard lock(mutex_);
-  return entries_;
+  return {entries_.begin(), entries_.end()};
 }
 
 std::vector<LogEntry> FrameLog::entries(Direction direction) const {
@@ -45,15 +60,13 @@ std::size_t FrameLog::size() const {
 void FrameLog::clear() {
   std::lock_guard lock(mutex_);
   entries_.clear();
+  added_ = {};
 }
 
 bool FrameLog::wait_for(Direction direction, std::size_t count, std::uint32_t timeout_ms) const {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] {
-    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [&](const LogEntry& e) {
-             return e.direction == direction;
-           })) >= count;
-  });
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                           [&] { return added_[static_cast<std::size_t>(direction)] >= count; });
 }
 
 void FrameLog::set_listener(std::function<void(const LogEntry&)> listener) {

@@ -109,6 +109,26 @@ TEST(FrameLog, LinesReadBackByteForByte) {
   }
 }
 
+// A simulator that runs for days keeps only its latest frames in memory
+// (the file log has them all); waits still count every frame.
+TEST(FrameLog, KeepsTheLatestEntriesAndCountsThemAll) {
+  FrameLog log(3);
+  std::vector<std::uint64_t> heard;
+  log.set_listener([&](const LogEntry& e) { heard.push_back(e.sequence); });
+  for (int i = 0; i < 5; ++i) log.add({0, 1, i % 2 == 0 ? Direction::received : Direction::sent, {}, "x", {}});
+  const auto kept = log.entries();
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept.front().sequence, 3u);
+  EXPECT_EQ(kept.back().sequence, 5u);
+  EXPECT_EQ(heard.size(), 5u) << "the listener (the file log) hears every entry";
+  EXPECT_TRUE(log.wait_for(Direction::received, 3, 10)) << "three received, one of them no longer kept";
+  EXPECT_FALSE(log.wait_for(Direction::received, 4, 10));
+  log.set_capacity(1);
+  EXPECT_EQ(log.entries().front().sequence, 5u);
+  log.clear();
+  EXPECT_FALSE(log.wait_for(Direction::sent, 1, 10));
+}
+
 TEST(FrameLog, WaitsForEntries) {
   FrameLog log;
   EXPECT_FALSE(log.wait_for(Direction::sent, 1, 10));

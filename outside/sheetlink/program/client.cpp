@@ -28,6 +28,23 @@ using sheetlink::Spreadsheet;
 constexpr std::uint32_t kWatchCheckMs = 1000;
 // How often an answer refused while another exchange is open is tried again.
 constexpr std::uint32_t kBusyRetryMs = 50;
+// A request, command or the like refused because another exchange is open
+// (most often a watch's answer, which the main program closes within a pass
+// of its loop) is tried again this many times, the pause doubling from
+// kBusyRetryMs up to kBusyPauseMaxMs (about 3.5 s in all, never past the
+// time-out), before the refusal is reported.
+constexpr int kBusyTries = 8;
+constexpr std::uint32_t kBusyPauseMaxMs = 1000;
+
+const char* announcement_name(std::int16_t state) {
+  switch (state) {
+    case sheetlink::kLinkDisplay: return "display values";
+    case sheetlink::kLinkFiles: return "file requests";
+    case sheetlink::kLinkMacros: return "macro requests";
+    case sheetlink::kLinkMail: return "mail status";
+    default: return "announcement";
+  }
+}
 
 int exit_code(const Outcome& outcome) {
   switch (outcome.failure) {
@@ -60,7 +77,7 @@ class Runner {
 
   int operator()(const RequestCommand& c) {
     std::optional<sheetlink::SheetValue> result;
-    const Outcome outcome = sheet_.request(c.request, c.value, c.extra, result, timeout_);
+    const Outcome outcome = retrying([&] { return sheet_.request(c.request, c.value, c.extra, result, timeout_); });
     const int code = report(outcome, out_, err_);
     if (outcome.answered()) {
       if (result) {
@@ -87,12 +104,23 @@ class Runner {
       return kExitBadInput;
     }
     out_ << "batch of " << items->size() << " requests\n";
-    return report(sheet_.batch(*items, timeout_), out_, err_);
+    return report(retrying([&] { return sheet_.batch(*items, timeout_); }), out_, err_);
   }
 
-  int operator()(const SheetCommand& c) { return report(sheet_.command(c.type, c.book, c.sheet, timeout_), out_, err_); }
+  int operator()(const SheetCommand& c) {
+    return report(retrying([&] { return sheet_.command(c.type, c.book, c.sheet, timeout_); }), out_, err_);
+  }
 
   int operator()(const EventCommand& c) {
+    // The events live with the main program, which saves them when it ends:
+    // without it, a setting would be lost when sheetctl ends, and a reading
+    // would tell nothing.
+    if (const auto status = sheet_.status(); !status.main_program) {
+      err_ << "sheetctl: "
+           << (status.main_window == 0 ? "no main program is registered with sheetlink" : "the main program has ended")
+           << "\n";
+      return kExitNoMainProgram;
+    }
     if (!c.number) {
       const auto table = sheet_.events();
       if (!table) return state_failure();
@@ -118,17 +146,22 @@ class Runner {
   }
 
   int operator()(const CyclicCommand& c) {
-    return report(sheet_.cyclic(c.timer, c.state, c.interval, timeout_), out_, err_);
+    return report(retrying([&] { return sheet_.cyclic(c.timer, c.state, c.interval, timeout_); }), out_, err_);
   }
 
-  int operator()(const StationCheckCommand&) { return report(sheet_.station_check(timeout_), out_, err_); }
+  int operator()(const StationCheckCommand&) {
+    return report(retrying([&] { return sheet_.station_check(timeout_); }), out_, err_);
+  }
 
-  int operator()(const MailResetCommand& c) { return report(sheet_.mail_reset(c.paths, timeout_), out_, err_); }
+  int operator()(const MailResetCommand& c) {
+    return report(retrying([&] { return sheet_.mail_reset(c.paths, timeout_); }), out_, err_);
+  }
 
   int operator()(const WatchCommand& c) {
     platform::EventLoop loop;
     int handled = 0;
     int failed = kExitSuccess;
+    unanswered_ = 0;
     auto handle = [&] {
       while (failed == kExitSuccess && (c.count == 0 || handled < c.count)) {
         const std::int16_t state = sheet_.take_link_state();
@@ -174,6 +207,10 @@ class Runner {
         return kExitNoMainProgram;
       }
     }
+    if (failed == kExitSuccess && unanswered_ > 0) {
+      err_ << "sheetctl: " << unanswered_ << " of " << handled << " announcements were not answered\n";
+      return kExitTimedOut;
+    }
     return failed;
   }
 
@@ -201,6 +238,25 @@ class Runner {
   int state_failure() {
     err_ << "sheetctl: the shared state of sheetlink is not available\n";
     return kExitRefused;
+  }
+
+  // Opens an exchange with `send`; a refusal because another exchange is
+  // open is tried again a few times first.
+  Outcome retrying(const std::function<Outcome()>& send) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_);
+    std::uint32_t pause = kBusyRetryMs;
+    for (int tried = 1;; ++tried) {
+      Outcome outcome = send();
+      if (outcome.failure != Failure::busy) return outcome;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (tried == kBusyTries || left <= 0) {
+        outcome.message += " (tried " + std::to_string(tried) + (tried == 1 ? " time)" : " times)");
+        return outcome;
+      }
+      if (tried == 1) err_ << "sheetctl: " << outcome.message << "; trying again" << std::endl;
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(pause, left)));
+      pause = std::min(pause * 2, kBusyPauseMaxMs);
+    }
   }
 
   // Sends the answer to an announcement. The announcement was taken, so it
@@ -252,16 +308,30 @@ class Runner {
       case sheetlink::kLinkCollectionStopped: out_ << "collection stopped" << std::endl; return kExitSuccess;
       default: return kExitSuccess;
     }
-    const int code = report(outcome, out_, err_);
-    out_.flush();
-    // Whatever code the main program answered with, the watch goes on; so
-    // it does when the answer stayed refused for another exchange.
-    return outcome.answered() || outcome.failure == Failure::busy ? kExitSuccess : code;
+    if (outcome.answered()) {
+      out_ << "answered " << outcome.code << std::endl;
+      return kExitSuccess;  // whatever code the main program answered with
+    }
+    // Told on the watch's own output, among the announcements.
+    out_ << "answer not taken (" << announcement_name(state) << "): " << outcome.message << std::endl;
+    // A main program that is slow to answer (a PLC that does not reply
+    // holds its loop) or an answer that stayed refused for another exchange
+    // does not end the watch: the next announcement is taken as ever. The
+    // watch's exit code tells that an answer was lost.
+    switch (outcome.failure) {
+      case Failure::busy:
+      case Failure::timed_out:
+      case Failure::not_taken:
+        ++unanswered_;
+        return kExitSuccess;
+      default: return exit_code(outcome);
+    }
   }
 
   Spreadsheet& sheet_;
   std::uint32_t timeout_;
   bool watch_bounded_;
+  int unanswered_ = 0;  // a watch's answers the main program did not take
   std::ostream& out_;
   std::ostream& err_;
 };

@@ -101,6 +101,8 @@ platform::Result<sheetlink::BatchItem> parse_request(const std::vector<std::stri
   }
   item.value.back_colour = -1;
 
+  bool value_given = false;
+  bool text_given = false;
   for (std::size_t i = at + 3; i < args.size(); ++i) {
     const std::string& option = args[i];
     if (i + 1 >= args.size()) return bad(option + " needs a value");
@@ -121,6 +123,7 @@ platform::Result<sheetlink::BatchItem> parse_request(const std::vector<std::stri
       const auto v = real(text);
       if (!v) return bad("--value needs a number");
       item.value.value = *v;
+      value_given = true;
     } else if (option == "--bits") {
       // The state that operations other than -1, 0 and 1 take from the
       // first 32 bits of the value area.
@@ -133,6 +136,7 @@ platform::Result<sheetlink::BatchItem> parse_request(const std::vector<std::stri
       auto converted = code_page_text("the text", text, sheetlink::kValueTextMax);
       if (!converted) return converted.error();
       std::memcpy(item.value.text, converted->data(), converted->size());
+      text_given = true;
     } else if (extra != nullptr && option == "--definition") {
       number = small(-32768, 32767);
       if (number) extra->definition = *number;
@@ -150,6 +154,14 @@ platform::Result<sheetlink::BatchItem> parse_request(const std::vector<std::stri
       return bad("unknown request option " + option);
     }
     if (!number) return number.error();
+  }
+  // The main program writes a word or text request's value to the PLC before
+  // it reads the device back: left out, it would write 0 or an empty text.
+  if (r.kind == sheetlink::kRequestWord && !value_given) {
+    return bad("a word request writes its value to the device: give it with --value");
+  }
+  if (r.kind == sheetlink::kRequestText && !text_given) {
+    return bad("a text request writes its text to the device: give it with --text (--text \"\" for none)");
   }
   if (r.kind == sheetlink::kRequestText && r.form > static_cast<std::int16_t>(sheetlink::kTextWordsMax)) {
     return bad("a text request reads at most " + std::to_string(sheetlink::kTextWordsMax) + " words: --form " +
@@ -359,9 +371,11 @@ Plays the spreadsheet side of the main program through sheetlink.
   request KIND STATION DEVICE [--form N] [--operation N] [--value X] [--bits N]
           [--text TEXT] [--definition N] [--cell A,B] [--item-station S]
       a single request; KIND 1 contact or event, 2 word, 3 text, 5 station;
-      DEVICE as DT100, R10F or V12 (- for none); --form of a text request
-      is its number of words, at most 16; prints the result the main
-      program puts
+      DEVICE as DT100, R10F or V12 (- for none); a word request writes
+      --value and a text request --text (both are required: the main
+      program writes them before it reads the device back); --form of a
+      text request is its number of words, at most 16; prints the result
+      the main program puts
   batch FILE            one request per line, written as for request
   command TYPE [--book NAME] [--sheet NAME]
       TYPE 1 start, 2 read the sheet again, 3 publish all, 4 read again

@@ -29,11 +29,11 @@ TEST(CommandLine, RefusesWhatTheRecordsCannotCarry) {
       {"request", "2", "1", "DT1A0"},                  // a hexadecimal digit only at the end
       {"request", "3", "1", "DT1", "--text", std::string(33, 't')},
       {"request", "3", "1", "DT1", "--text", "日本語の文字を十七字まで書いてみる"},  // 34 bytes
-      {"request", "3", "1", "DT1", "--form", "17"},    // a text of more than 16 words
-      {"request", "3", "1", "DT1", "--form", "32767"},
+      {"request", "3", "1", "DT1", "--form", "17", "--text", "t"},    // a text of more than 16 words
+      {"request", "3", "1", "DT1", "--form", "32767", "--text", "t"},
       {"request", "2", "1", "DT1", "--value", "1e999"},
       {"request", "2", "1", "DT1", "--form"},
-      {"request", "2", "1", "DT1", "--colour", "3"},
+      {"request", "2", "1", "DT1", "--value", "1", "--colour", "3"},
       {"command", "5"},
       {"command", "1", "--sheet", long_name},
       {"command", "1", "--book", long_name},
@@ -83,13 +83,46 @@ TEST(CommandLine, FillsTheRequestRecords) {
   std::memcpy(&bits, &contact.value.value, sizeof bits);
   EXPECT_EQ(bits, -1) << "the state taken from the first 32 bits of the value area";
 
-  parsed = parse_command_line({"request", "3", "1", "DT0", "--form", "16"});
+  parsed = parse_command_line({"request", "3", "1", "DT0", "--form", "16", "--text", ""});
   ASSERT_TRUE(parsed) << "16 words is the longest text: " << parsed.error().message;
-  EXPECT_FALSE(parse_batch("3 1 DT0 --form 17\n")) << "in a batch file too";
+  EXPECT_FALSE(parse_batch("3 1 DT0 --form 17 --text t\n")) << "in a batch file too";
 
   parsed = parse_command_line({"request", "5", "3", "-", "--operation", "0"});
   ASSERT_TRUE(parsed) << parsed.error().message;
   EXPECT_STREQ(std::get<RequestCommand>(parsed->command).request.device, "");
+}
+
+// The main program writes a word or text request's value before it reads
+// the device back, so one without its value would write 0 or an empty text.
+TEST(CommandLine, AWordOrTextRequestNeedsTheValueItWrites) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* refusal;  // nullptr: taken
+  };
+  const std::vector<Case> cases = {
+      {{"request", "2", "1", "DT1"}, "--value"},
+      {{"request", "2", "255", "DT1", "--form", "2"}, "--value"},
+      {{"request", "2", "1", "DT1", "--bits", "5"}, "--value"},
+      {{"request", "3", "1", "DT1", "--form", "2"}, "--text"},
+      {{"request", "3", "1", "DT1", "--value", "3"}, "--text"},
+      {{"request", "2", "1", "DT1", "--value", "0"}, nullptr},
+      {{"request", "3", "1", "DT1", "--text", ""}, nullptr},
+      {{"request", "1", "1", "R10", "--operation", "1"}, nullptr},
+      {{"request", "5", "1", "-", "--operation", "0"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parse_command_line(c.args);
+    const std::string shown = c.args[1] + " " + c.args[2] + " " + c.args[3];
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(parsed) << shown << ": " << parsed.error().message;
+      continue;
+    }
+    ASSERT_FALSE(parsed) << shown;
+    EXPECT_NE(parsed.error().message.find(c.refusal), std::string::npos) << parsed.error().message;
+  }
+  const auto batch = parse_batch("2 1 DT0 --value 1\n2 1 DT1\n");
+  ASSERT_FALSE(batch) << "in a batch file too";
+  EXPECT_NE(batch.error().message.find("line 2"), std::string::npos) << batch.error().message;
 }
 
 TEST(CommandLine, ReadsEventsByNameOrNumber) {
@@ -118,15 +151,15 @@ TEST(CommandLine, ABatchFileIsOneRequestPerLineAndNeverEmptyOrTooLong) {
 
   EXPECT_FALSE(parse_batch("")) << "sending nothing";
   EXPECT_FALSE(parse_batch("# only a comment\n"));
-  const auto bad = parse_batch("2 1 DT0\n2 1 DTXY0\n");
+  const auto bad = parse_batch("2 1 DT0 --value 1\n2 1 DTXY0 --value 1\n");
   ASSERT_FALSE(bad);
   EXPECT_NE(bad.error().message.find("line 2"), std::string::npos) << bad.error().message;
-  EXPECT_FALSE(parse_batch("2 1 DT0 --cell 1,2\n")) << "cells belong to single requests";
+  EXPECT_FALSE(parse_batch("2 1 DT0 --value 1 --cell 1,2\n")) << "cells belong to single requests";
 
   std::string full;
-  for (std::size_t i = 0; i < sheetlink::kBatchItemMax; ++i) full += "2 1 DT" + std::to_string(i) + "\n";
+  for (std::size_t i = 0; i < sheetlink::kBatchItemMax; ++i) full += "2 1 DT" + std::to_string(i) + " --value 1\n";
   EXPECT_TRUE(parse_batch(full));
-  EXPECT_FALSE(parse_batch(full + "2 1 DT0\n")) << "one more than the table holds";
+  EXPECT_FALSE(parse_batch(full + "2 1 DT0 --value 1\n")) << "one more than the table holds";
 }
 
 }  // namespace

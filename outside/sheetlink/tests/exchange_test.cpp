@@ -3,7 +3,9 @@
 // nothing) in another.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -157,7 +159,7 @@ TEST_F(ExchangeTest, AWmUserStartThatLeavesThePrivateMessagesGivesWayToTheDefaul
     auto run = run_client({"command", "3"});
     EXPECT_EQ(run.code, sheetctl::kExitSuccess) << run.err;
     EXPECT_TRUE(main->logged("1126 command 3")) << main->log();
-    run = run_client({"request", "2", "1", "DT1"});
+    run = run_client({"request", "2", "1", "DT1", "--value", "1"});
     EXPECT_EQ(run.code, sheetctl::kExitSuccess) << run.err;
     EXPECT_TRUE(main->process().alive());
   }
@@ -167,7 +169,7 @@ TEST_F(ExchangeTest, WmUserStartMovesEveryMessage) {
   sheetlink_test::write_work_folder(200);
   auto main = start_stand_in();
   ASSERT_TRUE(main);
-  EXPECT_EQ(run_client({"request", "2", "1", "DT1"}).code, sheetctl::kExitSuccess);
+  EXPECT_EQ(run_client({"request", "2", "1", "DT1", "--value", "1"}).code, sheetctl::kExitSuccess);
   EXPECT_EQ(run_client({"command", "3"}).code, sheetctl::kExitSuccess);
   EXPECT_EQ(run_client({"collect", "on"}).code, sheetctl::kExitSuccess);
   EXPECT_EQ(run_client({"station-check"}).code, sheetctl::kExitSuccess);
@@ -239,7 +241,7 @@ TEST_F(ExchangeTest, AWatchWaitsWithItsAnswerWhileAnotherExchangeIsOpenAndItsTim
   // A request of someone else is open when the announcement comes.
   ASSERT_EQ(main->control(stand_in::kHold, 1), 0);
   auto request = platform::Process::start(testsupport::built_program("sheetctl"),
-                                          {"--timeout", "60000", "request", "2", "1", "DT7"});
+                                          {"--timeout", "60000", "request", "2", "1", "DT7", "--value", "1"});
   ASSERT_TRUE(request);
   ASSERT_TRUE(main->logged("1125 held"));
   EXPECT_EQ(main->control(stand_in::kPublishDisplay), 1);
@@ -255,6 +257,81 @@ TEST_F(ExchangeTest, AWatchWaitsWithItsAnswerWhileAnotherExchangeIsOpenAndItsTim
   EXPECT_TRUE(main->logged("1127 display-taken")) << main->log();
   EXPECT_EQ(watch->wait(10000), sheetctl::kExitSuccess) << testsupport::read_file(out);
   EXPECT_TRUE(contains(testsupport::read_file(out), "answered 0"));
+}
+
+// A main program whose loop stands still (a PLC that does not reply) lets
+// an answer time out: the watch says so and goes on taking announcements.
+TEST_F(ExchangeTest, AWatchGoesOnPastAnAnswerThatTimedOut) {
+  auto main = start_stand_in();
+  ASSERT_TRUE(main);
+  const auto out = testsupport::make_temp_dir("watch") / "watch.txt";
+  platform::StartOptions options;
+  options.output_file = out;
+  auto watch = platform::Process::start(testsupport::built_program("sheetctl"),
+                                        {"--timeout", "3000", "watch", "--count", "2"}, options);
+  ASSERT_TRUE(watch) << watch.error().message;
+  ASSERT_TRUE(testsupport::eventually([&] { return main->control(stand_in::kSubscribers) == 1; }, 10000));
+  auto watched = [&] { return std::filesystem::exists(out) ? testsupport::read_file(out) : std::string(); };
+
+  ASSERT_EQ(main->control(stand_in::kHold, 1), 0);
+  EXPECT_EQ(main->control(stand_in::kPublishDisplay), 1);
+  ASSERT_TRUE(main->logged("1127 held"));
+  // The next announcement comes while the first answer waits.
+  EXPECT_EQ(main->control(stand_in::kPublishDisplay), 1);
+  ASSERT_TRUE(testsupport::eventually([&] { return contains(watched(), "answer not taken (display values)"); },
+                                      10000))
+      << watched();
+  EXPECT_TRUE(contains(watched(), "the main program did not answer in time")) << watched();
+  EXPECT_TRUE(watch->alive()) << "a lost answer does not end the watch";
+
+  // The main program's loop moves again: the late answer closes the first
+  // exchange, and the second announcement is answered.
+  EXPECT_EQ(main->control(stand_in::kHold, 0), 1);
+  EXPECT_EQ(watch->wait(10000), sheetctl::kExitTimedOut) << "one answer was lost: " << watched();
+  const std::string text = watched();
+  EXPECT_NE(text.find("announced 1\n", text.find("answer not taken")), std::string::npos) << text;
+  EXPECT_TRUE(contains(text, "answered 0")) << text;
+}
+
+// A request refused because another exchange is open (a watch's answer, as
+// a rule, which closes within a pass of the main program's loop) is tried
+// again a few times, not given up at once, nor waited for without end.
+TEST_F(ExchangeTest, ARequestRefusedWhileAnotherIsOpenIsTriedAgainAFewTimes) {
+  auto main = start_stand_in();
+  ASSERT_TRUE(main);
+  ASSERT_EQ(main->control(stand_in::kHold, 1), 0);
+  auto open = platform::Process::start(testsupport::built_program("sheetctl"),
+                                       {"--timeout", "60000", "request", "2", "1", "DT7", "--value", "1"});
+  ASSERT_TRUE(open);
+  ASSERT_TRUE(main->logged("1125 held"));
+
+  // sheetctl in a process of its own, its error output in a file.
+  const auto folder = testsupport::make_temp_dir("busy");
+  auto client = [](const std::vector<std::string>& args, const std::filesystem::path& err_file) {
+    return [=] {
+      std::ostringstream out;
+      std::ofstream err(err_file);
+      return sheetctl::run(args, out, err);
+    };
+  };
+  const auto said = [](const std::filesystem::path& file) {
+    return std::filesystem::exists(file) ? testsupport::read_file(file) : std::string();
+  };
+
+  // Still open after the tries: refused, well before the time-out.
+  Child refused(client({"--timeout", "60000", "request", "2", "1", "DT8", "--value", "2"}, folder / "refused.txt"));
+  EXPECT_EQ(refused.wait(30000), sheetctl::kExitRefused);
+  EXPECT_TRUE(contains(said(folder / "refused.txt"), "another request is still open")) << said(folder / "refused.txt");
+  EXPECT_TRUE(contains(said(folder / "refused.txt"), "tried 8 times")) << said(folder / "refused.txt");
+
+  // Closed while it tries again: carried out.
+  Child later(client({"--timeout", "60000", "command", "3"}, folder / "later.txt"));
+  ASSERT_TRUE(testsupport::eventually([&] { return contains(said(folder / "later.txt"), "trying again"); }, 10000));
+  EXPECT_EQ(main->control(stand_in::kHold, 0), 1);
+  EXPECT_EQ(open->wait(10000), sheetctl::kExitSuccess);
+  EXPECT_EQ(later.wait(10000), sheetctl::kExitSuccess) << said(folder / "later.txt");
+  EXPECT_TRUE(main->logged("1126 command 3")) << main->log();
+  EXPECT_FALSE(contains(main->log(), "DT8")) << "the refused request was never posted";
 }
 
 TEST_F(ExchangeTest, AMessageIsReadAndAcknowledged) {
@@ -283,10 +360,13 @@ TEST_F(ExchangeTest, WithoutAMainProgramTheClientSaysSoAtOnce) {
     int exit;
   };
   const std::vector<Case> cases = {
-      {{"request", "2", "1", "DT1"}, sheetctl::kExitNoMainProgram},
+      {{"request", "2", "1", "DT1", "--value", "1"}, sheetctl::kExitNoMainProgram},
       {{"command", "1", "--sheet", "Main"}, sheetctl::kExitNoMainProgram},
       {{"collect", "on"}, sheetctl::kExitNoMainProgram},
       {{"watch"}, sheetctl::kExitNoMainProgram},
+      {{"event", "V77", "1"}, sheetctl::kExitNoMainProgram},
+      {{"event", "V77"}, sheetctl::kExitNoMainProgram},
+      {{"events"}, sheetctl::kExitNoMainProgram},
       {{"status"}, sheetctl::kExitSuccess},
       {{"request", "2", "1", "DTXY1"}, sheetctl::kExitBadInput},
       {{"--help"}, sheetctl::kExitSuccess},
@@ -304,13 +384,18 @@ TEST_F(ExchangeTest, WithoutAMainProgramTheClientSaysSoAtOnce) {
   const auto run = run_client({"station-check"});
   EXPECT_EQ(run.code, sheetctl::kExitNoMainProgram);
   EXPECT_TRUE(contains(run.err, "no main program")) << run.err;
+  // An event set then would be lost with sheetctl: it is refused and says why.
+  const auto event = run_client({"event", "V77", "1"});
+  EXPECT_EQ(event.code, sheetctl::kExitNoMainProgram);
+  EXPECT_EQ(event.out, "");
+  EXPECT_TRUE(contains(event.err, "the main program has ended")) << event.err;
 }
 
 TEST_F(ExchangeTest, APostTheMainProgramCannotTakeIsReportedAndTheExchangeClosed) {
   // A live window that receives no messages.
   auto token = platform::LivenessToken::create().value();
   ASSERT_EQ(SheetSetMainWindow(token->id()), kOk);
-  auto run = run_client({"request", "2", "1", "DT1"});
+  auto run = run_client({"request", "2", "1", "DT1", "--value", "1"});
   EXPECT_EQ(run.code, sheetctl::kExitTimedOut) << run.err;
   EXPECT_TRUE(contains(run.err, "did not take")) << run.err;
   EXPECT_TRUE(contains(run_client({"status"}).out, "open exchange: no"));
@@ -346,7 +431,7 @@ TEST_F(ExchangeTest, AnUnansweredRequestTimesOutAndKeepsTheNextOneOutUntilAnswer
   Pipe ready;
   Child main([&] { return silent_main(ready, false); });
   ASSERT_TRUE(ready.receive(10000));
-  auto run = run_client({"--timeout", "200", "request", "2", "1", "DT1"});
+  auto run = run_client({"--timeout", "200", "request", "2", "1", "DT1", "--value", "1"});
   EXPECT_EQ(run.code, sheetctl::kExitTimedOut) << run.err;
   run = run_client({"--timeout", "200", "command", "1", "--sheet", "Main"});
   EXPECT_EQ(run.code, sheetctl::kExitRefused);
@@ -406,7 +491,7 @@ TEST_F(ExchangeTest, AnExchangeTheMainProgramNeverTookUpIsTakenOverAfterItsBound
   Child main([&] { return late_main(ready); });
   ASSERT_TRUE(ready.receive(10000));
   const auto window = Spreadsheet::open()->status().main_window;
-  ASSERT_EQ(run_client({"--timeout", "200", "request", "2", "1", "DT1"}).code, sheetctl::kExitTimedOut);
+  ASSERT_EQ(run_client({"--timeout", "200", "request", "2", "1", "DT1", "--value", "1"}).code, sheetctl::kExitTimedOut);
   EXPECT_EQ(run_client({"--timeout", "200", "command", "1"}).code, sheetctl::kExitRefused) << "not yet";
 
   // Ten seconds on, no one waits for it and the main program never took it up.
@@ -425,7 +510,7 @@ TEST_F(ExchangeTest, AnExchangeTheMainProgramNeverTookUpIsTakenOverAfterItsBound
   EXPECT_EQ(field(open_exchange().code), 0);
 
   // An exchange the main program took up is never taken over, however old.
-  ASSERT_EQ(run_client({"--timeout", "200", "request", "2", "1", "DT2"}).code, sheetctl::kExitTimedOut);
+  ASSERT_EQ(run_client({"--timeout", "200", "request", "2", "1", "DT2", "--value", "1"}).code, sheetctl::kExitTimedOut);
   ASSERT_TRUE(platform::send_message(window, stand_in::kControlBase + 3, 0, 0, 10000));
   age_open_exchange(kExchangeTakeOverMs);
   EXPECT_EQ(run_client({"--timeout", "200", "command", "1"}).code, sheetctl::kExitRefused);
@@ -475,7 +560,7 @@ TEST_F(ExchangeTest, AMainProgramKilledWhileARequestWaitsEndsTheWait) {
   Pipe ready;
   Child main([&] { return silent_main(ready, true); });
   ASSERT_TRUE(ready.receive(10000));
-  const auto run = run_client({"request", "2", "1", "DT1"});
+  const auto run = run_client({"request", "2", "1", "DT1", "--value", "1"});
   EXPECT_EQ(run.code, sheetctl::kExitNoMainProgram) << run.err;
   EXPECT_TRUE(contains(run.err, "ended")) << run.err;
   EXPECT_EQ(main.wait(), 9);

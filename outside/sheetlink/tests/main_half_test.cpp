@@ -1,11 +1,14 @@
 // The main program's calls, each as a unit in this process.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "platform/endpoint.h"
+#include "platform/folders.h"
 #include "sheetlink/sheetlink.h"
 #include "state/message_base.h"
 #include "test_support.h"
@@ -352,6 +355,34 @@ TEST_F(MainHalfTest, MessageBaseIsTheWorkFoldersWmUserStartAbove1024) {
   const LinkStatus status = sheet->status();
   EXPECT_TRUE(status.main_program);
   EXPECT_EQ(status.message_base, 1224) << "read when the window registers";
+
+  // A location INI left only in the Windows folder (an older installation)
+  // names the work folder too.
+  const auto location = platform::common_appdata_dir() / "W_TAVRO.INI";
+  const auto old_place = platform::windows_dir() / "W_TAVRO.INI";
+  std::filesystem::create_directories(old_place.parent_path());
+  std::filesystem::rename(location, old_place);
+  EXPECT_EQ(detail::read_message_base(), 1224);
+  std::filesystem::remove(old_place);
+  EXPECT_EQ(detail::read_message_base(), 1124);
+}
+
+// The editors ask sheetlink for the network type by name; sheetlink asks
+// commonlib, which it binds by name too (linked, it would load windowed
+// libraries into sheetctl), so the answer must still come from the settings.
+TEST_F(MainHalfTest, TheNetworkTypeIsCommonlibsReadingOfTheMainProgramsSettings) {
+  const auto install = testsupport::make_temp_dir("install");
+  setenv("PLCSUITE_INSTALL_DIR", install.c_str(), 1);
+  sheetlink_test::write_work_folder(std::nullopt);
+  const struct {
+    const char* port_code;
+    int type;
+  } cases[] = {{"15", 5}, {"20", 6}, {"11", 1}, {"0", 3}};
+  for (const auto& c : cases) {
+    testsupport::write_file(install / "KELM_QORCOMM.INI", std::string("[SOFTNAME]\r\nTAVRO=") + c.port_code + "\r\n");
+    EXPECT_EQ(sheetlink_W_sNetworkTypeModem(), c.type) << c.port_code;
+  }
+  unsetenv("PLCSUITE_INSTALL_DIR");
 }
 
 TEST_F(MainHalfTest, StateSetByTheMainProgramIsWhatTheSpreadsheetSideReads) {

@@ -45,6 +45,14 @@ std::int16_t number_in(std::string_view text) {
   return static_cast<std::int16_t>(number.in_range ? number.value : 0);
 }
 
+// A text column as its record field keeps it, in `width` bytes: without
+// blanks at either end and never ending in half a character, so that the
+// line made from the field gives the same field back.
+std::string field_text(std::string_view column_bytes, std::size_t width) {
+  return editorshared::nul_padded(editorshared::column_text(editorshared::cut_bytes(trim_blanks(column_bytes), width)),
+                                  width);
+}
+
 std::string switched(std::int16_t flag, const std::string& text) {
   return flag != 0 ? fix_byte_len(text, kDeviceWidth) + ' ' : std::string(kDeviceWidth + 1, ' ');
 }
@@ -177,11 +185,9 @@ ModemEntry ModemCodec::entry_of(std::string_view line, bool selected) const {
   r.connection = number_in(column(line, kConnectionAt, kNumberWidth));
   // The telephone's 20 bytes and a zero word; the comment's 40 bytes and
   // zeros behind it.
-  const std::string phone =
-      editorshared::nul_padded(trim_blanks(column(line, kPhoneAt, kPhoneBytes)), kPhoneBytes);
+  const std::string phone = field_text(column(line, kPhoneAt, kPhoneBytes), kPhoneBytes);
   std::memcpy(r.phone, phone.data(), kPhoneBytes);
-  const std::string comment = editorshared::nul_padded(
-      trim_blanks(column(line, kCommentAt, kCommentColumn)), kCommentBytes);
+  const std::string comment = field_text(column(line, kCommentAt, kCommentColumn), kCommentBytes);
   std::memcpy(r.comment, comment.data(), kCommentBytes);
 
   const std::string_view tail =

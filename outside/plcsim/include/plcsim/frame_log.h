@@ -1,10 +1,15 @@
-// Every frame the simulator received and sent, in order, for tests to read.
-// A child process writes the same entries to a file, one line each
-// (format_log_line); FrameLog::parse reads such a file back.
+// The frames the simulator received and sent, in order, for tests to read:
+// the latest `capacity` of them, so that a simulator that runs for days
+// does not grow. A child process writes every entry to a file, one line
+// each (format_log_line), and that file is the record; FrameLog::parse reads
+// it back.
 #pragma once
 
+#include <array>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -38,13 +43,23 @@ struct LogEntry {
 
 class FrameLog {
  public:
+  // Far more than a test makes.
+  static constexpr std::size_t kDefaultCapacity = 65536;
+
+  explicit FrameLog(std::size_t capacity = kDefaultCapacity);
+  // At least one entry is kept; the oldest go first.
+  void set_capacity(std::size_t capacity);
+  std::size_t capacity() const;
+
   // Entries without times get the moment they are added.
   void add(LogEntry entry);
+  // The entries kept, oldest first.
   std::vector<LogEntry> entries() const;
   std::vector<LogEntry> entries(Direction direction) const;
-  std::size_t size() const;
+  std::size_t size() const;  // entries kept
   void clear();
-  // Waits until the log holds at least `count` entries of `direction`.
+  // Waits until at least `count` entries of `direction` have been added
+  // since the start or the last clear(), kept or not.
   bool wait_for(Direction direction, std::size_t count, std::uint32_t timeout_ms) const;
   // Called for every entry as it is added, in sequence order, under the
   // log's lock: it must not call back into the log.
@@ -55,7 +70,9 @@ class FrameLog {
  private:
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
-  std::vector<LogEntry> entries_;
+  std::size_t capacity_;
+  std::deque<LogEntry> entries_;
+  std::array<std::size_t, 3> added_{};  // by direction, since the start or clear()
   std::uint64_t next_sequence_ = 1;
   std::function<void(const LogEntry&)> listener_;
 };

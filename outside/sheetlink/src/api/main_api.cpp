@@ -1,6 +1,10 @@
 // Flat exports of the main program's half.
-#include "commonlib/ui_helpers.h"
+#include <dlfcn.h>
+
+#include <mutex>
+
 #include "main_half/main_half.h"
+#include "platform/folders.h"
 #include "sheetlink/sheetlink.h"
 
 using namespace sheetlink;
@@ -92,4 +96,37 @@ SHEETLINK_API std::int16_t SheetSetComPort(std::int16_t port) { return main_half
 
 SHEETLINK_API std::int16_t SheetIsCollecting() { return main_half::is_collecting(); }
 
-SHEETLINK_API std::int16_t sheetlink_W_sNetworkTypeModem() { return commonlib_W_sNetworkType(); }
+namespace {
+
+using NetworkType = std::int16_t (*)();
+
+// commonlib's network type, bound by name the first time it is asked for:
+// from the program when it has commonlib loaded (the editors that ask do),
+// else from the commonlib beside this library. Linked outright, commonlib
+// and its windowed half would load with every spreadsheet-side program.
+NetworkType network_type_function() {
+  static std::once_flag bound;
+  static NetworkType function = nullptr;
+  std::call_once(bound, [] {
+    void* address = ::dlsym(RTLD_DEFAULT, "commonlib_W_sNetworkType");
+    if (address == nullptr) {
+      const auto folder = platform::module_path(reinterpret_cast<const void*>(&network_type_function)).parent_path();
+      // Kept loaded for the rest of the run.
+      if (void* library = ::dlopen((folder / "libcommonlib.so").c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        address = ::dlsym(library, "commonlib_W_sNetworkType");
+      }
+    }
+    function = reinterpret_cast<NetworkType>(address);
+  });
+  return function;
+}
+
+// What commonlib answers when the settings cannot be read: another network.
+constexpr std::int16_t kOtherNetwork = 3;
+
+}  // namespace
+
+SHEETLINK_API std::int16_t sheetlink_W_sNetworkTypeModem() {
+  const NetworkType function = network_type_function();
+  return function != nullptr ? function() : kOtherNetwork;
+}

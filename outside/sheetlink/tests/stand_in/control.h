@@ -21,8 +21,9 @@ enum Control : std::uint32_t {
   kModemCancel = kControlBase + 8,
   kSubscribers = kControlBase + 9,
   kCollecting = kControlBase + 10,
-  // wparam 1: requests and commands are kept unserved from now on; 0: the
-  // kept ones are served, in their order, and later ones at once again.
+  // wparam 1: requests, commands and the answer to display values are kept
+  // unserved from now on; 0: the kept ones are served, in their order, and
+  // later ones at once again.
   kHold = kControlBase + 11,
 };
 

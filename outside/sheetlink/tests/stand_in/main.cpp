@@ -84,7 +84,8 @@ class StandIn {
   std::int32_t serve(const platform::IncomingMessage& m) {
     if (m.message >= stand_in::kControlBase) return control(m);
     const std::int32_t offset = static_cast<std::int32_t>(m.message) - base_;
-    if (holding_ && (offset == kSingleRequest || offset == kBatchRequest || offset == kCommand)) {
+    if (holding_ &&
+        (offset == kSingleRequest || offset == kBatchRequest || offset == kCommand || offset == kDisplayTaken)) {
       held_.push_back({m.message, m.wparam});
       log(std::to_string(m.message) + " held");
       return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace netsetup {
 namespace {
@@ -46,18 +47,20 @@ std::string new_relay_file() {
 }
 
 std::optional<std::string> completed_relay_file(std::string bytes) {
-  if (set_count(bytes) >= settingsfiles::kRelaySets &&
-      bytes.size() >= settingsfiles::kRelayFileSize) {
-    return std::nullopt;
-  }
+  return completed_relay_sets(std::move(bytes), settingsfiles::kRelaySets);
+}
+
+std::optional<std::string> completed_relay_sets(std::string bytes, int sets) {
+  const std::size_t full_size = settingsfiles::relay_set_offset(sets);
+  if (set_count(bytes) >= sets && bytes.size() >= full_size) return std::nullopt;
   if (bytes.size() < kHeadSize) bytes.resize(kHeadSize, '\0');
   const std::string added = set_bytes(0);
-  while (bytes.size() < settingsfiles::kRelayFileSize) {
-    const std::size_t missing = settingsfiles::kRelayFileSize - bytes.size();
+  while (bytes.size() < full_size) {
+    const std::size_t missing = full_size - bytes.size();
     const std::size_t into_set = (bytes.size() - kHeadSize) % settingsfiles::kRelaySetSize;
     bytes.append(added, into_set, std::min(missing, added.size() - into_set));
   }
-  const std::int16_t count = settingsfiles::kRelaySets;
+  const auto count = static_cast<std::int16_t>(sets);
   std::memcpy(&bytes[offsetof(RelayFileHead, set_count)], &count, sizeof count);
   return bytes;
 }

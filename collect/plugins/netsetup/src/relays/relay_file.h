@@ -20,6 +20,9 @@ std::string new_relay_file();
 // one word) and the count 65; a file short of whole sets is completed the
 // same way. nullopt when the file is complete.
 std::optional<std::string> completed_relay_file(std::string bytes);
+// The same to `sets` sets (1 to 65): the fuzz target completes a small file
+// to fewer sets, so that its work stays in proportion to the input.
+std::optional<std::string> completed_relay_sets(std::string bytes, int sets);
 
 // A comment file shorter than 65 comments, padded with empty ones.
 std::optional<std::string> completed_comments(std::string bytes);
