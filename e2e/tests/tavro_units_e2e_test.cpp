@@ -12,11 +12,14 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commonlib/library.h"
 #include "mkwork/unit_files.h"
 #include "plcsim/simulator.h"
+#include "settingsfiles/event_files.h"
+#include "settingsfiles/file_names.h"
 #include "tavro_fixture.h"
 #include "testsupport/environment.h"
 #include "testsupport/wait.h"
@@ -124,33 +127,24 @@ INSTANTIATE_TEST_SUITE_P(Modes, TavroUnitsTest,
                          ::testing::Values(UnitsMode{"Threads", true}, UnitsMode{"MainLoop", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A spreadsheet request for station 1 goes to station 1's unit only: with
-// the units' threads on and off, while that unit, another unit (held by its
-// second trigger) or none is connected.
-enum class Connected { own, other, none };
-struct RequestCase {
-  const char* name;
-  bool threads;
-  Connected connected;
-};
-void PrintTo(const RequestCase& c, std::ostream* out) { *out << c.name; }
-
-class TavroUnitRequestTest : public TavroSheetTest, public ::testing::WithParamInterface<RequestCase> {
+// Three units, each held by its second trigger V(150 + n) for as long as
+// it is on, and saying so by its connected event V(200 + n).
+class TavroHeldUnitsTest : public TavroSheetTest {
  protected:
   static int held_event(int station) { return 150 + station; }
   static int connected_event(int station) { return 200 + station; }
 
-  void prepare_work() override {
+  void prepare_units(bool threads, std::int16_t max_units) {
     for (int i = 0; i < kUnits; ++i) {
       plcsim::SimulatorOptions options;
       options.tcp_server = plcsim::TcpAddress{"127.0.0." + std::to_string(i + 2), 0};
       units_[static_cast<std::size_t>(i)] = std::make_unique<plcsim::Simulator>(options);
       ASSERT_TRUE(units_[static_cast<std::size_t>(i)]->start().ok());
     }
-    use_ethernet(GetParam().threads);
+    use_ethernet(threads);
     if (HasFatalFailure()) return;
     sf::EtherGeneralRecord general{};
-    general.max_units = 1;
+    general.max_units = max_units;
     std::vector<sf::EtherStationRecord> records(64);
     for (int i = 0; i < kUnits; ++i) {
       sf::EtherStationRecord& u = records[static_cast<std::size_t>(i)];
@@ -170,22 +164,56 @@ class TavroUnitRequestTest : public TavroSheetTest, public ::testing::WithParamI
     testsupport::write_file(layout_.work_folder / "W_Ether.plc", mkwork::ether_file_image(general, records));
   }
 
-  bool wrote(int unit) {
+  // Holds station `station`'s unit and waits until it is connected.
+  void hold(int station) {
+    ASSERT_TRUE(sheet_->set_event(static_cast<std::int16_t>(held_event(station)), true));
+    ASSERT_TRUE(testsupport::eventually([&] { return event_on(connected_event(station)); }, kShowMs))
+        << "unit " << station << " is connected\n" << message_log();
+  }
+
+  // Whether unit `unit` (0-based) was sent a frame that begins with `start`
+  // and holds `part`.
+  bool got(int unit, std::string_view start, std::string_view part = {}) {
     for (const auto& e : units_[static_cast<std::size_t>(unit)]->frame_log().entries(plcsim::Direction::received)) {
-      if (e.text.find("#WD") != std::string::npos) return true;
+      if (e.text.starts_with(start) && e.text.find(part) != std::string::npos) return true;
     }
     return false;
+  }
+
+  // Every frame unit `unit` was sent, a line each.
+  std::string sent(int unit) {
+    std::string text;
+    for (const auto& e : units_[static_cast<std::size_t>(unit)]->frame_log().entries(plcsim::Direction::received)) {
+      text += e.text + "\n";
+    }
+    return text;
   }
 
   std::array<std::unique_ptr<plcsim::Simulator>, kUnits> units_;
 };
 
+// A spreadsheet request for station 1 goes to station 1's unit only: with
+// the units' threads on and off, while that unit, another unit (held by its
+// second trigger) or none is connected.
+enum class Connected { own, other, none };
+struct RequestCase {
+  const char* name;
+  bool threads;
+  Connected connected;
+};
+void PrintTo(const RequestCase& c, std::ostream* out) { *out << c.name; }
+
+class TavroUnitRequestTest : public TavroHeldUnitsTest, public ::testing::WithParamInterface<RequestCase> {
+ protected:
+  void prepare_work() override { prepare_units(GetParam().threads, 1); }
+
+  bool wrote(int unit) { return got(unit, "", "#WD"); }
+};
+
 TEST_P(TavroUnitRequestTest, ARequestGoesToItsStationsUnitOrIsRefused) {
   const int held = GetParam().connected == Connected::own ? 1 : GetParam().connected == Connected::other ? 2 : 0;
   if (held != 0) {
-    ASSERT_TRUE(sheet_->set_event(static_cast<std::int16_t>(held_event(held)), true));
-    ASSERT_TRUE(testsupport::eventually([&] { return event_on(connected_event(held)); }, kShowMs))
-        << "unit " << held << " is connected\n" << message_log();
+    ASSERT_NO_FATAL_FAILURE(hold(held));
   }
   const fs::path output = testsupport::make_temp_dir("request") / "request.txt";
   platform::Process& request = start_program("sheetctl", {"request", "2", "1", "DT7", "--value", "5"}, output);
@@ -215,6 +243,107 @@ INSTANTIATE_TEST_SUITE_P(
                       RequestCase{"ThreadsAnotherUnit", true, Connected::other},
                       RequestCase{"ThreadsNoUnit", true, Connected::none}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An event's exchanges with station 1 go to station 1's unit only, with the
+// units' threads on and off, while station 2's unit was connected after it
+// (without the threads the main task was last opened for that one): an
+// interval timer switching R30 on, and the demo's file event V10 writing a
+// row of DT0 and DT1 into DEMO.1 and telling the PLC by its relay R31.
+enum class UnitEvent { timer, file_row };
+struct EventCase {
+  const char* name;
+  bool threads;
+  UnitEvent event;
+};
+void PrintTo(const EventCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr std::int16_t kV10 = 16;
+
+// The fields of a CSV line without their quotes.
+std::vector<std::string> csv_fields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  for (const char c : line) {
+    if (c == ',') {
+      fields.emplace_back();
+    } else if (c != '"' && c != '\r' && c != '\n') {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+class TavroUnitEventTest : public TavroHeldUnitsTest, public ::testing::WithParamInterface<EventCase> {
+ protected:
+  void prepare_work() override {
+    prepare_units(GetParam().threads, 2);
+    if (HasFatalFailure()) return;
+    const fs::path work = layout_.work_folder;
+    sf::IntervalRecord timer{};
+    timer.interval_seconds = 1;
+    timer.station = 1;
+    timer.kind = 1;
+    timer.number = 0x30;
+    timer.output_form = 1;  // switched on
+    patch(work / sf::names::kIntervalTimers, sizeof(sf::PlcFileHeader) + sizeof timer, timer);
+    sf::FileTriggerRecord trigger{};
+    trigger.enabled = 1;
+    trigger.trigger_kind = sf::kFileTriggerEvent;
+    trigger.station = 1;
+    std::strcpy(trigger.trigger_number, "10");
+    std::strcpy(trigger.trigger_device, "V10");
+    trigger.relay_flag = 1;
+    trigger.relay_station = 1;
+    std::memcpy(trigger.relay_name, "R", 1);
+    std::strcpy(trigger.relay_number, "31");
+    std::strcpy(trigger.relay_device, "R31");
+    std::strcpy(trigger.message, "Row of station 1");
+    patch(work / sf::names::kFileTriggers, sizeof(sf::PlcFileHeader), trigger);
+    // Each unit's PLC holds other values: a row shows where it was read.
+    for (int i = 0; i < kUnits; ++i) {
+      plcsim::PlcModel& model = units_[static_cast<std::size_t>(i)]->model();
+      model.set_word(1, plcsim::Area::DT, 0, static_cast<std::uint16_t>(100 * (i + 1) + 1));
+      model.set_word(1, plcsim::Area::DT, 1, static_cast<std::uint16_t>(100 * (i + 1) + 2));
+    }
+  }
+};
+
+TEST_P(TavroUnitEventTest, AnEventReachesItsStationThroughItsOwnUnitOnly) {
+  ASSERT_NO_FATAL_FAILURE(hold(1));
+  ASSERT_NO_FATAL_FAILURE(hold(2));
+  if (GetParam().event == UnitEvent::timer) {
+    ASSERT_TRUE(exchange([&] { return sheet_->cyclic(2, 1, 1, kAnswerMs); }).answered());
+    EXPECT_TRUE(testsupport::eventually([&] { return units_[0]->model().contact(1, plcsim::Area::R, 0x30); }, kShowMs))
+        << "R30 switched on in station 1's PLC\n" << message_log();
+    EXPECT_FALSE(units_[1]->model().contact(1, plcsim::Area::R, 0x30)) << "nor in station 2's";
+  } else {
+    ASSERT_TRUE(sheet_->set_event(kV10, true));
+    const fs::path demo = layout_.work_folder / "DEMO.1";
+    ASSERT_TRUE(testsupport::eventually([&] { return fs::exists(demo) && fs::file_size(demo) > 0; }, kShowMs))
+        << message_log();
+    const std::vector<std::string> fields = csv_fields(testsupport::read_file(demo));
+    ASSERT_EQ(fields.size(), 4u) << testsupport::read_file(demo);
+    EXPECT_EQ(fields[2], "101") << "DT0 of station 1's PLC";
+    EXPECT_EQ(fields[3], "102") << "DT1 of station 1's PLC";
+    EXPECT_TRUE(testsupport::eventually([&] { return got(0, "%01#WC", "R0031"); }, kShowMs))
+        << "the informing relay is written to station 1's PLC";
+  }
+  // The other units were sent nothing for station 1 but the link area's
+  // reads (its relay rows and link registers are read through whichever
+  // unit is connected).
+  for (int unit = 1; unit < kUnits; ++unit) {
+    EXPECT_FALSE(got(unit, "%01#WC")) << "no contact of station 1 written through unit " << unit + 1 << "\n"
+                                      << sent(unit);
+    EXPECT_FALSE(got(unit, "%01#RDD")) << "no data word of station 1 read through unit " << unit + 1 << "\n"
+                                       << sent(unit);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TavroUnitEventTest,
+                         ::testing::Values(EventCase{"MainLoopTimer", false, UnitEvent::timer},
+                                           EventCase{"MainLoopFileRow", false, UnitEvent::file_row},
+                                           EventCase{"ThreadsTimer", true, UnitEvent::timer},
+                                           EventCase{"ThreadsFileRow", true, UnitEvent::file_row}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The server mode: the unit is a data-logger unit of W_DLUDATA.PLC,
 // reached at the address it last called in from (commonlib's shared list,

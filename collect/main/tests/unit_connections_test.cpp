@@ -554,6 +554,37 @@ TEST_F(UnitThreadTest, AThreadStoppedWithTheProgramClosesItsUnit) {
   EXPECT_EQ(app_->connected_count.load(), 0);
 }
 
+// A stopped thread leaves its station taken as answering while its unit is
+// no longer connected: an event's exchange with the station is refused and
+// said (message 301), and goes through no other record; the file event's
+// row keeps the station's columns empty.
+TEST_F(UnitThreadTest, AStationsEventsAreRefusedOnceItsUnitIsNoLongerConnected) {
+  start_threads({unit(1)});
+  model_.set_word(1, plcsim::Area::DT, 0, 1234);
+  SheetSetEvent(static_cast<std::int16_t>(second_event(1)), 1);
+  app_->ether.Step();
+  ASSERT_TRUE(run_until([&] { return state(1).state.load() == tavro::unit_state::kAnnounced; }));
+  app_->StopThreads();
+  ASSERT_EQ(app_->work.station_state[1], plctools::kStationAnswers) << "as the events see it";
+  recorder_->clear();
+  const std::string refused = "Station 1: its Ethernet unit is not connected; the request was not sent.";
+
+  // The demo's file event V10: a row of DT0 and DT1 of station 1.
+  SheetSetEvent(16, 1);
+  EXPECT_EQ(app_->cFile.CheckFileEvents(0), 1);
+  EXPECT_EQ(testsupport::read_file(work("DEMO.1")), "\"12/13/2026\",\"01:02:03\",\"\",\"\"\r\n");
+  EXPECT_EQ(sheet_->message(sheetlink::kChannelError)->text, refused);
+  SheetShowError(sheetlink::kShowTextOnly, "-");
+
+  // Interval timer 2 pulses R0 of station 1 every second.
+  app_->cTimer.ApplyCyclicCommand(2, 1, 1);
+  env_.local.second += 2;
+  app_->cTimer.CheckTimers();
+  EXPECT_EQ(sheet_->message(sheetlink::kChannelError)->text, refused);
+
+  EXPECT_EQ(recorder_->summaries(), std::vector<std::string>{}) << "no exchange at all";
+}
+
 TEST(UnitNames, ALongNameIsCutWithoutLeavingHalfACharacter) {
   struct Case {
     std::string name;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "app/tavro_app.h"
 #include "app/texts.h"
@@ -491,6 +492,11 @@ std::vector<ItemValue> CFile::ReadItemValues(int task, const ProcessRecord& proc
     }
     int code = 0;
     bool read = false;
+    // The run's exchanges: on the Ethernet unit ports through the station's
+    // own unit only, elsewhere on the task's record.
+    std::optional<StationLine> line;
+    plclink::OpenRecord* record = &open;
+    plctools::PlcWorkBlock* block_work = &work;
     if (board && station >= 0 && station < plctools::kStations &&
         app_.StationEnable[station] == 1) {
       for (DeviceReadItem& r : registers) {
@@ -512,19 +518,29 @@ std::vector<ItemValue> CFile::ReadItemValues(int task, const ProcessRecord& proc
     } else if (listed && StationAnswers(work, station)) {
       words.insert(words.end(), registers.begin(), registers.end());
       registers.clear();
-      ReadListCaches caches;
-      ReadListSettings settings{app_.settings.succession, app_.settings.read_command};
-      code = ReadDeviceLists(words, {}, PlcTarget{&work, &open, static_cast<std::int16_t>(station)},
-                             settings, caches);
-      read = true;
+      line.emplace(app_, static_cast<std::int16_t>(station), &open, "CFile RunFileProcess");
+      if (line->record() == nullptr) {
+        // Nothing is read: the run's columns stay empty.
+        line->ShowMissing(app_, static_cast<std::int16_t>(station));
+      } else {
+        record = line->record();
+        block_work = line->work();
+        ReadListCaches caches;
+        ReadListSettings settings{app_.settings.succession, app_.settings.read_command};
+        code = ReadDeviceLists(words, {}, PlcTarget{block_work, record, static_cast<std::int16_t>(station)},
+                               settings, caches);
+        read = true;
+      }
     }
     if (code != 0) {
       char text[COMMONLIB_NETERR_TEXT_SIZE] = {};
-      if (commonlib_K_neterr(static_cast<std::int16_t>(station), work.command,
+      if (commonlib_K_neterr(static_cast<std::int16_t>(station), block_work->command,
                              static_cast<std::int16_t>(code), app_.settings.language, text) != 0) {
         SheetShowError(sheetlink::kShowTextOnly, text);
       }
-      if (StationAnswers(work, station)) {
+      if (line) {
+        if (StationAnswers(*block_work, station)) ProbeKeepingState(app_, *line, static_cast<std::int16_t>(station));
+      } else if (StationAnswers(work, station)) {
         app_.ProbeStation(static_cast<std::int16_t>(station));
         work.station_state[station] = plctools::kStationAnswers;
       }
@@ -559,12 +575,12 @@ std::vector<ItemValue> CFile::ReadItemValues(int task, const ProcessRecord& proc
                       low | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(got[1])) << 16))
                 : static_cast<std::int32_t>(got[0]);
         if (station >= 0 && station < plctools::kStations &&
-            work.link_type[station] == plctools::kLinkTypeUnsigned) {
+            block_work->link_type[station] == plctools::kLinkTypeUnsigned) {
           raw = low;
         }
         value.value = item.data_type == process_item::kFloat ? std::bit_cast<float>(raw) : raw;
         if (item.conversion >= 1) {
-          if (FormulaApply(&work, &open, static_cast<std::int16_t>(station), item.conversion, 0,
+          if (FormulaApply(block_work, record, static_cast<std::int16_t>(station), item.conversion, 0,
                            &value.value) != 0) {
             value.value = 0;
           }

@@ -39,8 +39,22 @@ bool StationAnswers(const plctools::PlcWorkBlock& work, int station) {
          work.station_state[station] == plctools::kStationAnswers;
 }
 
-void ReportEventWriteError(CTavroApp& app, int code) {
-  plctools::PlcWorkBlock& work = app.work;
+void ProbeKeepingState(CTavroApp& app, const StationLine& line, std::int16_t station) {
+  plctools::PlcWorkBlock& work = *line.work();
+  if (station < 0 || station >= plctools::kStations) return;
+  // The probe only refreshes what the station says of itself; whether the
+  // events go on writing to it stays as it was.
+  const std::int16_t before = work.station_state[station];
+  if (line.through_thread()) {
+    PlcCheckStation(&work, line.record(), station);
+  } else {
+    app.ProbeStation(station);
+  }
+  work.station_state[station] = before;
+}
+
+void ReportEventWriteError(CTavroApp& app, int code, const StationLine* line) {
+  plctools::PlcWorkBlock& work = line != nullptr ? *line->work() : app.work;
   char text[COMMONLIB_NETERR_TEXT_SIZE] = {};
   if (commonlib_K_neterr(work.node, work.command, static_cast<std::int16_t>(code),
                          app.settings.language, text) == 0) {
@@ -48,9 +62,11 @@ void ReportEventWriteError(CTavroApp& app, int code) {
   }
   SheetShowError(sheetlink::kShowTextOnly, text);
   const std::int16_t node = work.node;
+  if (line != nullptr) {
+    ProbeKeepingState(app, *line, node);
+    return;
+  }
   if (node < 0 || node >= plctools::kStations) return;
-  // The probe only refreshes what the station says of itself; whether the
-  // events go on writing to it stays as it was.
   const std::int16_t before = work.station_state[node];
   app.ProbeStation(node);
   work.station_state[node] = before;
@@ -81,12 +97,20 @@ void ShowReadError(CTavroApp& app, const std::string& text, const std::string& c
 
 namespace {
 
+// The relay is written on its station's line: on the Ethernet unit ports
+// through that station's unit only (a unit that is not connected is a
+// failed write, said and tried again), elsewhere on the task's record.
 bool WriteRelay(CTavroApp& app, const InformingEntry& entry, plclink::OpenRecord& open,
                 std::int16_t value) {
-  const int code = PlcWriteBit(&app.work, &open, entry.relay_station, entry.relay_kind, -1,
+  const StationLine line(app, entry.relay_station, &open, "Informing WriteRelay");
+  if (line.record() == nullptr) {
+    line.ShowMissing(app, entry.relay_station);
+    return false;
+  }
+  const int code = PlcWriteBit(line.work(), line.record(), entry.relay_station, entry.relay_kind, -1,
                                entry.relay_number, value);
   if (code == 0) return true;
-  ReportEventWriteError(app, code);
+  ReportEventWriteError(app, code, &line);
   return false;
 }
 

@@ -15,6 +15,7 @@
 #include "plclink/codes.h"
 #include "plclink/records.h"
 #include "plctools/records.h"
+#include "requests/station_line.h"
 #include "sheetlink/records.h"
 
 namespace tavro {
@@ -37,9 +38,14 @@ bool EventOn(const sheetlink::EventTable& events, int number);
 sheetlink::EventTable ReadEventTable();
 bool StationAnswers(const plctools::PlcWorkBlock& work, int station);
 
-// A failed PLC write of an event: the network-error text to the error
-// channel, and the station probed once more with its state word kept.
-void ReportEventWriteError(CTavroApp& app, int code);
+// `station` probed again through `line` (a polling thread's record, or
+// the station's record as ever), its state word in the line's work block
+// kept as it was: whether the events go on using it does not change.
+void ProbeKeepingState(CTavroApp& app, const StationLine& line, std::int16_t station);
+// A failed PLC exchange of an event: the network-error text of the work
+// block it went through to the error channel, and the station probed once
+// more with its state word kept. Without a line: the application's block.
+void ReportEventWriteError(CTavroApp& app, int code, const StationLine* line = nullptr);
 
 // A settings file's path in the work folder, found without regard to case.
 std::string WorkFile(CTavroApp& app, const char* name);

@@ -95,18 +95,23 @@ void CTimer::PrimeTimers() {
 }
 
 void CTimer::Fire(std::int16_t station, std::int16_t kind, std::int16_t number, std::int16_t form) {
-  int code = 0;
-  if (form == 0) {
+  if (kind == kTriggerEvent) {
     // A pulse is never given to an event.
-    if (kind == kTriggerEvent || !StationAnswers(app_.work, station)) return;
-    code =
-        PlcPulseBit(&app_.work, &app_.MainTask, station, kind, number, app_.settings.pulse_width);
-  } else if (kind == kTriggerEvent) {
-    SheetSetEvent(number, 1);
-  } else if (StationAnswers(app_.work, station)) {
-    code = PlcWriteBit(&app_.work, &app_.MainTask, station, kind, -1, number, 1);
+    if (form != 0) SheetSetEvent(number, 1);
+    return;
   }
-  if (code != 0) ReportEventWriteError(app_, code);
+  if (!StationAnswers(app_.work, station)) return;
+  // On the Ethernet unit ports only the station's own unit is written; one
+  // that is not connected is a failed write, said on the error channel.
+  const StationLine line(app_, station, &app_.MainTask, "CTimer CheckTimers");
+  if (line.record() == nullptr) {
+    line.ShowMissing(app_, station);
+    return;
+  }
+  const int code = form == 0 ? PlcPulseBit(line.work(), line.record(), station, kind, number,
+                                           app_.settings.pulse_width)
+                             : PlcWriteBit(line.work(), line.record(), station, kind, -1, number, 1);
+  if (code != 0) ReportEventWriteError(app_, code, &line);
 }
 
 void CTimer::CheckTimers() {

@@ -180,16 +180,28 @@ void CEMailProc::ReportNotQueued(int index, int code) {
 
 bool CEMailProc::WriteRelay(const CMailData& definition, std::int16_t value) {
   const CMailData::RelayDevice relay = definition.GetRelayDevice();
-  const int code = PlcWriteBit(&app_.work, &app_.MainTask, relay.node, relay.kind, -1, relay.number, value);
+  // On the Ethernet unit ports only the station's own unit is written; one
+  // that is not connected is a failed write, said and tried again.
+  const StationLine line(app_, relay.node, &app_.MainTask, "CEMailProc SendPendingMails");
+  if (line.record() == nullptr) {
+    line.ShowMissing(app_, relay.node);
+    return false;
+  }
+  plctools::PlcWorkBlock& work = *line.work();
+  const int code = PlcWriteBit(&work, line.record(), relay.node, relay.kind, -1, relay.number, value);
   if (code == 0) return true;
   char text[COMMONLIB_NETERR_TEXT_SIZE] = {};
-  if (commonlib_K_neterr(app_.work.node, app_.work.command, static_cast<std::int16_t>(code),
-                         app_.settings.language, text) != 0) {
+  if (commonlib_K_neterr(work.node, work.command, static_cast<std::int16_t>(code), app_.settings.language, text) !=
+      0) {
     SheetShowError(sheetlink::kShowTextOnly, text);
     // The station is taken as not answering until it is probed again, so
-    // that its relay-triggered definitions wait for it.
-    const std::int16_t node = app_.work.node;
-    if (node >= 0 && node < plctools::kStations) app_.work.station_state[node] = plctools::kStationSilent;
+    // that its relay-triggered definitions wait for it (in the block the
+    // write went through, and in the one they are checked against).
+    const std::int16_t node = work.node;
+    if (node >= 0 && node < plctools::kStations) {
+      work.station_state[node] = plctools::kStationSilent;
+      app_.work.station_state[node] = plctools::kStationSilent;
+    }
   }
   return false;
 }

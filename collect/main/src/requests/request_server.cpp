@@ -141,16 +141,8 @@ bool RequestServer::Reachable(const SheetRequest& r) {
   // Station 255 goes to the stations that answer, each on its own line.
   if (!reaches_plc || r.station < 0 || r.station >= kAllStations) return true;
   const StationLine& line = LineOf(r.station);
-  switch (line.missing()) {
-    case StationLine::Missing::none: return true;
-    case StationLine::Missing::unit_not_connected:
-      SheetShowError(sheetlink::kShowTextOnly, with_number(app_.Message(msg::kUnitNotConnected), r.station).c_str());
-      return false;
-    case StationLine::Missing::thread_busy:
-      SheetShowError(sheetlink::kShowTextOnly, app_.Message(msg::kTimedOut).c_str());
-      return false;
-  }
-  return false;
+  line.ShowMissing(app_, r.station);
+  return line.missing() == StationLine::Missing::none;
 }
 
 void RequestServer::ReportError(std::int16_t station, int code) {

@@ -1,6 +1,8 @@
 #include "requests/station_line.h"
 
 #include "app/tavro_app.h"
+#include "app/texts.h"
+#include "sheetlink/sheetlink.h"
 #include "threads/tavro_thread.h"
 
 namespace tavro {
@@ -11,15 +13,18 @@ constexpr std::int16_t kAllStations = 255;
 
 }  // namespace
 
-StationLine::StationLine(CTavroApp& app, std::int16_t station) : work_(&app.work) {
-  // Station 255 is no station of its own: its writes go to each station
-  // that answers, on that station's line; what else it needs (a formula)
-  // takes the main task, as ever.
-  if (station == kAllStations) {
-    record_ = &app.MainTask;
+StationLine::StationLine(CTavroApp& app, std::int16_t station, plclink::OpenRecord* task, const char* place)
+    : work_(&app.work) {
+  const bool units = ethernet_unit_port(app.MainTask.port_kind);
+  // Off the Ethernet unit ports an event keeps its task's record. Station
+  // 255 is no station of its own: its writes go to each station that
+  // answers, on that station's line; what else it needs (a formula) takes
+  // the task's record (a request's: the main task), as ever.
+  if ((task != nullptr && !units) || station == kAllStations) {
+    record_ = task != nullptr ? task : &app.MainTask;
     return;
   }
-  const bool unit_threads = app.settings.ether_thread_mode != 0 && ethernet_unit_port(app.MainTask.port_kind);
+  const bool unit_threads = app.settings.ether_thread_mode != 0 && units;
   if (!unit_threads || app.alarm.CallerRecord(station) != nullptr) {
     record_ = app.StationRecord(station);
     if (record_ == nullptr) missing_ = Missing::unit_not_connected;
@@ -36,7 +41,7 @@ StationLine::StationLine(CTavroApp& app, std::int16_t station) : work_(&app.work
   }
   held_ = thread;
   if (!thread->Hold(kThreadWaitMs)) {
-    app.LogTimeOut("App ServeRequests");
+    app.LogTimeOut(place);
     missing_ = Missing::thread_busy;
     return;
   }
@@ -51,6 +56,16 @@ StationLine::StationLine(CTavroApp& app, std::int16_t station) : work_(&app.work
 
 StationLine::~StationLine() {
   if (held_ != nullptr) held_->Release();
+}
+
+void StationLine::ShowMissing(CTavroApp& app, std::int16_t station) const {
+  switch (missing_) {
+    case Missing::none: return;
+    case Missing::unit_not_connected:
+      SheetShowError(sheetlink::kShowTextOnly, with_number(app.Message(msg::kUnitNotConnected), station).c_str());
+      return;
+    case Missing::thread_busy: SheetShowError(sheetlink::kShowTextOnly, app.Message(msg::kTimedOut).c_str()); return;
+  }
 }
 
 }  // namespace tavro
