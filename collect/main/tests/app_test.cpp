@@ -405,6 +405,9 @@ TEST_F(RunningAppTest, NoWorkerStepRunsBesideAJobAndNestedHoldsKeepTheWorkerHeld
   EXPECT_EQ(app_->worker()->steps(), steps);
   app_->ReleaseWorker();
   EXPECT_FALSE(app_->worker_held());
+  // The worker sleeps until the collection is due again.
+  env_.ticks += 5;
+  app_->OnMainTick();
   EXPECT_TRUE(testsupport::eventually([&] { return app_->worker()->steps() > steps; }));
 
   app_->OnClose();

@@ -146,7 +146,7 @@ bool CTavroApp::InitInstance() {
 
   // 16. The worker, unless one thread per Ethernet connection polls.
   if (settings.ether_thread_mode == 0) {
-    worker_ = std::make_unique<Worker>([this] { WorkerStep(); });
+    worker_ = std::make_unique<Worker>([this] { return WorkerStep(); });
     worker_->start();
   }
 
@@ -558,8 +558,12 @@ std::int32_t CTavroApp::OnFrameMessage(const platform::IncomingMessage& m) {
       break;
     }
     case sheetlink::kCollectStop: {
-      std::lock_guard lock(shared_mutex_);
-      flags.collect = 0;
+      {
+        std::lock_guard lock(shared_mutex_);
+        flags.collect = 0;
+      }
+      // A stop is wound down at once.
+      if (worker_) worker_->wake();
       break;
     }
     case sheetlink::kCyclicCommand: flags.cyclic = 1; break;
@@ -654,8 +658,14 @@ int CTavroApp::ServeMessageFlags() {
 
 void CTavroApp::UpdateTickTimers() {
   const std::uint32_t now = env_.tick();
-  std::lock_guard lock(shared_mutex_);
-  update_tick_timers(timers, now);
+  bool collect_due = false;
+  {
+    std::lock_guard lock(shared_mutex_);
+    update_tick_timers(timers, now);
+    collect_due = timers[timer::kCollect].expired != 0;
+  }
+  // The worker sleeps until the collection is due.
+  if (collect_due && worker_) worker_->wake();
 }
 
 namespace {
@@ -886,14 +896,17 @@ int CTavroApp::MacroRequestsComplete() {
   return channels[kMacroChannel].idle() && cMacro.RequestsComplete() ? 1 : 0;
 }
 
-void CTavroApp::WorkerStep() {
+bool CTavroApp::WorkerStep() {
   {
     std::lock_guard lock(shared_mutex_);
     // A stop is wound down at once, whatever the timer says.
-    if (timers[timer::kCollect].expired == 0 && flags.collect != 0) return;
+    if (timers[timer::kCollect].expired == 0 && flags.collect != 0) return false;
     timers[timer::kCollect].expired = 0;
   }
   CollectionDecision();
+  // A stop hand-over runs its steps one after the other until it is reported.
+  const CollectState collect = collect_state();
+  return collect.on == 0 && collect.stop_pending != 0 && collection.stop_reported.load() == 0;
 }
 
 void CTavroApp::CollectionDecision() {
@@ -1052,8 +1065,11 @@ void CTavroApp::ClearStopPending() {
 }
 
 void CTavroApp::SetStopPending() {
-  std::lock_guard lock(shared_mutex_);
-  flags.stop_pending = 1;
+  {
+    std::lock_guard lock(shared_mutex_);
+    flags.stop_pending = 1;
+  }
+  if (worker_) worker_->wake();
 }
 
 bool CTavroApp::WaitLinkStateTaken(const char* place) {

@@ -127,7 +127,8 @@ class CTavroApp {
   // expired.
   bool TakeTimer(int index);
   void DispatchJobs();
-  void WorkerStep();
+  // One step of the worker; true when another one is due at once.
+  bool WorkerStep();
 
   void CheckStations(std::int16_t store);
   std::int16_t ProbeStation(std::int16_t station);
