@@ -43,6 +43,9 @@ class ScriptedEnvironment : public tavro::Environment {
     questions.push_back({text, caption});
     return answer_ok;
   }
+  // A close that outlasts its time ends the process: here it is noted.
+  void end_now(int code) override { ended_now = code; }
+  std::atomic<int> ended_now = -1;
   std::atomic<std::uint32_t> ticks = 1000;
   // The local time the program sees (a Sunday).
   platform::LocalTime local{2026, 12, 13, 1, 2, 3, 0, 0};

@@ -300,6 +300,7 @@ void SheetCommands::RestartThreadsWithStop() {
 std::int16_t SheetCommands::CloseFromSheet() {
   if (app_.operating.load() != 0) {
     if (!app_.environment().question_box(app_.Message(msg::kCloseWhileOperating), kProgramName)) {
+      app_.CloseRefused();
       return kCloseRefused;
     }
     app_.operating = 0;
@@ -319,7 +320,7 @@ std::int16_t SheetCommands::CloseFromSheet() {
   answered_ = true;
   SheetSetMainWindow(0);
   // The frame closes on the next turn of the loop.
-  if (!platform::post_message(app_.frame_id(), platform::kMsgClose, 0, 0)) app_.OnClose();
+  if (!platform::post_message(app_.frame_id(), platform::kMsgClose, 0, 0)) app_.RequestClose();
   app_.stop_loop = 1;
   return 0;
 }
