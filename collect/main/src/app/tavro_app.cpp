@@ -756,6 +756,7 @@ void CTavroApp::OnMainTick() {
   }
   const int served = ServeMessageFlags();
   if (served == 0) return;
+  commands.StopHandOverStep();
   UpdateTickTimers();
   DispatchJobs();
   ReleaseWorker();
@@ -1347,6 +1348,9 @@ void CTavroApp::StopWorker() {
 void CTavroApp::PauseThreads() {
   threads_paused = 1;
   for (auto& thread : EtherThreadList) thread->RequestPause();
+  // A thread may wait to publish its cycle; the spreadsheet side cannot
+  // answer the last hand-over while the command that pauses is open.
+  channels[kDisplayChannel].clear();
   for (auto& thread : EtherThreadList) {
     if (!thread->WaitPaused(kThreadWaitMs)) LogTimeOut("App PauseThreads");
   }
