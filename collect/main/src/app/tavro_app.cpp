@@ -760,6 +760,7 @@ void CTavroApp::OnMainTick() {
   UpdateTickTimers();
   DispatchJobs();
   ReleaseWorker();
+  mail_manager.Step();
   if (mail_enabled != 0 && operating != 0 && !closing()) received_mails.PickUpReceivedMails();
 }
 

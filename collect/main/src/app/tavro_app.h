@@ -35,6 +35,7 @@
 #include "loop/tick_timers.h"
 #include "loop/worker.h"
 #include "mail/email_proc.h"
+#include "mail/mail_manager.h"
 #include "mail/received_mails.h"
 #include "modem/modem_call.h"
 #include "platform/endpoint.h"
@@ -324,6 +325,8 @@ class CTavroApp {
   CEMailProc cMail{*this};
   // The received command mails.
   ReceivedMails received_mails{*this};
+  // The mail manager's close and start.
+  MailManagerControl mail_manager{*this};
   // 1 when the mail definitions switch e-mail on.
   std::uint8_t mail_enabled = 0;
   // The file-request hand-over of the main loop (link channel 2): the

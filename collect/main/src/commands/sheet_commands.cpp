@@ -52,9 +52,9 @@ std::int16_t SheetCommands::LsExcelSendCommand(const SheetCommandRecord& record)
       StoreNames(record);
       const std::int16_t result = ReloadOperation(sheetlink::kCommandStart, true, name);
       // The old mail manager has to be gone before a new one starts, or the
-      // new one finds its mutex and ends at once.
-      CloseMailManager(app_);
-      if (app_.mail_enabled != 0) StartMailManager(app_);
+      // new one finds its mutex and ends at once: the main loop waits for
+      // that over its passes.
+      app_.mail_manager.Close(app_.mail_enabled != 0);
       app_.cMail.ChangeStates(mail_state::kTriggered, mail_state::kIdle);
       return result;
     }
@@ -83,7 +83,7 @@ std::int16_t SheetCommands::LsExcelSendCommand(const SheetCommandRecord& record)
       app_.operating = 0;
       app_.SetSheetBusy(1);
       for (LinkChannel& channel : app_.channels) channel.state = link_state::kIdle;
-      CloseMailManager(app_);
+      app_.mail_manager.Close(false);
       app_.read_caches.clear();
       return 0;
     default:
