@@ -80,6 +80,9 @@ class RecordingCore : public tavro::CoreCalls {
     calls.push_back({"watch", -1});
     return 0;
   }
+  // Whether the main task's manager still runs.
+  bool manager_running(const plclink::OpenRecord*) override { return manager_alive; }
+  bool manager_alive = true;
   // The modem line: dial results in turn (0 once they are used up), what
   // the modem says in turn (nothing once used up), and the line bits.
   int dial(plclink::OpenRecord*, const char* text) override {

@@ -383,6 +383,64 @@ TEST_F(RunningAppTest, CheckStationsWithStoreSearchesOnceForTheFirstStationAndSe
   EXPECT_EQ(core_.calls, (std::vector<CoreCall>{{"route 1", 0}})) << "no search without store";
 }
 
+TEST_F(RunningAppTest, AMainTaskWhoseManagerEndedIsOpenedAgainByTheNextStationCheckReconnectionOrStart) {
+  start("[PLC]\r\nAUTORECO=1\r\nRECOTIME=1\r\n");
+  sheetlink::SheetCommandRecord start_command{};
+  start_command.type = sheetlink::kCommandStart;
+  std::strcpy(start_command.sheet, "DEMO_Sheet1");
+  struct Case {
+    const char* name;
+    std::function<void()> trigger;
+  };
+  const Case cases[] = {
+      {"a station check", [&] {
+         post(sheetlink::kStationCheck);
+         app_->OnMainTick();
+       }},
+      {"the automatic reconnection", [&] {
+         env_.ticks += 60001;
+         app_->OnMainTick();
+       }},
+      {"command 1", [&] {
+         app_->HoldWorker();
+         app_->commands.LsExcelSendCommand(start_command);
+         app_->ReleaseWorker();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Its manager still runs: nothing is opened again.
+    recorder_->clear();
+    c.trigger();
+    EXPECT_EQ(recorder_->count(CallKind::open), 0);
+    // It has ended: the task is forgotten and opened again, which starts a
+    // new manager; what happened is written to Message.log.
+    core_.manager_alive = false;
+    recorder_->clear();
+    c.trigger();
+    core_.manager_alive = true;
+    EXPECT_EQ(recorder_->count(CallKind::close), 1);
+    EXPECT_EQ(recorder_->count(CallKind::open), 1);
+    EXPECT_EQ(app_->main_open, 1);
+    EXPECT_NE(message_log().find("App ReopenMainTask[-10006:The communication manager has ended.]"), std::string::npos)
+        << message_log();
+    fs::remove(tavro::message_log_path(layout_.work_folder));
+  }
+  // An open that fails is tried again at the next station check.
+  core_.manager_alive = false;
+  memory_->fail_call(CallKind::open, 1, plclink::kErrManagerStart);
+  recorder_->clear();
+  post(sheetlink::kStationCheck);
+  app_->OnMainTick();
+  core_.manager_alive = true;
+  EXPECT_EQ(app_->main_open, 0);
+  EXPECT_NE(message_log().find("App ReopenMainTask[-10005:"), std::string::npos) << message_log();
+  post(sheetlink::kStationCheck);
+  app_->OnMainTick();
+  EXPECT_EQ(recorder_->count(CallKind::open), 2);
+  EXPECT_EQ(app_->main_open, 1);
+}
+
 TEST_F(RunningAppTest, NoWorkerStepRunsBesideAJobAndNestedHoldsKeepTheWorkerHeld) {
   start("[TIME]\r\nDISPTIME=0\r\n");
   // Passes with station checks, whose own hold is nested in the pass's;

@@ -48,6 +48,7 @@ constexpr std::int16_t kUnitKindServer = 2;
 // units as not of the Ethernet type.
 constexpr std::int16_t kUnitKindServerPlain = 3;
 constexpr std::int16_t kLinkTypeUnsigned = plctools::kLinkTypeUnsigned;
+constexpr const char* kManagerEndedText = "The communication manager has ended.";
 
 void set_name(char (&field)[kProgramKeyBytes], const char* name) {
   std::memset(field, 0, sizeof field);
@@ -342,41 +343,24 @@ bool CTavroApp::OpenMainConnection(std::string& error) {
     }
     return true;
   };
-  const std::uint32_t window = frame_id();
   switch (MainTask.port_kind) {
     case plclink::kPortSerial:
     case plclink::kPortUsb:
     case plclink::kPortEthernet: {
       if (ReadRelaySettings(0) != 0) return false;
-      int code = 0;
-      if (MainTask.port_kind == plclink::kPortEthernet) {
-        MainTask.unit_kind = MainTask.ip_auto == 1 ? kUnitKindNone : settings.ether_unit;
-        code = PlcOpenEther(window, &work, &MainTask, StationEnable.data());
-      } else {
-        MainTask.unit_kind = kUnitKindNone;
-        code = PlcOpen(window, &work, &MainTask);
-      }
+      const int code = OpenMainTask();
       if (code != 0) return failed(code);
-      main_open = 1;
-      MainTask.link_mode = kLinkModeWideStations;
       return link_part();
     }
     case plclink::kPortBoardH:
     case plclink::kPortBoardP: {
-      MainTask.unit_kind = kUnitKindNone;
-      int code = PlcOpen(window, &work, &MainTask);
-      if (code != 0) return failed(code);
-      main_open = 1;
-      code = PlcStartLink(&MainTask);
+      const int code = OpenMainTask();
       if (code != 0) return failed(code);
       return link_part();
     }
     case plclink::kPortModem: {
-      MainTask.unit_kind = kUnitKindNone;
-      const int code = PlcOpen(window, &work, &MainTask);
+      const int code = OpenMainTask();
       if (code != 0) return failed(code);
-      main_open = 1;
-      if (settings.modem65 != 0) core_.watch_modem_line(&MainTask);
       return true;
     }
     case plclink::kPortEthernet17:
@@ -397,6 +381,95 @@ bool CTavroApp::OpenMainConnection(std::string& error) {
     default:
       return true;
   }
+}
+
+bool CTavroApp::MainTaskOnPort() const {
+  switch (MainTask.port_kind) {
+    case plclink::kPortSerial:
+    case plclink::kPortUsb:
+    case plclink::kPortEthernet:
+    case plclink::kPortBoardH:
+    case plclink::kPortBoardP:
+    case plclink::kPortModem:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int CTavroApp::OpenMainTask() {
+  const std::uint32_t window = frame_id();
+  int code = 0;
+  switch (MainTask.port_kind) {
+    case plclink::kPortEthernet:
+      MainTask.unit_kind = MainTask.ip_auto == 1 ? kUnitKindNone : settings.ether_unit;
+      code = PlcOpenEther(window, &work, &MainTask, StationEnable.data());
+      if (code != 0) return code;
+      main_open = 1;
+      MainTask.link_mode = kLinkModeWideStations;
+      return 0;
+    case plclink::kPortSerial:
+    case plclink::kPortUsb:
+      MainTask.unit_kind = kUnitKindNone;
+      code = PlcOpen(window, &work, &MainTask);
+      if (code != 0) return code;
+      main_open = 1;
+      MainTask.link_mode = kLinkModeWideStations;
+      return 0;
+    case plclink::kPortBoardH:
+    case plclink::kPortBoardP:
+      MainTask.unit_kind = kUnitKindNone;
+      code = PlcOpen(window, &work, &MainTask);
+      if (code != 0) return code;
+      main_open = 1;
+      return PlcStartLink(&MainTask);
+    case plclink::kPortModem:
+      MainTask.unit_kind = kUnitKindNone;
+      code = PlcOpen(window, &work, &MainTask);
+      if (code != 0) return code;
+      main_open = 1;
+      if (settings.modem65 != 0) core_.watch_modem_line(&MainTask);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void CTavroApp::ReopenWhenManagerGone() {
+  if (!MainTaskOnPort() || closing()) return;
+  if (main_reopen_wanted_ == 0) {
+    if (main_open == 0 || core_.manager_running(&MainTask)) return;
+    // The manager ended (it was killed, or failed): the task went with it,
+    // and every exchange would fail until it is opened again, which starts
+    // a new manager.
+    char text[kErrorTextBytes] = {};
+    QorGetErrMsg(plclink::kErrManagerGone, text);
+    // Without the message files the text is still what happened.
+    if (text[0] == '\0') std::snprintf(text, sizeof text, "%s", kManagerEndedText);
+    SheetShowError(sheetlink::kShowTextOnly, text);
+    WriteMessageLog(place_text("App ReopenMainTask", plclink::kErrManagerGone, text), logcode::kMainTaskReopened);
+    main_reopen_wanted_ = 1;
+  }
+  HoldWorker();
+  // What the task of the manager that has gone left behind is forgotten.
+  if (MainTask.port_kind == plclink::kPortEthernet) {
+    PlcCloseEther(&MainTask, StationEnable.data());
+  } else {
+    PlcClose(&MainTask);
+  }
+  main_open = 0;
+  SheetShowMessage(sheetlink::kShowTextOnly, Message(msg::kConnecting).c_str());
+  const int code = OpenMainTask();
+  SheetShowMessage(sheetlink::kShowClose, nullptr);
+  if (code == 0) {
+    main_reopen_wanted_ = 0;
+  } else {
+    // Tried again at the next station check.
+    const std::string text = ConnectionErrorText(code);
+    SheetShowError(sheetlink::kShowTextOnly, text.c_str());
+    WriteMessageLog(place_text("App ReopenMainTask", code, text), logcode::kMainTaskReopened);
+  }
+  ReleaseWorker();
 }
 
 bool CTavroApp::OpenAlarmConnection(std::string& error) {
@@ -1391,6 +1464,8 @@ void CTavroApp::CheckStations(std::int16_t store) {
   const int kind = MainTask.port_kind;
   if (kind == plclink::kPortNone) return;
   HoldWorker();
+  // A station check finds the main task gone with its manager first.
+  ReopenWhenManagerGone();
   const bool ethernet_units = ethernet_unit_port(kind);
   bool first = true;
   bool route_pending = true;

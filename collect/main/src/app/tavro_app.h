@@ -166,6 +166,11 @@ class CTavroApp {
   bool WorkerStep();
 
   void CheckStations(std::int16_t store);
+  // When the main task's manager has ended (killed, or failed), the task is
+  // opened again, which starts a new one; the error window and Message.log
+  // say what happened. A failed open is tried again at the next call (a
+  // station check, the automatic reconnection, command 1).
+  void ReopenWhenManagerGone();
   std::int16_t ProbeStation(std::int16_t station);
   // Where the main loop's and the worker's exchanges with `station` go: the
   // alarm slot that has accepted its unit, else the main task.
@@ -395,6 +400,11 @@ class CTavroApp {
   bool StartLinkService();
   int OpenConnections();
   bool OpenMainConnection(std::string& error_text);
+  // The main task on a port of its own (serial, USB, Ethernet unit,
+  // board, modem), which its manager serves.
+  bool MainTaskOnPort() const;
+  // Opens the main task by its port kind; 0, or the failing code.
+  int OpenMainTask();
   bool OpenAlarmConnection(std::string& error_text);
   std::string ConnectionErrorText(int code) const;
   static std::string PortText(const plclink::OpenRecord& task);
@@ -455,6 +465,7 @@ class CTavroApp {
   std::mutex event_save_mutex_;
   bool events_saved_ = false;
   std::string event_save_failure_;
+  std::int16_t main_reopen_wanted_ = 0;
   bool left_behind_ = false;
   // The watch that ends the process when a close outlasts its time.
   void StartCloseWatch();

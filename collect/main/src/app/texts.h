@@ -87,6 +87,8 @@ inline constexpr int kWorkerDidNotFinish = 113;
 inline constexpr int kTimedOut = 114;
 inline constexpr int kUserStartRefused = 115;
 inline constexpr int kListMemory = 120;
+// The main task opened again after its manager had ended (or the open failed).
+inline constexpr int kMainTaskReopened = 121;
 }  // namespace logcode
 
 // Languages of the message files.

@@ -50,6 +50,8 @@ std::int16_t SheetCommands::LsExcelSendCommand(const SheetCommandRecord& record)
     case sheetlink::kCommandStart: {
       app_.operating = 0;
       StoreNames(record);
+      // A start finds the main task gone with its manager and opens it again.
+      app_.ReopenWhenManagerGone();
       const std::int16_t result = ReloadOperation(sheetlink::kCommandStart, true, name);
       // The old mail manager has to be gone before a new one starts, or the
       // new one finds its mutex and ends at once: the main loop waits for
