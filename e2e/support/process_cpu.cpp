@@ -95,8 +95,10 @@ std::optional<long long> wakeups_of(int pid) {
   return total;
 }
 
-std::optional<int> find_child(std::string_view program, std::string_view first_argument) {
-  const std::string parent = std::to_string(::getpid());
+namespace {
+
+std::optional<int> child_of(int parent_pid, std::string_view program, const std::string_view* first_argument) {
+  const std::string parent = std::to_string(parent_pid);
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
     const std::string name = entry.path().filename().string();
@@ -111,9 +113,19 @@ std::optional<int> find_child(std::string_view program, std::string_view first_a
     const std::size_t second_end = line.find('\0', first_end + 1);
     const std::string argument =
         second_end == std::string::npos ? std::string() : line.substr(first_end + 1, second_end - first_end - 1);
-    if (started == program && argument == first_argument) return std::stoi(name);
+    if (started == program && (first_argument == nullptr || argument == *first_argument)) return std::stoi(name);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> find_child(std::string_view program, std::string_view first_argument) {
+  return child_of(::getpid(), program, &first_argument);
+}
+
+std::optional<int> find_child_of(int parent, std::string_view program) {
+  return child_of(parent, program, nullptr);
 }
 
 }  // namespace e2e

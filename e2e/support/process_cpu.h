@@ -25,5 +25,8 @@ std::optional<long long> wakeups_of(int pid);
 // A running child of this process started as `program` with `first_argument`
 // first on its command line (a manager: "-<manager index>").
 std::optional<int> find_child(std::string_view program, std::string_view first_argument);
+// A running child of process `parent` started as `program`, whatever its
+// arguments.
+std::optional<int> find_child_of(int parent, std::string_view program);
 
 }  // namespace e2e

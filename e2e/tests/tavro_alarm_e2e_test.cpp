@@ -77,11 +77,13 @@ class AlarmCallerTest : public TavroSheetTest {
     }
     return values;
   }
-  bool unit_read(std::string_view command) {
+  bool unit_read(std::string_view command) { return unit_reads(command) > 0; }
+  int unit_reads(std::string_view command) {
+    int reads = 0;
     for (const auto& entry : unit_->frame_log().entries(plcsim::Direction::received)) {
-      if (entry.text.find(command) != std::string::npos) return true;
+      if (entry.text.find(command) != std::string::npos) ++reads;
     }
-    return false;
+    return reads;
   }
   bool logged(std::string_view text, int times = 1) { return count_of(message_log(), text) >= times; }
   // What to look at when a wait fails: the log, the unit's frames and the
@@ -223,9 +225,9 @@ class TavroAlarmRefusalTest : public TavroAlarmTest {};
 TEST_P(TavroAlarmRefusalTest, AnAddressNotConfiguredIsRefused) {
   ASSERT_EQ(command(sheetlink::kCommandStart, "DEMO", "Sheet1").code, 0);
   call_in("127.0.0.9", kRequestRegister, 0, GetParam().keep);
-  // The refusal is logged each time the unit calls, its slot listening
-  // again in between; nothing is read of it and nothing set.
-  ASSERT_TRUE(testsupport::eventually([&] { return logged("refused: no unit has the address", 2); }, kShowMs))
+  // The refusal is logged (once a minute, however often the unit calls);
+  // nothing is read of it and nothing set.
+  ASSERT_TRUE(testsupport::eventually([&] { return logged("refused: no unit has the address"); }, kShowMs))
       << seen();
   EXPECT_FALSE(event_on(kRequestedEvent));
   EXPECT_EQ(contact_writes(), "");
@@ -302,10 +304,11 @@ TEST_F(TavroAlarmServerTest, AUnitAskingToStayIsListedWithItsAddress) {
 TEST_F(TavroAlarmServerTest, AOneShotCallIsRefusedAndNotListed) {
   ASSERT_EQ(command(sheetlink::kCommandStart, "DEMO", "Sheet1").code, 0);
   call_in(kCallerAddress, kServerRegister, kStation, 0);
-  // Refused each time the unit calls; its request was read, nothing more.
-  ASSERT_TRUE(testsupport::eventually([&] { return logged("refused: a one-shot call", 2); }, kShowMs))
-      << seen();
-  EXPECT_TRUE(unit_read("#RDD9000790009"));
+  // Refused each time the unit calls (its request is read each time), and
+  // written to Message.log once: a unit that calls again and again would
+  // push the log out.
+  ASSERT_TRUE(testsupport::eventually([&] { return unit_reads("#RDD9000790009") >= 3; }, kShowMs)) << seen();
+  EXPECT_EQ(count_of(message_log(), "refused: a one-shot call"), 1) << seen();
   EXPECT_FALSE(listed(kStation).has_value());
   EXPECT_FALSE(event_on(kRequestedEvent));
   EXPECT_EQ(contact_writes(), "");

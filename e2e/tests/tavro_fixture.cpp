@@ -3,9 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commonlib/dlu_entry.h"
+#include "platform/endpoint.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
+#include "platform/shared_memory.h"
+#include "plclink/blocks_api.h"
 #include "plclink/codes.h"
+#include "sheetlink/sheetlink.h"
 #include "private_install.h"
 #include "testsupport/child.h"
 #include "testsupport/environment.h"
@@ -15,9 +20,39 @@ namespace e2e_test {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// No manager of this process's namespace runs any more (one whose program
+// was killed ends once it has found its tasks' program gone).
+bool managers_ended() {
+  const plclink::GlobalBlock* global = QorGetDataHandle(nullptr);
+  if (global == nullptr) return true;
+  for (const std::uint32_t window : global->manager_windows) {
+    if (window != 0 && platform::endpoint_alive(window)) return false;
+  }
+  return true;
+}
+
+// What the programs of an earlier test left in the shared state of this
+// process's namespace: the sheet's events and the data-logger list.
+void clear_shared_state() {
+  const sheetlink::EventTable none{};
+  SheetWriteEvents(&none);
+  if (auto list = platform::SharedMemory::open_or_create(commonlib::kDluListName, commonlib::kDluListSize)) {
+    std::memset(list->data(), 0, commonlib::kDluListSize);
+  }
+}
+
+}  // namespace
+
 void TavroTest::SetUp() {
   ::setenv("PLCSUITE_TEST_MANAGER_TICK_MS", "50", 1);
   ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
+  // Each test starts in a world of its own: the managers an earlier one
+  // started have ended (they would serve a port that is gone) and the
+  // shared tables are empty.
+  EXPECT_TRUE(testsupport::eventually(managers_ended, kTavroEndMs)) << "a manager of an earlier test still runs";
+  clear_shared_state();
   sim_ = std::make_unique<plcsim::Simulator>(simulator_options());
   layout_.program_folder = testsupport::make_temp_dir("install");
   e2e::install_privately(layout_.program_folder, communication_settings());
@@ -35,12 +70,18 @@ plcsim::SimulatorOptions TavroTest::simulator_options() {
 }
 
 void TavroTest::TearDown() {
+  // The programs end in order, so that their tasks close and their managers
+  // end; one that does not is killed.
   for (auto& p : programs_) {
-    if (p.alive()) {
+    if (p.alive()) p.terminate();
+  }
+  for (auto& p : programs_) {
+    if (p.alive() && !p.wait(kTavroEndMs)) {
       p.kill();
       p.wait(kTavroEndMs);
     }
   }
+  EXPECT_TRUE(testsupport::eventually(managers_ended, kTavroEndMs)) << "a manager of this test still runs";
 }
 
 platform::Process& TavroTest::start_program(const std::string& name, const std::vector<std::string>& args,

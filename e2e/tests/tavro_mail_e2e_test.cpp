@@ -108,7 +108,8 @@ TEST_F(TavroMailTest, AQueuedMailAndACommandMailAndTheManagerClosedAtTheStop) {
 
   const sheetlink::Outcome stopped = command(sheetlink::kCommandStop);
   ASSERT_TRUE(stopped.answered()) << stopped.message;
-  EXPECT_TRUE(manager_gone()) << "the stop waits for the mail manager's end";
+  // The stop is answered at once; the mail manager ends after it.
+  EXPECT_TRUE(testsupport::eventually(manager_gone, kMailMs)) << "the stop closes the mail manager";
   const sheetlink::Outcome again = command(sheetlink::kCommandStart, "", mkwork::kDemoSheet);
   ASSERT_TRUE(again.answered()) << again.message;
   EXPECT_TRUE(testsupport::eventually(manager_running, kMailMs)) << "started again";

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+
 #include "platform/process.h"
+#include "process_cpu.h"
 #include "settingsfiles/station_selection_file.h"
 #include "tavro_fixture.h"
 #include "testsupport/environment.h"
@@ -52,6 +55,26 @@ TEST_F(TavroSheetTest, StartPublishesTheFiveCellsAndThenEachChange) {
   ASSERT_TRUE(result);
   EXPECT_EQ(result->value, 1);
   EXPECT_TRUE(testsupport::eventually([&] { return watch_shows("text \"Running\""); }, kShowMs)) << watched();
+}
+
+TEST_F(TavroSheetTest, AfterItsManagerWasKilledTheNextStationCheckStartsAnotherOne) {
+  ASSERT_EQ(command(sheetlink::kCommandStart, "DEMO", "Sheet1").code, 0);
+  const std::optional<int> manager = e2e::find_child_of(tavro_->pid(), "commmanager");
+  ASSERT_TRUE(manager);
+  ASSERT_EQ(::kill(*manager, SIGKILL), 0);
+  // The station check opens the main task again with a new manager; a
+  // request then reaches the PLC.
+  ASSERT_TRUE(exchange([&] { return sheet_->station_check(kAnswerMs); }).answered());
+  ASSERT_TRUE(testsupport::eventually([&] {
+    const auto result = request(sheet_request(2, 1, "DT", "1", 1), 5);
+    return result && result->value == 5;
+  }, kShowMs)) << message_log();
+  EXPECT_EQ(sim_->model().word(1, plcsim::Area::DT, 1), 5);
+  EXPECT_NE(message_log().find("App ReopenMainTask[-10006:The communication manager has ended.]"), std::string::npos)
+      << message_log();
+  const std::optional<int> another = e2e::find_child_of(tavro_->pid(), "commmanager");
+  ASSERT_TRUE(another);
+  EXPECT_NE(*another, *manager);
 }
 
 TEST_F(TavroSheetTest, WritesGoInAsFewFramesAsTheyCan) {

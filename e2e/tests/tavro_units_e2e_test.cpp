@@ -34,6 +34,7 @@ constexpr std::uint32_t kShowMs = 60000;
 constexpr int kUnits = 3;
 constexpr int kConnectAll = 50;  // V10 is the demo's file event
 int first_event(int station) { return 100 + station; }
+int held_event(int station) { return 110 + station; }
 
 struct UnitsMode {
   const char* name;
@@ -70,6 +71,7 @@ class TavroUnitsTest : public TavroSheetTest, public ::testing::WithParamInterfa
       u.address_word = 2;
       u.contact_time = 5;
       u.first_trigger = {1, 22, static_cast<std::int16_t>(first_event(i + 1))};
+      u.second_trigger = {1, 22, static_cast<std::int16_t>(held_event(i + 1))};
     }
     testsupport::write_file(layout_.work_folder / "W_Ether.plc", mkwork::ether_file_image(general, records));
   }
@@ -121,6 +123,29 @@ TEST_P(TavroUnitsTest, AUnitNobodyListensForIsGivenUpAfterItsRetries) {
   const auto error = sheet_->message(sheetlink::kChannelError);
   ASSERT_TRUE(error);
   EXPECT_FALSE(error->text.empty());
+}
+
+TEST_P(TavroUnitsTest, ReadingTheSheetAgainWithAHeldUnitReportsTheStopWithoutAHandShakeGivenUp) {
+  start_watch();
+  ASSERT_EQ(command(sheetlink::kCommandStart, "DEMO", "Sheet1").code, 0);
+  units_[0]->model().set_word(1, plcsim::Area::DT, 0, 40);
+  ASSERT_TRUE(sheet_->set_event(static_cast<std::int16_t>(held_event(1)), true));
+  ASSERT_TRUE(testsupport::eventually([&] { return watch_shows("word 40 value 100"); }, kShowMs)) << watched();
+  // Command 4: with the threads, the cycle with every record and the stop
+  // report go out while the command is open, and the watch takes the report
+  // once it is answered; without them the stop goes with collection
+  // switched off.
+  const bool threads = GetParam().threads;
+  if (!threads) ASSERT_TRUE(sheet_->collect(false).answered());
+  const sheetlink::Outcome outcome = command(sheetlink::kCommandRereadCollecting, "DEMO", "Sheet1");
+  ASSERT_TRUE(outcome.answered()) << outcome.message;
+  EXPECT_EQ(outcome.code, 0);
+  EXPECT_TRUE(testsupport::eventually([&] { return watch_shows("collection stopped"); }, kShowMs)) << watched();
+  if (!threads) ASSERT_TRUE(sheet_->collect(true).answered());
+  // Collection goes on: a later change reaches the watch.
+  units_[0]->model().set_word(1, plcsim::Area::DT, 0, 44);
+  EXPECT_TRUE(testsupport::eventually([&] { return watch_shows("word 44 value 110"); }, kShowMs)) << watched();
+  EXPECT_EQ(message_log().find("[292:"), std::string::npos) << message_log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TavroUnitsTest,

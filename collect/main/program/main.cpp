@@ -9,9 +9,11 @@
 // a normal end, 1 when the start failed (another TAVRO runs, or a setting
 // is missing), 2 for a bad command line.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "app/core_seam.h"
 #include "app/environment.h"
@@ -41,16 +43,53 @@ constexpr std::string_view kUsage =
 bool headless_option(std::string_view word) { return word == "--headless"; }
 constexpr platform::ProgramHelp kHelp{.name = "tavro", .usage = kUsage, .takes = headless_option};
 
-int run(platform::EventLoop& loop, tavro::CTavroApp& app, const std::function<int()>& run_loop) {
+// A request to end is taken on a thread of its own, so that it reaches the
+// program at once even while the main loop waits on a PLC that does not
+// answer: from then on no exchange starts, and the loop closes the program
+// as soon as the exchange under way has ended.
+class TerminationThread {
+ public:
+  explicit TerminationThread(tavro::CTavroApp& app) {
+    auto watch = platform::TerminationWatch::start(loop_, [&app] { app.RequestClose(); });
+    if (!watch) {
+      std::fprintf(stderr, "tavro: %s\n", watch.error().message.c_str());
+      return;
+    }
+    watch_ = std::move(*watch);
+    thread_ = std::thread([this] { loop_.run(); });
+  }
+  ~TerminationThread() {
+    if (thread_.joinable()) {
+      loop_.quit(0);
+      thread_.join();
+    }
+    watch_.reset();
+  }
+  TerminationThread(const TerminationThread&) = delete;
+  TerminationThread& operator=(const TerminationThread&) = delete;
+
+ private:
+  platform::EventLoop loop_;
+  std::unique_ptr<platform::TerminationWatch> watch_;
+  std::thread thread_;
+};
+
+int run(tavro::CTavroApp& app, const std::function<int()>& run_loop) {
   // A request to end that comes during the start is served once the loop runs.
-  auto watch = platform::TerminationWatch::start(loop, [&app] { app.OnClose(); });
-  if (!watch) std::fprintf(stderr, "tavro: %s\n", watch.error().message.c_str());
+  TerminationThread termination(app);
   if (!app.InitInstance()) {
     app.ExitInstance();
     return kExitStartFailed;
   }
   run_loop();
-  return app.ExitInstance();
+  const int code = app.ExitInstance();
+  if (app.left_threads_behind()) {
+    // A thread still waits in an exchange with a PLC that stopped
+    // answering: end without tearing down what it uses.
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }
 
 int run_headless() {
@@ -59,7 +98,7 @@ int run_headless() {
   tavro::FrameView view;
   tavro::CoreCalls core;
   tavro::CTavroApp app(loop, env, view, core);
-  return run(loop, app, [&loop] { return loop.run(); });
+  return run(app, [&loop] { return loop.run(); });
 }
 
 #ifdef TAVRO_WITH_QT
@@ -73,7 +112,7 @@ int run_windowed(int argc, char** argv) {
   tavro::CoreCalls core;
   std::unique_ptr<tavro::CTavroApp> app;
   tavro::MainFrame frame([&app] {
-    if (app) app->OnClose();
+    if (app) app->RequestClose();
   });
   app = std::make_unique<tavro::CTavroApp>(loop, env, frame, core);
   QSocketNotifier notifier(loop.fd(), QSocketNotifier::Read);
@@ -81,7 +120,7 @@ int run_windowed(int argc, char** argv) {
     // exit(), not quit(): a quit first asks every window to close again.
     if (!loop.dispatch(0)) QCoreApplication::exit(0);
   });
-  return run(loop, *app, [&loop] {
+  return run(*app, [&loop] {
     // Work that came in while the program started.
     if (!loop.dispatch(0)) return 0;
     return QApplication::exec();

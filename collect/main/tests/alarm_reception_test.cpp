@@ -20,6 +20,7 @@
 #include "sheetlink/sheetlink.h"
 #include "sheetlink/spreadsheet.h"
 #include "testsupport/environment.h"
+#include "testsupport/texts.h"
 
 namespace tavro_test {
 namespace {
@@ -541,6 +542,30 @@ TEST_F(AlarmReceptionTest, CallersThatAreNotTrustedSetNothing) {
     TearDown();
     SetUp();
   }
+}
+
+// A peer that calls again and again is refused each time, but written to
+// Message.log once a minute, with its port as its socket has it.
+TEST_F(AlarmReceptionTest, RefusalsOfOneAddressAreLoggedOnceAMinuteWithTheirPortUnsigned) {
+  start(1, 1);
+  auto refuse = [&](const std::string& address) {
+    core_.callers.push_back({address, 50000});
+    step();
+    ASSERT_TRUE(core_.callers.empty());
+  };
+  refuse("127.0.0.99");
+  for (int again = 0; again < 3; ++again) refuse("127.0.0.99");
+  refuse("127.0.0.98");  // another address has a line of its own
+  env_.ticks += tavro::kRefusalLogIntervalMs - 1;
+  refuse("127.0.0.99");
+  env_.ticks += 1;
+  refuse("127.0.0.99");
+  const std::string log = message_log();
+  const std::string line = "[127.0.0.99] station -1: refused: no unit has the address, port 50000";
+  EXPECT_EQ(testsupport::count_of(log, line), 2) << log;
+  EXPECT_EQ(testsupport::count_of(log, "[127.0.0.98]"), 1) << log;
+  EXPECT_NE(log.find(line + " (and 4 refusals not written in the minute before)"), std::string::npos) << log;
+  EXPECT_EQ(log.find("port -"), std::string::npos) << log;
 }
 
 TEST_F(AlarmReceptionTest, ACallerAlreadyConnectedIsShownWithItsStation) {

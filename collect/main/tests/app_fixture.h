@@ -43,6 +43,9 @@ class ScriptedEnvironment : public tavro::Environment {
     questions.push_back({text, caption});
     return answer_ok;
   }
+  // A close that outlasts its time ends the process: here it is noted.
+  void end_now(int code) override { ended_now = code; }
+  std::atomic<int> ended_now = -1;
   std::atomic<std::uint32_t> ticks = 1000;
   // The local time the program sees (a Sunday).
   platform::LocalTime local{2026, 12, 13, 1, 2, 3, 0, 0};
@@ -77,6 +80,9 @@ class RecordingCore : public tavro::CoreCalls {
     calls.push_back({"watch", -1});
     return 0;
   }
+  // Whether the main task's manager still runs.
+  bool manager_running(const plclink::OpenRecord*) override { return manager_alive; }
+  bool manager_alive = true;
   // The modem line: dial results in turn (0 once they are used up), what
   // the modem says in turn (nothing once used up), and the line bits.
   int dial(plclink::OpenRecord*, const char* text) override {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "app_fixture.h"
 #include "commonlib/library.h"
 #include "commonlib/location_ini.h"
+#include "log/event_states.h"
 #include "log/message_log.h"
 #include "platform/profile.h"
 #include "plclink/codes.h"
@@ -401,6 +403,64 @@ TEST_F(RunningAppTest, CheckStationsWithStoreSearchesOnceForTheFirstStationAndSe
   EXPECT_EQ(core_.calls, (std::vector<CoreCall>{{"route 1", 0}})) << "no search without store";
 }
 
+TEST_F(RunningAppTest, AMainTaskWhoseManagerEndedIsOpenedAgainByTheNextStationCheckReconnectionOrStart) {
+  start("[PLC]\r\nAUTORECO=1\r\nRECOTIME=1\r\n");
+  sheetlink::SheetCommandRecord start_command{};
+  start_command.type = sheetlink::kCommandStart;
+  std::strcpy(start_command.sheet, "DEMO_Sheet1");
+  struct Case {
+    const char* name;
+    std::function<void()> trigger;
+  };
+  const Case cases[] = {
+      {"a station check", [&] {
+         post(sheetlink::kStationCheck);
+         app_->OnMainTick();
+       }},
+      {"the automatic reconnection", [&] {
+         env_.ticks += 60001;
+         app_->OnMainTick();
+       }},
+      {"command 1", [&] {
+         app_->HoldWorker();
+         app_->commands.LsExcelSendCommand(start_command);
+         app_->ReleaseWorker();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Its manager still runs: nothing is opened again.
+    recorder_->clear();
+    c.trigger();
+    EXPECT_EQ(recorder_->count(CallKind::open), 0);
+    // It has ended: the task is forgotten and opened again, which starts a
+    // new manager; what happened is written to Message.log.
+    core_.manager_alive = false;
+    recorder_->clear();
+    c.trigger();
+    core_.manager_alive = true;
+    EXPECT_EQ(recorder_->count(CallKind::close), 1);
+    EXPECT_EQ(recorder_->count(CallKind::open), 1);
+    EXPECT_EQ(app_->main_open, 1);
+    EXPECT_NE(message_log().find("App ReopenMainTask[-10006:The communication manager has ended.]"), std::string::npos)
+        << message_log();
+    fs::remove(tavro::message_log_path(layout_.work_folder));
+  }
+  // An open that fails is tried again at the next station check.
+  core_.manager_alive = false;
+  memory_->fail_call(CallKind::open, 1, plclink::kErrManagerStart);
+  recorder_->clear();
+  post(sheetlink::kStationCheck);
+  app_->OnMainTick();
+  core_.manager_alive = true;
+  EXPECT_EQ(app_->main_open, 0);
+  EXPECT_NE(message_log().find("App ReopenMainTask[-10005:"), std::string::npos) << message_log();
+  post(sheetlink::kStationCheck);
+  app_->OnMainTick();
+  EXPECT_EQ(recorder_->count(CallKind::open), 2);
+  EXPECT_EQ(app_->main_open, 1);
+}
+
 TEST_F(RunningAppTest, NoWorkerStepRunsBesideAJobAndNestedHoldsKeepTheWorkerHeld) {
   start("[TIME]\r\nDISPTIME=0\r\n");
   // Passes with station checks, whose own hold is nested in the pass's;
@@ -425,10 +485,139 @@ TEST_F(RunningAppTest, NoWorkerStepRunsBesideAJobAndNestedHoldsKeepTheWorkerHeld
   EXPECT_EQ(app_->worker()->steps(), steps);
   app_->ReleaseWorker();
   EXPECT_FALSE(app_->worker_held());
+  // The worker sleeps until the collection is due again.
+  env_.ticks += 5;
+  app_->OnMainTick();
   EXPECT_TRUE(testsupport::eventually([&] { return app_->worker()->steps() > steps; }));
 
   app_->OnClose();
   EXPECT_EQ(app_->ExitInstance(), 0);
+}
+
+// ------------------------------------------------------------------ close
+
+// The in-memory PLC, with one exchange that fails as a silent PLC's does,
+// during which `meanwhile` runs (what reaches the program while it waits);
+// each close notes whether W_EVENT.PLC was written by then.
+class SilentExchange : public plctools::CallRecorder {
+ public:
+  SilentExchange(plctools::Tools& inner, CallKind silent, std::function<void()> meanwhile,
+                 std::filesystem::path event_file)
+      : CallRecorder(inner), silent_(silent), meanwhile_(std::move(meanwhile)), event_file_(std::move(event_file)) {}
+
+  int read_link_area(plctools::PlcWorkBlock* work, std::int16_t* link_table, plctools::OpenRecord* open,
+                     int own_index) override {
+    if (silent_ == CallKind::read_link_area) return fail();
+    return CallRecorder::read_link_area(work, link_table, open, own_index);
+  }
+  int read_list(plctools::PlcWorkBlock* work, plctools::OpenRecord* open, int station, plctools::DeviceReadList* bits,
+                plctools::DeviceReadList* words, bool fewest_frames) override {
+    if (silent_ == CallKind::read_list) return fail();
+    return CallRecorder::read_list(work, open, station, bits, words, fewest_frames);
+  }
+  int close(plctools::OpenRecord* open) override {
+    std::error_code ec;
+    events_saved_at_close = fs::exists(event_file_, ec);
+    return CallRecorder::close(open);
+  }
+  std::atomic<bool> events_saved_at_close{false};
+  std::atomic<int> silent_exchanges{0};
+
+ private:
+  int fail() {
+    ++silent_exchanges;
+    if (meanwhile_) std::exchange(meanwhile_, nullptr)();
+    return plclink::kErrNoReply;
+  }
+  CallKind silent_;
+  std::function<void()> meanwhile_;
+  std::filesystem::path event_file_;
+};
+
+class CloseTest : public StartedAppTest {
+ protected:
+  void TearDown() override {
+    plctools::set_tools(recorder_.get());
+    StartedAppTest::TearDown();
+  }
+  std::filesystem::path event_file() const { return tavro::event_state_path(layout_.work_folder); }
+  // Runs the main loop until the program has closed.
+  bool closed() {
+    return testsupport::eventually([&] {
+      if (!loop_.dispatch(5)) return true;
+      app_->OnMainTick();
+      return false;
+    });
+  }
+};
+
+TEST_F(CloseTest, AsksForACloseDuringAnExchangeEndItsPassTheEventStatesComingFirst) {
+  // A close reaches the program while it waits on a PLC that does not
+  // answer: the exchanges that would have followed (the station probes of
+  // a failed read) are left, W_EVENT.PLC is written before any connection
+  // is closed, and the program closes at the end of the pass.
+  std::future<sheetlink::Outcome> close_command;
+  struct Case {
+    const char* name;
+    CallKind silent;
+    std::function<void()> meanwhile;
+  };
+  const Case cases[] = {
+      {"a signal during the link-area read", CallKind::read_link_area, [&] { app_->RequestClose(); }},
+      {"the close command during the link-area read", CallKind::read_link_area,
+       [&] {
+         close_command = std::async(std::launch::async, [&] { return sheet_->command(sheetlink::kCommandClose, "", "", 10000); });
+         // Its message reaches the frame while the exchange still waits.
+         ASSERT_TRUE(testsupport::eventually([&] {
+           loop_.dispatch(1);
+           return app_->flags.command != 0;
+         }));
+       }},
+      {"a signal during the worker's read", CallKind::read_list, [&] { app_->RequestClose(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (app_ == nullptr) {
+      ASSERT_TRUE(make_app().InitInstance());
+      sheet_ = sheetlink::Spreadsheet::open();
+    }
+    std::error_code ec;
+    fs::remove(event_file(), ec);
+    ASSERT_TRUE(SheetSetEvent(21, 1) == sheetlink::kOk);
+    SilentExchange silent(*memory_, c.silent, c.meanwhile, event_file());
+    plctools::set_tools(&silent);
+    if (c.silent == CallKind::read_list) {
+      // One step of the worker's collection, as the worker runs it.
+      app_->HoldWorker();
+      ASSERT_EQ(app_->LsExcelSheetRead("DEMO_Sheet1"), 0);
+      app_->operating = 1;
+      app_->CollectPass();
+      app_->ReleaseWorker();
+    } else {
+      env_.ticks += 1001;
+      app_->OnMainTick();
+    }
+    EXPECT_EQ(silent.count(CallKind::check_station), 0) << "no probe after the failed read";
+    EXPECT_TRUE(closed());
+    if (close_command.valid()) {
+      const sheetlink::Outcome outcome = close_command.get();
+      EXPECT_TRUE(outcome.answered()) << outcome.message;
+      EXPECT_EQ(outcome.code, 0);
+    }
+    EXPECT_EQ(silent.count(CallKind::check_station), 0);
+    EXPECT_EQ(silent.silent_exchanges.load(), 1) << "nothing asked of the silent PLC after it";
+    EXPECT_TRUE(silent.events_saved_at_close.load());
+    EXPECT_EQ(silent.count(CallKind::close), 1);
+    ASSERT_TRUE(fs::exists(event_file()));
+    EXPECT_EQ(testsupport::read_file(event_file())[21], 1);
+    EXPECT_EQ(env_.ended_now.load(), -1) << "the loop closed in time; nothing was ended hard";
+    plctools::set_tools(recorder_.get());
+    EXPECT_EQ(app_->ExitInstance(), 0);
+    app_.reset();
+    sheet_->take_display_values();
+    sheet_.reset();
+    loop_.run();  // takes back the close's quit: the loop serves the next case
+  }
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ class CollectionTest : public AppTest {
     app_->HoldWorker();
     sheet_ = sheetlink::Spreadsheet::open();
     ASSERT_TRUE(sheet_);
+    // What an earlier test of this process handed over is not this one's.
+    sheet_->take_display_values();
     app_->operating = 1;
     for (int i = 0; i < 10; ++i) model_.set_word(1, plcsim::Area::DT, i, static_cast<std::uint16_t>(100 + i));
   }

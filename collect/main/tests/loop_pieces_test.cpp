@@ -1,15 +1,20 @@
-// The pure pieces of the main loop and the logs: tick timers, Message.log
-// lines and their merging (and its writers in two processes), the event
-// states of W_EVENT.PLC.
+// The pure pieces of the main loop and the logs: tick timers, the worker's
+// sleep and hand-shake, Message.log lines and their merging (and its
+// writers in two processes), the event states of W_EVENT.PLC.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "log/event_states.h"
 #include "log/message_log.h"
 #include "loop/tick_timers.h"
+#include "loop/worker.h"
 #include "testsupport/child.h"
 #include "testsupport/environment.h"
+#include "testsupport/wait.h"
 
 namespace tavro {
 namespace {
@@ -39,6 +44,86 @@ TEST(TickTimers, ExpireOnlyAfterMoreThanTheirPeriodAcrossTheWrap) {
     EXPECT_EQ(table[3].expired, c.expires ? 1 : 0) << c.name;
     EXPECT_EQ(table[3].last, c.expires ? c.now : c.last) << c.name;
   }
+}
+
+// A step that counts itself and, while `blocked`, waits to be let go.
+struct CountedSteps {
+  std::atomic<int> count{0};
+  std::atomic<int> again{0};  // steps that ask for one more
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool blocked = false;
+
+  bool step() {
+    ++count;
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return !blocked; });
+    if (again > 0) {
+      --again;
+      return true;
+    }
+    return false;
+  }
+  void block(bool on) {
+    {
+      std::lock_guard lock(mutex);
+      blocked = on;
+    }
+    changed.notify_all();
+  }
+};
+
+TEST(Worker, StepsOnlyWhenWokenOrWhenAStepAsksForAnother) {
+  CountedSteps steps;
+  Worker worker([&] { return steps.step(); });
+  worker.start();
+  worker.wake();
+  ASSERT_TRUE(testsupport::eventually([&] { return steps.count.load() == 1; }));
+  // An idle worker is not a turning one: holds and releases of the main
+  // loop let it run, but give it nothing to do.
+  for (int pass = 0; pass < 500; ++pass) {
+    worker.hold();
+    worker.release();
+  }
+  EXPECT_EQ(steps.count.load(), 1);
+  // A wake while held waits for the release.
+  worker.hold();
+  worker.wake();
+  worker.wake();
+  worker.release();
+  ASSERT_TRUE(testsupport::eventually([&] { return steps.count.load() == 2; }));
+  steps.again = 3;
+  worker.wake();
+  ASSERT_TRUE(testsupport::eventually([&] { return steps.count.load() == 6; }));
+  for (int pass = 0; pass < 100; ++pass) {
+    worker.hold();
+    worker.release();
+  }
+  EXPECT_EQ(steps.count.load(), 6);
+  EXPECT_TRUE(worker.stop(10000));
+}
+
+TEST(Worker, ABoundedHoldThatTimesOutKeepsNewStepsOutUntilItIsTaken) {
+  CountedSteps steps;
+  Worker worker([&] { return steps.step(); });
+  worker.start();
+  steps.block(true);
+  worker.wake();
+  ASSERT_TRUE(testsupport::eventually([&] { return worker.busy(); }));
+  EXPECT_FALSE(worker.try_hold(20));
+  EXPECT_TRUE(worker.hold_waiting()) << "the step in progress learns that it is waited for";
+  worker.wake();  // due again, but the asked hold comes first
+  steps.block(false);
+  ASSERT_TRUE(testsupport::eventually([&] { return !worker.busy(); }));
+  EXPECT_TRUE(worker.try_hold(0));
+  EXPECT_FALSE(worker.hold_waiting());
+  EXPECT_EQ(steps.count.load(), 1);
+  EXPECT_TRUE(worker.held());
+  worker.release();
+  EXPECT_FALSE(worker.held()) << "the hold asked twice counted once";
+  ASSERT_TRUE(testsupport::eventually([&] { return steps.count.load() == 2; }));
+  EXPECT_EQ(worker.overlapping_steps(), 0);
+  EXPECT_TRUE(worker.stop(10000));
 }
 
 TEST(MessageLog, LineIsStampTextPaddedToOneHundredAndCode) {

@@ -24,10 +24,12 @@
 #include "mail/received_mails.h"
 #include "mailfiles/mail_settings.h"
 #include "mailfiles/send_mail_file.h"
+#include "platform/endpoint.h"
 #include "platform/sync.h"
 #include "plctools/plctools.h"
 #include "sheetlink/sheetlink.h"
 #include "testsupport/environment.h"
+#include "testsupport/wait.h"
 
 namespace tavro_test {
 namespace {
@@ -448,28 +450,56 @@ TEST_F(ReceivedMailTest, NoPickupWithoutFoldersOrFromAFolderOthersMayWrite) {
 
 // ----------------------------------------------------- mail manager, reload
 
-TEST_F(MailAppTest, ClosingWaitsForTheManagerWithinABoundAndAFailedStartGoesOn) {
-  {
-    auto held = platform::NamedMutex::open_or_create(tavro::kMailManagerName);
-    ASSERT_TRUE(held);
-    const std::uint64_t slept = env_.slept;
-    EXPECT_FALSE(tavro::CloseMailManager(*app_));
-    EXPECT_EQ(env_.slept - slept, tavro::kMailManagerEndWaitMs);
-    EXPECT_NE(message_log().find("App CloseMailManager"), std::string::npos) << message_log();
-  }
-  EXPECT_TRUE(tavro::CloseMailManager(*app_)) << "none runs";
-
-  // No mailsender in this private install: the start is shown and logged,
+TEST_F(MailAppTest, AHungMailManagerHoldsUpNoCommandAndIsWaitedForOverThePasses) {
+  // No mailsender in this private install: each start is shown and logged,
   // and operation goes on.
   use({});
+  auto command = [&](std::int16_t type) {
+    return serve([&] { return sheet_->command(type, "", mkwork::kDemoSheet, 10000); });
+  };
+  const std::string not_started = app_->Message(tavro::msg::kMailManagerNotStarted);
+  {
+    // A mail manager that takes the close and never ends.
+    auto held = platform::NamedMutex::open_or_create(tavro::kMailManagerName);
+    ASSERT_TRUE(held);
+    int closes = 0;
+    auto hung = platform::Endpoint::publish(tavro::kMailManagerName, "", loop_, [&](const platform::IncomingMessage& m) {
+      if (m.message == platform::kMsgClose) ++closes;
+      return 0;
+    });
+    ASSERT_TRUE(hung);
+    const std::uint64_t slept = env_.slept;
+    sheetlink::Outcome outcome = command(sheetlink::kCommandStart);
+    ASSERT_TRUE(outcome.answered()) << outcome.message;
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(app_->operating.load(), 1);
+    outcome = command(sheetlink::kCommandStop);
+    ASSERT_TRUE(outcome.answered()) << outcome.message;
+    outcome = command(sheetlink::kCommandStart);
+    ASSERT_TRUE(outcome.answered()) << outcome.message;
+    EXPECT_EQ(env_.slept, slept) << "no command waited for the mail manager";
+    EXPECT_TRUE(testsupport::eventually([&] {
+      loop_.dispatch(5);
+      return closes >= 3;
+    })) << "each command asked it to close";
+    for (int pass = 0; pass < 5; ++pass) app_->OnMainTick();
+    EXPECT_TRUE(env_.boxes.empty()) << "no second mail manager beside the first: " << env_.boxes[0].text;
+    // The end wait counts from the first close: then the time-out is logged
+    // and the new one started, once.
+    env_.ticks += tavro::kMailManagerEndWaitMs + 1;
+    app_->OnMainTick();
+    app_->OnMainTick();
+    EXPECT_NE(message_log().find("App CloseMailManager[292:"), std::string::npos) << message_log();
+    ASSERT_EQ(env_.boxes.size(), 1u);
+    EXPECT_EQ(env_.boxes[0].text, not_started);
+  }
+  // None runs: the start follows at once; a stop calls off nothing.
   env_.boxes.clear();
-  const sheetlink::Outcome outcome =
-      serve([&] { return sheet_->command(sheetlink::kCommandStart, "", mkwork::kDemoSheet, 30000); });
-  EXPECT_TRUE(outcome.answered()) << outcome.message;
-  EXPECT_EQ(outcome.code, 0);
-  EXPECT_EQ(app_->operating.load(), 1);
+  EXPECT_EQ(command(sheetlink::kCommandStart).code, 0);
   ASSERT_EQ(env_.boxes.size(), 1u);
-  EXPECT_EQ(env_.boxes[0].text, app_->Message(tavro::msg::kMailManagerNotStarted));
+  EXPECT_EQ(env_.boxes[0].text, not_started);
+  EXPECT_EQ(command(sheetlink::kCommandStop).code, 0);
+  EXPECT_EQ(env_.boxes.size(), 1u);
 }
 
 TEST_F(MailAppTest, ReloadIsRefusedWhileConnectedAndHeldBackWhileRequestsArePending) {

@@ -96,5 +96,59 @@ TEST_F(ThreadTest, AThreadCollectsItsStationWhenItsTimerExpiresAndStopsWithTheOt
   EXPECT_TRUE(testsupport::eventually([&] { return thread_->ended(); }));
 }
 
+// Command 4 with a unit's thread running: the thread publishes a cycle
+// with every record, the stop is reported and the command answered, and
+// once the spreadsheet side has taken the report the thread runs again;
+// the main loop serves what each stage needs meanwhile, so no hand-shake
+// is given up.
+class ThreadHandOverTest : public StartedAppTest {
+ protected:
+  void SetUp() override {
+    StartedAppTest::SetUp();
+    if (HasFatalFailure()) return;
+    app_->HoldWorker();
+    app_->settings.ether_thread_mode = 1;
+    app_->MainTask.port_kind = plclink::kPortEthernet17;
+    ASSERT_EQ(app_->LsExcelSheetRead("DEMO_Sheet1"), 0);
+    app_->operating = 1;
+    auto thread = std::make_unique<CEtherThread>(*app_, 0, 1);
+    ASSERT_EQ(PlcOpen(1, &thread->private_work, &thread->private_open), 0);
+    thread_ = thread.get();
+    app_->EtherThreadList.push_back(std::move(thread));
+    ASSERT_TRUE(thread_->Start());
+    ASSERT_TRUE(testsupport::eventually([&] { return thread_->steps() >= 1; }));
+  }
+  void TearDown() override {
+    if (app_) {
+      app_->StopThreads();
+      app_->ReleaseWorker();
+    }
+    StartedAppTest::TearDown();
+  }
+  CEtherThread* thread_ = nullptr;
+};
+
+TEST_F(ThreadHandOverTest, CommandFourIsAnsweredWithTheStopOnceTheThreadsCycleIsOut) {
+  // A hand-over of the last pass is still announced: the spreadsheet side
+  // cannot answer it while the command is open.
+  app_->channels[tavro::kDisplayChannel].announce();
+  const sheetlink::Outcome outcome =
+      serve([&] { return sheet_->command(sheetlink::kCommandRereadCollecting, "DEMO", "Sheet1", 10000); });
+  ASSERT_TRUE(outcome.answered()) << outcome.message;
+  EXPECT_EQ(outcome.code, 0);
+  // The thread's cycle went out with every record before the answer.
+  EXPECT_GE(sheet_->take_display_values().records.size(), 2u);
+  EXPECT_EQ(thread_->ThreadRunState.load(), tavro::run_state::kPaused) << "until the report is taken";
+  EXPECT_EQ(sheet_->take_link_state(), sheetlink::kLinkCollectionStopped);
+  ASSERT_TRUE(testsupport::eventually([&] {
+    app_->OnMainTick();
+    return !app_->commands.stop_hand_over_pending();
+  }));
+  EXPECT_TRUE(thread_->WaitRunning(10000, false));
+  EXPECT_EQ(app_->collection.stop_reported.load(), 1);
+  EXPECT_EQ(app_->collect_state().stop_pending, 0);
+  EXPECT_EQ(message_log().find("[292:"), std::string::npos) << message_log();
+}
+
 }  // namespace
 }  // namespace tavro_test

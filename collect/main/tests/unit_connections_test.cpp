@@ -567,7 +567,7 @@ TEST_F(UnitThreadTest, AStationsEventsAreRefusedOnceItsUnitIsNoLongerConnected) 
   app_->StopThreads();
   ASSERT_EQ(app_->work.station_state[1], plctools::kStationAnswers) << "as the events see it";
   recorder_->clear();
-  const std::string refused = "Station 1: its Ethernet unit is not connected; the request was not sent.";
+  const std::string refused = "Station 1: its Ethernet unit is not connected; nothing was sent to it.";
 
   // The demo's file event V10: a row of DT0 and DT1 of station 1.
   SheetSetEvent(16, 1);

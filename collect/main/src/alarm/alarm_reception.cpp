@@ -102,12 +102,36 @@ void AlarmReceptionContext::SetEvent(std::int16_t event, std::int16_t state) {
   if (event >= 0 && event <= kUnitRequestLastEvent) SheetSetEvent(event, state);
 }
 
-void AlarmReceptionContext::LogCall(const AlarmSlot& slot, const char* what, int value) {
-  char text[160];
-  std::snprintf(text, sizeof text, "Alarm reception %s [%s] station %d: %s %d",
+void AlarmReceptionContext::LogCall(const AlarmSlot& slot, const char* what, int value, const char* more) {
+  char text[224];
+  std::snprintf(text, sizeof text, "Alarm reception %s [%s] station %d: %s %d%s",
                 field_text(slot.record.task_name).c_str(), field_text(slot.record.unit_name).c_str(),
-                slot.station, what, value);
+                slot.station, what, value, more);
   app_.WriteMessageLog(text, alarm_log::kCallEvent);
+}
+
+void AlarmReceptionContext::LogRefusal(const AlarmSlot& slot, const char* what, int value) {
+  const std::uint32_t at = now();
+  const std::string address = field_text(slot.record.unit_name);
+  auto known = refusals_.find(address);
+  if (known != refusals_.end() && at - known->second.logged_at < kRefusalLogIntervalMs) {
+    ++known->second.left_out;
+    return;
+  }
+  if (known == refusals_.end()) {
+    if (refusals_.size() >= kRefusalAddressesMax) {
+      // Addresses quiet for a minute need no memory.
+      std::erase_if(refusals_, [at](const auto& entry) { return at - entry.second.logged_at >= kRefusalLogIntervalMs; });
+    }
+    if (refusals_.size() >= kRefusalAddressesMax) refusals_.erase(refusals_.begin());
+    known = refusals_.emplace(address, Refusals{}).first;
+  }
+  char more[64] = "";
+  if (known->second.left_out > 0) {
+    std::snprintf(more, sizeof more, " (and %d refusals not written in the minute before)", known->second.left_out);
+  }
+  known->second = Refusals{at, 0};
+  LogCall(slot, what, value, more);
 }
 
 void AlarmReceptionContext::ShowCodeText(int code) {
@@ -361,7 +385,8 @@ bool AlarmReceptionContext::IdentifyUnit(AlarmSlot& slot, CallerUnit& unit) {
     }
   }
   if (found == nullptr || !caller_station(found->station)) {
-    LogCall(slot, "refused: no unit has the address, port", slot.record.unit_word);
+    // The port as the caller's socket has it, 0 to 65535.
+    LogRefusal(slot, "refused: no unit has the address, port", static_cast<std::uint16_t>(slot.record.unit_word));
     return false;
   }
   slot.station = found->station;
@@ -439,7 +464,7 @@ int AlarmReceptionContext::ServeUnitRequest(AlarmSlot& slot, const CallerUnit& u
   const std::int16_t station = unit.station;
   // 1. A station in use by anyone else is not served.
   if (StateWord(station) != plctools::kStationSilent) {
-    LogCall(slot, "refused: the station is in use, state", StateWord(station));
+    LogRefusal(slot, "refused: the station is in use, state", StateWord(station));
     return 0;
   }
   // 2.
@@ -448,7 +473,7 @@ int AlarmReceptionContext::ServeUnitRequest(AlarmSlot& slot, const CallerUnit& u
   const UnitRequest request = parse_unit_request(words, app_.alarm_reception_mode);
   if (!request.event) {
     SetStateWords(station, plctools::kStationSilent);
-    LogCall(slot, "refused: no event relay in the request word", request.word);
+    LogRefusal(slot, "refused: no event relay in the request word", request.word);
     return 0;
   }
   UnitStateEntry& state = app_.UnitStateOf(station);
@@ -505,20 +530,20 @@ int AlarmReceptionContext::AcceptServerUnit(AlarmSlot& slot) {
   // event relay.
   settingsfiles::DataLoggerUnitRecord logger{};
   if (!caller_station(request.unit) || !app_.FindDataloggerUnit(request.unit, logger)) {
-    LogCall(slot, "refused: no data-logger unit", request.unit);
+    LogRefusal(slot, "refused: no data-logger unit", request.unit);
     return 0;
   }
   if (StateWord(request.unit) != plctools::kStationSilent ||
       app_.UnitStateOf(request.unit).connected_by.load() != connected_by::kNone) {
-    LogCall(slot, "refused: the unit is in use, unit", request.unit);
+    LogRefusal(slot, "refused: the unit is in use, unit", request.unit);
     return 0;
   }
   if (request.kind != call_kind::kKept) {
-    LogCall(slot, "refused: a one-shot call, unit", request.unit);
+    LogRefusal(slot, "refused: a one-shot call, unit", request.unit);
     return 0;
   }
   if (!request.event) {
-    LogCall(slot, "refused: no event relay in the request word", request.word);
+    LogRefusal(slot, "refused: no event relay in the request word", request.word);
     return 0;
   }
   commonlib::DluEntry entry{};

@@ -41,6 +41,12 @@ inline constexpr int kCallEvent = 310;
 }  // namespace alarm_log
 
 inline constexpr int kAlarmSlotMax = settingsfiles::kEtherStationMax;
+// A caller refused again and again (a peer that retries every second) is
+// written to Message.log at most this often, so that it cannot push the
+// rest of the log out; the addresses remembered for it are kept below a
+// bound.
+inline constexpr std::uint32_t kRefusalLogIntervalMs = 60000;
+inline constexpr std::size_t kRefusalAddressesMax = 256;
 // The pause between two probes of a unit that has not answered yet.
 inline constexpr std::uint32_t kAnswerProbeMs = 500;
 // Server mode: the request sits in the special data registers from 90000
@@ -133,7 +139,10 @@ class AlarmReceptionContext {
   // An accepted caller stays: its station is collected from now on.
   void KeepUnit(std::int16_t station);
   void SetEvent(std::int16_t event, std::int16_t state);
-  void LogCall(const AlarmSlot& slot, const char* what, int value);
+  void LogCall(const AlarmSlot& slot, const char* what, int value, const char* more = "");
+  // A refused caller, once a minute per address at most; the next line
+  // says how many refusals were left out.
+  void LogRefusal(const AlarmSlot& slot, const char* what, int value);
   void ShowCodeText(int code);
   void ShowNetError(int code);
   std::int16_t ProbeStation(AlarmSlot& slot, std::int16_t station);
@@ -153,6 +162,11 @@ class AlarmReceptionContext {
 
   CTavroApp& app_;
   std::vector<AlarmSlot> slots_;
+  struct Refusals {
+    std::uint32_t logged_at = 0;
+    int left_out = 0;
+  };
+  std::map<std::string, Refusals> refusals_;
   // The template of the slots and the work block: the application's, or
   // private copies in the Ethernet-thread mode.
   plclink::OpenRecord private_task_{};

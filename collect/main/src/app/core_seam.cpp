@@ -9,6 +9,7 @@
 #include "plclink/numbered.h"
 #include "plclink/settings.h"
 #include "plclink/task_lifecycle.h"
+#include "platform/endpoint.h"
 
 namespace tavro {
 
@@ -26,6 +27,15 @@ int CoreCalls::search_serial_settings(plclink::OpenRecord* open, int station,
 int CoreCalls::store_settings(plclink::OpenRecord* open, const char* key) { return QorFileWrite(open, key); }
 
 int CoreCalls::watch_modem_line(plclink::OpenRecord* open) { return QorSetTaskModemFlagChk(open); }
+
+bool CoreCalls::manager_running(const plclink::OpenRecord* open) {
+  const int manager = open->manager_index;
+  const plclink::GlobalBlock* global = QorGetDataHandle(nullptr);
+  // A task that never reached a manager has none to lose.
+  if (global == nullptr || manager < 1 || manager > plclink::kManagerCount) return true;
+  const std::uint32_t window = global->manager_windows[manager - 1];
+  return window != 0 && platform::endpoint_alive(window);
+}
 
 int CoreCalls::dial(plclink::OpenRecord* open, const char* text) { return QorTelOpen(open, text); }
 

@@ -18,6 +18,9 @@ class CoreCalls {
                                      std::uint8_t (&block)[kAutoSetBlockBytes]);  // QorComAutoSet
   virtual int store_settings(plclink::OpenRecord* open, const char* key);  // QorFileWrite
   virtual int watch_modem_line(plclink::OpenRecord* open);  // QorSetTaskModemFlagChk
+  // Whether the manager that serves the task still runs (its window is
+  // published and alive).
+  virtual bool manager_running(const plclink::OpenRecord* open);
   // The modem line of a task.
   virtual int dial(plclink::OpenRecord* open, const char* text);        // QorTelOpen
   virtual int hang_up(plclink::OpenRecord* open, const char* text);     // QorTelClose

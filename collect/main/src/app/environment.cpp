@@ -1,10 +1,16 @@
 #include "app/environment.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/text.h"
 
 namespace tavro {
+
+void Environment::end_now(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
 
 std::uint32_t HeadlessEnvironment::tick() { return platform::tick_count(); }
 platform::LocalTime HeadlessEnvironment::now() { return platform::local_time(); }

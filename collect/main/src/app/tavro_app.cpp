@@ -1,12 +1,15 @@
 #include "app/tavro_app.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <new>
 #include <optional>
+#include <thread>
 
 #include "app/texts.h"
 #include "events/event_messages.h"
@@ -45,6 +48,7 @@ constexpr std::int16_t kUnitKindServer = 2;
 // units as not of the Ethernet type.
 constexpr std::int16_t kUnitKindServerPlain = 3;
 constexpr std::int16_t kLinkTypeUnsigned = plctools::kLinkTypeUnsigned;
+constexpr const char* kManagerEndedText = "The communication manager has ended.";
 
 // One Message.log line for a whole reading of a sheet, however many of its
 // records were dropped for a device number outside its range: the first
@@ -78,6 +82,7 @@ CTavroApp::CTavroApp(platform::EventLoop& loop, Environment& env, FrameView& vie
 }
 
 CTavroApp::~CTavroApp() {
+  EndCloseWatch();
   if (main_timer_ != 0) loop_.remove_timer(main_timer_);
 }
 
@@ -158,7 +163,7 @@ bool CTavroApp::InitInstance() {
 
   // 16. The worker, unless one thread per Ethernet connection polls.
   if (settings.ether_thread_mode == 0) {
-    worker_ = std::make_unique<Worker>([this] { WorkerStep(); });
+    worker_ = std::make_unique<Worker>([this] { return WorkerStep(); });
     worker_->start();
   }
 
@@ -355,41 +360,24 @@ bool CTavroApp::OpenMainConnection(std::string& error) {
     }
     return true;
   };
-  const std::uint32_t window = frame_id();
   switch (MainTask.port_kind) {
     case plclink::kPortSerial:
     case plclink::kPortUsb:
     case plclink::kPortEthernet: {
       if (ReadRelaySettings(0) != 0) return false;
-      int code = 0;
-      if (MainTask.port_kind == plclink::kPortEthernet) {
-        MainTask.unit_kind = MainTask.ip_auto == 1 ? kUnitKindNone : settings.ether_unit;
-        code = PlcOpenEther(window, &work, &MainTask, StationEnable.data());
-      } else {
-        MainTask.unit_kind = kUnitKindNone;
-        code = PlcOpen(window, &work, &MainTask);
-      }
+      const int code = OpenMainTask();
       if (code != 0) return failed(code);
-      main_open = 1;
-      MainTask.link_mode = kLinkModeWideStations;
       return link_part();
     }
     case plclink::kPortBoardH:
     case plclink::kPortBoardP: {
-      MainTask.unit_kind = kUnitKindNone;
-      int code = PlcOpen(window, &work, &MainTask);
-      if (code != 0) return failed(code);
-      main_open = 1;
-      code = PlcStartLink(&MainTask);
+      const int code = OpenMainTask();
       if (code != 0) return failed(code);
       return link_part();
     }
     case plclink::kPortModem: {
-      MainTask.unit_kind = kUnitKindNone;
-      const int code = PlcOpen(window, &work, &MainTask);
+      const int code = OpenMainTask();
       if (code != 0) return failed(code);
-      main_open = 1;
-      if (settings.modem65 != 0) core_.watch_modem_line(&MainTask);
       return true;
     }
     case plclink::kPortEthernet17:
@@ -410,6 +398,95 @@ bool CTavroApp::OpenMainConnection(std::string& error) {
     default:
       return true;
   }
+}
+
+bool CTavroApp::MainTaskOnPort() const {
+  switch (MainTask.port_kind) {
+    case plclink::kPortSerial:
+    case plclink::kPortUsb:
+    case plclink::kPortEthernet:
+    case plclink::kPortBoardH:
+    case plclink::kPortBoardP:
+    case plclink::kPortModem:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int CTavroApp::OpenMainTask() {
+  const std::uint32_t window = frame_id();
+  int code = 0;
+  switch (MainTask.port_kind) {
+    case plclink::kPortEthernet:
+      MainTask.unit_kind = MainTask.ip_auto == 1 ? kUnitKindNone : settings.ether_unit;
+      code = PlcOpenEther(window, &work, &MainTask, StationEnable.data());
+      if (code != 0) return code;
+      main_open = 1;
+      MainTask.link_mode = kLinkModeWideStations;
+      return 0;
+    case plclink::kPortSerial:
+    case plclink::kPortUsb:
+      MainTask.unit_kind = kUnitKindNone;
+      code = PlcOpen(window, &work, &MainTask);
+      if (code != 0) return code;
+      main_open = 1;
+      MainTask.link_mode = kLinkModeWideStations;
+      return 0;
+    case plclink::kPortBoardH:
+    case plclink::kPortBoardP:
+      MainTask.unit_kind = kUnitKindNone;
+      code = PlcOpen(window, &work, &MainTask);
+      if (code != 0) return code;
+      main_open = 1;
+      return PlcStartLink(&MainTask);
+    case plclink::kPortModem:
+      MainTask.unit_kind = kUnitKindNone;
+      code = PlcOpen(window, &work, &MainTask);
+      if (code != 0) return code;
+      main_open = 1;
+      if (settings.modem65 != 0) core_.watch_modem_line(&MainTask);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void CTavroApp::ReopenWhenManagerGone() {
+  if (!MainTaskOnPort() || closing()) return;
+  if (main_reopen_wanted_ == 0) {
+    if (main_open == 0 || core_.manager_running(&MainTask)) return;
+    // The manager ended (it was killed, or failed): the task went with it,
+    // and every exchange would fail until it is opened again, which starts
+    // a new manager.
+    char text[kErrorTextBytes] = {};
+    QorGetErrMsg(plclink::kErrManagerGone, text);
+    // Without the message files the text is still what happened.
+    if (text[0] == '\0') std::snprintf(text, sizeof text, "%s", kManagerEndedText);
+    SheetShowError(sheetlink::kShowTextOnly, text);
+    WriteMessageLog(place_text("App ReopenMainTask", plclink::kErrManagerGone, text), logcode::kMainTaskReopened);
+    main_reopen_wanted_ = 1;
+  }
+  HoldWorker();
+  // What the task of the manager that has gone left behind is forgotten.
+  if (MainTask.port_kind == plclink::kPortEthernet) {
+    PlcCloseEther(&MainTask, StationEnable.data());
+  } else {
+    PlcClose(&MainTask);
+  }
+  main_open = 0;
+  SheetShowMessage(sheetlink::kShowTextOnly, Message(msg::kConnecting).c_str());
+  const int code = OpenMainTask();
+  SheetShowMessage(sheetlink::kShowClose, nullptr);
+  if (code == 0) {
+    main_reopen_wanted_ = 0;
+  } else {
+    // Tried again at the next station check.
+    const std::string text = ConnectionErrorText(code);
+    SheetShowError(sheetlink::kShowTextOnly, text.c_str());
+    WriteMessageLog(place_text("App ReopenMainTask", code, text), logcode::kMainTaskReopened);
+  }
+  ReleaseWorker();
 }
 
 bool CTavroApp::OpenAlarmConnection(std::string& error) {
@@ -474,8 +551,108 @@ std::string CTavroApp::ConnectionErrorText(int code) const {
 
 // ----------------------------------------------------------------- shutdown
 
-void CTavroApp::OnClose() {
-  HoldWorker();
+namespace {
+
+// Runs `work` on a thread of its own and waits for it at most `wait_ms`:
+// true when it ended in time. A work that did not is left to run to the
+// end of the process.
+bool run_bounded(std::function<void()> work, std::uint32_t wait_ms) {
+  struct Done {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+  };
+  auto done = std::make_shared<Done>();
+  std::thread thread;
+  try {
+    thread = std::thread([done, work = std::move(work)] {
+      work();
+      {
+        std::lock_guard lock(done->mutex);
+        done->done = true;
+      }
+      done->changed.notify_all();
+    });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  std::unique_lock lock(done->mutex);
+  if (!done->changed.wait_for(lock, std::chrono::milliseconds(wait_ms), [&] { return done->done; })) {
+    lock.unlock();
+    thread.detach();
+    return false;
+  }
+  lock.unlock();
+  thread.join();
+  return true;
+}
+
+}  // namespace
+
+std::chrono::steady_clock::time_point CTavroApp::CloseDeadline() {
+  using clock = std::chrono::steady_clock;
+  const clock::rep wanted = (clock::now() + std::chrono::milliseconds(kCloseBoundMs)).time_since_epoch().count();
+  clock::rep set = 0;
+  // The first to ask for the close sets its end.
+  close_deadline_.compare_exchange_strong(set, wanted);
+  return clock::time_point(clock::duration(close_deadline_.load()));
+}
+
+std::uint32_t CTavroApp::CloseTimeLeft() const {
+  using clock = std::chrono::steady_clock;
+  const clock::rep deadline = close_deadline_.load();
+  if (deadline == 0) return kCloseBoundMs;
+  const auto left = clock::time_point(clock::duration(deadline)) - clock::now();
+  if (left <= clock::duration::zero()) return 0;
+  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count());
+}
+
+void CTavroApp::SaveEventStatesForClose() {
+  std::lock_guard lock(event_save_mutex_);
+  if (events_saved_ || started_.load() == 0) return;
+  event_save_failure_ = WriteEventStates();
+  events_saved_ = true;
+}
+
+void CTavroApp::StartCloseWatch() {
+  if (close_watch_started_.exchange(true)) return;
+  const auto deadline = CloseDeadline() + std::chrono::milliseconds(kCloseWatchGraceMs);
+  try {
+    close_watch_ = std::thread([this, deadline] {
+      std::unique_lock lock(close_watch_mutex_);
+      if (close_watch_changed_.wait_until(lock, deadline, [this] { return close_watch_done_; })) return;
+      lock.unlock();
+      // The loop still waits on a PLC that does not answer: the managers
+      // close the tasks of a program that has ended.
+      SaveEventStatesForClose();
+      std::string why;
+      {
+        std::lock_guard saving(event_save_mutex_);
+        why = event_save_failure_;
+      }
+      if (!why.empty()) {
+        WriteMessageLog(place_text("App SaveEventStates", msg::kEventStatesNotSaved,
+                                   Message(msg::kEventStatesNotSaved) + " " + why),
+                        logcode::kEventStatesNotSaved);
+      }
+      LogTimeOut("App Close");
+      env_.end_now(0);
+    });
+  } catch (const std::system_error&) {
+    // Without the watch the close ends as the loop gets to it.
+  }
+}
+
+void CTavroApp::EndCloseWatch() {
+  {
+    std::lock_guard lock(close_watch_mutex_);
+    close_watch_done_ = true;
+  }
+  close_watch_changed_.notify_all();
+  if (close_watch_.joinable()) close_watch_.join();
+}
+
+void CTavroApp::CloseConnections() {
   if (main_open != 0) {
     const int kind = MainTask.port_kind;
     if (kind == plclink::kPortEthernet) {
@@ -496,6 +673,44 @@ void CTavroApp::OnClose() {
     }
     alarm_open = 0;
   }
+}
+
+void CTavroApp::OnClose() {
+  if (close_started_) return;
+  if (in_pass_) {
+    // Asked for between two exchanges of a pass: the pass ends first.
+    closing_ = true;
+    loop_.add_single_shot(kMainTimerMs, [this] { OnClose(); });
+    return;
+  }
+  close_started_ = true;
+  closing_ = true;
+  CloseDeadline();
+  // What the spreadsheet side switched is kept first, whatever the PLCs do.
+  SaveEventStatesForClose();
+  {
+    std::lock_guard lock(event_save_mutex_);
+    if (!event_save_failure_.empty()) ReportEventStatesNotSaved(event_save_failure_);
+    event_save_failure_.clear();
+  }
+  // No exchange starts from now on; those in progress are waited for
+  // together, within the close's bound, never one after the other.
+  if (worker_) worker_->request_stop();
+  StopAllThreads = 1;
+  for (auto& thread : EtherThreadList) thread->Stop();
+  bool quiet = !worker_ || worker_->stop(CloseTimeLeft());
+  if (quiet) {
+    StopThreads(CloseTimeLeft());
+    quiet = !left_behind_;
+  }
+  if (quiet) {
+    quiet = run_bounded([this] { CloseConnections(); }, CloseTimeLeft());
+  }
+  if (!quiet) {
+    // The managers close the tasks of a program that has ended.
+    left_behind_ = true;
+    LogTimeOut("App OnClose");
+  }
   stop_loop = 1;
   if (main_timer_ != 0) {
     loop_.remove_timer(main_timer_);
@@ -507,8 +722,14 @@ void CTavroApp::OnClose() {
 int CTavroApp::ExitInstance() {
   const bool held_marker = marker_ != -1;
   if (held_marker) {
-    // 1. A start that failed before its end never overwrites the file.
-    if (started_ != 0) SaveEventStates();
+    // 1. A start that failed before its end never overwrites the file; a
+    // close has saved it first.
+    bool saved = false;
+    {
+      std::lock_guard lock(event_save_mutex_);
+      saved = events_saved_;
+    }
+    if (started_ != 0 && !saved) SaveEventStates();
     // 2.
     SheetSetMainWindow(0);
     SheetAck(0);
@@ -518,23 +739,27 @@ int CTavroApp::ExitInstance() {
     UnregisterMessageWindows();
     // 3.
     link_server_.reset();
-    // 4. The polling threads end before the tables and lists they read go.
+    // 4. The polling threads end before the tables and lists they read go;
+    // a thread left in an exchange keeps them to the end of the process.
     cTimer.FreeTimerTables();
-    StopThreads();
-    FreeDataAreas();
-    ether_list.reset();
-    datalogger_list.reset();
-    server_units.reset();
+    StopThreads(CloseTimeLeft());
+    if (!left_behind_) {
+      FreeDataAreas();
+      ether_list.reset();
+      datalogger_list.reset();
+      server_units.reset();
+    }
     // 5.
     commonlib_K_CloseExecMarker(marker_);
     marker_ = -1;
   }
   // 6.
-  StopThreads();
+  StopThreads(CloseTimeLeft());
   // 7. A running worker step is let finish, for a bounded time.
   if (worker_) {
     worker_->reset_run();
-    if (!worker_->stop(kWorkerEndWaitMs)) {
+    if (!worker_->stop(std::min(kWorkerEndWaitMs, CloseTimeLeft()))) {
+      left_behind_ = true;
       WriteMessageLog(place_text("App ExitInstance", msg::kWorkerDidNotFinish, Message(msg::kWorkerDidNotFinish)),
                       logcode::kWorkerDidNotFinish);
       // The step still runs: leave the thread to the end of the process
@@ -547,6 +772,7 @@ int CTavroApp::ExitInstance() {
   // the port away from the one that runs.
   if (held_marker) SheetSetComPort(sheetlink::kComPortNone);
   frame_.reset();
+  EndCloseWatch();
   return 0;
 }
 
@@ -554,7 +780,7 @@ int CTavroApp::ExitInstance() {
 
 std::int32_t CTavroApp::OnFrameMessage(const platform::IncomingMessage& m) {
   if (m.message == platform::kMsgClose) {
-    if (!view_.close_window()) OnClose();
+    if (!view_.close_window()) RequestClose();
     return 0;
   }
   const std::int64_t offset = static_cast<std::int64_t>(m.message) - settings.message_base;
@@ -575,8 +801,12 @@ std::int32_t CTavroApp::OnFrameMessage(const platform::IncomingMessage& m) {
       break;
     }
     case sheetlink::kCollectStop: {
-      std::lock_guard lock(shared_mutex_);
-      flags.collect = 0;
+      {
+        std::lock_guard lock(shared_mutex_);
+        flags.collect = 0;
+      }
+      // A stop is wound down at once.
+      if (worker_) worker_->wake();
       break;
     }
     case sheetlink::kCyclicCommand: flags.cyclic = 1; break;
@@ -603,14 +833,87 @@ void CTavroApp::OnMainTimer() {
 
 void CTavroApp::OnMainTick() {
   if (stop_loop != 0) return;
-  if (ServeMessageFlags() == 0) return;
+  struct InPass {
+    bool& flag;
+    explicit InPass(bool& f) : flag(f) { flag = true; }
+    ~InPass() { flag = false; }
+  } in_pass(in_pass_);
+  // A worker step that waits on a silent PLC holds the jobs of this pass
+  // back, not the loop: a close and the end of the program get through.
+  if (!TryHoldWorker()) {
+    ServeCloseWithoutWorker();
+    return;
+  }
+  const int served = ServeMessageFlags();
+  if (served == 0) return;
+  commands.StopHandOverStep();
   UpdateTickTimers();
   DispatchJobs();
-  if (mail_enabled != 0 && operating != 0) received_mails.PickUpReceivedMails();
+  ReleaseWorker();
+  mail_manager.Step();
+  if (mail_enabled != 0 && operating != 0 && !closing()) received_mails.PickUpReceivedMails();
+}
+
+bool CTavroApp::CloseAsked() {
+  if (closing()) return true;
+  if (!in_pass_ || !loop_.is_loop_thread()) return false;
+  // What came in during the exchanges so far: the frame only notes it.
+  loop_.dispatch(0);
+  // A command is taken up once; the pass that serves it uses what was taken.
+  if (flags.command != 0 && !fetched_command_ && !command_peeked_) {
+    command_peeked_ = true;
+    sheetlink::SheetCommandRecord record{};
+    char book[sheetlink::kNameMax + 1] = {};
+    char sheet[sheetlink::kNameMax + 1] = {};
+    if (SheetGetCommand(&record, book, sheet) == sheetlink::kOk) {
+      fetched_command_ = record;
+      // Served at the start of the next pass; a close refused there lets
+      // the exchanges go on.
+      if (record.type == sheetlink::kCommandClose) closing_ = true;
+    }
+  }
+  return closing();
+}
+
+void CTavroApp::RequestClose() {
+  closing_ = true;
+  CloseDeadline();
+  SaveEventStatesForClose();
+  StartCloseWatch();
+  loop_.post([this] { OnClose(); });
+}
+
+void CTavroApp::CloseRefused() {
+  if (!close_started_) closing_ = false;
+}
+
+void CTavroApp::ServeCloseWithoutWorker() {
+  if (flags.command == 0) return;
+  if (!fetched_command_) {
+    if (command_peeked_) return;
+    command_peeked_ = true;
+    sheetlink::SheetCommandRecord record{};
+    char book[sheetlink::kNameMax + 1] = {};
+    char sheet[sheetlink::kNameMax + 1] = {};
+    // Not taken up: the pass that holds the worker answers it.
+    if (SheetGetCommand(&record, book, sheet) != sheetlink::kOk) return;
+    fetched_command_ = record;
+  }
+  if (fetched_command_->type != sheetlink::kCommandClose) return;
+  const sheetlink::SheetCommandRecord record = *fetched_command_;
+  fetched_command_.reset();
+  flags.command = 0;
+  command_peeked_ = false;
+  const std::int16_t result = commands.LsExcelSendCommand(record);
+  if (!commands.answered()) SheetAck(result);
 }
 
 void CTavroApp::HoldWorker() {
   if (worker_) worker_->hold();
+}
+
+bool CTavroApp::TryHoldWorker() {
+  return !worker_ || worker_->try_hold(kPassHoldMs);
 }
 
 void CTavroApp::ReleaseWorker() {
@@ -619,21 +922,30 @@ void CTavroApp::ReleaseWorker() {
 
 int CTavroApp::ServeMessageFlags() {
   HoldWorker();
-  if (flags.single != 0) {
+  // A close taken in between two exchanges goes before anything else.
+  const bool close_waits = fetched_command_ && fetched_command_->type == sheetlink::kCommandClose;
+  if (flags.single != 0 && !close_waits) {
     flags.single = 0;
     requests.ServeRequests(false, 0);
     SheetAck(0);
-  } else if (flags.batch != 0) {
+  } else if (flags.batch != 0 && !close_waits) {
     flags.batch = 0;
     requests.ServeRequests(true, flags.batch_count);
     SheetAck(0);
   } else if (flags.command != 0) {
     flags.command = 0;
+    command_peeked_ = false;
     sheetlink::SheetCommandRecord record{};
     char book[sheetlink::kNameMax + 1] = {};
     char sheet[sheetlink::kNameMax + 1] = {};
     std::int16_t result = -1;
-    if (SheetGetCommand(&record, book, sheet) == sheetlink::kOk) result = commands.LsExcelSendCommand(record);
+    if (fetched_command_) {
+      record = *fetched_command_;
+      fetched_command_.reset();
+      result = commands.LsExcelSendCommand(record);
+    } else if (SheetGetCommand(&record, book, sheet) == sheetlink::kOk) {
+      result = commands.LsExcelSendCommand(record);
+    }
     // A close that ran has answered itself, and the worker stays held.
     if (record.type == sheetlink::kCommandClose && result == 0) return 0;
     if (!commands.answered()) SheetAck(result);
@@ -671,8 +983,14 @@ int CTavroApp::ServeMessageFlags() {
 
 void CTavroApp::UpdateTickTimers() {
   const std::uint32_t now = env_.tick();
-  std::lock_guard lock(shared_mutex_);
-  update_tick_timers(timers, now);
+  bool collect_due = false;
+  {
+    std::lock_guard lock(shared_mutex_);
+    update_tick_timers(timers, now);
+    collect_due = timers[timer::kCollect].expired != 0;
+  }
+  // The worker sleeps until the collection is due.
+  if (collect_due && worker_) worker_->wake();
 }
 
 namespace {
@@ -716,8 +1034,11 @@ void CTavroApp::DispatchJobs() {
   // 2. Link kick; a stop report goes out with an advise of its own.
   if (kick && operating != 0 && collect == 1) KickLinkChannels();
   if (stop_to_announce_.exchange(0) != 0) PostAdvise();
+  // Each job that may talk to a PLC first looks whether a close has been
+  // asked for meanwhile: then what is left of the pass is abandoned.
+  const auto go_on = [this] { return !CloseAsked(); };
   // 3. Sounds, weekly and interval timers, the modem.
-  if (events) {
+  if (events && go_on()) {
     cSound.CheckSounds();
     cTimer.CheckTimers();
     if (connected_site != -1) {
@@ -732,7 +1053,7 @@ void CTavroApp::DispatchJobs() {
   // while the main link is down (no port, no modem site connected, no
   // Ethernet unit connected or caller accepted): the read could only fail,
   // and would put an error on the sheet every tick.
-  if (link_area && IsMainLinkReady() == 1 && MainTask.task_number != 0) {
+  if (link_area && IsMainLinkReady() == 1 && MainTask.task_number != 0 && go_on()) {
     const int code = PlcReadLinkArea(&work, link_table.data(), &MainTask,
                                      static_cast<std::int16_t>(work.own_station - 1));
     if (code != 0) {
@@ -741,20 +1062,20 @@ void CTavroApp::DispatchJobs() {
                              text) != 0) {
         SheetShowError(sheetlink::kShowTextOnly, text);
       }
-      CheckStations(0);
+      if (go_on()) CheckStations(0);
     } else {
       cTrigger.CheckTriggers();
     }
   }
   // 5.
-  if (collect_job) CollectionDecision();
+  if (collect_job && go_on()) CollectionDecision();
   // The unit-announced flags set before the hand-overs; step 9 clears them.
   std::array<bool, settingsfiles::kEtherStationMax> announced{};
   if (ether_threads) {
     for (std::size_t i = 0; i < announced.size(); ++i) announced[i] = unit_announced[i].load() != 0;
   }
   // 6. The file-request hand-over; a call pass holds it once complete.
-  if (files) {
+  if (files && go_on()) {
     if (callPassActive == 0) {
       HandOverFileRequests();
     } else if (fileHeld == 0) {
@@ -767,7 +1088,7 @@ void CTavroApp::DispatchJobs() {
     }
   }
   // 7. The macro check and the macro-request hand-over, held the same way.
-  if (macros) {
+  if (macros && go_on()) {
     cMacro.CheckMacros(1);
     if (callPassActive == 0) {
       HandOverMacroRequests();
@@ -782,7 +1103,7 @@ void CTavroApp::DispatchJobs() {
   }
   // 8. The application-start step; during a call pass only while no entry
   // waits for its trigger.
-  if (app_start) {
+  if (app_start && go_on()) {
     if (callPassActive == 0) {
       cAppStart.CheckAppStart();
     } else if (cAppStart.RequestsComplete()) {
@@ -796,14 +1117,14 @@ void CTavroApp::DispatchJobs() {
   }
   // 10. The alarm reception and the Ethernet unit steps, then the call
   // pass they may have started.
-  if (ethernet) {
+  if (ethernet && go_on()) {
     if (alarm_open != 0 && alarm_reception_mode != reception_mode::kOff) alarm.AlarmContextStep();
     ether.Step();
     StartCallPassFlags();
   }
   // 11. The e-mail step. Triggered definitions are announced on channel 4
   // once it is free, also those triggered while it was not.
-  if (mail && mail_enabled != 0) {
+  if (mail && mail_enabled != 0 && go_on()) {
     cMail.PollMail();
     if (operating != 0 && channels[kMailChannel].idle() && cMail.AnyInState(mail_state::kTriggered)) {
       channels[kMailChannel].announce();
@@ -811,7 +1132,7 @@ void CTavroApp::DispatchJobs() {
     }
   }
   // 12. Automatic reconnection.
-  if (reconnect && settings.auto_reconnect != 0 && IsMainLinkReady() == 1) CheckStations(0);
+  if (reconnect && settings.auto_reconnect != 0 && IsMainLinkReady() == 1 && go_on()) CheckStations(0);
   ReleaseWorker();
 }
 
@@ -903,14 +1224,18 @@ int CTavroApp::MacroRequestsComplete() {
   return channels[kMacroChannel].idle() && cMacro.RequestsComplete() ? 1 : 0;
 }
 
-void CTavroApp::WorkerStep() {
+bool CTavroApp::WorkerStep() {
   {
     std::lock_guard lock(shared_mutex_);
     // A stop is wound down at once, whatever the timer says.
-    if (timers[timer::kCollect].expired == 0 && flags.collect != 0) return;
+    if (timers[timer::kCollect].expired == 0 && flags.collect != 0) return false;
     timers[timer::kCollect].expired = 0;
   }
+  if (closing()) return false;
   CollectionDecision();
+  // A stop hand-over runs its steps one after the other until it is reported.
+  const CollectState collect = collect_state();
+  return collect.on == 0 && collect.stop_pending != 0 && collection.stop_reported.load() == 0;
 }
 
 void CTavroApp::CollectionDecision() {
@@ -1082,8 +1407,11 @@ void CTavroApp::ClearStopPending() {
 }
 
 void CTavroApp::SetStopPending() {
-  std::lock_guard lock(shared_mutex_);
-  flags.stop_pending = 1;
+  {
+    std::lock_guard lock(shared_mutex_);
+    flags.stop_pending = 1;
+  }
+  if (worker_) worker_->wake();
 }
 
 bool CTavroApp::WaitLinkStateTaken(const char* place) {
@@ -1118,12 +1446,15 @@ void CTavroApp::ReportCollectionError(plctools::PlcWorkBlock& block, int code, b
 // ----------------------------------------------------------------- threads
 
 void CTavroApp::StopWorker() {
-  if (worker_ && !worker_->stop(kWorkerStopWaitMs)) LogTimeOut("App CloseFromSheet");
+  if (worker_) worker_->request_stop();
 }
 
 void CTavroApp::PauseThreads() {
   threads_paused = 1;
   for (auto& thread : EtherThreadList) thread->RequestPause();
+  // A thread may wait to publish its cycle; the spreadsheet side cannot
+  // answer the last hand-over while the command that pauses is open.
+  channels[kDisplayChannel].clear();
   for (auto& thread : EtherThreadList) {
     if (!thread->WaitPaused(kThreadWaitMs)) LogTimeOut("App PauseThreads");
   }
@@ -1140,14 +1471,17 @@ void CTavroApp::RunThreads(bool full_publication) {
   }
 }
 
-void CTavroApp::StopThreads() {
+void CTavroApp::StopThreads(std::uint32_t wait_ms) {
   StopAllThreads = 1;
   for (auto& thread : EtherThreadList) thread->Stop();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
   for (auto& thread : EtherThreadList) {
-    if (!thread->Delete(kThreadWaitMs)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!thread->Delete(static_cast<std::uint32_t>(std::max<std::int64_t>(left.count(), 0)))) {
       LogTimeOut("App StopThreads");
       // Its step still runs: the object stays with it to the end of the process.
       static_cast<void>(thread.release());
+      left_behind_ = true;
     }
   }
   std::lock_guard lock(ether_threads_lock);
@@ -1160,12 +1494,15 @@ void CTavroApp::CheckStations(std::int16_t store) {
   const int kind = MainTask.port_kind;
   if (kind == plclink::kPortNone) return;
   HoldWorker();
+  // A station check finds the main task gone with its manager first.
+  ReopenWhenManagerGone();
   const bool ethernet_units = ethernet_unit_port(kind);
   bool first = true;
   bool route_pending = true;
   for (int station = 0; station < plctools::kStations; ++station) {
     const auto s = static_cast<std::size_t>(station);
     if (StationEnable[s] == 0 && !ethernet_units) continue;
+    if (CloseAsked()) break;
     // Only the stations of connected units are on the line.
     if (ethernet_units && UnitState[s].connected_by.load() == connected_by::kNone) {
       first = false;
@@ -1222,7 +1559,9 @@ void CTavroApp::ReportPlcError(int code) {
   if (commonlib_K_neterr(work.node, work.command, static_cast<std::int16_t>(code), settings.language,
                          error_text_) != 0) {
     SheetShowError(sheetlink::kShowTextOnly, error_text_);
-    ProbeStation(work.node);
+    // A closing program waits for no further exchange with a PLC that has
+    // just failed to answer.
+    if (!CloseAsked()) ProbeStation(work.node);
   }
 }
 
@@ -1297,22 +1636,28 @@ void CTavroApp::RestoreEventStates(int save_no) {
   SheetWriteEvents(&events);
 }
 
-void CTavroApp::SaveEventStates() {
+std::string CTavroApp::WriteEventStates() {
   sheetlink::EventTable events{};
-  const std::filesystem::path file = event_state_path(settings.work_folder);
-  std::string why;
   if (SheetReadEvents(&events) != sheetlink::kOk) {
     // Writing a table that was never read would turn every event off.
-    why = "the event states cannot be read";
-  } else if (auto written = platform::atomic_file::replace(
-                 file, std::string_view(reinterpret_cast<const char*>(events.state), sizeof events.state));
-             !written) {
-    why = written.error().message;
+    return "the event states cannot be read";
   }
-  if (why.empty()) return;
-  const std::string text = Message(msg::kEventStatesNotSaved) + " " + file.string() + ": " + why;
+  auto written = platform::atomic_file::replace(
+      event_state_path(settings.work_folder),
+      std::string_view(reinterpret_cast<const char*>(events.state), sizeof events.state));
+  return written ? std::string{} : written.error().message;
+}
+
+void CTavroApp::ReportEventStatesNotSaved(const std::string& why) {
+  const std::string text =
+      Message(msg::kEventStatesNotSaved) + " " + event_state_path(settings.work_folder).string() + ": " + why;
   ErrorBox(text);
   WriteMessageLog(place_text("App SaveEventStates", msg::kEventStatesNotSaved, text), logcode::kEventStatesNotSaved);
+}
+
+void CTavroApp::SaveEventStates() {
+  const std::string why = WriteEventStates();
+  if (!why.empty()) ReportEventStatesNotSaved(why);
 }
 
 // ------------------------------------------------------- settings readers

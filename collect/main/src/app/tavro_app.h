@@ -7,12 +7,16 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "alarm/alarm_reception.h"
@@ -31,6 +35,7 @@
 #include "loop/tick_timers.h"
 #include "loop/worker.h"
 #include "mail/email_proc.h"
+#include "mail/mail_manager.h"
 #include "mail/received_mails.h"
 #include "modem/modem_call.h"
 #include "platform/endpoint.h"
@@ -94,6 +99,17 @@ inline constexpr std::size_t kDisplayRecordBytes = 58;
 // How long the end of the program waits for a running worker step.
 inline constexpr std::uint32_t kWorkerEndWaitMs = 10000;
 inline constexpr std::uint32_t kHoldSleepMs = 100;
+// How long a pass of the main loop waits for a worker step to end before
+// it leaves its jobs to the next pass.
+inline constexpr std::uint32_t kPassHoldMs = 100;
+// How long a close waits in all for the exchanges in progress and for the
+// connections to close; a session manager ends a program that takes much
+// longer. What has not ended by then is left to the end of the process
+// (the managers close the tasks of a program that has gone).
+inline constexpr std::uint32_t kCloseBoundMs = 8000;
+// How much longer the process is given to end by itself before the close
+// ends it.
+inline constexpr std::uint32_t kCloseWatchGraceMs = 1000;
 inline constexpr std::uint32_t kMainTimerMs = 50;
 // How long the close command waits for the worker to stop, and the
 // threads' pause and stop hand-shakes and the spreadsheet side's taking of
@@ -113,8 +129,27 @@ class CTavroApp {
   bool InitInstance();
   // Shutdown; the program's exit code.
   int ExitInstance();
-  // The frame's close handler: closes the connections, then ends the loop.
+  // The frame's close handler: saves the event states, closes the
+  // connections (within kCloseBoundMs), then ends the loop.
   void OnClose();
+  // Set from the start of a close on: no exchange starts any more.
+  bool closing() const { return closing_.load(); }
+  // A close asked for from any thread (a signal, the frame's close): the
+  // event states are saved at once, no exchange starts any more, and the
+  // loop closes the program once the exchange under way has ended. Should
+  // the loop still wait on a silent PLC when the close's time is up, the
+  // process ends there (the event states saved, a Message.log line).
+  void RequestClose();
+  // Between two exchanges of a pass: takes in what came meanwhile and says
+  // whether a close has been asked for (also by the spreadsheet side's
+  // close command, which is then served at the start of the next pass).
+  bool CloseAsked();
+  // The close command was refused by the user: the exchanges go on.
+  void CloseRefused();
+  // True when a close left a thread in an exchange that had not ended in
+  // time: the process must end without running the destructors of what
+  // that thread still uses.
+  bool left_threads_behind() const { return left_behind_; }
 
   // The frame's window procedure for the messages that reach its endpoint.
   std::int32_t OnFrameMessage(const platform::IncomingMessage& message);
@@ -127,9 +162,15 @@ class CTavroApp {
   // expired.
   bool TakeTimer(int index);
   void DispatchJobs();
-  void WorkerStep();
+  // One step of the worker; true when another one is due at once.
+  bool WorkerStep();
 
   void CheckStations(std::int16_t store);
+  // When the main task's manager has ended (killed, or failed), the task is
+  // opened again, which starts a new one; the error window and Message.log
+  // say what happened. A failed open is tried again at the next call (a
+  // station check, the automatic reconnection, command 1).
+  void ReopenWhenManagerGone();
   std::int16_t ProbeStation(std::int16_t station);
   // Where the main loop's and the worker's exchanges with `station` go: the
   // alarm slot that has accepted its unit; on the Ethernet unit ports
@@ -146,6 +187,11 @@ class CTavroApp {
   // step. Holds nest; without a worker both do nothing.
   void HoldWorker();
   void ReleaseWorker();
+  // The hold of a pass, bounded: false when the worker's step (waiting on a
+  // silent PLC) had not ended within kPassHoldMs. No new step starts
+  // meanwhile, and the next pass takes the hold; only a taken hold is
+  // released.
+  bool TryHoldWorker();
   bool worker_held() const { return worker_ && worker_->held(); }
   const Worker* worker() const { return worker_.get(); }
 
@@ -183,13 +229,15 @@ class CTavroApp {
   // shown (in the Ethernet-thread mode an event's comes from its record).
   std::int16_t StoreShownState(const ItemCell& cell, std::int16_t state, bool event);
 
-  // The close command stops the worker (bounded).
+  // The close command tells the worker to stop; the close waits for it.
   void StopWorker();
 
   // The polling threads of the Ethernet-thread mode.
   void PauseThreads();
   void RunThreads(bool full_publication);
-  void StopThreads();
+  // Stops every thread and waits for them together, at most `wait_ms`; a
+  // thread still in an exchange is left to the end of the process.
+  void StopThreads(std::uint32_t wait_ms = kThreadWaitMs);
 
   // The item, display and hand-over tables in the data areas.
   std::span<sheetlink::DisplayRecord> DisplayRecordTable() { return table<sheetlink::DisplayRecord>(area::kDisplayRecords); }
@@ -284,6 +332,8 @@ class CTavroApp {
   CEMailProc cMail{*this};
   // The received command mails.
   ReceivedMails received_mails{*this};
+  // The mail manager's close and start.
+  MailManagerControl mail_manager{*this};
   // 1 when the mail definitions switch e-mail on.
   std::uint8_t mail_enabled = 0;
   // The file-request hand-over of the main loop (link channel 2): the
@@ -352,11 +402,24 @@ class CTavroApp {
   bool StartLinkService();
   int OpenConnections();
   bool OpenMainConnection(std::string& error_text);
+  // The main task on a port of its own (serial, USB, Ethernet unit,
+  // board, modem), which its manager serves.
+  bool MainTaskOnPort() const;
+  // Opens the main task by its port kind; 0, or the failing code.
+  int OpenMainTask();
   bool OpenAlarmConnection(std::string& error_text);
   std::string ConnectionErrorText(int code) const;
   static std::string PortText(const plclink::OpenRecord& task);
   void ArmMainTimer();
   void OnMainTimer();
+  // A command fetched while the worker could not be held: a close is served
+  // at once (it needs no PLC), any other command in the next pass that
+  // holds the worker.
+  void ServeCloseWithoutWorker();
+  // What is left of the close's time (0 once it is over; the whole bound
+  // outside a close).
+  std::uint32_t CloseTimeLeft() const;
+  void CloseConnections();
   void ErrorBox(const std::string& text) { env_.error_box(text, kErrorCaptionText); }
   // The box of a settings file of another version than the program's.
   void VersionBox(const std::string& file_version);
@@ -382,12 +445,41 @@ class CTavroApp {
   std::unique_ptr<platform::LinkServer> link_server_;
   std::unique_ptr<Worker> worker_;
   std::int32_t marker_ = -1;
-  std::int16_t started_ = 0;
+  std::atomic<std::int16_t> started_{0};
   platform::EventLoop::TimerId main_timer_ = 0;
   // The timers and the collect flag, which the worker reads.
   std::mutex shared_mutex_;
   std::atomic<std::int16_t> stop_to_announce_{0};
   char error_text_[512] = {};
+  std::atomic<bool> closing_{false};
+  bool close_started_ = false;
+  bool in_pass_ = false;
+  // The close's end, from its request on (steady clock, in its own ticks;
+  // 0 until a close is asked for).
+  std::atomic<std::chrono::steady_clock::rep> close_deadline_{0};
+  std::chrono::steady_clock::time_point CloseDeadline();
+  // W_EVENT.PLC is written once per close, by whichever thread comes first;
+  // a failure is reported by the loop.
+  void SaveEventStatesForClose();
+  // The file written, or why not (empty: written).
+  std::string WriteEventStates();
+  void ReportEventStatesNotSaved(const std::string& why);
+  std::mutex event_save_mutex_;
+  bool events_saved_ = false;
+  std::string event_save_failure_;
+  std::int16_t main_reopen_wanted_ = 0;
+  bool left_behind_ = false;
+  // The watch that ends the process when a close outlasts its time.
+  void StartCloseWatch();
+  void EndCloseWatch();
+  std::atomic<bool> close_watch_started_{false};
+  std::thread close_watch_;
+  std::mutex close_watch_mutex_;
+  std::condition_variable close_watch_changed_;
+  bool close_watch_done_ = false;
+  // A command taken up from sheetlink that waits for its pass.
+  std::optional<sheetlink::SheetCommandRecord> fetched_command_;
+  bool command_peeked_ = false;
 };
 
 }  // namespace tavro

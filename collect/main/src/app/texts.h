@@ -93,6 +93,8 @@ inline constexpr int kUserStartRefused = 115;
 // Another setting that cannot be taken as written, and the default taken.
 inline constexpr int kSettingRefused = 115;
 inline constexpr int kListMemory = 120;
+// The main task opened again after its manager had ended (or the open failed).
+inline constexpr int kMainTaskReopened = 121;
 }  // namespace logcode
 
 // Languages of the message files.

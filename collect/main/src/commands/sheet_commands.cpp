@@ -1,5 +1,6 @@
 #include "commands/sheet_commands.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/tavro_app.h"
@@ -42,15 +43,20 @@ void SheetCommands::StoreNames(const SheetCommandRecord& record) {
 std::int16_t SheetCommands::LsExcelSendCommand(const SheetCommandRecord& record) {
   const std::string name = definitions_name(field_text(record.book), field_text(record.sheet));
   answered_ = false;
+  // A stop hand-over still waiting for the spreadsheet side to take its
+  // report ends before another command changes what the threads do.
+  if (hand_over_ != HandOver::kNone && record.type != sheetlink::kCommandPublishAll) FinishStopHandOver();
   switch (record.type) {
     case sheetlink::kCommandStart: {
       app_.operating = 0;
       StoreNames(record);
+      // A start finds the main task gone with its manager and opens it again.
+      app_.ReopenWhenManagerGone();
       const std::int16_t result = ReloadOperation(sheetlink::kCommandStart, true, name);
       // The old mail manager has to be gone before a new one starts, or the
-      // new one finds its mutex and ends at once.
-      CloseMailManager(app_);
-      if (app_.mail_enabled != 0) StartMailManager(app_);
+      // new one finds its mutex and ends at once: the main loop waits for
+      // that over its passes.
+      app_.mail_manager.Close(app_.mail_enabled != 0);
       app_.cMail.ChangeStates(mail_state::kTriggered, mail_state::kIdle);
       return result;
     }
@@ -79,7 +85,7 @@ std::int16_t SheetCommands::LsExcelSendCommand(const SheetCommandRecord& record)
       app_.operating = 0;
       app_.SetSheetBusy(1);
       for (LinkChannel& channel : app_.channels) channel.state = link_state::kIdle;
-      CloseMailManager(app_);
+      app_.mail_manager.Close(false);
       app_.read_caches.clear();
       return 0;
     default:
@@ -273,33 +279,101 @@ std::int16_t SheetCommands::ReReadWhileCollecting(const std::string& name) {
 
 // In the Ethernet-thread mode each thread publishes one cycle of its
 // station with every record, then the stop is reported and, once the
-// spreadsheet side has taken it, the threads run again.
+// spreadsheet side has taken it, the threads run again. Each stage is
+// looked at once a pass (StopHandOverStep): a thread's cycle needs link
+// channel 1, and the report its advise, which the main loop serves.
 void SheetCommands::RestartThreadsWithStop() {
+  app_.threads_paused = 0;
+  // The spreadsheet side cannot answer a hand-over while this command is
+  // open: the one still announced gives way to the cycles with every record.
+  app_.channels[kDisplayChannel].clear();
+  for (auto& thread : app_.EtherThreadList) {
+    thread->SetFullPublication(1);
+    // The cycle starts now, not at the thread's next collection tick.
+    const auto index = static_cast<std::size_t>(thread->connection_index());
+    if (index < app_.CollectRequestFlags.size()) app_.CollectRequestFlags[index] = 1;
+    thread->RequestRun();
+  }
+  ArmStopReport();
+  hand_over_ = HandOver::kFirstCycles;
+  stage_since_ = app_.environment().tick();
+  // The answer goes with the stop report.
+  answered_ = true;
+}
+
+bool SheetCommands::HandOverStageOver(bool done) {
+  if (done) return true;
+  if (app_.environment().tick() - stage_since_ <= kThreadWaitMs) return false;
+  app_.LogTimeOut("SheetCommands::ReReadWhileCollecting");
+  return true;
+}
+
+void SheetCommands::StopHandOverStep() {
+  switch (hand_over_) {
+    case HandOver::kNone:
+      return;
+    case HandOver::kFirstCycles: {
+      app_.channels[kDisplayChannel].clear();
+      // A thread whose station has no cell on the sheet publishes nothing.
+      const auto& base = app_.sheet.sections.base;
+      const bool published = std::ranges::all_of(app_.EtherThreadList, [&](const auto& thread) {
+        const auto station = static_cast<std::size_t>(thread->station());
+        const bool cells = station < base.size() && base[station] >= 0;
+        return thread->WaitRunning(0, cells);
+      });
+      if (!HandOverStageOver(published)) return;
+      ArmStopReport();
+      app_.threads_paused = 1;
+      for (auto& thread : app_.EtherThreadList) thread->RequestPause();
+      hand_over_ = HandOver::kPausing;
+      stage_since_ = app_.environment().tick();
+      return;
+    }
+    case HandOver::kPausing: {
+      const bool paused = std::ranges::all_of(app_.EtherThreadList,
+                                              [](const auto& thread) { return thread->WaitPaused(0); });
+      if (!HandOverStageOver(paused)) return;
+      SheetSetLinkState(sheetlink::kLinkCollectionStopped);
+      app_.AnnounceStop();
+      // Answered now, so that the spreadsheet side can look.
+      SheetAck(0);
+      hand_over_ = HandOver::kStopTaken;
+      stage_since_ = app_.environment().tick();
+      return;
+    }
+    case HandOver::kStopTaken: {
+      std::int16_t state = 0;
+      SheetGetLinkState(&state);
+      if (!HandOverStageOver(state == sheetlink::kLinkTaken)) return;
+      FinishStopHandOver();
+      return;
+    }
+  }
+}
+
+void SheetCommands::FinishStopHandOver() {
+  if (hand_over_ == HandOver::kNone) return;
+  if (hand_over_ != HandOver::kStopTaken) {
+    // Cut short before the report went out: it goes now.
+    SheetSetLinkState(sheetlink::kLinkCollectionStopped);
+    app_.AnnounceStop();
+    SheetAck(0);
+  }
+  hand_over_ = HandOver::kNone;
+  app_.collection.stop_reported = 1;
+  app_.ClearStopPending();
   app_.threads_paused = 0;
   for (auto& thread : app_.EtherThreadList) {
     thread->SetFullPublication(1);
     thread->RequestRun();
   }
-  for (auto& thread : app_.EtherThreadList) {
-    if (!thread->WaitRunning(kThreadWaitMs, true)) app_.LogTimeOut("SheetCommands::ReReadWhileCollecting");
-  }
-  ArmStopReport();
-  app_.PauseThreads();
-  SheetSetLinkState(sheetlink::kLinkCollectionStopped);
-  app_.AnnounceStop();
-  // The command is answered now, so that the spreadsheet side can look.
-  SheetAck(0);
-  answered_ = true;
-  app_.WaitLinkStateTaken("SheetCommands::ReReadWhileCollecting");
-  app_.collection.stop_reported = 1;
-  app_.ClearStopPending();
-  app_.RunThreads(true);
   app_.alarm.full_publication = 1;
 }
 
 std::int16_t SheetCommands::CloseFromSheet() {
   if (app_.operating.load() != 0) {
     if (!app_.environment().question_box(app_.Message(msg::kCloseWhileOperating), kProgramName)) {
+      app_.CloseRefused();
       return kCloseRefused;
     }
     app_.operating = 0;
@@ -319,7 +393,7 @@ std::int16_t SheetCommands::CloseFromSheet() {
   answered_ = true;
   SheetSetMainWindow(0);
   // The frame closes on the next turn of the loop.
-  if (!platform::post_message(app_.frame_id(), platform::kMsgClose, 0, 0)) app_.OnClose();
+  if (!platform::post_message(app_.frame_id(), platform::kMsgClose, 0, 0)) app_.RequestClose();
   app_.stop_loop = 1;
   return 0;
 }

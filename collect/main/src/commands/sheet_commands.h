@@ -29,9 +29,16 @@ class SheetCommands {
   void ClearLinkState();
   std::int16_t CloseFromSheet();
   // True when the last command answered the spreadsheet side itself (a close,
-  // or a stop hand-over that must be answered before it is taken): a second
-  // answer could close an exchange opened meanwhile.
+  // or a stop hand-over that must be answered before it is taken) or leaves
+  // its answer to a later pass: a second answer could close an exchange
+  // opened meanwhile.
   bool answered() const { return answered_; }
+
+  // The Ethernet-thread mode's stop hand-over of command 4 goes on over the
+  // passes of the main loop, which meanwhile serves what the threads need
+  // (link channel 1, the advise of the stop report): one look per pass.
+  void StopHandOverStep();
+  bool stop_hand_over_pending() const { return hand_over_ != HandOver::kNone; }
 
  private:
   // Command 10: refused while connections are in use, held back while
@@ -43,6 +50,11 @@ class SheetCommands {
   int PendingRequests() const;
   std::int16_t ReReadWhileCollecting(const std::string& name);
   void RestartThreadsWithStop();
+  // The stage given up after its time limit is logged, and the hand-over
+  // goes on as if it had ended.
+  bool HandOverStageOver(bool done);
+  // The stop report taken (or given up): the threads run again.
+  void FinishStopHandOver();
   void StoreNames(const sheetlink::SheetCommandRecord& record);
   // The sheet's file requests handed over and announced on channel 2.
   void HandOverSheetFiles();
@@ -55,6 +67,12 @@ class SheetCommands {
 
   CTavroApp& app_;
   bool answered_ = false;
+  // The stages of the stop hand-over: the threads' first cycles with every
+  // record, the threads paused, the stop report taken by the spreadsheet
+  // side.
+  enum class HandOver { kNone, kFirstCycles, kPausing, kStopTaken };
+  HandOver hand_over_ = HandOver::kNone;
+  std::uint32_t stage_since_ = 0;
 };
 
 }  // namespace tavro

@@ -4,6 +4,13 @@
 
 namespace tavro {
 
+namespace {
+
+// The pace of steps that follow each other at once.
+constexpr auto kAgainPause = std::chrono::milliseconds(1);
+
+}  // namespace
+
 Worker::~Worker() {
   if (!thread_.joinable()) return;
   {
@@ -19,31 +26,72 @@ void Worker::start() {
   thread_ = std::thread([this] { loop(); });
 }
 
+void Worker::wake() {
+  bool notify = false;
+  {
+    std::lock_guard lock(mutex_);
+    notify = !due_ && run_;
+    due_ = true;
+  }
+  if (notify) changed_.notify_all();
+}
+
+void Worker::ask_hold() {
+  if (!asked_) {
+    ++holds_;
+    asked_ = true;
+  }
+  run_ = false;
+}
+
+void Worker::take_hold() {
+  asked_ = false;
+  job_ = true;
+}
+
 void Worker::hold() {
   if (on_worker_thread()) return;
   std::unique_lock lock(mutex_);
-  ++holds_;
-  run_ = false;
+  ask_hold();
   // A step ends within its exchanges' own time limits.
   changed_.wait(lock, [this] { return !busy_ || stopped_; });
-  job_ = true;
+  take_hold();
+}
+
+bool Worker::try_hold(std::uint32_t timeout_ms) {
+  if (on_worker_thread()) return true;
+  std::unique_lock lock(mutex_);
+  ask_hold();
+  if (!changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !busy_ || stopped_; })) {
+    return false;
+  }
+  take_hold();
+  return true;
 }
 
 void Worker::release() {
   if (on_worker_thread()) return;
+  bool notify = false;
   {
     std::lock_guard lock(mutex_);
-    if (holds_ == 0) return;
+    if (holds_ == 0 || (holds_ == 1 && asked_)) return;
     if (--holds_ > 0) return;
     job_ = false;
     run_ = true;
+    notify = due_;
   }
-  changed_.notify_all();
+  // The worker sleeps until it has work: only then is it woken.
+  if (notify) changed_.notify_all();
 }
 
 bool Worker::held() const {
   std::lock_guard lock(mutex_);
   return holds_ > 0 && !run_;
+}
+
+bool Worker::hold_waiting() const {
+  std::lock_guard lock(mutex_);
+  return asked_ && busy_;
 }
 
 void Worker::set_run() {
@@ -74,6 +122,14 @@ std::uint64_t Worker::steps() const {
   return steps_;
 }
 
+void Worker::request_stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+}
+
 bool Worker::stop(std::uint32_t timeout_ms) {
   if (!thread_.joinable()) return true;
   std::unique_lock lock(mutex_);
@@ -90,19 +146,22 @@ bool Worker::stop(std::uint32_t timeout_ms) {
 void Worker::loop() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stop_ || run_; });
+    changed_.wait(lock, [this] { return stop_ || (run_ && due_); });
     if (stop_) break;
+    due_ = false;
     if (job_) ++overlaps_;
     busy_ = true;
     ++steps_;
     lock.unlock();
-    step_();
+    const bool again = step_();
     lock.lock();
     busy_ = false;
     changed_.notify_all();
-    // One step per millisecond at most, as the worker has always paced
-    // itself; a stop ends the pause at once.
-    changed_.wait_for(lock, std::chrono::milliseconds(1), [this] { return stop_; });
+    if (again) {
+      due_ = true;
+      // A step that has more to do at once still leaves a holder room.
+      changed_.wait_for(lock, kAgainPause, [this] { return stop_; });
+    }
   }
   busy_ = false;
   stopped_ = true;

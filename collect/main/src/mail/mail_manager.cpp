@@ -1,6 +1,7 @@
 #include "mail/mail_manager.h"
 
 #include <string>
+#include <utility>
 
 #include "app/tavro_app.h"
 #include "app/texts.h"
@@ -22,19 +23,33 @@ bool manager_gone() {
 
 }  // namespace
 
-bool CloseMailManager(CTavroApp& app) {
+void MailManagerControl::Close(bool start_after) {
   if (const platform::EndpointId id = platform::find_endpoint(kMailManagerName); id != 0) {
     static_cast<void>(platform::post_message(id, platform::kMsgClose, 0, 0));
   }
-  // The manager ends once the pass under way is over; a new one started
-  // before that would find the old one's mutex and end at once.
-  for (std::uint32_t waited = 0;; waited += kMailManagerPollMs) {
-    if (manager_gone()) return true;
-    if (waited >= kMailManagerEndWaitMs) break;
-    app.environment().sleep(kMailManagerPollMs);
+  start_after_ = start_after;
+  // The manager ends once the pass under way is over.
+  if (manager_gone()) {
+    closing_ = false;
+    Ended();
+    return;
   }
-  app.LogTimeOut("App CloseMailManager");
-  return false;
+  if (!closing_) since_ = app_.environment().tick();
+  closing_ = true;
+}
+
+void MailManagerControl::Step() {
+  if (!closing_) return;
+  if (!manager_gone()) {
+    if (app_.environment().tick() - since_ <= kMailManagerEndWaitMs) return;
+    app_.LogTimeOut("App CloseMailManager");
+  }
+  closing_ = false;
+  Ended();
+}
+
+void MailManagerControl::Ended() {
+  if (std::exchange(start_after_, false)) StartMailManager(app_);
 }
 
 bool StartMailManager(CTavroApp& app) {

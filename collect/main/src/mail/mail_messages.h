@@ -46,7 +46,6 @@ inline constexpr const char* kSetAsideExtension = ".failed";
 // The mail manager's program, its endpoint and single-instance mutex.
 inline constexpr const char* kMailManagerProgram = "mailsender";
 inline constexpr const char* kMailManagerName = "MAILSENDER.EXE";
-// How long closing the mail manager waits for it to end, and the steps.
+// How long a close of the mail manager waits for it to end.
 inline constexpr unsigned kMailManagerEndWaitMs = 10000;
-inline constexpr unsigned kMailManagerPollMs = 100;
 }  // namespace tavro

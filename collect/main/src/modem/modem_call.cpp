@@ -583,6 +583,13 @@ int CModemCall::HangUpModem(int index) {
   }
   const std::string text(t.dial_prefix, strnlen(t.dial_prefix, sizeof t.dial_prefix));
   const int closed = app_.core().hang_up(&t, text.c_str());
+  if (app_.closing()) {
+    // The program closes: the task goes without waiting to be opened again.
+    PlcClose(&t);
+    open_flag = 0;
+    ShowModem(sheetlink::kShowClose, {});
+    return closed;
+  }
   app_.environment().sleep(kAfterCloseMs);
   PlcClose(&t);
   auto reopen = [&] {
