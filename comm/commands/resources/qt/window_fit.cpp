@@ -1,11 +1,17 @@
 #include "window_fit.h"
 
 #include <QEvent>
+#include <QFileDialog>
+#include <QTreeView>
+#include <QTimer>
+#include <functional>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <QHeaderView>
+#include <QAbstractItemView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
@@ -85,6 +91,141 @@ void fit_columns(QTableView* list, int margin, int least) {
   QScrollBar* bar = list->verticalScrollBar();
   const int bar_width = std::max(bar->sizeHint().width(), bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar));
   list->setMinimumWidth(total + 2 * list->frameWidth() + bar_width);
+}
+
+void widen_to_contents(QAbstractItemView* list, QHeaderView* header, std::initializer_list<int> columns) {
+  if (list->model() == nullptr) return;
+  const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  for (int c : columns) {
+    if (c < 0 || c >= header->count() || header->isSectionHidden(c)) continue;
+    int needed = header->fontMetrics().horizontalAdvance(list->model()->headerData(c, Qt::Horizontal).toString()) + margin;
+    const int rows = std::min(list->model()->rowCount(list->rootIndex()), 1000);
+    for (int r = 0; r < rows; ++r) {
+      needed = std::max(needed, list->sizeHintForIndex(list->model()->index(r, c, list->rootIndex())).width());
+    }
+    if (header->sectionSize(c) < needed) header->resizeSection(c, needed);
+  }
+}
+
+namespace {
+
+// Moves its window into the available screen area while it opens: from
+// its showing until it has been seen inside with its frame known (or a
+// few geometry changes later, where a platform draws no frame).
+class ScreenKeeper final : public QObject {
+ public:
+  explicit ScreenKeeper(QWidget* window) : QObject(window), window_(window) {
+    setObjectName(QStringLiteral("screen keeper"));
+    window->installEventFilter(this);
+  }
+  void top_left() { top_left_ = true; }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != window_) return false;
+    switch (event->type()) {
+      case QEvent::Show:
+        opening_ = true;
+        changes_ = 0;
+        place();
+        break;
+      case QEvent::Move:
+      case QEvent::Resize:
+        if (opening_) place();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr int kChangesWatched = 8;
+
+  void place() {
+    const QScreen* screen = window_->screen();
+    if (screen == nullptr) return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = window_->frameGeometry();
+    QPoint wanted = frame.topLeft();
+    if (top_left_) wanted = room.topLeft();
+    wanted.setX(std::max(room.left(), std::min(wanted.x(), room.right() + 1 - frame.width())));
+    wanted.setY(std::max(room.top(), std::min(wanted.y(), room.bottom() + 1 - frame.height())));
+    const bool framed = frame != window_->geometry();
+    if (wanted != frame.topLeft()) {
+      window_->move(wanted);
+    } else if (framed || ++changes_ >= kChangesWatched) {
+      opening_ = false;
+    }
+  }
+
+  QWidget* window_;
+  bool top_left_ = false;
+  bool opening_ = false;
+  int changes_ = 0;
+};
+
+ScreenKeeper* keeper_of(QWidget* window) {
+  auto* keeper = window->findChild<ScreenKeeper*>(QStringLiteral("screen keeper"), Qt::FindDirectChildrenOnly);
+  return keeper != nullptr ? keeper : new ScreenKeeper(window);
+}
+
+}  // namespace
+
+void keep_on_screen(QWidget* window) { keeper_of(window); }
+
+void fit_file_dialog(QFileDialog* dialog) {
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  // The dialog's detail list: the toolkit's own part, found by its name.
+  auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (files == nullptr || files->model() == nullptr) return;
+  auto widen = [files, dialog] {
+    QHeaderView* header = files->header();
+    int others = 0;
+    for (int c = 1; c < header->count(); ++c) {
+      if (header->isSectionHidden(c)) continue;
+      int needed = header->sectionSizeHint(c);
+      const QModelIndex folder = files->rootIndex();
+      const int rows = std::min(files->model()->rowCount(folder), 1000);
+      for (int r = 0; r < rows; ++r) {
+        needed = std::max(needed, files->sizeHintForIndex(files->model()->index(r, c, folder)).width());
+      }
+      if (header->sectionSize(c) < needed) header->resizeSection(c, needed);
+      others += std::max(needed, header->sectionSize(c));
+    }
+    // The last column takes what the others leave: the names give way
+    // (down to a least width) so that it is not cut by the list's edge.
+    constexpr int kLeastNameWidth = 120;
+    const int room = files->viewport()->width() - others;
+    if (header->count() > 1 && header->sectionSize(0) > room) header->resizeSection(0, std::max(kLeastNameWidth, room));
+    // Where even that is too little, the dialog grows as far as the screen
+    // lets it.
+    const int missing = kLeastNameWidth - room;
+    if (missing > 0 && dialog->isVisible() && dialog->screen() != nullptr) {
+      const int widest = dialog->screen()->availableGeometry().width() - (dialog->frameGeometry().width() - dialog->width());
+      dialog->resize(std::min(widest, dialog->width() + missing), dialog->height());
+    }
+  };
+  QObject::connect(files->model(), &QAbstractItemModel::rowsInserted, files, widen, Qt::QueuedConnection);
+  QObject::connect(files->model(), &QAbstractItemModel::layoutChanged, files, widen, Qt::QueuedConnection);
+  // The dialog puts back the widths it kept from its last use as it shows.
+  class OnShow final : public QObject {
+   public:
+    OnShow(QObject* parent, std::function<void()> act) : QObject(parent), act_(std::move(act)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Show) QTimer::singleShot(0, this, act_);
+      return false;
+    }
+
+   private:
+    std::function<void()> act_;
+  };
+  dialog->installEventFilter(new OnShow(files, widen));
+  widen();
+}
+
+void open_at_top_left(QWidget* window) {
+  keeper_of(window)->top_left();
+  if (const QScreen* screen = window->screen()) window->move(screen->availableGeometry().topLeft());
 }
 
 }  // namespace plcresources

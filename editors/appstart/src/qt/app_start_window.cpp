@@ -44,7 +44,7 @@ AppStartWindow::AppStartWindow(AppStartList& list, editorshared::Prompts& prompt
       neighbours_(neighbours) {
   setObjectName("128");
   setWindowTitle(text(strings::kTitle));
-  move(0, 0);
+  plcresources::open_at_top_left(this);
 
   auto* form = new QWidget(this);
   form->setObjectName("101");
@@ -184,8 +184,14 @@ void AppStartWindow::fill_list() {
   for (int row = 0; row < kEntryCount; ++row) show_row(row);
   auto* current = tree_->topLevelItem(list_.current());
   tree_->setCurrentItem(current);
-  int width = 0;
-  for (const auto& column : columns) width += column.width;
+  // The columns of a fixed form (the number with its box, the devices)
+  // as wide as the font in use needs for every entry, 100 included.
+  if (volka) {
+    plcresources::widen_to_contents(tree_, tree_->header(), {0, 1, 2, 3, 4});
+  } else {
+    plcresources::widen_to_contents(tree_, tree_->header(), {0, 1, 2, 3});
+  }
+  const int width = tree_->header()->length();
   tree_->setMinimumWidth(std::min(width + 24, 1000));
   tree_->setMinimumHeight(tree_->sizeHintForRow(0) * kVisibleRows + tree_->header()->sizeHint().height() + 4);
 }

@@ -355,6 +355,7 @@ void EnvironWindow::browse(int box) {
   if (auto cancel = model_.session().ui_text("Button", "Cancel")) {
     chooser.setLabelText(QFileDialog::Reject, to_qt(*cancel));
   }
+  editorshared::fit_file_dialog(chooser);
   // Cancel and the close box hand back nothing.
   if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
   model_.folder_chosen(box, from_qt(chooser.selectedFiles().front()));
@@ -570,7 +571,7 @@ int run(editorshared::EditorSession& session) {
   EnvironModel model(session, bound_task_link(), find_places(), session.caption(kCaption));
   EnvironWindow window(model, editorshared::editor_font(session));
   window.load();
-  window.move(0, 0);
+  editorshared::open_at_screen_origin(window);
   window.exec();
   return editorshared::kExitDone;
 }

@@ -96,6 +96,7 @@ std::optional<std::string> QtPrompts::choose_file(const FileChoice& choice) {
   } else {
     dialog.setDirectory(QString::fromStdString(platform::install_dir().string()));
   }
+  plcresources::fit_file_dialog(&dialog);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty() || files.front().isEmpty()) return std::nullopt;

@@ -20,7 +20,9 @@
 #include "commonlib/location_ini.h"
 #include "editorshared/qt/qt_text.h"
 #include "editorshared/qt/window_parts.h"
+#include "entry_list.h"
 #include "platform/folders.h"
+#include "platform/text.h"
 
 namespace backuptool {
 namespace {
@@ -169,7 +171,11 @@ void BackupWindow::show_lists() {
   file_list_->clear();
   for (const std::string& name : lists_->files()) file_list_->addItem(editorshared::to_qt(name));
   entry_list_->clear();
-  for (const std::string& line : lists_->entries()) entry_list_->addItem(editorshared::to_qt(line));
+  // A line shows the file's name; the folder kept after its name column
+  // is the list's own, not shown, however wide the window grows.
+  for (const std::string& line : lists_->entries()) {
+    entry_list_->addItem(editorshared::to_qt(platform::cut_cp932(line, kNameColumn)).trimmed());
+  }
 }
 
 void BackupWindow::apply_filter() {
