@@ -6,12 +6,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <cstdlib>
 #include <fstream>
 
 #include "testsupport/environment.h"
@@ -23,6 +25,8 @@ namespace {
 // most: a window that never shows must not leave the test waiting for ever.
 constexpr int kPollMs = 10;
 constexpr qint64 kGiveUpMs = 60000;
+// How long a window manager may take to frame and focus a shown window.
+constexpr qint64 kManagerWaitMs = 10000;
 
 std::string file_part(std::string text) {
   for (char& c : text) {
@@ -50,14 +54,26 @@ struct WindowProbe::Expectation {
   QElapsedTimer clock;
 };
 
+bool under_window_manager() {
+  const char* display = std::getenv(kWindowManagerDisplay);
+  return display != nullptr && *display != '\0';
+}
+
 void make_application() {
   if (QApplication::instance() != nullptr) return;
-  // The offscreen platform takes its screens from a file.
-  const std::filesystem::path config = testsupport::make_temp_dir("screen") / "screen.json";
-  std::ofstream(config) << "{\"screens\":[{\"name\":\"screen\",\"x\":0,\"y\":0,\"width\":" << kScreenWidth
-                        << ",\"height\":" << kScreenHeight
-                        << ",\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}]}";
-  qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
+  if (under_window_manager()) {
+    // A real X server of the same size with a window manager: the frames
+    // and the places the windows get are the manager's.
+    qputenv("DISPLAY", qgetenv(kWindowManagerDisplay));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+  } else {
+    // The offscreen platform takes its screens from a file.
+    const std::filesystem::path config = testsupport::make_temp_dir("screen") / "screen.json";
+    std::ofstream(config) << "{\"screens\":[{\"name\":\"screen\",\"x\":0,\"y\":0,\"width\":" << kScreenWidth
+                          << ",\"height\":" << kScreenHeight
+                          << ",\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}]}";
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
+  }
   static int argc = 1;
   static char name[] = "window_layout_tests";
   static char* argv[] = {name, nullptr};
@@ -69,7 +85,8 @@ void make_application() {
 WindowProbe::WindowProbe(std::string row, Language language, std::filesystem::path pictures)
     : row_(std::move(row)), language_(language), pictures_(std::move(pictures)) {
   make_application();
-  screen_ = QApplication::primaryScreen()->geometry();
+  // What a window may take: the screen less what panels keep for themselves.
+  screen_ = QApplication::primaryScreen()->availableGeometry();
   std::error_code ec;
   std::filesystem::create_directories(pictures_, ec);
 }
@@ -139,6 +156,29 @@ void answer_no(QWidget* box) {
   no->click();
 }
 
+namespace {
+
+// Under a window manager the frame, the place and the focus come from the
+// manager some time after the window shows: the checks wait for them
+// (bounded; a window that never gets them is checked as it stands).
+void wait_for_manager(QWidget* window) {
+  if (!under_window_manager()) return;
+  const Qt::WindowType type = window->windowType();
+  const bool framed = (window->windowFlags() & Qt::FramelessWindowHint) == 0 && type != Qt::Popup &&
+                      type != Qt::ToolTip && type != Qt::SplashScreen;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < kManagerWaitMs &&
+         ((framed && window->frameGeometry() == window->geometry()) || QApplication::activeWindow() != window)) {
+    QEventLoop pause;
+    QTimer::singleShot(kPollMs, &pause, &QEventLoop::quit);
+    pause.exec();
+  }
+  WindowProbe::settle();
+}
+
+}  // namespace
+
 void WindowProbe::take(QWidget* window, const std::vector<Step>& steps, bool modal,
                        const std::function<void(QWidget*)>& answer) {
   const QString name = window->objectName();
@@ -146,6 +186,7 @@ void WindowProbe::take(QWidget* window, const std::vector<Step>& steps, bool mod
   window->activateWindow();
   window->raise();
   settle();
+  wait_for_manager(window);
   check(window, "shown");
   // A window that deletes itself once closed is gone when its close or
   // its answer returns.
@@ -159,6 +200,7 @@ void WindowProbe::take(QWidget* window, const std::vector<Step>& steps, bool mod
     }
     window->activateWindow();
     settle();
+    wait_for_manager(window);
     check(window, step.stage);
   }
   // The close button of its title bar, or the answer that ends it.

@@ -192,6 +192,7 @@ class QtProgressView final : public ProgressView {
       // Placed once its texts give it its size.
       dialog_->adjustSize();
       centre();
+      plcresources::keep_on_screen(dialog_);
       dialog_->show();
       forget_dialog(dialog_.data());
       shown_dialogs().emplace_back(dialog_.data());
