@@ -63,7 +63,8 @@ for row in "${rows[@]}"; do
   else
     failed=$((failed + 1))
     failures+=("$row")
-    grep -E "Failure|\[.*\]|Expected|Which" "$work/row.log" | grep -v "^\[ *\(RUN\|OK\|==\|--\|PASSED\) *\]" >&2 || true
+    [ -n "${PLCSUITE_WM_VERBOSE:-}" ] && cat "$work/row.log" >&2
+    grep -E "^[^[].*: \[[^]]+\] |Expected|Which is|Failure" "$work/row.log" | grep -v "window_layout_test.cpp" >&2 || true
   fi
 done
 for row in "${failures[@]}"; do echo "failed under the window manager: $row" >&2; done

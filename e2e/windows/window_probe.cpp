@@ -158,18 +158,27 @@ void answer_no(QWidget* box) {
 
 namespace {
 
-// Under a window manager the frame, the place and the focus come from the
-// manager some time after the window shows: the checks wait for them
-// (bounded; a window that never gets them is checked as it stands).
+// Under a window manager the frame and the place come from the manager
+// some time after the window shows: the checks wait for them (bounded; a
+// window that never gets them is checked as it stands). Which window
+// gets the input is the manager's choice there (it may keep it from a
+// window that did not ask at a user's click), so the focus is checked on
+// the offscreen screen only.
 void wait_for_manager(QWidget* window) {
   if (!under_window_manager()) return;
   const Qt::WindowType type = window->windowType();
   const bool framed = (window->windowFlags() & Qt::FramelessWindowHint) == 0 && type != Qt::Popup &&
                       type != Qt::ToolTip && type != Qt::SplashScreen;
+  // A window that moves itself into the screen once framed does so a
+  // round trip later: it is waited for too (a window that stays off the
+  // screen is checked, and found off, when the time is up).
+  const QRect room = QApplication::primaryScreen()->availableGeometry();
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < kManagerWaitMs &&
-         ((framed && window->frameGeometry() == window->geometry()) || QApplication::activeWindow() != window)) {
+  while (clock.elapsed() < kManagerWaitMs && window->isVisible() &&
+         ((framed && window->frameGeometry() == window->geometry()) ||
+          (window->frameGeometry().width() <= room.width() && window->frameGeometry().height() <= room.height() &&
+           !room.contains(window->frameGeometry())))) {
     QEventLoop pause;
     QTimer::singleShot(kPollMs, &pause, &QEventLoop::quit);
     pause.exec();
@@ -187,6 +196,10 @@ void WindowProbe::take(QWidget* window, const std::vector<Step>& steps, bool mod
   window->raise();
   settle();
   wait_for_manager(window);
+  if (!window->isVisible()) {
+    note("shown", {"the window stays open", "it closed before it was checked"});
+    return;
+  }
   check(window, "shown");
   // A window that deletes itself once closed is gone when its close or
   // its answer returns.
@@ -201,6 +214,10 @@ void WindowProbe::take(QWidget* window, const std::vector<Step>& steps, bool mod
     window->activateWindow();
     settle();
     wait_for_manager(window);
+    if (!window->isVisible()) {
+      note(step.stage, {"the window stays open", "it closed before it was checked"});
+      return;
+    }
     check(window, step.stage);
   }
   // The close button of its title bar, or the answer that ends it.
@@ -228,7 +245,15 @@ void WindowProbe::check(QWidget* window, const std::string& stage) {
   const std::filesystem::path picture =
       pictures_ / (file_part(row_) + "-" + tag + "-" + file_part(name) + "-" + file_part(stage) + ".png");
   window->grab().save(QString::fromStdString(picture.string()));
-  for (const Finding& f : check_window(window, language_, screen_)) note(stage + " " + name, f);
+  // Now and then the toolkit reads a frame that does not even hold the
+  // window (its margins taken while the manager re-frames it); the rules
+  // that measure the frame have nothing to go on then.
+  const bool frame_unknown = under_window_manager() && !window->frameGeometry().contains(window->geometry());
+  for (const Finding& f : check_window(window, language_, screen_)) {
+    if (under_window_manager() && f.rule == "the window takes the keyboard focus") continue;
+    if (frame_unknown && (f.rule == "fits the screen" || f.detail.starts_with("the caption"))) continue;
+    note(stage + " " + name, f);
+  }
 }
 
 void WindowProbe::note(const std::string& stage, const Finding& finding) {

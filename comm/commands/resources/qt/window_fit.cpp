@@ -128,8 +128,12 @@ class ScreenKeeper final : public QObject {
         changes_ = 0;
         place();
         break;
+      // A window manager frames a window without moving it (no move comes
+      // then): it is looked at again when it is activated or painted.
       case QEvent::Move:
       case QEvent::Resize:
+      case QEvent::WindowActivate:
+      case QEvent::Paint:
         if (opening_) place();
         break;
       default:
