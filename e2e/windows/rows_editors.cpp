@@ -12,8 +12,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <variant>
 
+#include "editorshared/instance_guard.h"
 #include "editorshared/qt/qt_prompts.h"
+#include "editorshared/startup.h"
 #include "editorshared/session.h"
 #include "mkwork/work_folder.h"
 #include "platform/folders.h"
@@ -233,6 +236,11 @@ void macro_in(WindowProbe& p) {
   open_editor<macroevents::MacroEditor>(p, macroevents::identity(), {open_first_line()});
 }
 
+void macro_about(WindowProbe& p) {
+  p.expect_window("About");
+  open_editor<macroevents::MacroEditor>(p, macroevents::identity(), {about()});
+}
+
 void macro_question(WindowProbe& p) {
   question_at_close<macroevents::MacroEditor>(p, macroevents::identity(), "W_Macro.plc");
 }
@@ -247,6 +255,11 @@ void weekly_in(WindowProbe& p) {
   open_editor<weektimer::WeeklyEditor>(p, weektimer::identity(), {open_first_line()});
 }
 
+void weekly_about(WindowProbe& p) {
+  p.expect_window("About");
+  open_editor<weektimer::WeeklyEditor>(p, weektimer::identity(), {about()});
+}
+
 void weekly_question(WindowProbe& p) {
   question_at_close<weektimer::WeeklyEditor>(p, weektimer::identity(), "W_TimSet.plc");
 }
@@ -259,6 +272,11 @@ void interval_list(WindowProbe& p) {
 void interval_in(WindowProbe& p) {
   p.expect_window("IntervalIn");
   open_editor<velmo::IntervalEditor>(p, velmo::identity(), {open_first_line()});
+}
+
+void interval_about(WindowProbe& p) {
+  p.expect_window("About");
+  open_editor<velmo::IntervalEditor>(p, velmo::identity(), {about()});
 }
 
 void interval_question(WindowProbe& p) {
@@ -277,6 +295,30 @@ void trigger_in(WindowProbe& p) {
 
 void trigger_question(WindowProbe& p) {
   question_at_close<trigevents::TriggerEditor>(p, trigevents::identity(), "velmo.plc");
+}
+
+void trigger_about(WindowProbe& p) {
+  p.expect_window("About");
+  open_editor<trigevents::TriggerEditor>(p, trigevents::identity(), {about()});
+}
+
+// A second start while the editor runs: one box, no window.
+void already_running(WindowProbe& p) {
+  EditorWorld world(p, soundevents::identity());
+  auto running = editorshared::InstanceGuard::take(soundevents::identity().program);
+  ASSERT_TRUE(std::holds_alternative<editorshared::InstanceGuard>(running));
+  editorshared::QtPrompts prompts(p.language() == Language::japanese ? "Japanese" : "English");
+  p.expect_window("MessageBox");
+  bool ran = false;
+  EXPECT_EQ(editorshared::start_editor(soundevents::identity(),
+                                       p.language() == Language::japanese ? "Japanese" : "English", prompts,
+                                       editorshared::bound_neighbours(),
+                                       [&](editorshared::EditorSession&) {
+                                         ran = true;
+                                         return 0;
+                                       }),
+            editorshared::kExitNotStarted);
+  EXPECT_FALSE(ran);
 }
 
 }  // namespace
@@ -304,16 +346,21 @@ std::vector<WindowRow> editors_rows() {
       {"evfiletrig save question", filetrig_question},
       {"macroevents Macro list", macro_list},
       {"macroevents MacroIn entry", macro_in},
+      {"macroevents About", macro_about},
       {"macroevents save question", macro_question},
       {"weektimer Weekly list", weekly_list},
       {"weektimer WeeklyIn entry", weekly_in},
+      {"weektimer About", weekly_about},
       {"weektimer save question", weekly_question},
       {"velmo Interval list", interval_list},
       {"velmo IntervalIn entry", interval_in},
+      {"velmo About", interval_about},
       {"velmo save question", interval_question},
       {"trigevents Trigger list", trigger_list},
       {"trigevents TriggerIn entry", trigger_in},
+      {"trigevents About", trigger_about},
       {"trigevents save question", trigger_question},
+      {"editors already running box", already_running},
   };
 }
 

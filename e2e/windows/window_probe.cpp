@@ -61,6 +61,9 @@ bool under_window_manager() {
 
 void make_application() {
   if (QApplication::instance() != nullptr) return;
+  // The toolkit keeps its dialogs' last sizes and columns in the user's
+  // settings: a row keeps them in its own world, not the user's.
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(testsupport::make_temp_dir("config").string()));
   if (under_window_manager()) {
     // A real X server of the same size with a window manager: the frames
     // and the places the windows get are the manager's.

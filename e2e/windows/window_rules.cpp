@@ -3,6 +3,7 @@
 #include "window_fit.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -308,7 +309,11 @@ std::vector<Finding> check_texts(QWidget* window) {
   for (QWidget* w : shown_controls(window)) {
     if (auto* label = qobject_cast<QLabel*>(w)) {
       const bool value_field = label->frameShape() != QFrame::NoFrame;
-      if (label->text().trimmed().isEmpty() && label->pixmap().isNull() && !value_field) {
+      // The toolkit's own dialogs keep empty labels for warnings they may
+      // show; they show the user nothing wrong.
+      const bool toolkit_part = window->inherits("QFileDialog") || window->inherits("QPrintDialog") ||
+                                window->inherits("QPageSetupDialog") || window->inherits("QPrintPreviewDialog");
+      if (label->text().trimmed().isEmpty() && label->pixmap().isNull() && !value_field && !toolkit_part) {
         add(out, "labels have text", describe(w) + " shows nothing");
       } else if (!label->text().isEmpty()) {
         const bool cut = label->wordWrap() ? label->heightForWidth(label->width()) > label->height()
@@ -375,6 +380,26 @@ std::vector<Finding> check_language(QWidget* window, Language language) {
       if (!has_japanese(text) && text != "OK") {
         add(out, "a Japanese run's boxes answer in Japanese", describe(button) + ": \"" + text_of(text) + "\"");
       }
+    }
+  }
+  // The toolkit's own dialogs speak the run's language too: the file and
+  // folder choosers, print, page set-up and print preview.
+  const bool toolkit_dialog = window->inherits("QFileDialog") || window->inherits("QPrintDialog") ||
+                              window->inherits("QPageSetupDialog") || window->inherits("QPrintPreviewDialog");
+  if (toolkit_dialog) {
+    bool japanese = false;
+    QString sample;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(window)) continue;
+      for (const QString& text : shown_texts(w)) {
+        japanese = japanese || has_japanese(text);
+        if (sample.isEmpty() && !text.trimmed().isEmpty()) sample = text;
+      }
+    }
+    for (QAction* action : window->findChildren<QAction*>()) japanese = japanese || has_japanese(action->text());
+    if (!japanese) {
+      add(out, "a Japanese run's boxes answer in Japanese",
+          describe(window) + ": the toolkit's dialog shows no Japanese (\"" + text_of(sample) + "\" ...)");
     }
   }
   return out;

@@ -3,6 +3,9 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QTreeView>
+#include <QComboBox>
+#include <QListView>
+#include <QSplitter>
 #include <QTimer>
 #include <functional>
 #include <QFontMetrics>
@@ -179,52 +182,74 @@ void keep_on_screen(QWidget* window) { keeper_of(window); }
 
 void fit_file_dialog(QFileDialog* dialog) {
   dialog->setOption(QFileDialog::DontUseNativeDialog);
-  // The dialog's detail list: the toolkit's own part, found by its name.
+  // The dialog's parts are the toolkit's own, found by their names.
   auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
   if (files == nullptr || files->model() == nullptr) return;
-  auto widen = [files, dialog] {
-    QHeaderView* header = files->header();
-    int others = 0;
-    for (int c = 1; c < header->count(); ++c) {
-      if (header->isSectionHidden(c)) continue;
-      int needed = header->sectionSizeHint(c);
-      const QModelIndex folder = files->rootIndex();
-      const int rows = std::min(files->model()->rowCount(folder), 1000);
-      for (int r = 0; r < rows; ++r) {
-        needed = std::max(needed, files->sizeHintForIndex(files->model()->index(r, c, folder)).width());
-      }
-      if (header->sectionSize(c) < needed) header->resizeSection(c, needed);
-      others += std::max(needed, header->sectionSize(c));
-    }
-    // The last column takes what the others leave: the names give way
-    // (down to a least width) so that it is not cut by the list's edge.
+  auto fit = [files, dialog] {
     constexpr int kLeastNameWidth = 120;
-    const int room = files->viewport()->width() - others;
-    if (header->count() > 1 && header->sectionSize(0) > room) header->resizeSection(0, std::max(kLeastNameWidth, room));
-    // Where even that is too little, the dialog grows as far as the screen
-    // lets it.
-    const int missing = kLeastNameWidth - room;
+    int missing = 0;
+    // The places at its side as wide as their names.
+    auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+    auto* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter"));
+    if (places != nullptr && places->model() != nullptr && splitter != nullptr && splitter->count() == 2) {
+      int wanted = 0;
+      for (int r = 0; r < places->model()->rowCount(); ++r) {
+        wanted = std::max(wanted, places->sizeHintForIndex(places->model()->index(r, 0)).width());
+      }
+      wanted += 2 * places->frameWidth() + places->verticalScrollBar()->sizeHint().width();
+      QList<int> sizes = splitter->sizes();
+      if (sizes[0] < wanted) {
+        const int taken = std::min(wanted - sizes[0], std::max(0, sizes[1] - kLeastNameWidth));
+        missing = std::max(missing, wanted - sizes[0] - taken);
+        sizes[0] += taken;
+        sizes[1] -= taken;
+        splitter->setSizes(sizes);
+      }
+    }
+    // The list's columns of sizes, kinds and dates as wide as they show,
+    // the names in what they leave (down to a least width).
+    QHeaderView* header = files->header();
+    if (header->count() > 1) {
+      header->setStretchLastSection(false);
+      header->setSectionResizeMode(0, QHeaderView::Stretch);
+      header->setMinimumSectionSize(std::min(header->minimumSectionSize(), kLeastNameWidth));
+      for (int c = 1; c < header->count(); ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+      int others = 0;
+      for (int c = 1; c < header->count(); ++c) others += header->isSectionHidden(c) ? 0 : header->sectionSize(c);
+      missing = std::max(missing, kLeastNameWidth + others - files->viewport()->width());
+    }
+    // The folder's box as wide as its path.
+    if (auto* folder = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
+      missing = std::max(missing, folder->sizeHint().width() - folder->width());
+    }
+    // Where the dialog is too narrow for that, it grows as far as the
+    // screen lets it (and is fitted again at its new width).
     if (missing > 0 && dialog->isVisible() && dialog->screen() != nullptr) {
       const int widest = dialog->screen()->availableGeometry().width() - (dialog->frameGeometry().width() - dialog->width());
-      dialog->resize(std::min(widest, dialog->width() + missing), dialog->height());
+      if (dialog->width() < widest) dialog->resize(std::min(widest, dialog->width() + missing), dialog->height());
     }
   };
-  QObject::connect(files->model(), &QAbstractItemModel::rowsInserted, files, widen, Qt::QueuedConnection);
-  QObject::connect(files->model(), &QAbstractItemModel::layoutChanged, files, widen, Qt::QueuedConnection);
+  QObject::connect(files->model(), &QAbstractItemModel::rowsInserted, files, fit, Qt::QueuedConnection);
+  QObject::connect(files->model(), &QAbstractItemModel::layoutChanged, files, fit, Qt::QueuedConnection);
   // The dialog puts back the widths it kept from its last use as it shows.
-  class OnShow final : public QObject {
+  class Refit final : public QObject {
    public:
-    OnShow(QObject* parent, std::function<void()> act) : QObject(parent), act_(std::move(act)) {}
+    Refit(QObject* parent, std::function<void()> act) : QObject(parent), act_(std::move(act)) {}
     bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Show) QTimer::singleShot(0, this, act_);
+      if (event->type() == QEvent::Show || event->type() == QEvent::Resize) {
+        QTimer::singleShot(0, this, act_);
+      }
       return false;
     }
 
    private:
     std::function<void()> act_;
   };
-  dialog->installEventFilter(new OnShow(files, widen));
-  widen();
+  dialog->installEventFilter(new Refit(files, fit));
+  // Wide enough from the start for the places, the names and the dates.
+  constexpr int kOpeningWidth = 760;
+  if (dialog->width() < kOpeningWidth) dialog->resize(kOpeningWidth, std::max(dialog->height(), dialog->sizeHint().height()));
+  fit();
 }
 
 void open_at_top_left(QWidget* window) {

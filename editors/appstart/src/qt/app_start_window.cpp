@@ -67,11 +67,14 @@ AppStartWindow::AppStartWindow(AppStartList& list, editorshared::Prompts& prompt
   connect(tree_, &QTreeWidget::itemChanged, this, &AppStartWindow::item_changed);
 
   choose_csv_file = [this](const std::string& start) -> std::optional<std::string> {
-    const QString chosen = QFileDialog::getSaveFileName(
-        this, tr("Save as..."), QString::fromStdString(start),
-        tr("CSV files(*.CSV);;all files(*.*)"));
-    if (chosen.isEmpty()) return std::nullopt;
-    return chosen.toStdString();
+    QFileDialog chooser(this, tr("Save as..."), QString::fromStdString(start),
+                        tr("CSV files(*.CSV);;all files(*.*)"));
+    chooser.setObjectName(QStringLiteral("ExportAs"));
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    chooser.setFileMode(QFileDialog::AnyFile);
+    plcresources::fit_file_dialog(&chooser);
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;
+    return chooser.selectedFiles().front().toStdString();
   };
   build_actions();
   statusBar()->setObjectName("59393");
@@ -104,15 +107,19 @@ void AppStartWindow::build_actions() {
   file->addSeparator();
   auto* print_action = add(file, "57607", tr("Print(&P)..."), QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
     QPrintDialog dialog(&printer(), this);
+    dialog.setObjectName(QStringLiteral("Print"));
     if (dialog.exec() == QDialog::Accepted) print(printer());
   });
   add(file, "57609", tr("Print Preview(&V)"), {}, [this] {
     QPrintPreviewDialog preview(&printer(), this);
+    preview.setObjectName(QStringLiteral("PrintPreview"));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { print(*printer); });
     preview.exec();
   });
   add(file, "57606", tr("Print Setup(&R)..."), {}, [this] {
-    QPageSetupDialog(&printer(), this).exec();
+    QPageSetupDialog setup(&printer(), this);
+    setup.setObjectName(QStringLiteral("PageSetup"));
+    setup.exec();
   });
   file->addSeparator();
   add(file, "32774", tr("Save and Exit(&A)..."), {}, [this] {

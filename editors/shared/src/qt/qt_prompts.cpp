@@ -42,6 +42,10 @@ QWidget* owner() {
 
 }  // namespace
 
+QtPrompts::QtPrompts(std::string_view language) : language_(language) {
+  plcresources::use_toolkit_language(uses_ui_text_ini(language_) ? kEnglishCode : kJapaneseCode);
+}
+
 Answer QtPrompts::ask(const Prompt& prompt) {
   QMessageBox box(box_icon(prompt.icon), to_qt(prompt.caption), to_qt(prompt.text),
                   QMessageBox::NoButton, owner());
