@@ -506,7 +506,7 @@ Modem65Window::Modem65Window(Modem65Model& model, const QFont& font, QWidget* pa
   }
   letter_ = new QComboBox(this);
   letter_->setObjectName("cmbDB0");
-  for (const std::string& letter : model_.letters()) letter_->addItem(to_qt(letter));
+  for (std::size_t i = 0; i < model_.letters().size(); ++i) letter_->addItem(to_qt(model_.letter_item(i)));
   connect(letter_, &QComboBox::activated, this, [this](int item) {
     model_.letter = model_.letters()[static_cast<std::size_t>(item)];
   });
