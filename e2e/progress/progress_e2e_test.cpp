@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <vector>
@@ -65,8 +66,14 @@ class SilentLineUser final : public QObject {
       auto* timer = new QTimer(widget);
       QObject::connect(timer, &QTimer::timeout, timer, [this] { tick(); });
       timer->start(5);
-    } else if (event->type() == QEvent::Paint && paint_asked_) {
+    } else if (event->type() == QEvent::Paint && paint_asked_ && !painted_while_silent) {
       painted_while_silent = true;
+      // Its picture, for a look, where the pictures of the windows go.
+      if (const char* folder = std::getenv("PLCSUITE_WINDOW_PICTURES")) {
+        QTimer::singleShot(0, widget, [widget, folder] {
+          widget->grab().save(QString::fromUtf8(folder) + "/progress-130-silent-line.png");
+        });
+      }
     }
     return false;
   }

@@ -248,6 +248,13 @@ void WindowProbe::check(QWidget* window, const std::string& stage) {
   const std::filesystem::path picture =
       pictures_ / (file_part(row_) + "-" + tag + "-" + file_part(name) + "-" + file_part(stage) + ".png");
   window->grab().save(QString::fromStdString(picture.string()));
+  // Under a window manager the screen's picture shows the frame and the
+  // place the window got too.
+  if (under_window_manager()) {
+    std::filesystem::path screen = picture;
+    screen.replace_extension(".screen.png");
+    QApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(screen.string()));
+  }
   // Now and then the toolkit reads a frame that does not even hold the
   // window (its margins taken while the manager re-frames it); the rules
   // that measure the frame have nothing to go on then.
