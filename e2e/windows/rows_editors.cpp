@@ -142,6 +142,13 @@ void sound_in(WindowProbe& p) {
   open_editor<soundevents::SoundEditor>(p, soundevents::identity(), {open_first_line()});
 }
 
+// The sound file's Browse: the toolkit's file chooser "System".
+void sound_file_chooser(WindowProbe& p) {
+  p.expect_window("SoundIn", {click_named("browse", "cmdBrowse")});
+  p.expect_window("System");
+  open_editor<soundevents::SoundEditor>(p, soundevents::identity(), {open_first_line()});
+}
+
 void sound_about(WindowProbe& p) {
   p.expect_window("About");
   open_editor<soundevents::SoundEditor>(p, soundevents::identity(), {about()});
@@ -328,6 +335,7 @@ std::vector<WindowRow> editors_rows() {
       {"soundevents Sound list", sound_list},
       {"soundevents SoundIn entry", sound_in},
       {"soundevents About", sound_about},
+      {"soundevents file chooser", sound_file_chooser},
       {"soundevents save question", sound_question},
       {"lanevents Ethernet list", ether_list},
       {"lanevents EthernetAll", ether_all},
