@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 
 namespace plcresources {
 
@@ -121,7 +122,7 @@ class ScreenKeeper final : public QObject {
     setObjectName(QStringLiteral("screen keeper"));
     window->installEventFilter(this);
   }
-  void top_left() { top_left_ = true; }
+  void open_at(QPoint frame_top_left) { wanted_ = frame_top_left; }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != window_) return false;
@@ -153,8 +154,7 @@ class ScreenKeeper final : public QObject {
     if (screen == nullptr) return;
     const QRect room = screen->availableGeometry();
     const QRect frame = window_->frameGeometry();
-    QPoint wanted = frame.topLeft();
-    if (top_left_) wanted = room.topLeft();
+    QPoint wanted = wanted_.value_or(frame.topLeft());
     wanted.setX(std::max(room.left(), std::min(wanted.x(), room.right() + 1 - frame.width())));
     wanted.setY(std::max(room.top(), std::min(wanted.y(), room.bottom() + 1 - frame.height())));
     const bool framed = frame != window_->geometry();
@@ -166,7 +166,7 @@ class ScreenKeeper final : public QObject {
   }
 
   QWidget* window_;
-  bool top_left_ = false;
+  std::optional<QPoint> wanted_;
   bool opening_ = false;
   int changes_ = 0;
 };
@@ -253,8 +253,16 @@ void fit_file_dialog(QFileDialog* dialog) {
 }
 
 void open_at_top_left(QWidget* window) {
-  keeper_of(window)->top_left();
-  if (const QScreen* screen = window->screen()) window->move(screen->availableGeometry().topLeft());
+  if (const QScreen* screen = window->screen()) open_at(window, screen->availableGeometry().topLeft());
 }
+
+void open_at(QWidget* window, QPoint frame_top_left) {
+  // Asked for again once the frame is known: a window manager may put the
+  // window's inside where its frame was meant to go.
+  keeper_of(window)->open_at(frame_top_left);
+  window->move(frame_top_left);
+}
+
+QPoint frame_top_left(const QWidget* window) { return window->frameGeometry().topLeft(); }
 
 }  // namespace plcresources

@@ -2,6 +2,7 @@
 // list columns as wide as their headings.
 #pragma once
 
+#include <QPoint>
 #include <initializer_list>
 
 class QAbstractItemView;
@@ -42,6 +43,12 @@ void keep_on_screen(QWidget* window);
 // Opens `window` at the top-left corner of the available screen area,
 // its title bar included.
 void open_at_top_left(QWidget* window);
+// Opens `window` with its frame's top-left corner at `frame_top_left` (a
+// place a window of the run had before, as frame_top_left() gives it),
+// kept inside the available screen area.
+void open_at(QWidget* window, QPoint frame_top_left);
+// Where `window`'s frame, title bar included, lies now.
+QPoint frame_top_left(const QWidget* window);
 
 // The toolkit's own file dialog (not the platform's) as the suite opens
 // it: its list of files widens its columns of sizes, kinds and dates to

@@ -190,7 +190,9 @@ class ParamView : public View {
     layout->addLayout(top_);
     layout->addLayout(body_);
     layout->addLayout(buttons_);
-    if (const auto& place = model.place_to_open_at()) move(place->x, place->y);
+    // The dialog of another kind opens where the last one was, frame and
+    // all: not a title bar's height higher at each change.
+    if (const auto& place = model.place_to_open_at()) plcresources::open_at(this, QPoint(place->x, place->y));
   }
 
   // Called once the dialog's own controls are built.
