@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QLayout>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include <fstream>
 
 #include "testsupport/environment.h"
+#include "window_fit.h"
 
 namespace windows_test {
 namespace {
@@ -180,6 +182,12 @@ void wait_for_manager(QWidget* window) {
   clock.start();
   while (clock.elapsed() < kManagerWaitMs && window->isVisible() &&
          ((framed && window->frameGeometry() == window->geometry()) ||
+          window->property(plcresources::kOpeningProperty).toBool() ||
+          // A window that grew (its lists filled after it showed) gets its
+          // new size from the manager a round trip later.
+          (window->layout() != nullptr &&
+           (window->width() < window->layout()->minimumSize().width() ||
+            window->height() < window->layout()->minimumSize().height())) ||
           (window->frameGeometry().width() <= room.width() && window->frameGeometry().height() <= room.height() &&
            !room.contains(window->frameGeometry())))) {
     QEventLoop pause;

@@ -41,7 +41,6 @@ void use_toolkit_language(int language) {
 }
 
 void set_box_language(QMessageBox& box, int language) {
-  use_toolkit_language(language);
   if (language != kJapanese) return;
   const struct {
     QMessageBox::StandardButton button;

@@ -14,6 +14,7 @@
 #include <QSpacerItem>
 #include <QHeaderView>
 #include <QAbstractItemView>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -121,6 +122,17 @@ class ScreenKeeper final : public QObject {
   explicit ScreenKeeper(QWidget* window) : QObject(window), window_(window) {
     setObjectName(QStringLiteral("screen keeper"));
     window->installEventFilter(this);
+    // A frame the manager adds tells the window nothing: while it opens,
+    // it is looked at now and then too (for a few seconds at most).
+    look_.setInterval(kLookMs);
+    connect(&look_, &QTimer::timeout, this, [this] {
+      if (!opening_ || ++looks_ > kLooks) {
+        look_.stop();
+        if (opening_) set_opening(false);
+        return;
+      }
+      place();
+    });
   }
   void open_at(QPoint frame_top_left) { wanted_ = frame_top_left; }
 
@@ -128,14 +140,30 @@ class ScreenKeeper final : public QObject {
     if (watched != window_) return false;
     switch (event->type()) {
       case QEvent::Show:
-        opening_ = true;
+        set_opening(true);
         changes_ = 0;
         place();
         break;
+      case QEvent::Move:
+        if (opening_) {
+          ++changes_;
+          place();
+        }
+        break;
+      // A window that grows after it opened (its lists filled) may be put
+      // back where it first was, frame and all off the screen: it opens
+      // anew then. A window the user moves keeps its place.
+      case QEvent::Resize:
+        if (opening_) {
+          ++changes_;
+          place();
+        } else if (window_->isVisible() && !on_screen()) {
+          set_opening(true);
+          place();
+        }
+        break;
       // A window manager frames a window without moving it (no move comes
       // then): it is looked at again when it is activated or painted.
-      case QEvent::Move:
-      case QEvent::Resize:
       case QEvent::WindowActivate:
       case QEvent::Paint:
         if (opening_) place();
@@ -160,13 +188,42 @@ class ScreenKeeper final : public QObject {
     const bool framed = frame != window_->geometry();
     if (wanted != frame.topLeft()) {
       window_->move(wanted);
-    } else if (framed || ++changes_ >= kChangesWatched) {
-      opening_ = false;
+    } else if (framed || (!frames_drawn() && changes_ >= kChangesWatched)) {
+      set_opening(false);
     }
   }
 
+  bool on_screen() const {
+    const QScreen* screen = window_->screen();
+    return screen == nullptr || screen->availableGeometry().contains(window_->frameGeometry());
+  }
+
+  // Whether the platform puts frames around windows: where it does, the
+  // window is watched until its frame is known.
+  static bool frames_drawn() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+  }
+
+  // Told on the window too, for whoever waits until it has its place.
+  void set_opening(bool opening) {
+    opening_ = opening;
+    window_->setProperty(kOpeningProperty, opening);
+    if (opening && frames_drawn()) {
+      looks_ = 0;
+      look_.start();
+    } else if (!opening) {
+      look_.stop();
+    }
+  }
+
+  static constexpr int kLookMs = 50;
+  static constexpr int kLooks = 100;
+
   QWidget* window_;
   std::optional<QPoint> wanted_;
+  QTimer look_;
+  int looks_ = 0;
   bool opening_ = false;
   int changes_ = 0;
 };

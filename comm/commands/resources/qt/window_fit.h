@@ -40,6 +40,9 @@ void widen_to_contents(QAbstractItemView* list, QHeaderView* header, std::initia
 // window manager puts above it, is moved in once its frame is known.
 // Later moves are the user's.
 void keep_on_screen(QWidget* window);
+// The window property that is true while such a window is still being
+// put in its place.
+inline constexpr const char* kOpeningProperty = "plcsuite_opening";
 // Opens `window` at the top-left corner of the available screen area,
 // its title bar included.
 void open_at_top_left(QWidget* window);

@@ -384,7 +384,7 @@ class QtSettingsUi final : public SettingsUi {
     std::unique_ptr<ParamView> view = make_view(dialog, window_of(parent));
     if (!view) return std::nullopt;
     if (!dialog.end_code()) view->exec();
-    const QPoint place = plcresources::frame_top_left(view.get());
+    const QPoint place = view->last_place().value_or(plcresources::frame_top_left(view.get()));
     return WindowPlace{place.x(), place.y()};
   }
 
