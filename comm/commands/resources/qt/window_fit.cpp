@@ -287,7 +287,6 @@ void fit_file_dialog(QFileDialog* dialog) {
     }
   };
   QObject::connect(files->model(), &QAbstractItemModel::rowsInserted, files, fit, Qt::QueuedConnection);
-  QObject::connect(files->model(), &QAbstractItemModel::layoutChanged, files, fit, Qt::QueuedConnection);
   // The dialog puts back the widths it kept from its last use as it shows.
   class Refit final : public QObject {
    public:
