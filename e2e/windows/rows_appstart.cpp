@@ -79,6 +79,28 @@ void open_drop_question(WindowProbe& p) {
   check_app_starter(p, {press("details", 1020)});
 }
 
+// The toolkit's print, print preview and page set-up dialogs and the
+// export's file chooser, as the editor opens them in the run's language.
+void open_print(WindowProbe& p) {
+  p.expect_window("Print");
+  check_app_starter(p, {command("print", 57607)});
+}
+
+void open_print_preview(WindowProbe& p) {
+  p.expect_window("PrintPreview");
+  check_app_starter(p, {command("print preview", 57609)});
+}
+
+void open_page_setup(WindowProbe& p) {
+  p.expect_window("PageSetup");
+  check_app_starter(p, {command("page set-up", 57606)});
+}
+
+void open_export_chooser(WindowProbe& p) {
+  p.expect_window("ExportAs");
+  check_app_starter(p, {command("export", 32773)});
+}
+
 }  // namespace
 
 std::vector<WindowRow> appstart_rows() {
@@ -88,6 +110,10 @@ std::vector<WindowRow> appstart_rows() {
       {"appstarter 100 version", open_version},
       {"appstarter save question", open_save_question},
       {"appstarter drop question", open_drop_question},
+      {"appstarter print", open_print},
+      {"appstarter print preview", open_print_preview},
+      {"appstarter page set-up", open_page_setup},
+      {"appstarter export file chooser", open_export_chooser},
   };
 }
 

@@ -7,6 +7,7 @@
 
 #include "commonlib/ui_helpers.h"
 #include "csvexport/csv_file_out.h"
+#include "editorshared/qt/qt_prompts.h"
 #include "platform/text.h"
 #include "row_world.h"
 #include "testsupport/environment.h"
@@ -42,8 +43,11 @@ void open_notice(WindowProbe& p) {
   commonlib_K_DelMsgDisp();
 }
 
+// As an editor of the run's language calls the export (the editor's boxes
+// have set the toolkit's language).
 void open_csv_save_as(WindowProbe& p) {
   WorkWorld world;
+  const editorshared::QtPrompts editor(p.language() == Language::japanese ? "Japanese" : "English");
   p.expect_window("CsvSaveAs");
   CSV_FileOut(0, csvexport::kind::kFormulas, 0, nullptr, nullptr);
 }

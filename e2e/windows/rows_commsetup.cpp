@@ -6,8 +6,11 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +100,50 @@ void open_usb(WindowProbe& p) {
 void open_ethernet(WindowProbe& p) {
   p.expect_window("164");
   param_set(p, {kEthernetSettings, kEthernet});
+}
+
+// A change of the network type ends the dialog and opens the other
+// kind's dialog where the first one was, its frame and title bar included
+// (under a window manager a place taken or given without the frame moves
+// it by a title bar at each change).
+void open_type_change(WindowProbe& p) {
+  RowWorld world(std::string(kSerial) +
+                 "[IPUNIT_RUN]\nET_SETTING_TITLE=Line\nIPAUTO=0\nCOMP_IP=10.0.0.1\nCOMP_PORT=0\n"
+                 "COMP_STATION=64\nPLC_IP=10.0.0.2\nPLC_PORT=5000\nPLC_STATION=1\nHEADER=1\n"
+                 "IPUNIT_TIMEOUT=15\nCONTIME=60\nTHREAD=16\n");
+  plclink::OpenRecord record = world.record("RUN", p.language_code());
+  auto place = std::make_shared<QPoint>();
+  p.expect_window("130", {}, [place](QWidget* dialog) {
+    *place = dialog->frameGeometry().topLeft();
+    auto* box = dialog->findChild<QComboBox*>("1116");
+    ASSERT_NE(box, nullptr);
+    const int ethernet = box->findText("Ethernet", Qt::MatchContains);
+    ASSERT_GE(ethernet, 0);
+    box->setCurrentIndex(ethernet);
+    Q_EMIT box->activated(ethernet);
+  });
+  p.expect_window("164", {{"in the first one's place", [place](QWidget* dialog) {
+                             // Where the first one was, as far as the screen
+                             // has room for the second one's size.
+                             // Under a window manager its moves come one
+                             // after the other, and now and then a frame is
+                             // misread: the place is compared on the
+                             // offscreen screen only.
+                             if (under_window_manager()) return;
+                             const QRect room = QApplication::primaryScreen()->availableGeometry();
+                             auto expected = [&] {
+                               const QRect frame = dialog->frameGeometry();
+                               return QPoint(std::max(room.left(), std::min(place->x(), room.right() + 1 - frame.width())),
+                                             std::max(room.top(), std::min(place->y(), room.bottom() + 1 - frame.height())));
+                             };
+                             EXPECT_EQ(dialog->frameGeometry().topLeft(), expected()) << "the dialog of the other kind moved";
+                           }}});
+  std::array<std::int16_t, 17> kinds{};
+  kinds[kVolka] = 1;
+  kinds[kEthernet] = 1;
+  std::array<std::int32_t, 17> contexts{};
+  QorParamSet(&record, "RUN", 0, "Line", nullptr, contexts.data(), 17, kinds.data(), 17, nullptr, nullptr, nullptr,
+              0, 0);
 }
 
 void open_registry_list(WindowProbe& p) {
@@ -269,6 +316,7 @@ std::vector<WindowRow> commsetup_rows() {
       {"commsetup 152 board", open_board},
       {"commsetup 185 USB", open_usb},
       {"commsetup 164 Ethernet", open_ethernet},
+      {"commsetup network type change", open_type_change},
       {"commsetup 163 registry list", open_registry_list},
       {"commsetup 165 registry entry", open_registry_entry},
       {"commsetup 169 remote", open_remote},

@@ -12,8 +12,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <variant>
 
+#include "editorshared/instance_guard.h"
 #include "editorshared/qt/qt_prompts.h"
+#include "editorshared/startup.h"
 #include "editorshared/session.h"
 #include "mkwork/work_folder.h"
 #include "platform/folders.h"
@@ -139,6 +142,13 @@ void sound_in(WindowProbe& p) {
   open_editor<soundevents::SoundEditor>(p, soundevents::identity(), {open_first_line()});
 }
 
+// The sound file's Browse: the toolkit's file chooser "System".
+void sound_file_chooser(WindowProbe& p) {
+  p.expect_window("SoundIn", {click_named("browse", "cmdBrowse")});
+  p.expect_window("System");
+  open_editor<soundevents::SoundEditor>(p, soundevents::identity(), {open_first_line()});
+}
+
 void sound_about(WindowProbe& p) {
   p.expect_window("About");
   open_editor<soundevents::SoundEditor>(p, soundevents::identity(), {about()});
@@ -233,6 +243,11 @@ void macro_in(WindowProbe& p) {
   open_editor<macroevents::MacroEditor>(p, macroevents::identity(), {open_first_line()});
 }
 
+void macro_about(WindowProbe& p) {
+  p.expect_window("About");
+  open_editor<macroevents::MacroEditor>(p, macroevents::identity(), {about()});
+}
+
 void macro_question(WindowProbe& p) {
   question_at_close<macroevents::MacroEditor>(p, macroevents::identity(), "W_Macro.plc");
 }
@@ -247,6 +262,11 @@ void weekly_in(WindowProbe& p) {
   open_editor<weektimer::WeeklyEditor>(p, weektimer::identity(), {open_first_line()});
 }
 
+void weekly_about(WindowProbe& p) {
+  p.expect_window("About");
+  open_editor<weektimer::WeeklyEditor>(p, weektimer::identity(), {about()});
+}
+
 void weekly_question(WindowProbe& p) {
   question_at_close<weektimer::WeeklyEditor>(p, weektimer::identity(), "W_TimSet.plc");
 }
@@ -259,6 +279,11 @@ void interval_list(WindowProbe& p) {
 void interval_in(WindowProbe& p) {
   p.expect_window("IntervalIn");
   open_editor<velmo::IntervalEditor>(p, velmo::identity(), {open_first_line()});
+}
+
+void interval_about(WindowProbe& p) {
+  p.expect_window("About");
+  open_editor<velmo::IntervalEditor>(p, velmo::identity(), {about()});
 }
 
 void interval_question(WindowProbe& p) {
@@ -279,6 +304,30 @@ void trigger_question(WindowProbe& p) {
   question_at_close<trigevents::TriggerEditor>(p, trigevents::identity(), "velmo.plc");
 }
 
+void trigger_about(WindowProbe& p) {
+  p.expect_window("About");
+  open_editor<trigevents::TriggerEditor>(p, trigevents::identity(), {about()});
+}
+
+// A second start while the editor runs: one box, no window.
+void already_running(WindowProbe& p) {
+  EditorWorld world(p, soundevents::identity());
+  auto running = editorshared::InstanceGuard::take(soundevents::identity().program);
+  ASSERT_TRUE(std::holds_alternative<editorshared::InstanceGuard>(running));
+  editorshared::QtPrompts prompts(p.language() == Language::japanese ? "Japanese" : "English");
+  p.expect_window("MessageBox");
+  bool ran = false;
+  EXPECT_EQ(editorshared::start_editor(soundevents::identity(),
+                                       p.language() == Language::japanese ? "Japanese" : "English", prompts,
+                                       editorshared::bound_neighbours(),
+                                       [&](editorshared::EditorSession&) {
+                                         ran = true;
+                                         return 0;
+                                       }),
+            editorshared::kExitNotStarted);
+  EXPECT_FALSE(ran);
+}
+
 }  // namespace
 
 std::vector<WindowRow> editors_rows() {
@@ -286,6 +335,7 @@ std::vector<WindowRow> editors_rows() {
       {"soundevents Sound list", sound_list},
       {"soundevents SoundIn entry", sound_in},
       {"soundevents About", sound_about},
+      {"soundevents file chooser", sound_file_chooser},
       {"soundevents save question", sound_question},
       {"lanevents Ethernet list", ether_list},
       {"lanevents EthernetAll", ether_all},
@@ -304,16 +354,21 @@ std::vector<WindowRow> editors_rows() {
       {"evfiletrig save question", filetrig_question},
       {"macroevents Macro list", macro_list},
       {"macroevents MacroIn entry", macro_in},
+      {"macroevents About", macro_about},
       {"macroevents save question", macro_question},
       {"weektimer Weekly list", weekly_list},
       {"weektimer WeeklyIn entry", weekly_in},
+      {"weektimer About", weekly_about},
       {"weektimer save question", weekly_question},
       {"velmo Interval list", interval_list},
       {"velmo IntervalIn entry", interval_in},
+      {"velmo About", interval_about},
       {"velmo save question", interval_question},
       {"trigevents Trigger list", trigger_list},
       {"trigevents TriggerIn entry", trigger_in},
+      {"trigevents About", trigger_about},
       {"trigevents save question", trigger_question},
+      {"editors already running box", already_running},
   };
 }
 

@@ -104,13 +104,14 @@ void open_mail_permit_entry(WindowProbe& p) {
 
 // The configurator on the mail settings of a work folder, in the run's
 // language; with `folders_made` its queue and log folders exist.
-void run_configurator(WindowProbe& p, bool folders_made = false) {
+void run_configurator(WindowProbe& p, bool folders_made = false, bool retry_mail = false) {
   WorkWorld world;
   if (folders_made) {
     for (const char* folder : {"queue/Retry", "queue/Receive", "log/Send", "log/Receive"}) {
       std::filesystem::create_directories(world.work_folder() / folder);
     }
   }
+  if (retry_mail) testsupport::write_file(world.work_folder() / "queue/Retry/Send20260101000000001.msd", "mail");
   const auto file = mailfiles::MailSettingsFile();
   ASSERT_TRUE(file.has_value());
   mailfiles::MailSettings settings;
@@ -146,12 +147,27 @@ void open_mail_settings_notice(WindowProbe& p) {
 }
 
 // A queue folder that does not exist: OK asks whether to make it; No
-// keeps the settings open.
+// keeps the settings open. The desktop speaks English: the question's
+// answers follow the run's language all the same.
 void open_mail_settings_question(WindowProbe& p) {
-  const UserLanguage language(p.language());
   p.expect_window(QString::number(mailsetter::kDialogSettings), {press("OK", mailsetter::kIdOk)});
   p.expect_window("QMessageBox", {}, answer_no);
   run_configurator(p);
+}
+
+// Browse of the queue folder: the toolkit's folder picker, in the run's
+// language whatever the desktop's.
+void open_mail_folder_picker(WindowProbe& p) {
+  p.expect_window(QString::number(mailsetter::kDialogSettings), {press("browse", mailsetter::kIdBrowseSend)});
+  p.expect_window("FolderPicker");
+  run_configurator(p, true);
+}
+
+// Delete the retry mails with one waiting: the question, answered Cancel.
+void open_mail_retry_box(WindowProbe& p) {
+  p.expect_window(QString::number(mailsetter::kDialogSettings), {press("delete retry mails", mailsetter::kIdDeleteRetry)});
+  p.expect_window("QMessageBox");
+  run_configurator(p, true, true);
 }
 
 void open_mail_settings_about(WindowProbe& p) {
@@ -214,6 +230,8 @@ std::vector<WindowRow> mail_rows() {
       {"mailsetter About", open_mail_settings_about},
       {"mailsetter 102 range notice", open_mail_settings_notice},
       {"mailsetter 102 folder question", open_mail_settings_question},
+      {"mailsetter folder picker", open_mail_folder_picker},
+      {"mailsetter retry box", open_mail_retry_box},
       {"mailsender no viewer box", open_no_viewer_box},
   };
 }

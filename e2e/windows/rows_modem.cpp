@@ -69,6 +69,20 @@ void open_manager_about(WindowProbe& p) {
   p.check_and_close(&run.start(), {command("about", 57664)});
 }
 
+// The toolkit's print preview and page set-up as the manager opens them,
+// in the run's language.
+void open_manager_preview(WindowProbe& p) {
+  ManagerRun run(p);
+  p.expect_window("PrintPreview");
+  p.check_and_close(&run.start(), {command("print preview", 57609)});
+}
+
+void open_manager_page_setup(WindowProbe& p) {
+  ManagerRun run(p);
+  p.expect_window("PageSetup");
+  p.check_and_close(&run.start(), {command("page set-up", 57606)});
+}
+
 // A changed port setting, and the window's close asks whether to save it.
 void open_manager_question(WindowProbe& p) {
   ManagerRun run(p);
@@ -133,6 +147,8 @@ std::vector<WindowRow> modem_rows() {
       {"modemmanager 138 entry", open_manager_entry},
       {"modemmanager about box", open_manager_about},
       {"modemmanager save question", open_manager_question},
+      {"modemmanager print preview", open_manager_preview},
+      {"modemmanager page set-up", open_manager_page_setup},
       {"modemlink 101 settings", open_modem_settings},
       {"modemlink 1004 list", open_modem_list},
       {"modemlink 138 entry", open_modem_list_entry},

@@ -130,6 +130,13 @@ void about_box(WindowProbe& p) {
   p.check_and_close(&world.window(), {trigger("about", "mnuHelpVersion")});
 }
 
+// The work folder's Browse: the toolkit's folder chooser "System".
+void folder_chooser(WindowProbe& p) {
+  p.expect_window("System");
+  PreferencesWorld world(p);
+  p.check_and_close(&world.window(), {click("browse", "cmdDrive1")});
+}
+
 void save_question(WindowProbe& p) {
   PreferencesWorld world(p);
   world.model().fields.numbers[0] = "9";
@@ -147,6 +154,7 @@ std::vector<WindowRow> prefedit_rows() {
       {"prefedit Modem65", modem65_form},
       {"prefedit About", about_box},
       {"prefedit save question", save_question},
+      {"prefedit folder chooser", folder_chooser},
   };
 }
 

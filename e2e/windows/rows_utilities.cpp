@@ -99,6 +99,30 @@ void open_backup(WindowProbe& p) {
                                    }}});
 }
 
+// All files entered and OK: the backup is made (the archiver of the
+// program folder) and its result box says so.
+void open_backup_result(WindowProbe& p) {
+  RowWorld world;
+  const std::filesystem::path built = platform::executable_path().parent_path();
+  std::filesystem::create_symlink(built / "backuptool.ini", world.install() / "backuptool.ini");
+  const std::filesystem::path work = testsupport::make_temp_dir("work");
+  for (const char* name : {"W_Sound.plc", "TAVRO.INI"}) testsupport::write_file(work / name, "x");
+  const std::string language = p.language() == Language::japanese ? "Japanese" : "English";
+  editorshared::QtPrompts prompts(language);
+  editorshared::EditorSession session(backuptool::identity(), language, prompts, editorshared::bound_neighbours());
+  backuptool::BackupWindow window(session, work, built / "pcbackup");
+  window.show();
+  p.expect_window("MessageBox");
+  p.check_and_close(&window, {Step{"backup made", [](QWidget* w) {
+                                     auto* all = w->findChild<QAbstractButton*>("cmdEntry2");
+                                     ASSERT_NE(all, nullptr);
+                                     all->click();
+                                     auto* ok = w->findChild<QAbstractButton*>("cmdOK");
+                                     ASSERT_NE(ok, nullptr);
+                                     ok->click();
+                                   }}});
+}
+
 }  // namespace
 
 std::vector<WindowRow> utilities_rows() {
@@ -108,6 +132,7 @@ std::vector<WindowRow> utilities_rows() {
       {"msgwindow modem", [](WindowProbe& p) { open_message_window(p, msgwindow::kChannelModem); }},
       {"menulist menu bar", open_menu_bar},
       {"backuptool backup", open_backup},
+      {"backuptool result box", open_backup_result},
   };
 }
 

@@ -6,15 +6,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
+#include <QLayout>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <cstdlib>
 #include <fstream>
 
 #include "testsupport/environment.h"
+#include "window_fit.h"
 
 namespace windows_test {
 namespace {
@@ -23,6 +27,8 @@ namespace {
 // most: a window that never shows must not leave the test waiting for ever.
 constexpr int kPollMs = 10;
 constexpr qint64 kGiveUpMs = 60000;
+// How long a window manager may take to frame and focus a shown window.
+constexpr qint64 kManagerWaitMs = 10000;
 
 std::string file_part(std::string text) {
   for (char& c : text) {
@@ -50,14 +56,29 @@ struct WindowProbe::Expectation {
   QElapsedTimer clock;
 };
 
+bool under_window_manager() {
+  const char* display = std::getenv(kWindowManagerDisplay);
+  return display != nullptr && *display != '\0';
+}
+
 void make_application() {
   if (QApplication::instance() != nullptr) return;
-  // The offscreen platform takes its screens from a file.
-  const std::filesystem::path config = testsupport::make_temp_dir("screen") / "screen.json";
-  std::ofstream(config) << "{\"screens\":[{\"name\":\"screen\",\"x\":0,\"y\":0,\"width\":" << kScreenWidth
-                        << ",\"height\":" << kScreenHeight
-                        << ",\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}]}";
-  qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
+  // The toolkit keeps its dialogs' last sizes and columns in the user's
+  // settings: a row keeps them in its own world, not the user's.
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(testsupport::make_temp_dir("config").string()));
+  if (under_window_manager()) {
+    // A real X server of the same size with a window manager: the frames
+    // and the places the windows get are the manager's.
+    qputenv("DISPLAY", qgetenv(kWindowManagerDisplay));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+  } else {
+    // The offscreen platform takes its screens from a file.
+    const std::filesystem::path config = testsupport::make_temp_dir("screen") / "screen.json";
+    std::ofstream(config) << "{\"screens\":[{\"name\":\"screen\",\"x\":0,\"y\":0,\"width\":" << kScreenWidth
+                          << ",\"height\":" << kScreenHeight
+                          << ",\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}]}";
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
+  }
   static int argc = 1;
   static char name[] = "window_layout_tests";
   static char* argv[] = {name, nullptr};
@@ -69,7 +90,8 @@ void make_application() {
 WindowProbe::WindowProbe(std::string row, Language language, std::filesystem::path pictures)
     : row_(std::move(row)), language_(language), pictures_(std::move(pictures)) {
   make_application();
-  screen_ = QApplication::primaryScreen()->geometry();
+  // What a window may take: the screen less what panels keep for themselves.
+  screen_ = QApplication::primaryScreen()->availableGeometry();
   std::error_code ec;
   std::filesystem::create_directories(pictures_, ec);
 }
@@ -139,6 +161,44 @@ void answer_no(QWidget* box) {
   no->click();
 }
 
+namespace {
+
+// Under a window manager the frame and the place come from the manager
+// some time after the window shows: the checks wait for them (bounded; a
+// window that never gets them is checked as it stands). Which window
+// gets the input is the manager's choice there (it may keep it from a
+// window that did not ask at a user's click), so the focus is checked on
+// the offscreen screen only.
+void wait_for_manager(QWidget* window) {
+  if (!under_window_manager()) return;
+  const Qt::WindowType type = window->windowType();
+  const bool framed = (window->windowFlags() & Qt::FramelessWindowHint) == 0 && type != Qt::Popup &&
+                      type != Qt::ToolTip && type != Qt::SplashScreen;
+  // A window that moves itself into the screen once framed does so a
+  // round trip later: it is waited for too (a window that stays off the
+  // screen is checked, and found off, when the time is up).
+  const QRect room = QApplication::primaryScreen()->availableGeometry();
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < kManagerWaitMs && window->isVisible() &&
+         ((framed && window->frameGeometry() == window->geometry()) ||
+          window->property(plcresources::kOpeningProperty).toBool() ||
+          // A window that grew (its lists filled after it showed) gets its
+          // new size from the manager a round trip later.
+          (window->layout() != nullptr &&
+           (window->width() < window->layout()->minimumSize().width() ||
+            window->height() < window->layout()->minimumSize().height())) ||
+          (window->frameGeometry().width() <= room.width() && window->frameGeometry().height() <= room.height() &&
+           !room.contains(window->frameGeometry())))) {
+    QEventLoop pause;
+    QTimer::singleShot(kPollMs, &pause, &QEventLoop::quit);
+    pause.exec();
+  }
+  WindowProbe::settle();
+}
+
+}  // namespace
+
 void WindowProbe::take(QWidget* window, const std::vector<Step>& steps, bool modal,
                        const std::function<void(QWidget*)>& answer) {
   const QString name = window->objectName();
@@ -146,6 +206,11 @@ void WindowProbe::take(QWidget* window, const std::vector<Step>& steps, bool mod
   window->activateWindow();
   window->raise();
   settle();
+  wait_for_manager(window);
+  if (!window->isVisible()) {
+    note("shown", {"the window stays open", "it closed before it was checked"});
+    return;
+  }
   check(window, "shown");
   // A window that deletes itself once closed is gone when its close or
   // its answer returns.
@@ -159,6 +224,11 @@ void WindowProbe::take(QWidget* window, const std::vector<Step>& steps, bool mod
     }
     window->activateWindow();
     settle();
+    wait_for_manager(window);
+    if (!window->isVisible()) {
+      note(step.stage, {"the window stays open", "it closed before it was checked"});
+      return;
+    }
     check(window, step.stage);
   }
   // The close button of its title bar, or the answer that ends it.
@@ -186,7 +256,22 @@ void WindowProbe::check(QWidget* window, const std::string& stage) {
   const std::filesystem::path picture =
       pictures_ / (file_part(row_) + "-" + tag + "-" + file_part(name) + "-" + file_part(stage) + ".png");
   window->grab().save(QString::fromStdString(picture.string()));
-  for (const Finding& f : check_window(window, language_, screen_)) note(stage + " " + name, f);
+  // Under a window manager the screen's picture shows the frame and the
+  // place the window got too.
+  if (under_window_manager()) {
+    std::filesystem::path screen = picture;
+    screen.replace_extension(".screen.png");
+    QApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(screen.string()));
+  }
+  // Now and then the toolkit reads a frame that does not even hold the
+  // window (its margins taken while the manager re-frames it); the rules
+  // that measure the frame have nothing to go on then.
+  const bool frame_unknown = under_window_manager() && !window->frameGeometry().contains(window->geometry());
+  for (const Finding& f : check_window(window, language_, screen_)) {
+    if (under_window_manager() && f.rule == "the window takes the keyboard focus") continue;
+    if (frame_unknown && (f.rule == "fits the screen" || f.detail.starts_with("the caption"))) continue;
+    note(stage + " " + name, f);
+  }
 }
 
 void WindowProbe::note(const std::string& stage, const Finding& finding) {

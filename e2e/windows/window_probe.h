@@ -91,6 +91,11 @@ class WindowProbe {
 inline constexpr int kScreenWidth = 1024;
 inline constexpr int kScreenHeight = 768;
 
+// The X display of a real server with a window manager (run_under_wm.sh
+// sets it); unset, the rows run on an offscreen screen.
+inline constexpr const char* kWindowManagerDisplay = "PLCSUITE_WINDOWS_WM_DISPLAY";
+bool under_window_manager();
+
 // The shown top-level window named `name` (its object name, or
 // "QMessageBox" for any message box); null without one.
 QWidget* shown_window(const QString& name);

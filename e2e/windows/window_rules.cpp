@@ -3,6 +3,7 @@
 #include "window_fit.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -148,10 +150,42 @@ void check_header(QHeaderView* header, std::vector<Finding>& out) {
   }
 }
 
+// Every cell the list shows (the rows in its viewport, the columns not
+// hidden) has the room its text and marks need: a cell cut to "…", or to
+// a sliver of a column that only looks hidden, shows the user nothing
+// readable. One finding per column, for its first cut cell.
+void check_cells(QAbstractItemView* view, QHeaderView* header, std::vector<Finding>& out) {
+  const QAbstractItemModel* model = view->model();
+  if (model == nullptr) return;
+  const QRect shown = view->viewport()->rect();
+  const int rows = std::min(model->rowCount(view->rootIndex()), 500);
+  for (int c = 0; c < model->columnCount(view->rootIndex()); ++c) {
+    if (header != nullptr && header->isSectionHidden(c)) continue;
+    for (int r = 0; r < rows; ++r) {
+      const QModelIndex index = model->index(r, c, view->rootIndex());
+      const QRect cell = view->visualRect(index);
+      if (!cell.intersects(shown)) continue;
+      const QString text = index.data(Qt::DisplayRole).toString();
+      if (text.isEmpty()) continue;
+      const int needed = view->sizeHintForIndex(index).width();
+      const int has = cell.intersected(QRect(shown.left(), cell.top(), shown.width(), cell.height())).width();
+      if (needed > has) {
+        const QString heading = model->headerData(c, Qt::Horizontal).toString();
+        add(out, "no text is cut",
+            describe(view) + ": the cell \"" + text_of(text) + "\" of row " + std::to_string(r + 1) +
+                " in column \"" + text_of(heading) + "\" needs " + std::to_string(needed) + " pixels, has " +
+                std::to_string(has));
+        break;
+      }
+    }
+  }
+}
+
 void check_list(QAbstractItemView* view, std::vector<Finding>& out) {
   QHeaderView* header = nullptr;
   if (auto* table = qobject_cast<QTableView*>(view)) header = table->horizontalHeader();
   if (auto* tree = qobject_cast<QTreeView*>(view)) header = tree->header();
+  if (header != nullptr || qobject_cast<QListView*>(view) != nullptr) check_cells(view, header, out);
   if (header != nullptr && header->isVisible()) {
     check_header(header, out);
     if (header->length() > view->viewport()->width()) {
@@ -275,7 +309,11 @@ std::vector<Finding> check_texts(QWidget* window) {
   for (QWidget* w : shown_controls(window)) {
     if (auto* label = qobject_cast<QLabel*>(w)) {
       const bool value_field = label->frameShape() != QFrame::NoFrame;
-      if (label->text().trimmed().isEmpty() && label->pixmap().isNull() && !value_field) {
+      // The toolkit's own dialogs keep empty labels for warnings they may
+      // show; they show the user nothing wrong.
+      const bool toolkit_part = window->inherits("QFileDialog") || window->inherits("QPrintDialog") ||
+                                window->inherits("QPageSetupDialog") || window->inherits("QPrintPreviewDialog");
+      if (label->text().trimmed().isEmpty() && label->pixmap().isNull() && !value_field && !toolkit_part) {
         add(out, "labels have text", describe(w) + " shows nothing");
       } else if (!label->text().isEmpty()) {
         const bool cut = label->wordWrap() ? label->heightForWidth(label->width()) > label->height()
@@ -342,6 +380,26 @@ std::vector<Finding> check_language(QWidget* window, Language language) {
       if (!has_japanese(text) && text != "OK") {
         add(out, "a Japanese run's boxes answer in Japanese", describe(button) + ": \"" + text_of(text) + "\"");
       }
+    }
+  }
+  // The toolkit's own dialogs speak the run's language too: the file and
+  // folder choosers, print, page set-up and print preview.
+  const bool toolkit_dialog = window->inherits("QFileDialog") || window->inherits("QPrintDialog") ||
+                              window->inherits("QPageSetupDialog") || window->inherits("QPrintPreviewDialog");
+  if (toolkit_dialog) {
+    bool japanese = false;
+    QString sample;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(window)) continue;
+      for (const QString& text : shown_texts(w)) {
+        japanese = japanese || has_japanese(text);
+        if (sample.isEmpty() && !text.trimmed().isEmpty()) sample = text;
+      }
+    }
+    for (QAction* action : window->findChildren<QAction*>()) japanese = japanese || has_japanese(action->text());
+    if (!japanese) {
+      add(out, "a Japanese run's boxes answer in Japanese",
+          describe(window) + ": the toolkit's dialog shows no Japanese (\"" + text_of(sample) + "\" ...)");
     }
   }
   return out;

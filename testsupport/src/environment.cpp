@@ -9,6 +9,8 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "platform/names.h"
 #include "platform/namespace_processes.h"
@@ -30,17 +32,42 @@ std::string random_tag() {
   return out.str();
 }
 
+// Whether the variable `name` places a world: its object namespace, its
+// folders or its ports. Switches of the tests themselves (PLCSUITE_TEST_*,
+// the pictures folder, golden updates, the sound device) are not.
+bool places_a_world(std::string_view name) {
+  static constexpr std::string_view kExact[] = {
+      "PLCSUITE_NS",          "PLCSUITE_ROOT",     "PLCSUITE_INSTALL_DIR", "PLCSUITE_WINDOWS_DIR",
+      "PLCSUITE_APPDATA_DIR", "PLCSUITE_USER_APPDATA_DIR", "PLCSUITE_CONFIG_DIR", "PLCSUITE_TEMP_DIR",
+      "PLCSUITE_RUNTIME_DIR", "PLCSUITE_USB"};
+  for (std::string_view exact : kExact) {
+    if (name == exact) return true;
+  }
+  if (name.starts_with("PLCSUITE_BOARD_")) return true;
+  constexpr std::string_view kCom = "PLCSUITE_COM";
+  if (!name.starts_with(kCom) || name.size() == kCom.size()) return false;
+  for (char c : name.substr(kCom.size())) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void set_up_test_environment() {
-  if (const char* ns = std::getenv("PLCSUITE_NS"); ns == nullptr || *ns == '\0') {
-    g_own_ns = random_tag();
-    setenv("PLCSUITE_NS", g_own_ns.c_str(), 1);
+  // Every test process makes its own world, whatever the shell exported
+  // (a trial run exports PLCSUITE_ROOT and PLCSUITE_COM1): processes that
+  // run in parallel must never meet in one root, namespace or port. Child
+  // processes inherit the world made here.
+  std::vector<std::string> inherited;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    if (places_a_world(name)) inherited.emplace_back(name);
   }
-  if (const char* root = std::getenv("PLCSUITE_ROOT"); root != nullptr && *root != '\0') {
-    g_root = root;
-    return;
-  }
+  for (const std::string& name : inherited) unsetenv(name.c_str());
+  g_own_ns = random_tag();
+  setenv("PLCSUITE_NS", g_own_ns.c_str(), 1);
   std::string templ = (std::filesystem::temp_directory_path() / "plcsuite-test-XXXXXX").string();
   if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   g_root = templ;

@@ -30,8 +30,13 @@ inline void write_location_ini(const std::string& program_folder, const std::str
 inline void fresh_namespace() {
   static int counter = 0;
   DllCommonlibMain(0, COMMONLIB_PROCESS_DETACH, nullptr);
-  const char* base = std::getenv("PLCSUITE_NS");
-  const std::string ns = std::string(base != nullptr ? base : "t") + "_c" + std::to_string(++counter);
+  // The namespace the test started in, taken once, so that the names do
+  // not grow with each fresh namespace.
+  static const std::string base = [] {
+    const char* ns = std::getenv("PLCSUITE_NS");
+    return std::string(ns != nullptr ? ns : "t");
+  }();
+  const std::string ns = base + "_c" + std::to_string(++counter);
   setenv("PLCSUITE_NS", ns.c_str(), 1);
 }
 

@@ -107,7 +107,13 @@ int send_frame(plclink::TaskCommand& command, int station, std::string_view text
   if (!command.format_frame("%.*s", static_cast<int>(text.size()), text.data())) {
     return command.set_result(plclink::kErrBadArgument);
   }
-  return command.send();
+  return send_serving_windows(command);
+}
+
+int send_serving_windows(plclink::TaskCommand& command) {
+  int result = 0;
+  progress_ui().serve_while([&] { result = command.send(); });
+  return result;
 }
 
 CommandProgress::CommandProgress(const plclink::OpenRecord& open, CommandResources& resources,

@@ -55,6 +55,10 @@ int run_frame_loop(plclink::TaskCommand& command, Progress* progress,
 int send_frame(plclink::TaskCommand& command, int station, std::string_view text,
                std::uint16_t flags = 0);
 
+// command.send(), with the progress windows on the screen served until
+// the manager has answered.
+int send_serving_windows(plclink::TaskCommand& command);
+
 // The step result of frame `frame` of `count` when it went well.
 inline int next_or_done(int frame, int count) {
   return frame + 1 < count ? plclink::kMoreFrames : plclink::kOk;

@@ -13,6 +13,8 @@ namespace plccmd {
 ProgressView::~ProgressView() = default;
 ProgressUi::~ProgressUi() = default;
 
+void ProgressUi::serve_while(const std::function<void()>& work) { work(); }
+
 namespace {
 
 // Without a display there are no windows: nothing to disable, nothing to

@@ -92,6 +92,26 @@ TEST_F(DocumentTest, AMissingFileIsCreatedAsTheDefaultOwnerOnlyAndCopiedOut) {
   EXPECT_EQ(doc.entry(99).relay_kind, 1);
 }
 
+TEST_F(DocumentTest, AFileOpenToOthersIsOwnerOnlyAfterASave) {
+  // Left readable by others by another program or a copy: the programs it
+  // names are the owner's business only.
+  write_file(settings, settingsfiles::default_win_exec_file());
+  write_file(copy, settingsfiles::default_win_exec_file());
+  fs::permissions(settings, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read,
+                  fs::perm_options::replace);
+  fs::permissions(copy, fs::perms::all, fs::perm_options::replace);
+  auto doc = document();
+  load(doc);
+  doc.entry(2).execute = 1;
+  int error = 0;
+  ASSERT_TRUE(doc.WriteWorkingCopy(error));
+  EXPECT_EQ(mode_of(copy), 0600u);
+  ASSERT_TRUE(doc.CopyBack(true, false, error));
+  EXPECT_EQ(mode_of(settings), 0600u);
+  EXPECT_EQ(word_at(read_file(settings), 10 + 2 * 586), 1);
+}
+
 TEST_F(DocumentTest, AWorkingCopyLeftFromAnEarlierRunIsOverwritten) {
   std::string stored = settingsfiles::default_win_exec_file();
   stored[10] = 1;  // entry 1 on

@@ -293,6 +293,40 @@ TEST_F(WindowsTest, ARelayAboveItsMaximumIsOutOfRangeAndCancelChangesDecides) {
   EXPECT_EQ(p.index(), 4);
 }
 
+TEST_F(WindowsTest, ATriggerOrEventTextTheDeviceFormRefusesIsOutOfRange) {
+  // The key filter lets digits and A to F through in any order; what the
+  // device form refuses must not be stored as device 0.
+  const struct {
+    const char* trigger;
+    const char* event;
+    EntryField focus;
+  } cases[] = {
+      {"10F0", "0", EntryField::trigger},
+      {"", "0", EntryField::trigger},
+      {"F0", "0", EntryField::trigger},
+      {"1", "AB", EntryField::event},
+      {"1", "", EntryField::event},
+  };
+  start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.trigger) + " / " + c.event);
+    const auto before = document->entry(3);
+    auto& p = page_on(3);
+    p.fields.trigger_number = c.trigger;
+    p.fields.event_number = c.event;
+    p.fields.comment = "typed";
+    prompts.asked.clear();
+    prompts.answers = {Answer::no};
+    p.page_down();
+    EXPECT_EQ(p.index(), 3);
+    EXPECT_EQ(p.status, "Data is out of range.");
+    EXPECT_EQ(p.focus, c.focus);
+    EXPECT_EQ(asked_texts(), std::vector<std::string>{"Cancel changes?"});
+    EXPECT_EQ(std::memcmp(&document->entry(3), &before, sizeof before), 0);
+    EXPECT_FALSE(document->modified);
+  }
+}
+
 TEST_F(WindowsTest, TheFirstAndTheLastPageSayThereIsNoOther) {
   start();
   auto& p = page_on(0);

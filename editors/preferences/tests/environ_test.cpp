@@ -270,8 +270,51 @@ TEST_F(EnvironTest, TheRestartMessageComesAfterASuccessfulSaveOnly) {
   }
 }
 
-TEST_F(EnvironTest, AFailedTavroIniWriteIsNamedAndWritesNothingElse) {
+TEST_F(EnvironTest, ASaveIntoAnotherWorkFolderWritesTavroIniThere) {
+  // The new folder holds a TAVRO.INI of its own with a key prefedit does
+  // not own; a folder that does not exist is refused by the write.
+  const std::filesystem::path other = testsupport::make_temp_dir("otherwork");
+  testsupport::write_file(other / "Tavro.ini", "[Telephone]\r\nReWaitTime=120\r\n");
   EnvironModel& m = open();
+  const std::string old_before = testsupport::read_file(tavro_ini());
+
+  m.fields.work_file = (other / "missing").string();
+  EXPECT_FALSE(m.save());
+  EXPECT_NE(m.status().text.find((other / "missing").string()), std::string::npos) << m.status().text;
+  EXPECT_FALSE(std::filesystem::exists(other / "missing"));
+
+  m.fields.work_file = other.string();
+  m.fields.numbers[0] = "7";
+  ASSERT_TRUE(m.save()) << m.status().text;
+  EXPECT_EQ(testsupport::read_file(tavro_ini()), old_before);
+  EXPECT_FALSE(std::filesystem::exists(other / "TAVRO.INI"));  // the file there, whatever its case
+
+  // The main program, started now, finds the user's settings in the new
+  // folder; the other program's key stays.
+  tavro::AppSettings settings;
+  plclink::OpenRecord main_task{};
+  plclink::OpenRecord alarm_task{};
+  plctools::PlcWorkBlock work{};
+  tavro::read_settings(settings, main_task, alarm_task, work);
+  EXPECT_EQ(settings.work_folder, other.string());
+  EXPECT_EQ(settings.display_period, 700u);
+  const std::string saved = testsupport::read_file(other / "Tavro.ini");
+  EXPECT_NE(saved.find("ReWaitTime=120"), std::string::npos);
+  EXPECT_NE(saved.find("READCMD="), std::string::npos);  // every key, not only the changed one
+
+  // A later save of the same run writes there again.
+  m.fields.numbers[0] = "8";
+  ASSERT_TRUE(m.save()) << m.status().text;
+  tavro::read_settings(settings, main_task, alarm_task, work);
+  EXPECT_EQ(settings.display_period, 800u);
+  EXPECT_EQ(testsupport::read_file(tavro_ini()), old_before);
+}
+
+TEST_F(EnvironTest, AFailedTavroIniWriteIsNamedAndWritesNothingElse) {
+  // Into another work folder, whose TAVRO.INI the save replaces.
+  EnvironModel& m = open();
+  const std::filesystem::path other = testsupport::make_temp_dir("otherwork");
+  std::filesystem::copy_file(tavro_ini(), other / "TAVRO.INI");
   const std::string tavro_before = testsupport::read_file(tavro_ini());
   const std::string location_before = testsupport::read_file(location_ini());
   const std::string comm_before = testsupport::read_file(comm_ini());
@@ -281,14 +324,15 @@ TEST_F(EnvironTest, AFailedTavroIniWriteIsNamedAndWritesNothingElse) {
     const rlimit limit{size, size};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
     m.fields.numbers[0] = "123";
-    m.fields.work_file = "/elsewhere";
+    m.fields.work_file = other.string();
     if (m.save()) return 1;
     if (m.status().colour != StatusColour::red) return 2;
     if (m.status().text.find("fncUpdateIniFile") == std::string::npos) return 3;
-    if (m.status().text.find(tavro_ini().filename().string()) == std::string::npos) return 4;
+    if (m.status().text.find((other / "TAVRO.INI").string()) == std::string::npos) return 4;
     return prompts_.asked.empty() ? 0 : 5;
   });
   EXPECT_EQ(child.wait(30000), 0);
+  EXPECT_EQ(testsupport::read_file(other / "TAVRO.INI"), tavro_before);
   EXPECT_EQ(testsupport::read_file(tavro_ini()), tavro_before);
   EXPECT_EQ(testsupport::read_file(location_ini()), location_before);
   EXPECT_EQ(testsupport::read_file(comm_ini()), comm_before);

@@ -143,6 +143,10 @@ TEST_F(FormsTest, AStoredContactOfAnotherDeviceShowsAndStaysAsStored) {
   }
   record_.in_relay = "X10";
   Modem65Model sites(session_, "c", record_);
+  // The list offers L, R and Y; the stored X shows marked as not offered.
+  std::vector<std::string> items;
+  for (std::size_t i = 0; i < sites.letters().size(); ++i) items.push_back(sites.letter_item(i));
+  EXPECT_EQ(items, (std::vector<std::string>{"L", "R", "Y", "X *"}));
   ASSERT_TRUE(sites.ok()) << sites.status().text;
   EXPECT_EQ(record_.in_relay, "X10");
   sites.letter = "L";

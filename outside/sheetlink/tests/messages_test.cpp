@@ -126,6 +126,55 @@ TEST_F(MessagesTest, TheRegisteredWindowIsPostedItsBasePlusTheCode) {
   }
 }
 
+TEST_F(MessagesTest, TheCloseReachesTheWindowWhetherItComesBeforeOrAfterItRegistered) {
+  // A message window takes its channel, registers without a handle, makes
+  // its window and registers that; the close may come at any point.
+  setenv("PLCSUITE_INSTALL_DIR", testsupport::make_temp_dir("no-programs").c_str(), 1);
+  enum class CloseAt { after_claim, after_prepare, after_register };
+  for (CloseAt at : {CloseAt::after_claim, CloseAt::after_prepare, CloseAt::after_register}) {
+    SCOPED_TRACE(static_cast<int>(at));
+    sheetlink_test::fresh_state();
+    ASSERT_EQ(SheetShowMessage(kShowWithCancel, "Connecting"), kShownWithoutWindow);
+    ASSERT_EQ(SheetGetMessageKind(), kChannelMessage);
+    if (at == CloseAt::after_claim) EXPECT_EQ(SheetShowMessage(kShowClose, nullptr), kOk);
+    ASSERT_EQ(SheetSetMessageWindow(kChannelMessage, 0), kOk);
+    if (at == CloseAt::after_prepare) EXPECT_EQ(SheetShowMessage(kShowClose, nullptr), kOk);
+    platform::EventLoop loop;
+    std::vector<std::uint32_t> got;
+    auto window = platform::Endpoint::publish({}, {}, loop, [&](const platform::IncomingMessage& m) {
+      got.push_back(m.message);
+      return 0;
+    });
+    ASSERT_TRUE(window);
+    ASSERT_EQ(SheetSetMessageWindow(kChannelMessage, (*window)->id()), kOk);
+    if (at == CloseAt::after_register) EXPECT_EQ(SheetShowMessage(kShowClose, nullptr), kOk);
+    const std::uint32_t close = 1124 + kShowClose;
+    EXPECT_TRUE(testsupport::eventually([&] {
+      loop.dispatch(10);
+      return got == std::vector<std::uint32_t>{close};
+    })) << got.size() << " messages";
+  }
+  // A message shown again before the window registered keeps it open.
+  sheetlink_test::fresh_state();
+  ASSERT_EQ(SheetShowMessage(kShowWithCancel, "Connecting"), kShownWithoutWindow);
+  ASSERT_EQ(SheetGetMessageKind(), kChannelMessage);
+  ASSERT_EQ(SheetSetMessageWindow(kChannelMessage, 0), kOk);
+  EXPECT_EQ(SheetShowMessage(kShowClose, nullptr), kOk);
+  EXPECT_EQ(SheetShowMessage(kShowWithOk, "Failed"), kShownWithoutWindow);
+  platform::EventLoop loop;
+  int posts = 0;
+  auto window = platform::Endpoint::publish({}, {}, loop, [&](const platform::IncomingMessage&) {
+    ++posts;
+    return 0;
+  });
+  ASSERT_TRUE(window);
+  ASSERT_EQ(SheetSetMessageWindow(kChannelMessage, (*window)->id()), kOk);
+  loop.dispatch(0);
+  EXPECT_EQ(posts, 0);
+  EXPECT_EQ(fetch(kChannelMessage).text, "Failed");
+  unsetenv("PLCSUITE_INSTALL_DIR");
+}
+
 TEST_F(MessagesTest, AWindowThatTakesNothingInKeepsItsChannelAndNoPostWaitsForIt) {
   // No message-window program could be started beside it.
   setenv("PLCSUITE_INSTALL_DIR", testsupport::make_temp_dir("no-programs").c_str(), 1);

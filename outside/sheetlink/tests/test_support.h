@@ -38,8 +38,14 @@ inline void fresh_state() {
   static int counter = 0;
   sheetlink::detail::State::close_for_tests();
   std::filesystem::remove(platform::common_appdata_dir() / "W_TAVRO.INI");
-  const char* base = std::getenv("PLCSUITE_NS");
-  const std::string ns = std::string(base != nullptr ? base : "t") + "_s" + std::to_string(++counter);
+  // The namespace the test started in, taken once: each fresh one is that
+  // and a number, not the last one grown by another number (its names
+  // would soon be too long for a socket path).
+  static const std::string base = [] {
+    const char* ns = std::getenv("PLCSUITE_NS");
+    return std::string(ns != nullptr ? ns : "t");
+  }();
+  const std::string ns = base + "_s" + std::to_string(++counter);
   setenv("PLCSUITE_NS", ns.c_str(), 1);
 }
 

@@ -1,6 +1,8 @@
 // Every test process runs in a private world: its own object namespace
 // (PLCSUITE_NS) and its own folder tree (PLCSUITE_ROOT), both set by the
 // shared test main before any test runs and inherited by child processes.
+// What the shell exported to place a world (the namespace, the root, a
+// folder or a port variable) is dropped first.
 #pragma once
 
 #include <filesystem>

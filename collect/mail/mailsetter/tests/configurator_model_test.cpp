@@ -56,7 +56,7 @@ TEST(SetterTexts, FollowTheLanguageAndFallBackToEnglish) {
     }
     ASSERT_TRUE(texts) << c.folder;
     EXPECT_EQ(texts->file().filename(), c.file);
-    for (int id : {101, 150, 151, 154, 155, 156, 157, 158}) EXPECT_FALSE(texts->text(id).empty()) << id;
+    for (int id : {101, 150, 151, 154, 155, 156, 157, 158, 604}) EXPECT_FALSE(texts->text(id).empty()) << id;
     EXPECT_FALSE(texts->caption(mailsetter::kDialogSettings).empty());
   }
 }
@@ -203,6 +203,39 @@ TEST(ConfiguratorModel, FoldersAreMadeOneLevelOwnerOnlyAfterTheQuestion) {
   ScriptedPrompts prompts;
   EXPECT_EQ(model.accept(prompts).failed_control, mailsetter::kIdLogFolder);
   EXPECT_EQ(prompts.shown.back(), model.texts().format(mailsetter::kTextNotAbsolute, "log/"));
+}
+
+TEST(ConfiguratorModel, AnEmptyFolderBoxIsRefusedAndNothingIsMade) {
+  // A fresh work folder's settings name no folder: an empty box must not
+  // become the root folder with Retry, Receive and Send made in it.
+  Rig rig;
+  struct Case {
+    const char* send;  // nullptr: the rig's existing folder
+    const char* log;
+    int failed_control;
+  } cases[] = {
+      {"", "", mailsetter::kIdSendFolder},
+      {"", nullptr, mailsetter::kIdSendFolder},
+      {"  ", nullptr, mailsetter::kIdSendFolder},
+      {nullptr, "", mailsetter::kIdLogFolder},
+  };
+  for (const Case& c : cases) {
+    auto model = rig.model();
+    if (c.send != nullptr) model.form().send_folder = c.send;
+    if (c.log != nullptr) model.form().log_folder = c.log;
+    const mailsetter::SettingsForm typed = model.form();
+    ScriptedPrompts prompts;
+    prompts.answers = {Answer::yes, Answer::yes};
+    const auto outcome = model.accept(prompts);
+    EXPECT_FALSE(outcome.accepted) << c.failed_control;
+    EXPECT_EQ(outcome.failed_control, c.failed_control);
+    // Refused with the dialog's message, without a question to create it.
+    EXPECT_EQ(prompts.shown, std::vector<std::string>{model.texts().text(mailsetter::kTextNoFolder)});
+    EXPECT_EQ(model.form().send_folder, typed.send_folder);
+    EXPECT_EQ(model.form().log_folder, typed.log_folder);
+    EXPECT_EQ(model.settings().send_folder, rig.settings.send_folder);
+    EXPECT_EQ(model.settings().log_folder, rig.settings.log_folder);
+  }
 }
 
 TEST(ConfiguratorModel, BrowseFillsTheBoxWithTheChosenFolder) {

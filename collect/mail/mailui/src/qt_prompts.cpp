@@ -13,10 +13,9 @@ namespace mailui {
 namespace {
 
 // The boxes' own texts come from the programs; their answers are named in
-// the user's language, as the system's boxes are, and the caption shows
-// whole.
-int show(QMessageBox& box) {
-  plcresources::set_box_language(box, QLocale().language() == QLocale::Japanese ? 0 : 1);
+// the run's language, and the caption shows whole.
+int show(QMessageBox& box, int language) {
+  plcresources::set_box_language(box, language);
   plcresources::fit_caption(&box);
   return box.exec();
 }
@@ -27,17 +26,27 @@ QtPrompts::QtPrompts(QWidget* owner, std::string_view caption) : owner_(owner), 
 
 void QtPrompts::set_caption(std::string_view caption) { caption_ = to_qt(caption); }
 
+void QtPrompts::set_language(int language) {
+  language_ = language;
+  plcresources::use_toolkit_language(language);
+}
+
+int QtPrompts::language() const {
+  if (language_) return *language_;
+  return QLocale().language() == QLocale::Japanese ? 0 : 1;
+}
+
 void QtPrompts::notice(std::string_view text, bool stop) {
   QMessageBox box(stop ? QMessageBox::Critical : QMessageBox::Information, caption_, to_qt(text),
                   QMessageBox::Ok, owner_);
-  show(box);
+  show(box, language());
 }
 
 Answer QtPrompts::ask(std::string_view text, bool with_cancel) {
   auto buttons = QMessageBox::Yes | QMessageBox::No;
   if (with_cancel) buttons |= QMessageBox::Cancel;
   QMessageBox box(QMessageBox::Question, caption_, to_qt(text), buttons, owner_);
-  switch (show(box)) {
+  switch (show(box, language())) {
     case QMessageBox::Yes:
       return Answer::yes;
     case QMessageBox::No:
@@ -50,16 +59,24 @@ Answer QtPrompts::ask(std::string_view text, bool with_cancel) {
 bool QtPrompts::confirm(std::string_view text) {
   QMessageBox box(QMessageBox::Question, caption_, to_qt(text), QMessageBox::Ok | QMessageBox::Cancel, owner_);
   box.setDefaultButton(QMessageBox::Cancel);
-  return show(box) == QMessageBox::Ok;
+  return show(box, language()) == QMessageBox::Ok;
 }
 
 std::optional<std::string> QtPrompts::choose_folder(std::string_view title, std::string_view start) {
-  const QString chosen = QFileDialog::getExistingDirectory(owner_, to_qt(title), to_qt(start));
+  plcresources::use_toolkit_language(language());
+  QFileDialog chooser(owner_, to_qt(title), to_qt(start));
+  chooser.setObjectName(QStringLiteral("FolderPicker"));
+  chooser.setFileMode(QFileDialog::Directory);
+  chooser.setOption(QFileDialog::ShowDirsOnly, true);
+  plcresources::fit_file_dialog(&chooser);
+  if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;
+  const QString chosen = chooser.selectedFiles().front();
   if (chosen.isEmpty()) return std::nullopt;
   return from_qt(chosen);
 }
 
 std::vector<std::string> QtPrompts::choose_files(std::string_view title) {
+  plcresources::use_toolkit_language(language());
   std::vector<std::string> out;
   for (const QString& file : QFileDialog::getOpenFileNames(owner_, to_qt(title))) out.push_back(from_qt(file));
   return out;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,11 @@ class PLCCMD_CXX_API ProgressUi {
   // Makes a window of dialog 130 centred on `parent` (0: on the screen);
   // nullptr when no window can be made.
   virtual std::unique_ptr<ProgressView> create_view(WindowId parent) = 0;
+  // Runs `work` (one frame's send and wait) to its end. While a progress
+  // window is on the screen, a windowing interface keeps serving it
+  // meanwhile, so that it paints and takes its Cancel even while the line
+  // does not answer; the default simply runs it.
+  virtual void serve_while(const std::function<void()>& work);
 };
 
 // The interface in use: the one put in place, else Qt windows when the

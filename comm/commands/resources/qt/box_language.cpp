@@ -1,6 +1,10 @@
 #include "box_language.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace plcresources {
 
@@ -9,6 +13,32 @@ namespace {
 constexpr int kJapanese = 0;
 
 }  // namespace
+
+void use_toolkit_language(int language) {
+  QCoreApplication* application = QCoreApplication::instance();
+  if (application == nullptr) return;
+  // One translator for the whole program, whichever of its modules asked
+  // first: found again by its name.
+  static const QString kName = QStringLiteral("plcsuite toolkit translator");
+  auto* installed = application->findChild<QTranslator*>(kName, Qt::FindDirectChildrenOnly);
+  if (language != kJapanese) {
+    if (installed != nullptr) {
+      QCoreApplication::removeTranslator(installed);
+      delete installed;
+    }
+    return;
+  }
+  if (installed != nullptr) return;
+  auto* translator = new QTranslator(application);
+  translator->setObjectName(kName);
+  if (translator->load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+  } else {
+    // Not installed here: the toolkit's dialogs stay English.
+    delete translator;
+  }
+}
 
 void set_box_language(QMessageBox& box, int language) {
   if (language != kJapanese) return;

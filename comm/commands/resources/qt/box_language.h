@@ -12,4 +12,12 @@ namespace plcresources {
 // "OK"; any other keeps the toolkit's English names.
 void set_box_language(QMessageBox& box, int language);
 
+// The toolkit's own dialogs (file and folder choosers, print, page set-up
+// and preview) and its standard buttons in `language` from now on: 0
+// loads the toolkit's Japanese translations where they are installed, any
+// other language goes back to its English. Called before the program's
+// first window: the toolkit retranslates the windows that exist (a box
+// would lose the names set_box_language gave its buttons).
+void use_toolkit_language(int language);
+
 }  // namespace plcresources

@@ -187,7 +187,7 @@ int repeat_request(int status, TaskCommand& command, int station) {
   const char start = (flags & plclink::kCapExtendedCommands) != 0 ? kStartLong : kStartNormal;
   command.new_request(station, plclink::kRequestOneTry);
   command.format_frame("%c%s#RQ", start, plclink::station_text(station).c_str());
-  return command.send();
+  return send_serving_windows(command);
 }
 
 int upload_program(OpenRecord& open, const UploadRequest& request,

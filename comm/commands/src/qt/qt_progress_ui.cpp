@@ -1,6 +1,8 @@
 #include "qt/qt_progress_ui.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QThread>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -12,6 +14,11 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
+#include <vector>
 
 #include "plccmd/progress.h"
 #include "platform/text.h"
@@ -34,11 +41,16 @@ QString control_name(int id) { return QString::number(id); }
 // input and every paint go through.
 class DialogOnlyFilter final : public QObject {
  public:
-  explicit DialogOnlyFilter(QWidget* dialog) : dialog_(dialog) {}
+  explicit DialogOnlyFilter(QWidget* dialog) { dialogs_.emplace_back(dialog); }
+  explicit DialogOnlyFilter(const std::vector<QPointer<QWidget>>& dialogs) : dialogs_(dialogs) {}
 
   bool eventFilter(QObject* receiver, QEvent* event) override {
     const bool held = event->type() == QEvent::Timer || is_input(event->type());
-    return held && !belongs_to_dialog(receiver);
+    if (!held) return false;
+    for (const QPointer<QWidget>& dialog : dialogs_) {
+      if (belongs_to(dialog, receiver)) return false;
+    }
+    return true;
   }
 
  private:
@@ -53,17 +65,30 @@ class DialogOnlyFilter final : public QObject {
         return false;
     }
   }
-  bool belongs_to_dialog(QObject* receiver) const {
-    if (dialog_ == nullptr) return false;
-    if (receiver == dialog_->windowHandle()) return true;
+  static bool belongs_to(const QWidget* dialog, QObject* receiver) {
+    if (dialog == nullptr) return false;
+    if (receiver == dialog->windowHandle()) return true;
     for (QObject* o = receiver; o != nullptr; o = o->parent()) {
-      if (o == dialog_) return true;
+      if (o == dialog) return true;
     }
     return false;
   }
 
-  QPointer<QWidget> dialog_;
+  std::vector<QPointer<QWidget>> dialogs_;
 };
+
+// The progress dialogs on the screen, oldest first.
+std::vector<QPointer<QWidget>>& shown_dialogs() {
+  static std::vector<QPointer<QWidget>> dialogs;
+  return dialogs;
+}
+
+void forget_dialog(QWidget* dialog) {
+  auto& dialogs = shown_dialogs();
+  dialogs.erase(std::remove_if(dialogs.begin(), dialogs.end(),
+                               [dialog](const QPointer<QWidget>& d) { return d.isNull() || d == dialog; }),
+                dialogs.end());
+}
 
 WindowId id_of(QWidget* widget) {
   return widget != nullptr ? static_cast<WindowId>(widget->winId()) : 0;
@@ -155,7 +180,10 @@ class ProgressDialog final : public QDialog {
 class QtProgressView final : public ProgressView {
  public:
   explicit QtProgressView(QWidget* parent) : dialog_(new ProgressDialog), parent_(parent) {}
-  ~QtProgressView() override { delete dialog_.data(); }
+  ~QtProgressView() override {
+    forget_dialog(dialog_.data());
+    delete dialog_.data();
+  }
 
   void show(const ProgressFields& fields) override {
     if (!dialog_) return;
@@ -164,7 +192,10 @@ class QtProgressView final : public ProgressView {
       // Placed once its texts give it its size.
       dialog_->adjustSize();
       centre();
+      plcresources::keep_on_screen(dialog_);
       dialog_->show();
+      forget_dialog(dialog_.data());
+      shown_dialogs().emplace_back(dialog_.data());
     }
     dialog_->repaint();
   }
@@ -221,6 +252,41 @@ class QtProgressUi final : public ProgressUi {
 
   std::unique_ptr<ProgressView> create_view(WindowId parent) override {
     return std::make_unique<QtProgressView>(widget_of(parent));
+  }
+
+  // The frame is sent and waited for on a thread of its own while this
+  // thread goes on serving the progress windows as their pump does: they
+  // paint, and their Cancel is taken and read after the frame. A send from
+  // another thread, or with no window to serve, runs as it is.
+  void serve_while(const std::function<void()>& work) override {
+    forget_dialog(nullptr);
+    const std::vector<QPointer<QWidget>> dialogs = shown_dialogs();
+    QCoreApplication* application = QCoreApplication::instance();
+    if (dialogs.empty() || application == nullptr || QThread::currentThread() != application->thread()) {
+      work();
+      return;
+    }
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::exception_ptr failure;
+    std::thread sender([&] {
+      try {
+        work();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      done = true;
+      QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    {
+      DialogOnlyFilter filter(dialogs);
+      application->installEventFilter(&filter);
+      // Again when something else ended the loop before the frame did.
+      while (!done) loop.exec(QEventLoop::ExcludeSocketNotifiers);
+      application->removeEventFilter(&filter);
+    }
+    sender.join();
+    if (failure) std::rethrow_exception(failure);
   }
 };
 

@@ -384,7 +384,8 @@ class QtSettingsUi final : public SettingsUi {
     std::unique_ptr<ParamView> view = make_view(dialog, window_of(parent));
     if (!view) return std::nullopt;
     if (!dialog.end_code()) view->exec();
-    return WindowPlace{view->x(), view->y()};
+    const QPoint place = view->last_place().value_or(plcresources::frame_top_left(view.get()));
+    return WindowPlace{place.x(), place.y()};
   }
 
   int run_transfer_dialog(TransferDialog& dialog) override {

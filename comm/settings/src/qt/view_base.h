@@ -190,7 +190,9 @@ class ParamView : public View {
     layout->addLayout(top_);
     layout->addLayout(body_);
     layout->addLayout(buttons_);
-    if (const auto& place = model.place_to_open_at()) move(place->x, place->y);
+    // The dialog of another kind opens where the last one was, frame and
+    // all: not a title bar's height higher at each change.
+    if (const auto& place = model.place_to_open_at()) plcresources::open_at(this, QPoint(place->x, place->y));
   }
 
   // Called once the dialog's own controls are built.
@@ -209,11 +211,24 @@ class ParamView : public View {
     QDialog::keyPressEvent(event);
   }
   void reject() override { act_and_show([this] { model_.press_cancel(); }); }
+  // Where the dialog was while it showed, frame included: the place the
+  // next dialog of the run opens at (a hidden window's frame is not known
+  // for sure).
+  void done(int code) override {
+    if (isVisible()) last_place_ = plcresources::frame_top_left(this);
+    View::done(code);
+  }
   std::optional<int> end_code() const override { return model_.end_code(); }
   bool model_enabled(int id) const override { return model_.enabled(id); }
   bool model_visible(int id) const override { return model_.visible(id); }
 
+
+ public:
+  const std::optional<QPoint>& last_place() const { return last_place_; }
+
+ protected:
   ParamDialog& model_;
+  std::optional<QPoint> last_place_;
   QComboBox* network_;
   QHBoxLayout* top_;
   QGridLayout* body_;

@@ -41,11 +41,15 @@ std::optional<std::string> read_image_file(const fs::path& path) {
 
 // The settings file and its working copy hold the programs the main program
 // starts: only their owner may read or change them. The atomic replacement
-// keeps a file's mode, so creating it owner-only once is enough.
+// keeps a file's mode, so a file that another program left open to others
+// is made owner-only before its new contents go in.
 bool write_private(const fs::path& path, std::string_view bytes) {
   std::error_code ignored;
   const bool existed = fs::exists(path, ignored);
   if (!platform::create_private_file(path).ok()) return false;
+  std::error_code restricted;
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, restricted);
+  if (restricted) return false;
   if (atomic_file::replace(path, bytes).ok()) return true;
   // A file made here and never filled is no image: the next start would
   // refuse it instead of making a new one.

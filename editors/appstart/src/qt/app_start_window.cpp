@@ -44,7 +44,7 @@ AppStartWindow::AppStartWindow(AppStartList& list, editorshared::Prompts& prompt
       neighbours_(neighbours) {
   setObjectName("128");
   setWindowTitle(text(strings::kTitle));
-  move(0, 0);
+  plcresources::open_at_top_left(this);
 
   auto* form = new QWidget(this);
   form->setObjectName("101");
@@ -67,11 +67,14 @@ AppStartWindow::AppStartWindow(AppStartList& list, editorshared::Prompts& prompt
   connect(tree_, &QTreeWidget::itemChanged, this, &AppStartWindow::item_changed);
 
   choose_csv_file = [this](const std::string& start) -> std::optional<std::string> {
-    const QString chosen = QFileDialog::getSaveFileName(
-        this, tr("Save as..."), QString::fromStdString(start),
-        tr("CSV files(*.CSV);;all files(*.*)"));
-    if (chosen.isEmpty()) return std::nullopt;
-    return chosen.toStdString();
+    QFileDialog chooser(this, tr("Save as..."), QString::fromStdString(start),
+                        tr("CSV files(*.CSV);;all files(*.*)"));
+    chooser.setObjectName(QStringLiteral("ExportAs"));
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    chooser.setFileMode(QFileDialog::AnyFile);
+    plcresources::fit_file_dialog(&chooser);
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;
+    return chooser.selectedFiles().front().toStdString();
   };
   build_actions();
   statusBar()->setObjectName("59393");
@@ -104,15 +107,19 @@ void AppStartWindow::build_actions() {
   file->addSeparator();
   auto* print_action = add(file, "57607", tr("Print(&P)..."), QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
     QPrintDialog dialog(&printer(), this);
+    dialog.setObjectName(QStringLiteral("Print"));
     if (dialog.exec() == QDialog::Accepted) print(printer());
   });
   add(file, "57609", tr("Print Preview(&V)"), {}, [this] {
     QPrintPreviewDialog preview(&printer(), this);
+    preview.setObjectName(QStringLiteral("PrintPreview"));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { print(*printer); });
     preview.exec();
   });
   add(file, "57606", tr("Print Setup(&R)..."), {}, [this] {
-    QPageSetupDialog(&printer(), this).exec();
+    QPageSetupDialog setup(&printer(), this);
+    setup.setObjectName(QStringLiteral("PageSetup"));
+    setup.exec();
   });
   file->addSeparator();
   add(file, "32774", tr("Save and Exit(&A)..."), {}, [this] {
@@ -184,8 +191,14 @@ void AppStartWindow::fill_list() {
   for (int row = 0; row < kEntryCount; ++row) show_row(row);
   auto* current = tree_->topLevelItem(list_.current());
   tree_->setCurrentItem(current);
-  int width = 0;
-  for (const auto& column : columns) width += column.width;
+  // The columns of a fixed form (the number with its box, the devices)
+  // as wide as the font in use needs for every entry, 100 included.
+  if (volka) {
+    plcresources::widen_to_contents(tree_, tree_->header(), {0, 1, 2, 3, 4});
+  } else {
+    plcresources::widen_to_contents(tree_, tree_->header(), {0, 1, 2, 3});
+  }
+  const int width = tree_->header()->length();
   tree_->setMinimumWidth(std::min(width + 24, 1000));
   tree_->setMinimumHeight(tree_->sizeHintForRow(0) * kVisibleRows + tree_->header()->sizeHint().height() + 4);
 }

@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <cstring>
+#include <climits>
 #include <filesystem>
+#include <optional>
 
 #include "commonlib/device_address.h"
 #include "commonlib/device_info.h"
@@ -45,10 +47,12 @@ bool has_text(std::int16_t kind, std::int16_t number) {
   return commonlib_W_spPutBitDev(text, kind, number) == 0;
 }
 
-// A number field's value; a text the device form refuses counts as 0.
-std::int16_t field_number(const std::string& text) {
+// A number field's value in the relay form; nullopt for a text the form
+// refuses (the key filter lets "10F0" through, which is no device number).
+std::optional<std::int16_t> field_number(const std::string& text) {
   const std::int32_t value = commonlib_K_get_num16(text.c_str());
-  return static_cast<std::int16_t>(value < 0 ? 0 : value);
+  if (value < 0 || value > INT16_MAX) return std::nullopt;
+  return static_cast<std::int16_t>(value);
 }
 
 }  // namespace
@@ -121,20 +125,20 @@ void EntryPage::trigger_changed() {
 
 bool EntryPage::check_page() {
   const std::int16_t trigger_kind = fields.trigger_m ? kTriggerM : kTriggerV;
-  const std::int16_t trigger_number = field_number(fields.trigger_number);
+  const std::optional<std::int16_t> trigger_number = field_number(fields.trigger_number);
   const std::string relay_name =
       fields.relay_index >= 0 && fields.relay_index < static_cast<int>(relay_names_.size())
           ? relay_names_[fields.relay_index]
           : std::string();
-  const std::int16_t event_number = field_number(fields.event_number);
+  const std::optional<std::int16_t> event_number = field_number(fields.event_number);
 
   focus = EntryField::none;
-  if (!has_text(trigger_kind, trigger_number)) {
+  if (!trigger_number || !has_text(trigger_kind, *trigger_number)) {
     focus = EntryField::trigger;
   } else if (relay_name.empty() ||
              commonlib_T_DeviceCheck(relay_name.c_str(), fields.relay_number.c_str(), 1) != 1) {
     focus = EntryField::relay;
-  } else if (!has_text(kTriggerV, event_number)) {
+  } else if (!event_number || !has_text(kTriggerV, *event_number)) {
     focus = EntryField::event;
   }
   if (focus != EntryField::none) {
@@ -148,13 +152,13 @@ bool EntryPage::check_page() {
   auto& entry = document_.entry(index_);
   entry.execute = fields.execute ? 1 : 0;
   entry.trigger_kind = trigger_kind;
-  entry.trigger_number = trigger_number;
+  entry.trigger_number = *trigger_number;
   entry.relay_flag = fields.relay_flag ? 1 : 0;
   if (fields.node_index >= 0) entry.relay_station = static_cast<std::int16_t>(fields.node_index);
   entry.relay_kind = commonlib_T_GetDeviceCode(relay_name.c_str(), 1);
-  entry.relay_number = field_number(fields.relay_number);
+  entry.relay_number = field_number(fields.relay_number).value_or(0);
   entry.event_flag = fields.event_flag ? 1 : 0;
-  entry.event_number = event_number;
+  entry.event_number = *event_number;
   if (volka() && fields.station_index >= 0) {
     entry.station = static_cast<std::int16_t>(fields.station_index + 1);
   }

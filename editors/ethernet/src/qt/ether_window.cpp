@@ -104,7 +104,7 @@ EtherWindow::EtherWindow(editorshared::ListModel& model, std::function<void(std:
   apply_texts();
   read_columns();
   model_.set_observer(this);
-  move(0, 0);
+  editorshared::open_at_screen_origin(*this);
 }
 
 EtherWindow::~EtherWindow() {
@@ -171,6 +171,10 @@ void EtherWindow::read_columns() {
                         2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     list_->setColumnWidth(n, std::max(list_->columnWidth(n), heading));
   }
+  fit_list_width();
+}
+
+void EtherWindow::fit_list_width() {
   // The list as wide as its columns, as far as the screen allows.
   const int frame = 2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width();
   const QScreen* screen = QApplication::primaryScreen();
@@ -230,6 +234,12 @@ void EtherWindow::lines_reset() {
   }
   if (const auto current = model_.current_line())
     list_->setCurrentItem(list_->topLevelItem(static_cast<int>(*current)));
+  // Every column but the partner's free name has a fixed form: numbers,
+  // times, addresses, devices. A width stored by an earlier version, or a
+  // font wider than the one the shipped widths were made for, must not
+  // cut them.
+  editorshared::widen_to_contents(*list_, {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+  fit_list_width();
   list_->setUpdatesEnabled(true);
   filling_ = false;
 }

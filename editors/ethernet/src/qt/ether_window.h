@@ -46,6 +46,7 @@ class EtherWindow final : public QMainWindow, private editorshared::ListObserver
   void build_menus();
   void apply_texts();
   void read_columns();
+  void fit_list_width();
   void write_columns();
   void fill_row(std::size_t line);
   void row_ticked(QTreeWidgetItem* item);

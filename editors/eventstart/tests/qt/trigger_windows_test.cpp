@@ -62,7 +62,7 @@ TEST_F(TriggerWindows, TheSheetNameIsTypedOnlyWhileItsCheckIsOn) {
     click(page, "cmdPageDown");
     EXPECT_EQ(child<QLabel>(page, "lblNumber")->text(), "2");
   });
-  const QString line = list()->item(0)->text();
+  const QString line = list()->item(0)->data(editorshared::kWholeLineRole).toString();
   EXPECT_EQ(line.mid(21, 10), english("EventType", "List1").leftJustified(10));
   EXPECT_EQ(line.mid(84, 31), QString(31, QLatin1Char('s')));
 }

@@ -67,7 +67,7 @@ TEST_F(IntervalWindows, APageTakesItsIntervalAndDeviceByKeyboard) {
     click(page, "cmdPageDown");
     EXPECT_EQ(child<QLabel>(page, "lblNumber")->text(), "3");
   });
-  const QString line = list()->item(1)->text();
+  const QString line = list()->item(1)->data(editorshared::kWholeLineRole).toString();
   EXPECT_EQ(line.mid(4, 7), " 1Min  ");
   EXPECT_EQ(line.mid(19, 5), "V10  ");
   EXPECT_EQ(line.mid(84), "    22     16      1          60      1");

@@ -355,6 +355,7 @@ void EnvironWindow::browse(int box) {
   if (auto cancel = model_.session().ui_text("Button", "Cancel")) {
     chooser.setLabelText(QFileDialog::Reject, to_qt(*cancel));
   }
+  editorshared::fit_file_dialog(chooser);
   // Cancel and the close box hand back nothing.
   if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
   model_.folder_chosen(box, from_qt(chooser.selectedFiles().front()));
@@ -505,7 +506,7 @@ Modem65Window::Modem65Window(Modem65Model& model, const QFont& font, QWidget* pa
   }
   letter_ = new QComboBox(this);
   letter_->setObjectName("cmbDB0");
-  for (const std::string& letter : model_.letters()) letter_->addItem(to_qt(letter));
+  for (std::size_t i = 0; i < model_.letters().size(); ++i) letter_->addItem(to_qt(model_.letter_item(i)));
   connect(letter_, &QComboBox::activated, this, [this](int item) {
     model_.letter = model_.letters()[static_cast<std::size_t>(item)];
   });
@@ -570,7 +571,7 @@ int run(editorshared::EditorSession& session) {
   EnvironModel model(session, bound_task_link(), find_places(), session.caption(kCaption));
   EnvironWindow window(model, editorshared::editor_font(session));
   window.load();
-  window.move(0, 0);
+  editorshared::open_at_screen_origin(window);
   window.exec();
   return editorshared::kExitDone;
 }

@@ -174,14 +174,27 @@ void EnvironModel::apply_display_texts() {
 }
 
 bool EnvironModel::write_files(const std::vector<platform::profile::Value>& additions) {
-  platform::Status folder = platform::ensure_config_dir(places_.ini.location_ini.parent_path());
-  if (folder && !places_.proposed_work.empty()) folder = platform::ensure_dir(places_.proposed_work);
+  // TAVRO.INI goes into the work folder being saved, where the main
+  // program will look for it: after the user chose another work folder,
+  // the settings must follow it, not stay behind in the old one.
+  IniPlaces places = places_.ini;
+  const std::filesystem::path work = trimmed(record_.work_file);
+  if (!work.empty()) places.tavro_ini = platform::resolve_file_ci(work, "Tavro.ini");
+  platform::Status folder = platform::ensure_config_dir(places.location_ini.parent_path());
+  // Only the folder proposed because none was named is made here; a
+  // folder the user typed must exist (the write names it when not).
+  if (folder && !places_.proposed_work.empty() && work == places_.proposed_work) {
+    folder = platform::ensure_dir(places_.proposed_work);
+  }
   IniWriteFailure failure;
   platform::Result<void> written =
-      folder ? write_preferences(places_.ini, record_, programs, works, additions, &failure)
+      folder ? write_preferences(places, record_, programs, works, additions, &failure)
              : platform::Result<void>(folder.error());
-  if (written) return true;
-  if (!folder) failure = {places_.ini.location_ini.parent_path(), folder.error()};
+  if (written) {
+    places_.ini.tavro_ini = places.tavro_ini;
+    return true;
+  }
+  if (!folder) failure = {places.location_ini.parent_path(), folder.error()};
   show_status(session().messages.compose_error(
                   "fncUpdateIniFile",
                   platform::Error{failure.error.code,

@@ -4,6 +4,7 @@
 
 #include "commonlib/device_address.h"
 #include "commonlib/device_info.h"
+#include "editorshared/device_items.h"
 #include "platform/process.h"
 #include "records/prefedit_texts.h"
 
@@ -103,6 +104,11 @@ Modem65Model::Modem65Model(editorshared::EditorSession& session, std::string cap
   event_on = target.event_flag != 0;
   event = target.in_event;
   register_ = target.in_device;
+}
+
+std::string Modem65Model::letter_item(std::size_t index) const {
+  if (index >= letters_.size()) return {};
+  return index < kListedLetters ? letters_[index] : editorshared::marked_item(letters_[index]);
 }
 
 int Modem65Model::check() {

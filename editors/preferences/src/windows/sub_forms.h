@@ -64,12 +64,16 @@ class Modem65Model : public editorshared::FormModel {
   std::string register_device = "DT";  // lblList6's caption
   // cmbDB0's items: L, R, Y and a stored letter outside them.
   const std::vector<std::string>& letters() const { return letters_; }
+  // The text cmbDB0 shows for letters()[index]: a stored letter the list
+  // cannot offer carries the mark " *", as the other editors show one.
+  std::string letter_item(std::size_t index) const;
   int check();
   bool ok();
   void local();  // cmdLocal: unitreg -65
   bool close() override { return true; }
 
  private:
+  static constexpr std::size_t kListedLetters = 3;
   std::vector<std::string> letters_{"L", "R", "Y"};
   PreferencesRecord& target_;
 };

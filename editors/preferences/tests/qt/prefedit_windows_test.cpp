@@ -185,7 +185,7 @@ TEST_F(PrefeditWindows, The65OrMoreFormByKeyboard) {
   model_->record().in_relay = "X10";
   QTest::mouseClick(child<QCheckBox>(window(), "chkDB2"), Qt::LeftButton);
   with_form("Modem65", "cmdModem65", [&](QWidget* form) {
-    EXPECT_EQ(child<QComboBox>(form, "cmbDB0")->currentText(), "X");
+    EXPECT_EQ(child<QComboBox>(form, "cmbDB0")->currentText(), "X *");  // a letter the list does not offer
     EXPECT_EQ(child<QLineEdit>(form, "txtDB0")->text(), "10");
     auto* letter = child<QComboBox>(form, "cmbDB0");
     letter->setFocus();

@@ -12,6 +12,7 @@
 
 #include "editorshared/qt/qt_text.h"
 #include "editorshared/qt/window_parts.h"
+#include "platform/text.h"
 #include "editorshared/version.h"
 
 namespace editorshared {
@@ -42,6 +43,13 @@ class LineList final : public QListWidget {
   using QListWidget::QListWidget;
   void keyboardSearch(const QString&) override {}
 };
+
+// What a line shows: its visible columns. The fields after them (a device
+// kind, the rest of a path) are the record's, not the user's to read, and
+// a list wider than its least width would show their first bytes.
+QString shown_line(std::string_view line) {
+  return to_qt(platform::cut_cp932(line, kVisibleColumns));
+}
 
 }  // namespace
 
@@ -98,7 +106,7 @@ ListWindow::ListWindow(ListModel& model, ListWindowTexts texts,
   build_menus();
   apply_texts();
   model_.set_observer(this);
-  move(0, 0);
+  open_at_screen_origin(*this);
 }
 
 ListWindow::~ListWindow() {
@@ -188,7 +196,8 @@ void ListWindow::line_changed(std::size_t line) {
   const int row = static_cast<int>(line);
   if (row == list_->count()) list_->addItem(QString());
   QListWidgetItem* item = list_->item(row);
-  item->setText(to_qt(model_.line_text(line)));
+  item->setText(shown_line(model_.line_text(line)));
+  item->setData(kWholeLineRole, to_qt(model_.line_text(line)));
   item->setSelected(model_.selected(line));
   filling_ = false;
 }
@@ -200,7 +209,8 @@ void ListWindow::lines_reset() {
     list_->setUpdatesEnabled(false);
     list_->clear();
     for (std::size_t i = 0; i < model_.line_count(); ++i) {
-      auto* item = new QListWidgetItem(to_qt(model_.line_text(i)), list_);
+      auto* item = new QListWidgetItem(shown_line(model_.line_text(i)), list_);
+      item->setData(kWholeLineRole, to_qt(model_.line_text(i)));
       item->setSelected(model_.selected(i));
       if (!model_.editable(i))
         item->setForeground(list_->palette().brush(QPalette::Disabled, QPalette::Text));

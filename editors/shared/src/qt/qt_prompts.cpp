@@ -42,6 +42,10 @@ QWidget* owner() {
 
 }  // namespace
 
+QtPrompts::QtPrompts(std::string_view language) : language_(language) {
+  plcresources::use_toolkit_language(uses_ui_text_ini(language_) ? kEnglishCode : kJapaneseCode);
+}
+
 Answer QtPrompts::ask(const Prompt& prompt) {
   QMessageBox box(box_icon(prompt.icon), to_qt(prompt.caption), to_qt(prompt.text),
                   QMessageBox::NoButton, owner());
@@ -96,6 +100,7 @@ std::optional<std::string> QtPrompts::choose_file(const FileChoice& choice) {
   } else {
     dialog.setDirectory(QString::fromStdString(platform::install_dir().string()));
   }
+  plcresources::fit_file_dialog(&dialog);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty() || files.front().isEmpty()) return std::nullopt;

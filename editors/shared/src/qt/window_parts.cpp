@@ -1,6 +1,7 @@
 #include "editorshared/qt/window_parts.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QApplication>
 #include <QMenu>
 #include <QSignalBlocker>
@@ -8,6 +9,7 @@
 
 #include "editorshared/qt/about_box.h"
 #include "editorshared/qt/qt_text.h"
+#include "window_fit.h"
 
 namespace editorshared {
 
@@ -55,6 +57,14 @@ void set_box_items(QComboBox& box, const std::vector<std::string>& items, int cu
     for (const std::string& item : items) box.addItem(to_qt(item));
   }
   box.setCurrentIndex(current >= 0 && current < box.count() ? current : -1);
+}
+
+void open_at_screen_origin(QWidget& window) { plcresources::open_at_top_left(&window); }
+
+void fit_file_dialog(QFileDialog& dialog) { plcresources::fit_file_dialog(&dialog); }
+
+void widen_to_contents(QTreeView& list, std::initializer_list<int> columns) {
+  plcresources::widen_to_contents(&list, list.header(), columns);
 }
 
 }  // namespace editorshared

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "editor_testing.h"
+#include "editorshared/qt/list_window.h"
 #include "editorshared/session.h"
 #include "editorshared/startup.h"
 #include "editorshared/ui_texts.h"
@@ -194,8 +195,10 @@ class ListEditorWindows : public EditorWindows<Editor> {
     std::filesystem::remove(data_file());
     this->open();
     ASSERT_EQ(list()->count(), 100);
-    EXPECT_EQ(list()->item(0)->text().toStdString() + "\n",
-              golden(line_golden, list()->item(0)->text().toStdString() + "\n"));
+    const std::string whole = list()->item(0)->data(editorshared::kWholeLineRole).toString().toStdString();
+    EXPECT_EQ(whole + "\n", golden(line_golden, whole + "\n"));
+    // The fields after the visible columns are not shown.
+    EXPECT_EQ(list()->item(0)->text().toStdString(), whole.substr(0, 92));
     this->prompts_.answers = {editorshared::Answer::yes};
     EXPECT_TRUE(this->window()->close());
     ASSERT_EQ(this->prompts_.asked.size(), 1u);

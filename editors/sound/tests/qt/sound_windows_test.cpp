@@ -174,7 +174,7 @@ TEST_F(SoundWindows, TheDeviceNumberTakesHexadecimalDigitsUpToItsLength) {
     EXPECT_EQ(child<QLabel>(page, "lblNumber")->text(), "2");
   });
   EXPECT_EQ(list()->item(0)->text().mid(6, 5), "M100F");
-  EXPECT_EQ(list()->item(0)->text().right(20), "    18   1615      1");
+  EXPECT_EQ(list()->item(0)->data(editorshared::kWholeLineRole).toString().right(20), "    18   1615      1");
 }
 
 TEST_F(SoundWindows, VDisablesTheStationAndMEnablesIt) {

@@ -93,6 +93,7 @@ std::int16_t set_window(std::int16_t channel, std::uint32_t window) {
   detail::State* state = detail::State::get();
   if (state == nullptr) return kErrNoState;
   const std::int32_t base = window != 0 ? detail::read_message_base() : 0;
+  bool closed_meanwhile = false;
   const std::int16_t result = state->locked([&](SharedArea& area) {
     MessageChannel* slot = detail::channel_slot(area, channel);
     slot->window = window;
@@ -100,9 +101,16 @@ std::int16_t set_window(std::int16_t channel, std::uint32_t window) {
     if (window != 0) {
       slot->wanted = 0;
       slot->starter_pid = 0;
+      // The close came while the window was on its way (after it took the
+      // channel, before it had a handle to be posted to).
+      closed_meanwhile = slot->code == kShowClose;
     }
     return kOk;
   });
+  // Told as any close is told, once its loop runs, whatever came first.
+  if (result == kOk && closed_meanwhile) {
+    (void)platform::post_message(window, static_cast<std::uint32_t>(base + kShowClose), 0, 0);
+  }
   // The window registers with a null handle before it is made: from then
   // on this process shows that channel.
   if (result == kOk) state->own_channel = channel;

@@ -20,6 +20,7 @@
 #include "commonlib/location_ini.h"
 #include "editorshared/qt/qt_text.h"
 #include "editorshared/qt/window_parts.h"
+#include "entry_list.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 

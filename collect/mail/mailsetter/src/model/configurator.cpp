@@ -77,6 +77,12 @@ ConfiguratorModel::ConfiguratorModel(mailfiles::MailSettings settings, std::vect
 }
 
 bool ConfiguratorModel::check_folder(std::string& folder, bool ask, mailui::Prompts& prompts) {
+  // An empty box would become the root folder once it gains its
+  // separator, and the sub-folders would be made there.
+  if (folder.find_first_not_of(" \t") == std::string::npos) {
+    prompts.notice(texts_.text(kTextNoFolder));
+    return false;
+  }
   end_with_separator(folder);
   // The mail manager is started from other folders than this program:
   // only a full path names the same folder for both.

@@ -27,6 +27,7 @@ inline constexpr int kTextNoWorkFolder = 600;
 inline constexpr int kTextNotAbsolute = 601;   // %1: the folder
 inline constexpr int kTextNotSaved = 602;      // %1: why
 inline constexpr int kTextDeleteFailed = 603;  // %1: the file, %2: why
+inline constexpr int kTextNoFolder = 604;      // a folder box is empty
 
 // Dialogs of the resource file.
 inline constexpr int kDialogAbout = 100;

@@ -26,6 +26,9 @@ int run_configurator(const RunOptions& options) {
     return 1;
   }
   boxes.set_caption(texts->caption(kDialogSettings));
+  // The run speaks the language of the texts it found, whatever the
+  // desktop's.
+  boxes.set_language(texts->file().filename() == kResourceJapanese ? 0 : 1);
   if (!file) {
     prompts.notice(texts->text(kTextNoWorkFolder), true);
     return 1;

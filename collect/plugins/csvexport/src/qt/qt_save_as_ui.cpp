@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "platform/text.h"
+#include "window_fit.h"
 
 namespace csvexport {
 namespace {
@@ -26,6 +27,7 @@ class QtSaveAsUi final : public SaveAsUi {
     dialog.setDefaultSuffix(display_text(request.default_extension));
     dialog.selectFile(display_text(request.default_name));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    plcresources::fit_file_dialog(&dialog);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;

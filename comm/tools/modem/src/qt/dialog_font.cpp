@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "box_language.h"
 #include "plclink/codes.h"
 #include "widget_font.h"
 
@@ -22,6 +23,8 @@ int& language_of_program() {
 
 void set_dialog_language(int language) {
   language_of_program() = language;
+  // The toolkit's page set-up, print and preview dialogs too.
+  plcresources::use_toolkit_language(language == plclink::kLanguageEnglish ? 1 : 0);
   font_of_program().Release();
   font_of_program().Create(language == plclink::kLanguageEnglish ? 1 : 0);
 }

@@ -303,6 +303,7 @@ void MainWindow::run_command(int id) {
     case kCmdPreview: preview(); break;
     case kCmdPrintSetup: {
       QPageSetupDialog setup(&printer_, this);
+      setup.setObjectName(QStringLiteral("PageSetup"));
       setup.exec();
       break;
     }
@@ -463,6 +464,7 @@ void MainWindow::print() {
 
 void MainWindow::preview() {
   QPrintPreviewDialog dialog(&printer_, this);
+  dialog.setObjectName(QStringLiteral("PrintPreview"));
   connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { print_to(*p); });
   printing_ = true;
   dialog.exec();

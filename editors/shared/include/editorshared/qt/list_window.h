@@ -21,6 +21,10 @@ class QAction;
 
 namespace editorshared {
 
+// The whole line of a list item, the fields after its visible columns
+// included (the item's text is the visible part only).
+inline constexpr int kWholeLineRole = Qt::UserRole + 1;
+
 // The design texts (UTF-8) of the list window; the UI-text INI replaces
 // them in a build that is not Japanese.
 struct ListWindowTexts {

@@ -14,8 +14,9 @@ namespace editorshared {
 class QtPrompts final : public Prompts {
  public:
   // `language` is the build's language word: a Japanese build's boxes
-  // answer in Japanese.
-  explicit QtPrompts(std::string_view language = kBuildLanguage) : language_(language) {}
+  // answer in Japanese, and the toolkit's choosers and print dialogs
+  // speak it too.
+  explicit QtPrompts(std::string_view language = kBuildLanguage);
 
   Answer ask(const Prompt& prompt) override;
   std::optional<std::string> choose_file(const FileChoice& choice) override;

@@ -5,8 +5,11 @@
 
 #include <QFont>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QObject>
+#include <QTreeView>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,5 +39,17 @@ void set_menu_captions(std::span<QObject* const> items, const std::vector<std::s
 void set_box_items(QComboBox& box, const std::vector<std::string>& items, int current);
 // The version box over `owner`, in `font` in a build that is not Japanese.
 void show_about(QWidget& owner, const EditorSession& session, const QFont& font);
+
+// A main window opens at the top-left corner of the available screen
+// area, its title bar included, as the editors' forms are placed.
+void open_at_screen_origin(QWidget& window);
+
+// The toolkit's file dialog as the editors open it: its list's columns
+// wide enough for their sizes and dates.
+void fit_file_dialog(QFileDialog& dialog);
+
+// Widens the `columns` of `list` to what their cells and headings need
+// (never narrower).
+void widen_to_contents(QTreeView& list, std::initializer_list<int> columns);
 
 }  // namespace editorshared

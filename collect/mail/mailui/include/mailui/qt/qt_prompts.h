@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 #include "mailui/prompts.h"
 
@@ -14,6 +15,9 @@ class QtPrompts final : public Prompts {
   QtPrompts(QWidget* owner, std::string_view caption);
   void set_owner(QWidget* owner) { owner_ = owner; }
   void set_caption(std::string_view caption);
+  // The run's language (0 Japanese, 1 English): the boxes' answers and
+  // the toolkit's choosers speak it. Until it is set, the user's.
+  void set_language(int language);
 
   void notice(std::string_view text, bool stop) override;
   Answer ask(std::string_view text, bool with_cancel) override;
@@ -22,8 +26,11 @@ class QtPrompts final : public Prompts {
   std::vector<std::string> choose_files(std::string_view title) override;
 
  private:
+  int language() const;
+
   QWidget* owner_;
   QString caption_;
+  std::optional<int> language_;
 };
 
 }  // namespace mailui
