@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -168,7 +169,14 @@ void check_cells(QAbstractItemView* view, QHeaderView* header, std::vector<Findi
       const QString text = index.data(Qt::DisplayRole).toString();
       if (text.isEmpty()) continue;
       const int needed = view->sizeHintForIndex(index).width();
-      const int has = cell.intersected(QRect(shown.left(), cell.top(), shown.width(), cell.height())).width();
+      // A list the user can scroll sideways shows the rest of a long line
+      // (a path) on demand: such a line is cut only when its own cell is
+      // narrower than its text.
+      const QScrollBar* sideways = view->horizontalScrollBar();
+      const bool scrolls = view->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && sideways != nullptr &&
+                           sideways->maximum() > sideways->minimum();
+      const int has = scrolls ? cell.width()
+                              : cell.intersected(QRect(shown.left(), cell.top(), shown.width(), cell.height())).width();
       if (needed > has) {
         const QString heading = model->headerData(c, Qt::Horizontal).toString();
         add(out, "no text is cut",
