@@ -308,7 +308,7 @@ void open_ipunit_route(WindowProbe& p) {
 }  // namespace
 
 std::vector<WindowRow> commsetup_rows() {
-  return {
+  std::vector<WindowRow> rows = {
       {"commsetup 130 VOLKA", open_serial},
       {"commsetup 130 RS232C", open_rs232c},
       {"commsetup 102 transfer", open_transfer},
@@ -330,6 +330,14 @@ std::vector<WindowRow> commsetup_rows() {
       {"commsetup 147 hierarchy", open_hierarchy},
       {"commsetup 173 IPUNIT route", open_ipunit_route},
   };
+  // The library's dialogs open at their natural size.
+  for (WindowRow& row : rows) {
+    row.open = [open = std::move(row.open)](WindowProbe& p) {
+      p.keep_natural_size();
+      open(p);
+    };
+  }
+  return rows;
 }
 
 }  // namespace windows_test

@@ -267,7 +267,12 @@ void WindowProbe::check(QWidget* window, const std::string& stage) {
   // window (its margins taken while the manager re-frames it); the rules
   // that measure the frame have nothing to go on then.
   const bool frame_unknown = under_window_manager() && !window->frameGeometry().contains(window->geometry());
-  for (const Finding& f : check_window(window, language_, screen_)) {
+  std::vector<Finding> findings = check_window(window, language_, screen_);
+  // Only as it opens: a window the user has changed keeps its size.
+  if (natural_size_ && stage == "shown") {
+    for (Finding& f : check_natural_size(window)) findings.push_back(std::move(f));
+  }
+  for (const Finding& f : findings) {
     if (under_window_manager() && f.rule == "the window takes the keyboard focus") continue;
     if (frame_unknown && (f.rule == "fits the screen" || f.detail.starts_with("the caption"))) continue;
     note(stage + " " + name, f);

@@ -60,6 +60,10 @@ class WindowProbe {
   void check_and_close(QWidget* window, std::vector<Step> steps = {},
                        const std::function<void(QWidget*)>& answer = {});
 
+  // From now on every window of the row is also checked, when it shows,
+  // to open at its natural size (check_natural_size).
+  void keep_natural_size() { natural_size_ = true; }
+
   // Checks `window` as it stands now under the name `stage`.
   void check(QWidget* window, const std::string& stage);
 
@@ -85,6 +89,7 @@ class WindowProbe {
   std::vector<std::string> findings_;
   std::vector<std::shared_ptr<Expectation>> expected_;
   int checked_ = 0;
+  bool natural_size_ = false;
 };
 
 // The screen the windows are checked on: 1024x768.

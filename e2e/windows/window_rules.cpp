@@ -433,6 +433,18 @@ std::vector<Finding> check_focus(QWidget* window) {
   return out;
 }
 
+std::vector<Finding> check_natural_size(QWidget* window) {
+  std::vector<Finding> out;
+  const QSize asked = window->sizeHint().expandedTo(window->minimumSize());
+  if (!asked.isValid()) return out;
+  if (window->width() < asked.width() || window->height() < asked.height()) {
+    add(out, "opens at its natural size",
+        "it is " + std::to_string(window->width()) + "x" + std::to_string(window->height()) +
+            ", its controls ask for " + std::to_string(asked.width()) + "x" + std::to_string(asked.height()));
+  }
+  return out;
+}
+
 std::vector<Finding> check_window(QWidget* window, Language language, const QRect& screen) {
   std::vector<Finding> out;
   for (auto rule : {check_fits(window, screen), check_placement(window), check_texts(window),

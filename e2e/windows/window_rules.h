@@ -31,6 +31,10 @@ std::vector<Finding> check_placement(QWidget* window);
 std::vector<Finding> check_texts(QWidget* window);
 std::vector<Finding> check_language(QWidget* window, Language language);
 std::vector<Finding> check_focus(QWidget* window);
+// A window opens at its natural size: as large as its layout asks, not cut
+// to the two thirds of the screen the toolkit gives a window whose layout
+// asks for more (its controls squeezed, or stretched to fill it).
+std::vector<Finding> check_natural_size(QWidget* window);
 
 // True when `text` holds a kana, a kanji or a full-width form.
 bool has_japanese(const QString& text);

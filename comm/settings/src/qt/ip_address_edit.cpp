@@ -10,20 +10,43 @@
 
 namespace commsetup {
 
+namespace {
+
+// A field as wide as its three digits and a little: the toolkit sizes an
+// entry for some seventeen characters, which stretches the address and
+// with it the whole dialog.
+class AddressField final : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  QSize sizeHint() const override {
+    QSize hint = QLineEdit::sizeHint();
+    const QFontMetrics metrics = fontMetrics();
+    const int frame = hint.width() - kToolkitHintChars * metrics.horizontalAdvance(QLatin1Char('x'));
+    hint.setWidth(frame + metrics.horizontalAdvance(QString(kAddressFieldChars + 1, QLatin1Char('0'))));
+    return hint;
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ private:
+  // The characters the toolkit's own hint makes room for.
+  static constexpr int kToolkitHintChars = 17;
+};
+
+}  // namespace
+
 CIpAddrEdit::CIpAddrEdit(int id, QWidget* parent) : QWidget(parent) {
   setObjectName(QString::number(id));
   setFocusPolicy(Qt::StrongFocus);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  const int digit_width = fontMetrics().horizontalAdvance(QLatin1Char('0'));
   for (int i = 0; i < kAddressFieldCount; ++i) {
     if (i > 0) layout->addWidget(new QLabel(QStringLiteral("."), this));
-    auto* field = new QLineEdit(this);
+    auto* field = new AddressField(this);
     field->setObjectName(QString::number(id + kAddressFieldIdOffset + i));
     field->setMaxLength(kAddressFieldChars);
     field->setAlignment(Qt::AlignRight);
-    field->setMinimumWidth(digit_width * 4);
+    field->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     field->installEventFilter(this);
     connect(field, &QLineEdit::textEdited, this, [this] {
       if (edited_) edited_(text());

@@ -118,7 +118,9 @@ class View : public QDialog {
     row->addStretch();
     return g;
   }
-  // The same with the members in rows of a grid: {label, field, range}.
+  // The same with the members in rows of a grid: {label, field, range}. A
+  // row of one member (a check box) spans the grid, so that its text does
+  // not push the fields of the other rows to the right.
   QGroupBox* group_of_rows(int id, std::initializer_list<std::initializer_list<QWidget*>> rows) {
     QGroupBox* g = group_box(id);
     auto* grid = new QGridLayout(g);
@@ -126,7 +128,11 @@ class View : public QDialog {
     for (const auto& row : rows) {
       int c = 0;
       for (QWidget* w : row) {
-        if (w != nullptr) grid->addWidget(w, r, c, Qt::AlignLeft);
+        if (w != nullptr && row.size() == 1) {
+          grid->addWidget(w, r, 0, 1, -1, Qt::AlignLeft);
+        } else if (w != nullptr) {
+          grid->addWidget(w, r, c, Qt::AlignLeft);
+        }
         ++c;
       }
       ++r;
