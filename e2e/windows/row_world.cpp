@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 #include "plclink/task_lifecycle.h"
@@ -78,11 +82,38 @@ plclink::OpenRecord RowWorld::record(const char* program_key, std::int16_t langu
   return record;
 }
 
+namespace {
+
+// A desktop's names of the toolkit's standard buttons: the toolkit's own
+// Japanese translation of them, and nothing else of it.
+class DesktopButtonNames final : public QTranslator {
+ public:
+  QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
+    if (std::strcmp(context, "QPlatformTheme") != 0) return {};
+    return QTranslator::translate(context, source, disambiguation, n);
+  }
+};
+
+}  // namespace
+
 UserLanguage::UserLanguage(Language language) {
   QLocale::setDefault(QLocale(language == Language::japanese ? QLocale::Japanese : QLocale::English));
+  if (language != Language::japanese) return;
+  auto names = std::make_unique<DesktopButtonNames>();
+  const bool loaded = names->load(QLocale(QLocale::Japanese), "qtbase", "_",
+                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  EXPECT_TRUE(loaded) << "the toolkit's Japanese translations are not installed";
+  if (loaded && QCoreApplication::installTranslator(names.get())) buttons_ = std::move(names);
 }
 
-UserLanguage::~UserLanguage() { QLocale::setDefault(QLocale::c()); }
+UserLanguage::~UserLanguage() {
+  if (buttons_) QCoreApplication::removeTranslator(buttons_.get());
+  QLocale::setDefault(QLocale::c());
+}
+
+Language other_than(Language language) {
+  return language == Language::japanese ? Language::english : Language::japanese;
+}
 
 WorkWorld::WorkWorld() {
   layout_.program_folder = world_.install();

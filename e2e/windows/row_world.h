@@ -18,6 +18,8 @@
 #include "plclink/records.h"
 #include "window_rules.h"
 
+class QTranslator;
+
 namespace plcsim {
 class Simulator;
 }
@@ -53,18 +55,26 @@ class RowWorld {
   std::list<plclink::OpenRecord> tasks_;  // references stay valid
 };
 
-// A row world with a work folder and the location INI that names it, the
-// programs' message files in the program folder.
-// The user's language as the system gives it (the toolkit's locale) for
-// the life of the row: the boxes a system draws answer in it.
+// The user's language as the desktop gives it, for the life of the row:
+// the toolkit's locale, and the names of its standard buttons (OK, Yes,
+// No, Cancel), which a desktop gives in its own language. A box that
+// leaves its buttons as the desktop names them answers in it.
 class UserLanguage {
  public:
   explicit UserLanguage(Language language);
   ~UserLanguage();
   UserLanguage(const UserLanguage&) = delete;
   UserLanguage& operator=(const UserLanguage&) = delete;
+
+ private:
+  std::unique_ptr<QTranslator> buttons_;
 };
 
+// The other language: a desktop that does not speak the run's.
+Language other_than(Language language);
+
+// A row world with a work folder and the location INI that names it, the
+// programs' message files in the program folder.
 class WorkWorld {
  public:
   WorkWorld();

@@ -37,6 +37,9 @@ namespace {
 void run_mail_editor(WindowProbe& p, std::vector<Step> main_steps, void (*more)(WindowProbe&) = nullptr,
                      bool save_and_exit = false) {
   WorkWorld world;
+  // Its texts are English on any desktop, and so are its boxes' answers.
+  const UserLanguage desktop(p.language());
+  p.speaks_only(Language::english);
   std::function<void(QWidget*)> answer;
   if (save_and_exit) answer = [](QWidget* window) { command("save and exit", 32772).act(window); };
   p.expect_window(QString::number(mailedit::kDialogMain), std::move(main_steps), std::move(answer));
@@ -66,9 +69,8 @@ void open_mail_book_select(WindowProbe& p) {
 }
 
 // A definition left by its close marks the list changed: the list's close
-// asks whether to save, in a box that answers in the user's language.
+// asks whether to save, in a box that answers in the editor's language.
 void mail_save_question(WindowProbe& p) {
-  const UserLanguage language(p.language());
   run_mail_editor(p, {press("details", mailedit::kIdDetails)}, [](WindowProbe& q) {
     q.expect_window(QString::number(mailedit::kDialogDefinition));
     q.expect_window("QMessageBox", {}, answer_no);

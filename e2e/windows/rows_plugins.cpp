@@ -1,7 +1,8 @@
 // The plug-in editors' windows, each opened through its registration
 // entry as a program of the suite calls it, over a work folder made by the
 // fixture writer. Their texts are English; their boxes answer in the
-// user's language.
+// language of the program that opened them, on a desktop that speaks the
+// other language.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <cstring>
 
+#include "editorshared/qt/qt_prompts.h"
 #include "filemaster/filemaster.h"
 #include "formulaop/formulaop.h"
 #include "mkwork/work_folder.h"
@@ -26,10 +28,13 @@ namespace {
 
 constexpr short kEditorMode = 1;
 
-// The work folder, and the user's language as the system gives it.
+// The work folder; an editor of the run's language that opens the
+// plug-in (its boxes have set the toolkit's language), on a desktop of
+// the other language.
 class PluginWorld {
  public:
-  explicit PluginWorld(WindowProbe& p) : language_(p.language()) {
+  explicit PluginWorld(WindowProbe& p)
+      : desktop_(other_than(p.language())), caller_(p.language() == Language::japanese ? "Japanese" : "English") {
     layout_.program_folder = world_.install();
     layout_.work_folder = testsupport::make_temp_dir("work");
     EXPECT_EQ(mkwork::write_all(layout_), "");
@@ -38,7 +43,8 @@ class PluginWorld {
  private:
   RowWorld world_;
   mkwork::Layout layout_;
-  UserLanguage language_;
+  UserLanguage desktop_;
+  editorshared::QtPrompts caller_;
 };
 
 Step typed(const char* stage, int id, const char* text) {

@@ -88,7 +88,7 @@ void make_application() {
 }
 
 WindowProbe::WindowProbe(std::string row, Language language, std::filesystem::path pictures)
-    : row_(std::move(row)), language_(language), pictures_(std::move(pictures)) {
+    : row_(std::move(row)), language_(language), spoken_(language), pictures_(std::move(pictures)) {
   make_application();
   // What a window may take: the screen less what panels keep for themselves.
   screen_ = QApplication::primaryScreen()->availableGeometry();
@@ -267,7 +267,7 @@ void WindowProbe::check(QWidget* window, const std::string& stage) {
   // window (its margins taken while the manager re-frames it); the rules
   // that measure the frame have nothing to go on then.
   const bool frame_unknown = under_window_manager() && !window->frameGeometry().contains(window->geometry());
-  std::vector<Finding> findings = check_window(window, language_, screen_);
+  std::vector<Finding> findings = check_window(window, spoken_, screen_);
   // Only as it opens: a window the user has changed keeps its size.
   if (natural_size_ && stage == "shown") {
     for (Finding& f : check_natural_size(window)) findings.push_back(std::move(f));

@@ -60,6 +60,12 @@ class WindowProbe {
   void check_and_close(QWidget* window, std::vector<Step> steps = {},
                        const std::function<void(QWidget*)>& answer = {});
 
+  // The row's program has texts of one language whatever the run's (the
+  // main program's and the mail editor's are English): its windows are
+  // checked in that language, and the run's language is the desktop's
+  // (UserLanguage) alone.
+  void speaks_only(Language language) { spoken_ = language; }
+
   // From now on every window of the row is also checked, when it shows,
   // to open at its natural size (check_natural_size).
   void keep_natural_size() { natural_size_ = true; }
@@ -84,6 +90,7 @@ class WindowProbe {
 
   std::string row_;
   Language language_;
+  Language spoken_;
   std::filesystem::path pictures_;
   QRect screen_;
   std::vector<std::string> findings_;

@@ -1,7 +1,6 @@
 #include "mailui/qt/qt_prompts.h"
 
 #include <QFileDialog>
-#include <QLocale>
 #include <QMessageBox>
 
 #include "box_language.h"
@@ -33,7 +32,10 @@ void QtPrompts::set_language(int language) {
 
 int QtPrompts::language() const {
   if (language_) return *language_;
-  return QLocale().language() == QLocale::Japanese ? 0 : 1;
+  // A program with texts of one language (the mail editor's are English)
+  // answers in the language the program gave the toolkit, English when it
+  // gave none: never in the desktop's.
+  return plcresources::toolkit_language();
 }
 
 void QtPrompts::notice(std::string_view text, bool stop) {

@@ -22,6 +22,9 @@ class Environment {
   // A question box (question icon, buttons OK and Cancel, Cancel the
   // default); true when the user answered OK.
   virtual bool question_box(const std::string& text, const std::string& caption) = 0;
+  // The language of the program's texts (a LanguageCode): its boxes answer
+  // in it, whatever the desktop's.
+  virtual void set_language(std::int16_t) {}
   // Ends the process at once with `code`, from any thread, without the
   // destructors of what another thread may still use: the last resort of a
   // close that a thread waiting on a silent PLC would hold up.

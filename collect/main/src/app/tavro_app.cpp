@@ -102,6 +102,7 @@ bool CTavroApp::InitInstance() {
   // 2. Shown with its picture while the program starts; the language of the
   // message texts is English, as the view sets it.
   settings.language = kLanguageEnglish;
+  env_.set_language(settings.language);
   view_.set_caption(kFrameCaption);
   view_.show_normal();
 

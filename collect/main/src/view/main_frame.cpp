@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "box_language.h"
 #include "platform/text.h"
 
 namespace tavro {
@@ -86,6 +87,7 @@ void WindowedEnvironment::error_box(const std::string& text, const std::string& 
   QMessageBox box(QMessageBox::Critical, QString::fromStdString(platform::cp932_to_utf8_lossy(caption)),
                   QString::fromStdString(platform::cp932_to_utf8_lossy(text)), QMessageBox::Ok);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  plcresources::set_box_language(box, language_);
   box.exec();
 }
 
@@ -95,7 +97,13 @@ bool WindowedEnvironment::question_box(const std::string& text, const std::strin
   box.setObjectName("TavroQuestion");
   box.setDefaultButton(QMessageBox::Cancel);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  plcresources::set_box_language(box, language_);
   return box.exec() == QMessageBox::Ok;
+}
+
+void WindowedEnvironment::set_language(std::int16_t language) {
+  language_ = language;
+  plcresources::use_toolkit_language(language);
 }
 
 }  // namespace tavro

@@ -33,11 +33,16 @@ class MainFrame : public QWidget, public FrameView {
 };
 
 // Boxes of the windowed program: a modal error box and a modal question
-// (OK and Cancel, Cancel the default).
+// (OK and Cancel, Cancel the default), their buttons named in the
+// program's language.
 class WindowedEnvironment : public HeadlessEnvironment {
  public:
   void error_box(const std::string& text, const std::string& caption) override;
   bool question_box(const std::string& text, const std::string& caption) override;
+  void set_language(std::int16_t language) override;
+
+ private:
+  std::int16_t language_ = 1;
 };
 
 }  // namespace tavro

@@ -1,6 +1,6 @@
 // The plug-in editors' Qt boxes and wait window, offscreen: the wait
 // window stays until its work is done, and the boxes answer in the
-// user's language.
+// language of the program that opened the editor.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QMessageBox>
 
+#include "box_language.h"
 #include "platform/folders.h"
 #include "qt/qt_prompts.h"
 #include "window_test_support.h"
@@ -38,21 +39,26 @@ TEST(QtPrompts, EscapeOnTheWaitWindowNeitherEndsItNorSkipsItsWork) {
   EXPECT_TRUE(shown_while_working) << "the window stood until the work ran";
 }
 
-TEST(QtPrompts, TheBoxesAnswerInTheUsersLanguage) {
+// The editors' texts are English; their boxes answer in the language of
+// the program that opened the editor (it gave the toolkit its language),
+// whatever the desktop's.
+TEST(QtPrompts, TheBoxesAnswerInTheLanguageOfTheProgramThatOpenedTheEditor) {
   editor_test::application();
   editorkit::Prompts* prompts = editorkit::qt_prompts();
   ASSERT_NE(prompts, nullptr);
   const struct {
-    QLocale::Language language;
+    int program;
+    QLocale::Language desktop;
     QStringList buttons;
   } cases[] = {
-      {QLocale::Japanese,
+      {0, QLocale::English,
        {QString::fromUtf8("はい(&Y)"), QString::fromUtf8("いいえ(&N)"),
         QString::fromUtf8("ｷｬﾝｾﾙ")}},
-      {QLocale::English, {"&Yes", "&No", "Cancel"}},
+      {1, QLocale::Japanese, {"&Yes", "&No", "Cancel"}},
   };
   for (const auto& c : cases) {
-    QLocale::setDefault(QLocale(c.language));
+    plcresources::use_toolkit_language(c.program);
+    QLocale::setDefault(QLocale(c.desktop));
     QStringList seen;
     const auto shown = when_shown("question", [&seen](QWidget* w) {
       auto* box = static_cast<QMessageBox*>(w);
@@ -64,8 +70,9 @@ TEST(QtPrompts, TheBoxesAnswerInTheUsersLanguage) {
                                 Buttons::yes_no_cancel, false, "question"}),
               Answer::no);
     EXPECT_TRUE(*shown);
-    EXPECT_EQ(seen, c.buttons) << QLocale::languageToString(c.language).toStdString();
+    EXPECT_EQ(seen, c.buttons) << "program language " << c.program;
   }
+  plcresources::use_toolkit_language(1);
   QLocale::setDefault(QLocale::c());
 }
 

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -68,8 +67,9 @@ class QtPrompts final : public Prompts {
         break;
     }
     // The editors' own texts are English; the answers are named in the
-    // user's language, as the system's boxes are.
-    plcresources::set_box_language(message, QLocale().language() == QLocale::Japanese ? 0 : 1);
+    // language of the program that opened the editor (English when none
+    // gave one), not the desktop's.
+    plcresources::set_box_language(message, plcresources::toolkit_language());
     plcresources::fit_caption(&message);
     switch (message.exec()) {
       case QMessageBox::Yes:

@@ -52,7 +52,10 @@ class ErrorList final : public QDialog {
     scroll_->setPageStep(range.page);
     connect(scroll_, &QScrollBar::valueChanged, this, [this](int p) { show_rows(p); });
     layout->addWidget(scroll_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    // Named as the window's other texts are (English), not as the desktop
+    // names the toolkit's Close button.
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
     buttons->setObjectName("Close");
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* outer = new QVBoxLayout(this);

@@ -16,7 +16,9 @@ class QtPrompts final : public Prompts {
   void set_owner(QWidget* owner) { owner_ = owner; }
   void set_caption(std::string_view caption);
   // The run's language (0 Japanese, 1 English): the boxes' answers and
-  // the toolkit's choosers speak it. Until it is set, the user's.
+  // the toolkit's choosers speak it. Until it is set, the language the
+  // program gave the toolkit, English when it gave none (never the
+  // desktop's).
   void set_language(int language);
 
   void notice(std::string_view text, bool stop) override;
