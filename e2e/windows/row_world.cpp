@@ -63,9 +63,10 @@ plclink::OpenRecord& RowWorld::start_task(const char* program_key, std::int16_t 
   return task;
 }
 
-plcsim::Simulator& RowWorld::start_simulator() {
+plcsim::Simulator& RowWorld::start_simulator(bool modem) {
   plcsim::SimulatorOptions options;
   options.pty = true;
+  options.modem = modem;
   simulator_ = std::make_unique<plcsim::Simulator>(options);
   EXPECT_TRUE(simulator_->start().ok());
   e2e::point_com_port(1, simulator_->pty_path());

@@ -35,8 +35,9 @@ class RowWorld {
   RowWorld(const RowWorld&) = delete;
   RowWorld& operator=(const RowWorld&) = delete;
 
-  // The bundled simulator answers on COM1 from now on.
-  plcsim::Simulator& start_simulator();
+  // The bundled simulator answers on COM1 from now on; `modem`: behind an
+  // AT-command modem.
+  plcsim::Simulator& start_simulator(bool modem = false);
 
   // A task of this process on the port of `program_key`, started for a
   // window of its own (closed when the world goes); its record.

@@ -27,12 +27,16 @@ namespace {
 // Network kinds of the parameter dialogs.
 enum Kind : int {
   kVolka = 0,
+  kModem = 1,
   kBoardH = 2,
+  kBoardP = 3,
   kEthernet = 4,
+  kNoConnection = 5,
   kRs232c = 6,
   kEthernetLocal = 7,
   kEthernetRemote = 8,
   kFixedSerial = 9,
+  kNoDialog = 10,
   kVolkaTransfer = 11,
   kUsb = 15,
 };
@@ -55,20 +59,32 @@ struct ParamRun {
   std::int16_t tool = 0;
 };
 
-// Runs the parameter dialogs of the run's task with one kind offered.
-void param_set(WindowProbe& probe, const ParamRun& run) {
-  RowWorld world(run.settings);
+// Runs the parameter dialogs of the run's task with one kind offered; the
+// run's result.
+int param_set_in(const RowWorld& world, WindowProbe& probe, const ParamRun& run) {
   plclink::OpenRecord record = world.record("RUN", probe.language_code(), run.tool);
   std::array<std::int16_t, 17> kinds{};
   kinds[static_cast<std::size_t>(run.kind)] = 1;
   std::array<std::int32_t, 17> contexts{};
-  QorParamSet(&record, "RUN", 0, "Line", nullptr, contexts.data(), 17, kinds.data(), 17, nullptr, nullptr, nullptr,
-              0, 0);
+  return QorParamSet(&record, "RUN", 0, "Line", nullptr, contexts.data(), 17, kinds.data(), 17, nullptr, nullptr,
+                     nullptr, 0, 0);
+}
+
+int param_set(WindowProbe& probe, const ParamRun& run) {
+  const RowWorld world(run.settings);
+  return param_set_in(world, probe, run);
 }
 
 void open_serial(WindowProbe& p) {
   p.expect_window("130");
   param_set(p, {kSerial, kVolka});
+}
+
+// Dialog 130 in its modem form: the modem group in place of the
+// automatic settings.
+void open_modem(WindowProbe& p) {
+  p.expect_window("130");
+  param_set(p, {"[SOFTNAME]\nRUN=501\n[MODEM1]\nDIALMODE=1\nATINIT=ATZ\nMODEMOUT=60\nTIMEOUT=5\n", kModem, kToolMain});
 }
 
 void open_rs232c(WindowProbe& p) {
@@ -90,6 +106,35 @@ void open_fixed_serial(WindowProbe& p) {
 void open_board(WindowProbe& p) {
   p.expect_window("152");
   param_set(p, {"[SOFTNAME]\nRUN=11\n[H0]\nBNO=0\nADDR=8\nINTNO=10\nTIMEOUT=5\n", kBoardH});
+}
+
+// Dialog 152 for the second board kind, and for no connection: the
+// network-type box, OK and Cancel alone.
+void open_board_p(WindowProbe& p) {
+  p.expect_window("152");
+  param_set(p, {"[SOFTNAME]\nRUN=14\n", kBoardP});
+}
+
+void open_no_connection(WindowProbe& p) {
+  p.expect_window("152");
+  param_set(p, {"[SOFTNAME]\nRUN=0\n", kNoConnection});
+}
+
+// A second run while one is open (in any program) is refused with a
+// warning and 3.
+void open_busy_box(WindowProbe& p) {
+  const RowWorld world(kSerial);
+  p.expect_window("130", {{"a second run", [&world, &p](QWidget*) {
+                             EXPECT_EQ(param_set_in(world, p, {kSerial, kVolka}), 3);
+                           }}});
+  p.expect_window("warning");
+  param_set_in(world, p, {kSerial, kVolka});
+}
+
+// A kind without a dialog: "Can't Create Dialog!!" and 3.
+void open_no_dialog_box(WindowProbe& p) {
+  p.expect_window("notice");
+  EXPECT_EQ(param_set(p, {kSerial, kNoDialog, kToolMain}), 3);
 }
 
 void open_usb(WindowProbe& p) {
@@ -310,10 +355,15 @@ void open_ipunit_route(WindowProbe& p) {
 std::vector<WindowRow> commsetup_rows() {
   std::vector<WindowRow> rows = {
       {"commsetup 130 VOLKA", open_serial},
+      {"commsetup 130 modem", open_modem},
       {"commsetup 130 RS232C", open_rs232c},
       {"commsetup 102 transfer", open_transfer},
       {"commsetup 170 fixed serial", open_fixed_serial},
       {"commsetup 152 board", open_board},
+      {"commsetup 152 second board", open_board_p},
+      {"commsetup 152 no connection", open_no_connection},
+      {"commsetup busy box", open_busy_box},
+      {"commsetup no dialog box", open_no_dialog_box},
       {"commsetup 185 USB", open_usb},
       {"commsetup 164 Ethernet", open_ethernet},
       {"commsetup network type change", open_type_change},

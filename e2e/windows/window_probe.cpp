@@ -249,6 +249,13 @@ void WindowProbe::take(QWidget* window, const std::vector<Step>& steps, bool mod
   }
 }
 
+void WindowProbe::look_at(QWidget* window, const std::string& stage) {
+  window->activateWindow();
+  settle();
+  wait_for_manager(window);
+  check(window, stage);
+}
+
 void WindowProbe::check(QWidget* window, const std::string& stage) {
   ++checked_;
   const std::string name = window->objectName().isEmpty() ? "window" : window->objectName().toStdString();

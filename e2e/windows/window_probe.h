@@ -72,6 +72,10 @@ class WindowProbe {
 
   // Checks `window` as it stands now under the name `stage`.
   void check(QWidget* window, const std::string& stage);
+  // Checks a shown window in the middle of a step (while a call is under
+  // way) as after a step: given the input first, as a window manager
+  // gives it, and with its frame and place waited for.
+  void look_at(QWidget* window, const std::string& stage);
 
   // Lets the toolkit deliver what is pending (painting, layouts).
   static void settle();
