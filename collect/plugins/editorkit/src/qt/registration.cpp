@@ -1,12 +1,14 @@
 #include "editorkit/qt/registration.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QWidget>
 #include <new>
 
 #include "commonlib/location_ini.h"
 #include "editorkit/qt/editor_window.h"
 #include "editorkit/qt/text.h"
+#include "lock_wait_window.h"
 #include "qt/single_instance.h"
 #include "settingsfiles/plc_file_header.h"
 
@@ -50,6 +52,11 @@ std::int16_t open_and_run(const EditorPlugin& plugin, std::int16_t number, std::
   ApplicationForCall application;
   if (!application.usable()) return identity.opening_code(kNoMemory);
   Prompts& boxes = prompts();
+  // A settings file another program holds is waited for off this thread:
+  // the host's windows and the editor's keep painting, and the user may
+  // give the wait up (in the user's language, as the boxes' answers).
+  plcresources::LockWaitWindows lock_waits(
+      [] { return QLocale().language() == QLocale::Japanese ? 0 : 1; });
 
   auto place = SingleInstance::take(identity.window_class);
   if (!place) {
