@@ -1,18 +1,24 @@
 // The application-start editor's windows: its main window with the list
 // of the starts (1018), the dialog of one start (130), the version box and
-// its two questions, on a work folder of the row's own. The questions'
+// its two questions, on a work folder of the row's own, and the window of
+// its start while another program writes W_WINEXE.PLC. The questions'
 // answers speak the run's language.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "editorshared/neighbours.h"
 #include "editorshared/qt/qt_prompts.h"
+#include "filelock/file_lock.h"
 #include "qt/app_start_window.h"
 #include "row_world.h"
 #include "rows.h"
+#include "testsupport/qt/lock_wait_player.h"
 
 namespace windows_test {
 namespace {
@@ -101,6 +107,29 @@ void open_export_chooser(WindowProbe& p) {
   check_app_starter(p, {command("export", 32773)});
 }
 
+// The start while another program writes W_WINEXE.PLC: the list window
+// paints and the wait window over it names the file and offers Cancel; it
+// goes by itself once the writer is done, and the list is checked then.
+void open_lock_wait(WindowProbe& p) {
+  testsupport::LockHolder writer([](const std::function<void()>& while_held) {
+    filelock::FileLock lock(filelock::kAppStartsLock, filelock::Side::write);
+    if (!lock) return false;
+    while_held();
+    return true;
+  });
+  ASSERT_TRUE(writer.holding());
+  p.expect_window("LockWait", {}, [&writer](QWidget* wait) {
+    writer.let_go();
+    const QPointer<QWidget> alive(wait);
+    const QDeadlineTimer deadline(30000);
+    while (!alive.isNull() && alive->isVisible() && !deadline.hasExpired()) {
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+  });
+  check_app_starter(p, {});
+  EXPECT_EQ(writer.ended(), 0);
+}
+
 }  // namespace
 
 std::vector<WindowRow> appstart_rows() {
@@ -114,6 +143,7 @@ std::vector<WindowRow> appstart_rows() {
       {"appstarter print preview", open_print_preview},
       {"appstarter page set-up", open_page_setup},
       {"appstarter export file chooser", open_export_chooser},
+      {"appstarter lock wait at the start", open_lock_wait},
   };
 }
 

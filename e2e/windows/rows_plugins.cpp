@@ -1,8 +1,8 @@
 // The plug-in editors' windows, each opened through its registration
 // entry as a program of the suite calls it, over a work folder made by the
-// fixture writer. Their texts are English; their boxes answer in the
-// language of the program that opened them, on a desktop that speaks the
-// other language.
+// fixture writer. Their texts are English; their boxes, and the window of
+// a wait for another program's lock, answer in the language of the program
+// that opened them, on a desktop that speaks the other language.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "editorshared/qt/qt_prompts.h"
+#include "filelock/file_lock.h"
 #include "filemaster/filemaster.h"
 #include "formulaop/formulaop.h"
 #include "mkwork/work_folder.h"
@@ -22,6 +23,7 @@
 #include "row_world.h"
 #include "rows.h"
 #include "testsupport/environment.h"
+#include "testsupport/qt/lock_wait_player.h"
 
 namespace windows_test {
 namespace {
@@ -141,6 +143,26 @@ void msgop_wait(WindowProbe& p) {
   p.expect_window("msgop");
   msgop_W_ssRegist(1, kEditorMode, nullptr);
 }
+// A save while another program reads W_WRDMSG.PLC: the wait window over
+// the editor (and its own wait window) names the file and offers Cancel,
+// and goes by itself once the reader is done.
+void msgop_lock_wait(WindowProbe& p) {
+  testsupport::LockHolder reader([](const std::function<void()>& while_held) {
+    filelock::FileLock lock(filelock::kWordMessagesLock, filelock::Side::read);
+    if (!lock) return false;
+    while_held();
+    return true;
+  });
+  ASSERT_TRUE(reader.holding());
+  open_plugin(p, msgop_W_ssRegist, "msgop", {{"saved while another program reads", [&](QWidget* window) {
+                                                p.expect_window("LockWait", {}, [&reader](QWidget* wait) {
+                                                  reader.let_go();
+                                                  wait_until_gone(wait);
+                                                });
+                                                menu("save", "MenuSave").act(window);
+                                              }}});
+  EXPECT_EQ(reader.ended(), 0);
+}
 void msgop_question(WindowProbe& p) {
   open_plugin(p, msgop_W_ssRegist, "msgop", {menu("added", "60")}, true);
 }
@@ -166,6 +188,7 @@ std::vector<WindowRow> plugins_rows() {
       {"formulaop W_COMPERR error list", formulaop_errors},
       {"msgop window", msgop_window},
       {"msgop W_WAITDISP wait window", msgop_wait},
+      {"msgop lock wait at a save", msgop_lock_wait},
       {"msgop save question", msgop_question},
       {"netsetup window", netsetup_window},
       {"netsetup W_VERSION", netsetup_version},

@@ -9,12 +9,15 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "own_ids.h"
+#include "platform/lock_wait.h"
 #include "platform/process.h"
 
 namespace platform::atomic_file {
@@ -60,10 +63,58 @@ Path real_target(const Path& file) {
 // only while someone holds or waits for it: the holder removes it before
 // letting go, and a waiter that finds its file removed or replaced by the
 // time it gets the lock starts over on the current one.
+//
+// A writer waits at most `wait_ms` for its turn (a holder that stopped
+// keeps nobody waiting for ever). A thread with a lock-wait presenter (a
+// window's) waits on a thread of its own and may be told to give up.
+// Locks `fd` for this writer, looking again every few milliseconds until
+// `deadline` or `stop`.
+Status poll_turn(int fd, const Path& file, std::chrono::steady_clock::time_point deadline,
+                 const std::atomic<bool>& stop) {
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return {};
+    if (errno != EWOULDBLOCK && errno != EINTR) return system_error("cannot lock " + file.string(), errno);
+    if (stop.load()) {
+      return make_error("the wait for " + file.filename().string() + " was cancelled", ECANCELED);
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      return make_error(file.filename().string() + " is held by another program", ETIMEDOUT);
+    }
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+}
+
+// This writer's turn on `fd`: at once when nobody holds it, else after a
+// wait shown by the thread's presenter when it has one.
+Status take_turn(int fd, const Path& file, std::chrono::steady_clock::time_point deadline) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return {};
+  if (errno != EWOULDBLOCK && errno != EINTR) return system_error("cannot lock " + file.string(), errno);
+  Status outcome;
+  std::unique_ptr<BackgroundLock> kept;
+  bool cancelled = false;
+  take_presented(
+      file.filename().string(),
+      [&](const std::atomic<bool>& stop) {
+        outcome = poll_turn(fd, file, deadline, stop);
+        return outcome.ok();
+      },
+      {}, kept, cancelled);
+  if (cancelled && outcome.ok()) {
+    // Had just as the user gave up: the turn goes back.
+    ::flock(fd, LOCK_UN);
+    return make_error("the wait for " + file.filename().string() + " was cancelled", ECANCELED);
+  }
+  return outcome;
+}
+
 class FileLock {
  public:
-  static Result<FileLock> acquire(const Path& file) {
+  static Result<FileLock> acquire(const Path& file, std::uint32_t wait_ms) {
     Path lock_path = file.parent_path() / ("." + file.filename().string() + ".lock");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
     for (;;) {
       Fd fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
       if (fd.get() < 0) {
@@ -72,9 +123,7 @@ class FileLock {
         }
         return system_error("cannot lock " + file.string(), errno);
       }
-      while (::flock(fd.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) return system_error("cannot lock " + file.string(), errno);
-      }
+      if (auto taken = take_turn(fd.get(), file, deadline); !taken) return taken.error();
       struct stat held {};
       struct stat named {};
       if (::fstat(fd.get(), &held) != 0) return system_error("cannot lock " + file.string(), errno);
@@ -227,9 +276,9 @@ Status replace(const Path& file, std::string_view bytes) {
   return {};
 }
 
-Status update(const Path& file, const Change& change) {
+Status update(const Path& file, const Change& change, std::uint32_t wait_ms) {
   const Path target = real_target(file);
-  auto lock = FileLock::acquire(target);
+  auto lock = FileLock::acquire(target, wait_ms);
   if (!lock) return lock.error();
   auto old = read(target);
   if (!old) return old.error();

@@ -1,16 +1,22 @@
 // Whole-file replaces: what a writer killed before its rename leaves goes
-// with the next write of that file, and only that.
+// with the next write of that file, and only that; a writer waits for
+// another program's write for a bounded time, off a window's thread when
+// that thread has a presenter, and may give the wait up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/lock_wait.h"
 #include "platform/process.h"
 #include "testsupport/child.h"
 #include "testsupport/environment.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -84,6 +90,101 @@ TEST(AtomicFile, TemporariesBesideALinkedFileGoToo) {
   ASSERT_TRUE(atomic_file::replace(linked / "W_RELAY.PLC", "new"));
   EXPECT_EQ(names_in(real), std::vector<std::string>{"W_RELAY.PLC"});
   EXPECT_EQ(testsupport::read_file(real / "W_RELAY.PLC"), "new");
+}
+
+// Another program in the middle of its write of `file`: it holds the
+// writers' lock until told to go on, then writes nothing.
+struct OtherWriter {
+  OtherWriter(const fs::path& file) : file(file) {}
+  fs::path file;
+  testsupport::Pipe holding, leave;
+  testsupport::Child child{[this] {
+    const auto done = atomic_file::update(file, [this](const std::optional<std::string>&) {
+      holding.send();
+      leave.receive(60000);
+      return platform::Result<std::optional<std::string>>(std::optional<std::string>());
+    });
+    return done ? 0 : 1;
+  }};
+};
+
+atomic_file::Change write_text(const std::string& text, bool& changed) {
+  return [&changed, text](const std::optional<std::string>&) {
+    changed = true;
+    return platform::Result<std::optional<std::string>>(std::optional<std::string>(text));
+  };
+}
+
+class PlayedPresenter final : public platform::LockWaitPresenter {
+ public:
+  explicit PlayedPresenter(std::function<void(platform::LockWait&)> play) : play_(std::move(play)) {}
+  void present(platform::LockWait& wait) override {
+    shown.push_back(wait.file_name());
+    waiting_when_shown = !wait.ended();
+    play_(wait);
+    ended = testsupport::eventually([&] { return wait.ended(); }, 30000);
+  }
+  std::vector<std::string> shown;
+  bool waiting_when_shown = false;
+  bool ended = false;
+
+ private:
+  std::function<void(platform::LockWait&)> play_;
+};
+
+TEST(AtomicFile, AWriterWaitsElsewhereWhileItsThreadShowsTheWaitAndMayGiveItUp) {
+  for (const bool give_up : {true, false}) {
+    SCOPED_TRACE(give_up ? "given up" : "the other writer goes on");
+    const fs::path dir = testsupport::make_temp_dir("turns");
+    const fs::path file = dir / "W_Sound.plc";
+    testsupport::write_file(file, "old");
+    OtherWriter other(file);
+    ASSERT_TRUE(other.holding.receive(30000));
+    PlayedPresenter presenter([&](platform::LockWait& wait) {
+      if (give_up) {
+        wait.cancel();
+      } else {
+        other.leave.send();
+      }
+    });
+    bool changed = false;
+    platform::Status written;
+    {
+      platform::LockWaitScope scope(&presenter);
+      written = atomic_file::update(file, write_text("new", changed));
+    }
+    EXPECT_EQ(presenter.shown, std::vector<std::string>{"W_Sound.plc"});
+    EXPECT_TRUE(presenter.waiting_when_shown);
+    EXPECT_TRUE(presenter.ended);
+    if (give_up) {
+      ASSERT_FALSE(written);
+      EXPECT_EQ(written.error().code, ECANCELED);
+      EXPECT_FALSE(changed);
+      EXPECT_EQ(testsupport::read_file(file), "old");
+      other.leave.send();
+    } else {
+      EXPECT_TRUE(written) << written.error().message;
+      EXPECT_EQ(testsupport::read_file(file), "new");
+    }
+    EXPECT_EQ(other.child.wait(), 0);
+  }
+}
+
+TEST(AtomicFile, AWriterWaitsForAnotherAtMostItsTimeAndWritesNothingThen) {
+  const fs::path dir = testsupport::make_temp_dir("turns");
+  const fs::path file = dir / "TAVRO.INI";
+  testsupport::write_file(file, "old");
+  OtherWriter other(file);
+  ASSERT_TRUE(other.holding.receive(30000));
+  bool changed = false;
+  const platform::Status written = atomic_file::update(file, write_text("new", changed), 100);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().code, ETIMEDOUT);
+  EXPECT_FALSE(changed);
+  other.leave.send();
+  EXPECT_EQ(other.child.wait(), 0);
+  EXPECT_TRUE(atomic_file::update(file, write_text("new", changed), 100));
+  EXPECT_EQ(testsupport::read_file(file), "new");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // processes take turns on a lock that belongs to the file.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -38,8 +39,13 @@ PLATFORM_API void remove_stale_temporaries(const Path& file);
 // Reads the file, lets `change` compute the new contents (nullopt: leave
 // the file as it is) and replaces it, all under the cross-process lock of
 // that file (a lock file beside it, in the folder where it really lies).
+// The lock is waited for at most `wait_ms` (then ETIMEDOUT, nothing
+// written); a thread with a lock-wait presenter (lock_wait.h) waits on a
+// thread of its own, and a wait the user gives up is ECANCELED.
 using Change = std::function<Result<std::optional<std::string>>(const std::optional<std::string>&)>;
-PLATFORM_API Status update(const Path& file, const Change& change);
+inline constexpr std::uint32_t kWriterWaitMs = 30000;
+PLATFORM_API Status update(const Path& file, const Change& change,
+                           std::uint32_t wait_ms = kWriterWaitMs);
 
 // A new file written under a temporary name in its folder and given its
 // real name only when complete, never in place of a file that exists: a

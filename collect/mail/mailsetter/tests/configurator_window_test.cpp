@@ -1,6 +1,7 @@
 // The configurator as the user meets it: the dialog offscreen over its
-// model, the program's run from start to saved file, a second start, and
-// settings entered here making the mail manager deliver a mail.
+// model, the program's run from start to saved file, a save while another
+// program rewrites the file, a second start, and settings entered here
+// making the mail manager deliver a mail.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 
 #include "mailfiles/mail_settings.h"
 #include "maillink/maillink.h"
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "qt/configurator_app.h"
@@ -20,6 +22,7 @@
 #include "testsupport/child.h"
 #include "testsupport/environment.h"
 #include "testsupport/mail_servers.h"
+#include "testsupport/qt/lock_wait_player.h"
 #include "testsupport/wait.h"
 #include "window_testing.h"
 
@@ -155,6 +158,70 @@ TEST(ConfiguratorProgram, ASaveThatFailsBringsTheDialogBack) {
   ASSERT_FALSE(prompts.shown.empty());
   EXPECT_EQ(prompts.shown.back().rfind("The settings could not be saved", 0), 0u) << prompts.shown.back();
   EXPECT_EQ(world.read().smtp, "kept.example");
+}
+
+TEST(ConfiguratorProgram, ASaveWaitsForAnotherWriterOfTheFileAndCancelWritesNothing) {
+  app();
+  for (const auto answer : {testsupport::WaitAnswer::cancel, testsupport::WaitAnswer::let_holder_go}) {
+    const bool cancel = answer == testsupport::WaitAnswer::cancel;
+    SCOPED_TRACE(cancel ? "cancelled" : "the other writer goes on");
+    World world;
+    mailfiles::MailSettings before;
+    before.smtp = "old.example";
+    before.send_folder = (world.top / "queue").string() + "/";
+    before.log_folder = (world.top / "log").string() + "/";
+    ASSERT_TRUE(mailfiles::WriteMailSettings(world.file(), before).ok());
+    const std::string bytes = testsupport::read_file(world.file());
+    const fs::path file = world.file();
+    // Another program in the middle of its own rewrite of the file.
+    testsupport::LockHolder holder([file](const std::function<void()>& while_held) {
+      return platform::atomic_file::update(file, [&](const std::optional<std::string>&) {
+               while_held();
+               return platform::Result<std::optional<std::string>>(std::optional<std::string>());
+             })
+          .ok();
+    });
+    ASSERT_TRUE(holder.holding());
+    mailui::ScriptedPrompts prompts;
+    prompts.answers = {mailui::Answer::yes, mailui::Answer::yes};
+    std::unique_ptr<testsupport::LockWaitPlayer> user;
+    int shown = 0;
+    mailsetter::RunOptions options;
+    options.resource_folder = MAIL_LANG;
+    options.prompts = &prompts;
+    options.on_shown = [&](SettingsWindow& window) {
+      control<QLineEdit>(window, mailsetter::kIdSmtp)->setText("new.example");
+      // The file is written once the dialog has closed; the dialog that
+      // comes back after a failed save is left with Cancel.
+      auto* again = new QTimer(&window);
+      QObject::connect(again, &QTimer::timeout, &window, [&, again] {
+        if (!window.isVisible()) return;
+        if (++shown == 2) {
+          again->stop();
+          control<QPushButton>(window, mailsetter::kIdCancel)->click();
+          return;
+        }
+        user = std::make_unique<testsupport::LockWaitPlayer>(nullptr, answer, holder);
+        control<QPushButton>(window, mailsetter::kIdOk)->click();
+      });
+      again->start(10);
+    };
+    EXPECT_EQ(mailsetter::run_configurator(options), 0);
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->shown_text,
+              QString("Waiting for %1 (held by another program)").arg(mailfiles::kMailSettingsFileName));
+    EXPECT_TRUE(user->answered);
+    if (cancel) {
+      EXPECT_EQ(shown, 2) << "the dialog came back";
+      ASSERT_FALSE(prompts.shown.empty());
+      EXPECT_NE(prompts.shown.back().find("cancelled"), std::string::npos) << prompts.shown.back();
+      EXPECT_EQ(testsupport::read_file(world.file()), bytes);
+      holder.let_go();
+    } else {
+      EXPECT_EQ(world.read().smtp, "new.example");
+    }
+    EXPECT_EQ(holder.ended(), 0);
+  }
 }
 
 TEST(ConfiguratorProgram, ASecondStartBringsTheFirstForwardAndEnds) {

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "box_language.h"
+#include "lock_wait_window.h"
 #include "mailui/qt/qt_text.h"
 #include "window_fit.h"
 
@@ -21,7 +22,12 @@ int show(QMessageBox& box, int language) {
 
 }  // namespace
 
-QtPrompts::QtPrompts(QWidget* owner, std::string_view caption) : owner_(owner), caption_(to_qt(caption)) {}
+QtPrompts::QtPrompts(QWidget* owner, std::string_view caption)
+    : owner_(owner),
+      caption_(to_qt(caption)),
+      lock_waits_(std::make_unique<plcresources::LockWaitWindows>([this] { return language(); })) {}
+
+QtPrompts::~QtPrompts() = default;
 
 void QtPrompts::set_caption(std::string_view caption) { caption_ = to_qt(caption); }
 

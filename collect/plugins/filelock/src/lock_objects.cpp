@@ -41,6 +41,21 @@ bool taken(WaitResult result) {
   return result == WaitResult::signalled || result == WaitResult::abandoned;
 }
 
+// A wait that may be given up looks at its stop flag this often.
+constexpr std::uint32_t kLookAtStopMs = 50;
+
+bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
+
+// Waits for `mutex` until the deadline, or until `stop` is set.
+bool wait_taken(NamedMutex& mutex, const Deadline& deadline, const std::atomic<bool>* stop) {
+  if (stop == nullptr) return taken(mutex.wait(deadline.remaining()));
+  for (;;) {
+    const WaitResult result = mutex.wait(std::min(deadline.remaining(), kLookAtStopMs));
+    if (taken(result)) return true;
+    if (result == WaitResult::failed || stopped(stop) || deadline.expired()) return false;
+  }
+}
+
 // The slots this thread holds. The mutexes are recursive for their owner
 // thread, so without this a thread would take a slot it holds a second
 // time: two reads in one thread would share one slot, and a thread that
@@ -69,11 +84,11 @@ NamedMutex* ReaderSlots::slot(int index) {
   return &slot;
 }
 
-bool ReaderSlots::read_lock(Gate& gate, std::uint32_t wait_ms) {
+bool ReaderSlots::read_lock(Gate& gate, std::uint32_t wait_ms, const std::atomic<bool>* stop) {
   if (reader_slot_ >= 0 || gate_held_) return false;  // one hold per handle
   const Deadline deadline(wait_ms);
   // Past the gate: a writer that holds it is waited for.
-  if (!taken(gate.mutex().wait(deadline.remaining()))) return false;
+  if (!wait_taken(gate.mutex(), deadline, stop)) return false;
   gate.mutex().release();
 
   int next = 0;
@@ -87,7 +102,7 @@ bool ReaderSlots::read_lock(Gate& gate, std::uint32_t wait_ms) {
       if (taken(s->try_lock())) return keep_reader_slot(i);
     }
     // Every slot held by this thread itself: waiting could never end.
-    if (!any_elsewhere || deadline.expired()) return false;
+    if (!any_elsewhere || deadline.expired() || stopped(stop)) return false;
     while (held_here(slot_name(base_, next))) next = (next + 1) % kMaxReaders;
     if (taken(slot(next)->wait(std::min(deadline.remaining(), kLookAgainMs)))) {
       return keep_reader_slot(next);
@@ -109,16 +124,16 @@ void ReaderSlots::read_unlock() {
   reader_slot_ = -1;
 }
 
-bool ReaderSlots::write_lock(Gate& gate, std::uint32_t wait_ms) {
+bool ReaderSlots::write_lock(Gate& gate, std::uint32_t wait_ms, const std::atomic<bool>* stop) {
   if (reader_slot_ >= 0 || gate_held_) return false;
   const Deadline deadline(wait_ms);
-  if (!taken(gate.mutex().wait(deadline.remaining()))) return false;
+  if (!wait_taken(gate.mutex(), deadline, stop)) return false;
   gate_held_ = true;
   // Readers that came after this point wait at the gate; those already
   // past it are waited for slot by slot.
   for (int i = 0; i < kMaxReaders; ++i) {
     NamedMutex* s = held_here(slot_name(base_, i)) ? nullptr : slot(i);
-    if (s == nullptr || !taken(s->wait(deadline.remaining()))) {
+    if (s == nullptr || !wait_taken(*s, deadline, stop)) {
       release_taken();
       gate.mutex().release();
       gate_held_ = false;
@@ -154,18 +169,51 @@ std::unique_ptr<LockObjects> LockObjects::open(std::string_view lock_name) {
   return objects;
 }
 
+namespace {
+
+bool take_side(LockObjects& objects, Side side, std::uint32_t wait_ms,
+               const std::atomic<bool>* stop = nullptr) {
+  return side == Side::read ? objects.slots().read_lock(objects.gate(), wait_ms, stop)
+                            : objects.slots().write_lock(objects.gate(), wait_ms, stop);
+}
+
+void leave_side(LockObjects& objects, Side side) {
+  if (side == Side::read) {
+    objects.slots().read_unlock();
+  } else {
+    objects.slots().write_unlock(objects.gate());
+  }
+}
+
+}  // namespace
+
 FileLock::FileLock(std::string_view name, Side side, std::uint32_t wait_ms)
     : objects_(LockObjects::open(name)), side_(side) {
   if (!objects_) return;
-  held_ = side == Side::read ? objects_->slots().read_lock(objects_->gate(), wait_ms)
-                             : objects_->slots().write_lock(objects_->gate(), wait_ms);
+  // A try (no wait at all) is never shown.
+  if (platform::lock_wait_presenter() == nullptr || wait_ms == 0) {
+    held_ = take_side(*objects_, side, wait_ms);
+  } else if (!(held_ = take_side(*objects_, side, 0))) {
+    // Taken by another program: a window's thread keeps painting while a
+    // thread of the guard's own waits, and the user may give up.
+    LockObjects& objects = *objects_;
+    held_ = platform::take_presented(
+        std::string(guarded_file_name(name)),
+        [&objects, side, wait_ms](const std::atomic<bool>& stop) {
+          return take_side(objects, side, wait_ms, &stop);
+        },
+        [&objects, side] { leave_side(objects, side); }, objects.kept(), cancelled_);
+  }
   if (!held_) objects_.reset();
 }
 
 FileLock::~FileLock() { release(); }
 
 FileLock::FileLock(FileLock&& other) noexcept
-    : objects_(std::move(other.objects_)), side_(other.side_), held_(other.held_) {
+    : objects_(std::move(other.objects_)),
+      side_(other.side_),
+      held_(other.held_),
+      cancelled_(other.cancelled_) {
   other.held_ = false;
 }
 
@@ -175,6 +223,7 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
     objects_ = std::move(other.objects_);
     side_ = other.side_;
     held_ = other.held_;
+    cancelled_ = other.cancelled_;
     other.held_ = false;
   }
   return *this;
@@ -182,10 +231,10 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 
 void FileLock::release() {
   if (held_ && objects_) {
-    if (side_ == Side::read) {
-      objects_->slots().read_unlock();
+    if (objects_->kept()) {
+      objects_->kept()->let_go();
     } else {
-      objects_->slots().write_unlock(objects_->gate());
+      leave_side(*objects_, side_);
     }
   }
   held_ = false;

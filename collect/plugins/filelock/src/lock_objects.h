@@ -16,11 +16,13 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/lock_wait.h"
 #include "platform/sync.h"
 
 namespace filelock {
@@ -41,9 +43,10 @@ class ReaderSlots {
  public:
   explicit ReaderSlots(std::string base) : base_(std::move(base)) {}
 
-  bool read_lock(Gate& gate, std::uint32_t wait_ms);
+  // `stop`, when given, ends a wait soon after it is set.
+  bool read_lock(Gate& gate, std::uint32_t wait_ms, const std::atomic<bool>* stop = nullptr);
   void read_unlock();
-  bool write_lock(Gate& gate, std::uint32_t wait_ms);
+  bool write_lock(Gate& gate, std::uint32_t wait_ms, const std::atomic<bool>* stop = nullptr);
   void write_unlock(Gate& gate);
 
  private:
@@ -59,16 +62,20 @@ class ReaderSlots {
   bool gate_held_ = false;
 };
 
-// Both halves, as the C++ guard keeps them.
+// Both halves, as the C++ guard keeps them. A guard whose thread had a
+// lock-wait presenter and found the lock taken has it held by a thread of
+// its own (the mutexes belong to the thread that takes them): `kept`.
 class LockObjects {
  public:
   static std::unique_ptr<LockObjects> open(std::string_view lock_name);
   Gate& gate() { return *gate_; }
   ReaderSlots& slots() { return *slots_; }
+  std::unique_ptr<platform::BackgroundLock>& kept() { return kept_; }
 
  private:
   std::unique_ptr<Gate> gate_;
   std::unique_ptr<ReaderSlots> slots_;
+  std::unique_ptr<platform::BackgroundLock> kept_;
 };
 
 std::string gate_name(const std::string& base);

@@ -8,12 +8,16 @@
 #include <sys/mman.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "filelock/file_lock.h"
 #include "filelock/shared_file_lock.h"
+#include "platform/lock_wait.h"
 #include "sync_test_support.h"
 #include "testsupport/child.h"
 #include "testsupport/wait.h"
@@ -219,6 +223,93 @@ TEST(FileLockTest, ThreadsOfOneProcessTakePartLikeProcesses) {
   FileLock second(kLock, Side::read);
   ASSERT_TRUE(first.held() && second.held());
   EXPECT_FALSE(FileLock(kLock, Side::write, 30000).held());
+}
+
+// Plays the user of a window while a guard of its thread waits: notes what
+// it was shown and, from that very thread (free while the guard's own
+// thread waits), gives the wait up or lets the holder go.
+class PlayedPresenter final : public platform::LockWaitPresenter {
+ public:
+  explicit PlayedPresenter(std::function<void(platform::LockWait&)> play) : play_(std::move(play)) {}
+  void present(platform::LockWait& wait) override {
+    shown.push_back(wait.file_name());
+    waiting_when_shown = !wait.ended();
+    play_(wait);
+    ended = testsupport::eventually([&] { return wait.ended(); }, 30000);
+  }
+  std::vector<std::string> shown;
+  bool waiting_when_shown = false;
+  bool ended = false;
+
+ private:
+  std::function<void(platform::LockWait&)> play_;
+};
+
+TEST(FileLockTest, OnAThreadWithAPresenterTheWaitRunsElsewhereAndTheUserMayGiveItUp) {
+  const struct Case {
+    Side held_by_other, wanted;
+    bool give_up;
+  } cases[] = {
+      {Side::write, Side::read, true},
+      {Side::write, Side::read, false},
+      {Side::read, Side::write, true},
+      {Side::read, Side::write, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.wanted == Side::read ? "read" : "write") +
+                 (c.give_up ? ", given up" : ", holder leaves"));
+    Shared in;
+    Pipe got, go;
+    auto other = holder(c.held_by_other, *in, got, go);
+    ASSERT_TRUE(got.receive(30000));
+    PlayedPresenter presenter([&](platform::LockWait& wait) {
+      if (c.give_up) {
+        wait.cancel();
+      } else {
+        go.send();
+      }
+    });
+    std::optional<FileLock> lock;
+    {
+      platform::LockWaitScope scope(&presenter);
+      lock.emplace(kLock, c.wanted, 30000);
+    }
+    EXPECT_EQ(presenter.shown, std::vector<std::string>{"W_WRDMSG.PLC"});
+    EXPECT_TRUE(presenter.waiting_when_shown);
+    EXPECT_TRUE(presenter.ended);
+    EXPECT_EQ(lock->held(), !c.give_up);
+    EXPECT_EQ(lock->cancelled(), c.give_up);
+    if (c.give_up) {
+      // The other program still has the lock and its holder was never met.
+      Child meanwhile([] { return FileLock(kLock, Side::write, 0).held() ? 1 : 0; });
+      EXPECT_EQ(meanwhile.wait(), 0);
+      go.send();
+      EXPECT_EQ(other->wait(), 0);
+      continue;
+    }
+    EXPECT_EQ(other->wait(), 0);
+    // Held for this thread by the guard's own: another program stays out
+    // until the guard lets go.
+    Child while_held([] { return FileLock(kLock, Side::write, 0).held() ? 1 : 0; });
+    EXPECT_EQ(while_held.wait(), 0);
+    lock->release();
+    Child after([] { return FileLock(kLock, Side::write, 30000).held() ? 0 : 1; });
+    EXPECT_EQ(after.wait(), 0);
+  }
+}
+
+TEST(FileLockTest, ALockFreeAtOnceOrATryIsNeverShown) {
+  PlayedPresenter presenter([](platform::LockWait&) {});
+  platform::LockWaitScope scope(&presenter);
+  EXPECT_TRUE(FileLock(kLock, Side::write, 30000).held());
+  Shared in;
+  Pipe got, go;
+  auto other = holder(Side::write, *in, got, go);
+  ASSERT_TRUE(got.receive(30000));
+  EXPECT_FALSE(FileLock(kLock, Side::read, 0).held());
+  EXPECT_TRUE(presenter.shown.empty());
+  go.send();
+  EXPECT_EQ(other->wait(), 0);
 }
 
 }  // namespace

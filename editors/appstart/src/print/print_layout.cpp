@@ -64,63 +64,84 @@ std::string argument_cell(const std::string& argument, int line_width) {
 
 std::vector<PrintText> layout_page(const PrinterMetrics& metrics, int page, int entries_per_page,
                                    std::span<const settingsfiles::WinExecRecord> entries,
-                                   bool volka) {
+                                   bool volka, const TextWidth& text_width) {
   std::vector<PrintText> texts;
   const int h = metrics.text_height;
   const int avg = metrics.average_width;
   const int x0 = metrics.left + kMargin;
   const int width = line_chars(metrics);
+  const auto printed_width = [&](std::string_view text) {
+    if (text_width) return text_width(text);
+    return static_cast<int>(text.size()) * avg;
+  };
+  // What a text takes on its line, its trailing blanks left out.
+  const auto visible_width = [&](const std::string& text) {
+    const std::size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? 0 : printed_width(std::string_view(text).substr(0, end + 1));
+  };
 
   texts.push_back({x0, metrics.top, app_string(strings::kTitle)});
   const std::string page_text = format(app_string(strings::kPageNumber), page);
-  texts.push_back({metrics.right - (static_cast<int>(page_text.size()) + 1) * avg, metrics.top,
-                   page_text});
+  texts.push_back({metrics.right - printed_width(page_text) - avg, metrics.top, page_text});
 
-  // The captions of the first entry line, each three characters after the
-  // one before.
+  // The first line of each entry of the page, a cell a column; a cell left
+  // empty prints nothing.
   enum Column { execute, number, trigger, volka_station, relay, event, comment, columns };
+  struct FirstLine {
+    int y;
+    std::string cells[columns];
+  };
+  std::vector<FirstLine> lines;
+  const int first = (page - 1) * entries_per_page;
+  for (int i = 0; i < entries_per_page && first + i < static_cast<int>(entries.size()); ++i) {
+    const auto& entry = entries[first + i];
+    FirstLine line{metrics.top + (4 * i + 3) * h, {}};
+    line.cells[execute] = app_string(entry.execute != 0 ? strings::kYes : strings::kNo);
+    line.cells[number] = format("%3d", first + i + 1);
+    line.cells[trigger] = format(" %-5s", device_text(entry.trigger_kind, entry.trigger_number).c_str());
+    if (volka) line.cells[volka_station] = format(" %2d", entry.station);
+    if (entry.relay_flag == 1) {
+      line.cells[relay] = format("%2d %-5s", entry.relay_station,
+                                 device_text(entry.relay_kind, entry.relay_number).c_str());
+    }
+    if (entry.event_flag == 1) {
+      line.cells[event] = format(" %-5s", device_text(kTriggerV, entry.event_number).c_str());
+    }
+    line.cells[comment] = "[" + field_text(entry.comment) + "]";
+    lines.push_back(std::move(line));
+  }
+
+  // The captions at 2h, each three average characters after the widest of
+  // the column before.
   int x[columns] = {};
   const int captions[columns] = {strings::kExecuteCaption, strings::kNumberCaption,
                                  strings::kTriggerCaption, strings::kVolkaCaption,
                                  strings::kRelayCaption,   strings::kEventCaption,
                                  strings::kCommentCaption};
   int next = x0;
-  int previous_length = 0;
   for (int column = execute; column < columns; ++column) {
     if (column == volka_station && !volka) continue;
-    next += column == execute ? 0 : (previous_length + 3) * avg;
     x[column] = next;
-    previous_length = length(captions[column]);
-    texts.push_back({next, metrics.top + 2 * h, app_string(captions[column])});
+    int widest = visible_width(app_string(captions[column]));
+    for (const FirstLine& line : lines) widest = std::max(widest, visible_width(line.cells[column]));
+    next += widest + 3 * avg;
+    texts.push_back({x[column], metrics.top + 2 * h, app_string(captions[column])});
   }
-  const int x1 = x0 + file_label_length() * avg;
+  const int x1 = x0 +
+                 std::max(visible_width(app_string(strings::kFileNameCaption)),
+                          visible_width(app_string(strings::kArgumentCaption))) +
+                 avg;
 
-  const int first = (page - 1) * entries_per_page;
-  for (int i = 0; i < entries_per_page && first + i < static_cast<int>(entries.size()); ++i) {
-    const auto& entry = entries[first + i];
-    const int y1 = metrics.top + (4 * i + 3) * h;
-    texts.push_back({x[execute], y1, app_string(entry.execute != 0 ? strings::kYes : strings::kNo)});
-    texts.push_back({x[number], y1, format("%3d", first + i + 1)});
-    texts.push_back({x[trigger], y1,
-                     format(" %-5s", device_text(entry.trigger_kind, entry.trigger_number).c_str())});
-    if (volka) texts.push_back({x[volka_station], y1, format(" %2d", entry.station)});
-    if (entry.relay_flag == 1) {
-      texts.push_back({x[relay], y1,
-                       format("%2d %-5s", entry.relay_station,
-                              device_text(entry.relay_kind, entry.relay_number).c_str())});
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const FirstLine& line = lines[i];
+    for (int column = execute; column < columns; ++column) {
+      if (!line.cells[column].empty()) texts.push_back({x[column], line.y, line.cells[column]});
     }
-    if (entry.event_flag == 1) {
-      texts.push_back(
-          {x[event], y1, format(" %-5s", device_text(kTriggerV, entry.event_number).c_str())});
-    }
-    texts.push_back({x[comment], y1, "[" + field_text(entry.comment) + "]"});
-
-    const int y2 = metrics.top + (4 * i + 4) * h;
-    texts.push_back({x0, y2, app_string(strings::kFileNameCaption)});
-    texts.push_back({x1, y2, file_name_cell(field_text(entry.program), width)});
-    const int y3 = metrics.top + (4 * i + 5) * h;
-    texts.push_back({x0, y3, app_string(strings::kArgumentCaption)});
-    texts.push_back({x1, y3, argument_cell(field_text(entry.arguments), width)});
+    const auto& entry = entries[static_cast<std::size_t>(first) + i];
+    texts.push_back({x0, line.y + h, app_string(strings::kFileNameCaption)});
+    texts.push_back({x1, line.y + h, file_name_cell(field_text(entry.program), width)});
+    texts.push_back({x0, line.y + 2 * h, app_string(strings::kArgumentCaption)});
+    texts.push_back({x1, line.y + 2 * h, argument_cell(field_text(entry.arguments), width)});
   }
   return texts;
 }

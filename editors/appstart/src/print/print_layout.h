@@ -3,9 +3,11 @@
 // only draws the texts it is given.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settingsfiles/event_files.h"
@@ -22,6 +24,10 @@ struct PrinterMetrics {
   int right = 0;
   int average_width = 0;
 };
+
+// How wide a text (in the code page) prints in the printer's font; unset,
+// every byte is the average width wide.
+using TextWidth = std::function<int(std::string_view)>;
 
 struct PrintPlan {
   int entries_per_page = 0;  // lines per page / 4 - 1
@@ -42,10 +48,15 @@ struct PrintText {
 };
 
 // Everything on page `page` (from 1): the title, the page number, the
-// captions and three lines for each entry of the page.
+// captions and three lines for each entry of the page. Places come from the
+// printed widths of the texts: a column starts three average characters
+// after the widest of the column before (its caption or a cell under it,
+// trailing blanks not counted), and the file name and argument one
+// average character after the wider of their labels, so that with a
+// proportional font no text runs into the next.
 std::vector<PrintText> layout_page(const PrinterMetrics& metrics, int page, int entries_per_page,
                                    std::span<const settingsfiles::WinExecRecord> entries,
-                                   bool volka);
+                                   bool volka, const TextWidth& text_width = {});
 
 // The characters a line holds.
 int line_chars(const PrinterMetrics& metrics);

@@ -273,8 +273,14 @@ int AppStartWindow::print(QPrinter& printer) {
   QPainter painter;
   if (!painter.begin(&printer)) return 0;
   const QFontMetrics metrics(painter.font(), &printer);
+  // Places follow the widths the texts really print in: the font is
+  // proportional, so an average character width would run labels into
+  // their values.
   const PrinterMetrics printer_metrics{metrics.height(), printer.height(), 0, 0, printer.width(),
                                        metrics.averageCharWidth()};
+  const TextWidth printed_width = [&metrics](std::string_view cp932) {
+    return metrics.horizontalAdvance(to_qt(std::string(cp932)));
+  };
   std::optional<std::pair<int, int>> range;
   if (printer.fromPage() > 0) range = std::pair{printer.fromPage(), printer.toPage()};
   const PrintPlan plan = plan_printout(printer_metrics, range);
@@ -286,7 +292,7 @@ int AppStartWindow::print(QPrinter& printer) {
   for (int page = plan.first_page; page <= plan.last_page; ++page) {
     if (printed > 0) printer.newPage();
     for (const auto& item : layout_page(printer_metrics, page, plan.entries_per_page, entries,
-                                        list_.document().location().volka)) {
+                                        list_.document().location().volka, printed_width)) {
       painter.drawText(item.x, item.y + metrics.ascent(), to_qt(item.text));
     }
     ++printed;

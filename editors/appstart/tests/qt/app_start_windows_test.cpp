@@ -1,7 +1,8 @@
 // appstarter's real windows offscreen on a work folder made by the fixture
 // writer, driven by mouse and keyboard: the click rule, the entry dialog's
 // fields and keys, the missing relay devices, a second start, printing to
-// a PDF file and a save without an edit.
+// a PDF file, a save without an edit, and the start and the save while
+// another program holds W_WINEXE.PLC's lock.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 
 #include "editor_testing.h"
 #include "editorshared/instance_guard.h"
+#include "editorshared/qt/qt_prompts.h"
+#include "filelock/file_lock.h"
 #include "mkwork/work_folder.h"
 #include "print/print_layout.h"
 #include "qt/app_start_window.h"
@@ -25,6 +28,7 @@
 #include "settingsfiles/default_files.h"
 #include "testsupport/child.h"
 #include "testsupport/environment.h"
+#include "testsupport/qt/lock_wait_player.h"
 
 namespace {
 
@@ -281,6 +285,96 @@ TEST_F(AppStartWindows, TheCsvExportWritesTheChosenFile) {
   window->export_csv();
   EXPECT_EQ(offered, (work / "W_WINEXE.CSV").string());
   EXPECT_EQ(read_file(work / "out.csv"), read_file(fs::path(APPSTART_GOLDEN) / "default.csv"));
+}
+
+// Another program with a side of the lock the editor copies W_WINEXE.PLC
+// under.
+testsupport::LockHolder holding_app_starts(filelock::Side side) {
+  return testsupport::LockHolder([side](const std::function<void()>& while_held) {
+    filelock::FileLock lock(filelock::kAppStartsLock, side);
+    if (!lock) return false;
+    while_held();
+    return true;
+  });
+}
+
+const testsupport::WaitAnswer kAnswers[] = {testsupport::WaitAnswer::cancel,
+                                            testsupport::WaitAnswer::let_holder_go};
+
+// The program's own prompts make the program's thread wait for a lock off
+// itself; the boxes are answered by the test's.
+class LockWaits : public AppStartWindows {
+ protected:
+  editorshared::QtPrompts program_prompts{"English"};
+};
+
+TEST_F(LockWaits, TheStartWaitsForAWriterWithTheWindowPaintedAndCancelReadsNothing) {
+  for (const auto answer : kAnswers) {
+    const bool cancel = answer == testsupport::WaitAnswer::cancel;
+    SCOPED_TRACE(cancel ? "cancelled" : "the writer leaves");
+    auto holder = holding_app_starts(filelock::Side::write);
+    ASSERT_TRUE(holder.holding());
+    prompts.asked.clear();
+    document.emplace(LoadLocation(), 30000);
+    list.emplace(*document, prompts);
+    window.emplace(*list, prompts, neighbours);
+    window->show();
+    testsupport::LockWaitPlayer user(&*window, answer, holder);
+    const StartResult started = window->start();
+    EXPECT_EQ(user.shown_text, "Waiting for W_WINEXE.PLC (held by another program)");
+    EXPECT_TRUE(user.painted_while_waiting);
+    EXPECT_TRUE(user.answered);
+    tree = child<QTreeWidget>(&*window, "1018");
+    if (cancel) {
+      EXPECT_EQ(started, StartResult::not_loaded);
+      ASSERT_EQ(prompts.asked.size(), 1u);
+      EXPECT_EQ(prompts.asked[0].text, app_string(kReadFailed));
+      EXPECT_EQ(tree->topLevelItemCount(), 0);
+      EXPECT_FALSE(fs::exists(work / "W_WINEXE.$P$"));
+      holder.let_go();
+    } else {
+      EXPECT_EQ(started, StartResult::running);
+      EXPECT_TRUE(prompts.asked.empty());
+      EXPECT_EQ(tree->topLevelItemCount(), 100);
+    }
+    EXPECT_EQ(holder.ended(), 0);
+    window->close();
+    window.reset();
+    list.reset();
+    document.reset();
+  }
+}
+
+TEST_F(LockWaits, ASaveWaitsForAReaderWithTheWindowPaintedAndCancelWritesNothing) {
+  open_window();
+  const fs::path settings = work / "W_WINEXE.PLC";
+  // Whether entry `row` is switched on in the file.
+  auto on_in_file = [&](int row) { return read_file(settings).at(10 + 586 * row) == 1; };
+  for (const auto answer : kAnswers) {
+    const bool cancel = answer == testsupport::WaitAnswer::cancel;
+    SCOPED_TRACE(cancel ? "cancelled" : "the reader leaves");
+    const int row = cancel ? 3 : 4;
+    click_cell(row, 0);
+    ASSERT_EQ(document->entry(row).execute, 1);
+    auto holder = holding_app_starts(filelock::Side::read);
+    ASSERT_TRUE(holder.holding());
+    prompts.asked.clear();
+    testsupport::LockWaitPlayer user(&*window, answer, holder);
+    window->findChild<QAction*>("57603")->trigger();
+    EXPECT_EQ(user.shown_text, "Waiting for W_WINEXE.PLC (held by another program)");
+    EXPECT_TRUE(user.painted_while_waiting);
+    if (cancel) {
+      ASSERT_EQ(prompts.asked.size(), 1u);
+      EXPECT_EQ(prompts.asked[0].text, app_string(kWriteFailed));
+      EXPECT_FALSE(on_in_file(row));
+      holder.let_go();
+    } else {
+      EXPECT_TRUE(prompts.asked.empty());
+      EXPECT_TRUE(on_in_file(row));
+      EXPECT_TRUE(on_in_file(3)) << "the change the cancelled save kept goes with this one";
+    }
+    EXPECT_EQ(holder.ended(), 0);
+  }
 }
 
 }  // namespace

@@ -15,7 +15,12 @@ ChangeGuard::ChangeGuard(editorshared::EditorSession& session, std::string capti
 platform::Status ChangeGuard::enter(filelock::Side side) {
   lock_.emplace(filelock::kFileTriggersLock, side, wait_ms_);
   if (lock_->held()) return {};
+  const bool cancelled = lock_->cancelled();
   lock_.reset();
+  if (cancelled) {
+    // Nothing read or written: the user gave the wait up.
+    return platform::make_error("the wait for W_FlTrig.plc was cancelled", ECANCELED);
+  }
   return platform::make_error(
       std::string("W_FlTrig.plc is held by another program (lock ") +
           filelock::kFileTriggersLock + ")",

@@ -1,6 +1,7 @@
 // evfiletrig's real windows offscreen, played with the keyboard on a work
 // folder made by the fixture writer: what reaches W_FlTrig.plc, what
-// stays, what the user is told.
+// stays, what the user is told, and a save while another program holds
+// the file's shared lock or is in the middle of its own write.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -12,9 +13,13 @@
 
 #include "editor_qt_testing.h"
 #include "editor_testing.h"
+#include "editorshared/qt/qt_prompts.h"
+#include "filelock/file_lock.h"
+#include "platform/atomic_file.h"
 #include "qt/filetrig_editor.h"
 #include "records/filetrig_texts.h"
 #include "testsupport/environment.h"
+#include "testsupport/qt/lock_wait_player.h"
 
 namespace {
 
@@ -130,6 +135,70 @@ TEST_F(FileTriggerWindows, WithoutContactDevicesThePageDoesNotOpenAndTheListStay
   QTest::keyClick(list(), Qt::Key_Space);
   trigger("mnuUpdate");
   EXPECT_EQ(list_message()->text(), english("Information", "Message1"));
+}
+
+// The program's own prompts make the program's thread wait for a lock off
+// itself; the boxes are answered by the test's.
+class FileTriggerLockWaits : public FileTriggerWindows {
+ protected:
+  editorshared::QtPrompts program_prompts_{"English"};
+};
+
+TEST_F(FileTriggerLockWaits, ASaveWaitsForAnotherProgramWithTheWindowPaintedAndCancelWritesNothing) {
+  const auto file = data_file();
+  // Another program reading W_FlTrig.plc under its shared lock, or in the
+  // middle of its own rewrite of the file.
+  const std::function<bool(const std::function<void()>&)> reading =
+      [](const std::function<void()>& while_held) {
+        filelock::FileLock lock(filelock::kFileTriggersLock, filelock::Side::read);
+        if (!lock) return false;
+        while_held();
+        return true;
+      };
+  const std::function<bool(const std::function<void()>&)> writing =
+      [file](const std::function<void()>& while_held) {
+        return platform::atomic_file::update(file, [&](const std::optional<std::string>&) {
+                 while_held();
+                 return platform::Result<std::optional<std::string>>(std::optional<std::string>());
+               })
+            .ok();
+      };
+  const struct Case {
+    const char* other;
+    const std::function<bool(const std::function<void()>&)>* take;
+    testsupport::WaitAnswer answer;
+  } cases[] = {
+      {"reading", &reading, testsupport::WaitAnswer::cancel},
+      {"reading", &reading, testsupport::WaitAnswer::let_holder_go},
+      {"writing", &writing, testsupport::WaitAnswer::cancel},
+      {"writing", &writing, testsupport::WaitAnswer::let_holder_go},
+  };
+  for (const Case& c : cases) {
+    const bool cancel = c.answer == testsupport::WaitAnswer::cancel;
+    SCOPED_TRACE(std::string(c.other) + (cancel ? ", cancelled" : ", let go"));
+    const std::string before = testsupport::read_file(file);
+    open();
+    list()->setFocus();
+    list()->setCurrentRow(5, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(list(), Qt::Key_Space);
+    testsupport::LockHolder holder(*c.take);
+    ASSERT_TRUE(holder.holding());
+    testsupport::LockWaitPlayer user(window(), c.answer, holder);
+    trigger("mnuUpdate");
+    EXPECT_EQ(user.shown_text, "Waiting for W_FlTrig.plc (held by another program)");
+    EXPECT_TRUE(user.painted_while_waiting);
+    if (cancel) {
+      EXPECT_TRUE(testsupport::read_file(file) == before) << "nothing written";
+      EXPECT_NE(red_text(list_message()).indexOf("cancelled"), -1) << red_text(list_message()).toStdString();
+      holder.let_go();
+    } else {
+      EXPECT_FALSE(testsupport::read_file(file) == before) << "the save went through";
+      EXPECT_EQ(list_message()->text(), english("Information", "Message1"));
+    }
+    EXPECT_EQ(holder.ended(), 0);
+    prompts_.answers = {Answer::no};
+    window()->close();
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "box_language.h"
 #include "editorshared/qt/qt_text.h"
+#include "lock_wait_window.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "window_fit.h"
@@ -43,8 +44,12 @@ QWidget* owner() {
 }  // namespace
 
 QtPrompts::QtPrompts(std::string_view language) : language_(language) {
-  plcresources::use_toolkit_language(uses_ui_text_ini(language_) ? kEnglishCode : kJapaneseCode);
+  const int code = uses_ui_text_ini(language_) ? kEnglishCode : kJapaneseCode;
+  plcresources::use_toolkit_language(code);
+  lock_waits_ = std::make_unique<plcresources::LockWaitWindows>([code] { return code; });
 }
+
+QtPrompts::~QtPrompts() = default;
 
 Answer QtPrompts::ask(const Prompt& prompt) {
   QMessageBox box(box_icon(prompt.icon), to_qt(prompt.caption), to_qt(prompt.text),

@@ -1,5 +1,6 @@
 #include "editorkit/work_files.h"
 
+#include <cerrno>
 #include <fstream>
 #include <system_error>
 
@@ -11,7 +12,11 @@
 namespace editorkit {
 namespace {
 
-platform::Error lock_failed(std::string_view lock) {
+platform::Error lock_failed(std::string_view lock, const filelock::FileLock& held) {
+  if (held.cancelled()) {
+    return platform::make_error("the wait for the lock " + std::string(lock) + " was cancelled",
+                                ECANCELED);
+  }
   return platform::make_error("the lock " + std::string(lock) + " was not had in time");
 }
 
@@ -28,13 +33,13 @@ fs::path WorkFolder::file(std::string_view name) const {
 
 Result<std::optional<std::string>> read_locked(const fs::path& file, std::string_view lock) {
   filelock::FileLock held(lock, filelock::Side::read);
-  if (!held) return lock_failed(lock);
+  if (!held) return lock_failed(lock, held);
   return platform::atomic_file::read(file);
 }
 
 Status replace_locked(const fs::path& file, std::string_view bytes, std::string_view lock) {
   filelock::FileLock held(lock, filelock::Side::write);
-  if (!held) return lock_failed(lock);
+  if (!held) return lock_failed(lock, held);
   Status done = platform::atomic_file::replace(file, bytes);
   if (!done) done = platform::atomic_file::replace(file, bytes);
   return done;
@@ -42,7 +47,7 @@ Status replace_locked(const fs::path& file, std::string_view bytes, std::string_
 
 Status create_locked(const fs::path& file, std::string_view bytes, std::string_view lock) {
   filelock::FileLock held(lock, filelock::Side::write);
-  if (!held) return lock_failed(lock);
+  if (!held) return lock_failed(lock, held);
   std::error_code ec;
   if (fs::exists(file, ec)) return {};
   return platform::atomic_file::replace(file, bytes);

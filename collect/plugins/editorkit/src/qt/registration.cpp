@@ -7,6 +7,8 @@
 #include "commonlib/location_ini.h"
 #include "editorkit/qt/editor_window.h"
 #include "editorkit/qt/text.h"
+#include "box_language.h"
+#include "lock_wait_window.h"
 #include "qt/single_instance.h"
 #include "settingsfiles/plc_file_header.h"
 
@@ -50,6 +52,11 @@ std::int16_t open_and_run(const EditorPlugin& plugin, std::int16_t number, std::
   ApplicationForCall application;
   if (!application.usable()) return identity.opening_code(kNoMemory);
   Prompts& boxes = prompts();
+  // A settings file another program holds is waited for off this thread:
+  // the host's windows and the editor's keep painting, and the user may
+  // give the wait up, in the language of the program that opened the
+  // editor, as the boxes answer.
+  plcresources::LockWaitWindows lock_waits([] { return plcresources::toolkit_language(); });
 
   auto place = SingleInstance::take(identity.window_class);
   if (!place) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "filelock/export.h"
 
@@ -31,6 +32,25 @@ inline constexpr const char* kFileProcessesLock = "appstarter_DAT";
 inline constexpr const char* kFileTriggersLock = "W_TCFTRG_DAT";
 inline constexpr const char* kAppStartsLock = "W_WINEXEC_DAT";
 
+// The settings file a lock guards, as the user knows it: the file of a
+// lock of the table above, the last part of a lock named after a path,
+// else the lock's name.
+inline std::string_view guarded_file_name(std::string_view lock) {
+  constexpr std::pair<std::string_view, std::string_view> kFiles[] = {
+      {kUserFilesLock, "W_USRFFL.PLC"},       {kUserFileCommentsLock, "W_USRFFL.CMT"},
+      {kFormulasLock, "W_WRDCAL.PLC"},        {kFormulaCommentsLock, "W_WRDCAL.CMT"},
+      {kRelaysLock, "W_RELAY.PLC"},           {kRelayCommentsLock, "W_RELAY.CMT"},
+      {kWordMessagesLock, "W_WRDMSG.PLC"},    {kBitTextsLock, "W_BITCHR.PLC"},
+      {kFileProcessesLock, "W_FSRKFL.PLC"},   {kFileTriggersLock, "W_FlTrig.plc"},
+      {kAppStartsLock, "W_WINEXE.PLC"},
+  };
+  for (const auto& [name, file] : kFiles) {
+    if (name == lock) return file;
+  }
+  const auto last = lock.find_last_of("\\/");
+  return last == std::string_view::npos ? lock : lock.substr(last + 1);
+}
+
 enum class Side { read, write };
 
 class LockObjects;
@@ -39,6 +59,9 @@ class FILELOCK_CXX_API FileLock {
  public:
   // Takes `side` of the lock `name`, waiting at most `wait_ms`; held()
   // tells whether it got it. A guard is used by the thread that made it.
+  // On a thread with a lock-wait presenter (platform/lock_wait.h) a side
+  // another program holds is waited for on a thread of the guard's own
+  // while the presenter shows the wait; the user may give it up.
   FileLock(std::string_view name, Side side, std::uint32_t wait_ms = kDefaultWaitMs);
   ~FileLock();
   FileLock(FileLock&& other) noexcept;
@@ -48,6 +71,8 @@ class FILELOCK_CXX_API FileLock {
 
   bool held() const { return held_; }
   explicit operator bool() const { return held_; }
+  // Not held because the user gave the wait up.
+  bool cancelled() const { return cancelled_; }
   // Lets go early; the destructor then does nothing.
   void release();
 
@@ -55,6 +80,7 @@ class FILELOCK_CXX_API FileLock {
   std::unique_ptr<LockObjects> objects_;
   Side side_;
   bool held_ = false;
+  bool cancelled_ = false;
 };
 
 // The base of the names of a lock's objects in the per-user namespace: the

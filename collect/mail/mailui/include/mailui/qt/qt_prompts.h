@@ -3,16 +3,27 @@
 
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "mailui/prompts.h"
 
+namespace plcresources {
+class LockWaitWindows;
+}
+
 namespace mailui {
 
+// While the prompts live, a settings file's lock that another program
+// holds is waited for off their thread: the windows keep painting and a
+// small window in the run's language offers Cancel.
 class QtPrompts final : public Prompts {
  public:
   // `caption`: the boxes' title, in the Japanese code page.
   QtPrompts(QWidget* owner, std::string_view caption);
+  ~QtPrompts() override;
+  QtPrompts(const QtPrompts&) = delete;
+  QtPrompts& operator=(const QtPrompts&) = delete;
   void set_owner(QWidget* owner) { owner_ = owner; }
   void set_caption(std::string_view caption);
   // The run's language (0 Japanese, 1 English): the boxes' answers and
@@ -33,6 +44,7 @@ class QtPrompts final : public Prompts {
   QWidget* owner_;
   QString caption_;
   std::optional<int> language_;
+  std::unique_ptr<plcresources::LockWaitWindows> lock_waits_;
 };
 
 }  // namespace mailui
