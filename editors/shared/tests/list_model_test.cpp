@@ -9,6 +9,7 @@
 #include "editor_testing.h"
 #include "editorshared/byte_text.h"
 #include "editorshared/list_model.h"
+#include "settingsfiles/event_files.h"
 #include "testsupport/environment.h"
 
 namespace {
@@ -19,7 +20,7 @@ using editorshared_test::RecordingPrompts;
 
 // Records of two 16-bit fields: the enabled flag and a value; the line is
 // the number and the value.
-class TinyCodec final : public LineCodec {
+class TinyCodec : public LineCodec {
  public:
   std::size_t record_size() const override { return 4; }
   std::string blank_record() const override { return bytes(0, 7); }
@@ -208,6 +209,17 @@ TEST_F(ListModelTest, AMissingNetworkTypeIsShownInRedAndCountsAs0) {
   EXPECT_EQ(model().status().colour, StatusColour::red);
 }
 
+// The real export of sounds (kind 11) reads records of the sound file's
+// layout: the tiny records go out padded to that size.
+class SoundSizedExportCodec final : public TinyCodec {
+ public:
+  std::string export_record(std::string_view record) const override {
+    std::string padded(record);
+    padded.resize(sizeof(settingsfiles::SoundRecord), '\0');
+    return padded;
+  }
+};
+
 // A failed export through the real CSV export, bound by name: the list
 // says why once, in red, with the run's words around the export's reason,
 // and the file in the way is left as it was.
@@ -221,7 +233,7 @@ TEST(ListModelExport, AFailedExportIsShownWithItsReason) {
   ListSetup setup;
   setup.file_name = "W_Tiny.plc";
   setup.csv_kind = 11;
-  const TinyCodec codec;
+  const SoundSizedExportCodec codec;
   ListModel list(codec, setup, session);
   ASSERT_EQ(list.load(), ListModel::Loaded::shown);
   // The chosen name is a folder: nothing can be written there.

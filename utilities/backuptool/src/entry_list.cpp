@@ -222,7 +222,11 @@ bool BackupLists::remove(std::vector<std::size_t> selected) {
   const std::string shown = folder_.string();
   for (std::size_t index : selected) {
     const std::string path = entry_path(entries_[index]);
-    const auto [folder, name] = split_path(path);
+    // Named apart: a lambda may not capture a structured binding on every
+    // compiler the suite is built with.
+    const auto parts = split_path(path);
+    const auto& folder = parts.first;
+    const auto& name = parts.second;
     const bool returns = same_text(folder, shown) &&
                          std::none_of(files_.begin(), files_.end(),
                                       [&](const std::string& f) { return same_text(f, name); });
