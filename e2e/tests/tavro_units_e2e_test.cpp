@@ -36,6 +36,33 @@ constexpr int kConnectAll = 50;  // V10 is the demo's file event
 int first_event(int station) { return 100 + station; }
 int held_event(int station) { return 110 + station; }
 
+using Units = std::array<std::unique_ptr<plcsim::Simulator>, kUnits>;
+
+// The units: simulators listening on 127.0.0.2 to 127.0.0.4.
+void start_units(Units& units) {
+  for (int i = 0; i < kUnits; ++i) {
+    plcsim::SimulatorOptions options;
+    options.tcp_server = plcsim::TcpAddress{"127.0.0." + std::to_string(i + 2), 0};
+    units[static_cast<std::size_t>(i)] = std::make_unique<plcsim::Simulator>(options);
+    ASSERT_TRUE(units[static_cast<std::size_t>(i)]->start().ok());
+  }
+}
+
+// The record of unit `i` (from 0): station i + 1 where `unit` listens.
+sf::EtherStationRecord unit_record(int i, const plcsim::Simulator& unit) {
+  sf::EtherStationRecord u{};
+  u.used = 1;
+  u.station = static_cast<std::int16_t>(i + 1);
+  u.ip[0] = 127;
+  u.ip[3] = static_cast<std::int16_t>(i + 2);
+  u.port = static_cast<std::int16_t>(unit.tcp_port());
+  u.connection_type = 1;
+  u.own_station = 64;
+  u.address_word = 2;
+  u.contact_time = 5;
+  return u;
+}
+
 struct UnitsMode {
   const char* name;
   bool threads;
@@ -45,12 +72,8 @@ void PrintTo(const UnitsMode& mode, std::ostream* out) { *out << mode.name; }
 class TavroUnitsTest : public TavroSheetTest, public ::testing::WithParamInterface<UnitsMode> {
  protected:
   void prepare_work() override {
-    for (int i = 0; i < kUnits; ++i) {
-      plcsim::SimulatorOptions options;
-      options.tcp_server = plcsim::TcpAddress{"127.0.0." + std::to_string(i + 2), 0};
-      units_[static_cast<std::size_t>(i)] = std::make_unique<plcsim::Simulator>(options);
-      ASSERT_TRUE(units_[static_cast<std::size_t>(i)]->start().ok());
-    }
+    start_units(units_);
+    if (HasFatalFailure()) return;
     use_ethernet(GetParam().threads);
     if (HasFatalFailure()) return;
     sf::EtherGeneralRecord general{};
@@ -61,15 +84,7 @@ class TavroUnitsTest : public TavroSheetTest, public ::testing::WithParamInterfa
     std::vector<sf::EtherStationRecord> records(64);
     for (int i = 0; i < kUnits; ++i) {
       sf::EtherStationRecord& u = records[static_cast<std::size_t>(i)];
-      u.used = 1;
-      u.station = static_cast<std::int16_t>(i + 1);
-      u.ip[0] = 127;
-      u.ip[3] = static_cast<std::int16_t>(i + 2);
-      u.port = static_cast<std::int16_t>(units_[static_cast<std::size_t>(i)]->tcp_port());
-      u.connection_type = 1;
-      u.own_station = 64;
-      u.address_word = 2;
-      u.contact_time = 5;
+      u = unit_record(i, *units_[static_cast<std::size_t>(i)]);
       u.first_trigger = {1, 22, static_cast<std::int16_t>(first_event(i + 1))};
       u.second_trigger = {1, 22, static_cast<std::int16_t>(held_event(i + 1))};
     }
@@ -80,7 +95,7 @@ class TavroUnitsTest : public TavroSheetTest, public ::testing::WithParamInterfa
     return units_[static_cast<std::size_t>(unit)]->frame_log().entries(plcsim::Direction::received).size();
   }
 
-  std::array<std::unique_ptr<plcsim::Simulator>, kUnits> units_;
+  Units units_;
 };
 
 TEST_P(TavroUnitsTest, ATriggerConnectsItsUnitForOneCycleAndLetsItGo) {
@@ -160,12 +175,8 @@ class TavroHeldUnitsTest : public TavroSheetTest {
   static int connected_event(int station) { return 200 + station; }
 
   void prepare_units(bool threads, std::int16_t max_units) {
-    for (int i = 0; i < kUnits; ++i) {
-      plcsim::SimulatorOptions options;
-      options.tcp_server = plcsim::TcpAddress{"127.0.0." + std::to_string(i + 2), 0};
-      units_[static_cast<std::size_t>(i)] = std::make_unique<plcsim::Simulator>(options);
-      ASSERT_TRUE(units_[static_cast<std::size_t>(i)]->start().ok());
-    }
+    start_units(units_);
+    if (HasFatalFailure()) return;
     use_ethernet(threads);
     if (HasFatalFailure()) return;
     sf::EtherGeneralRecord general{};
@@ -174,15 +185,7 @@ class TavroHeldUnitsTest : public TavroSheetTest {
     for (int i = 0; i < kUnits; ++i) {
       sf::EtherStationRecord& u = records[static_cast<std::size_t>(i)];
       const auto station = static_cast<std::int16_t>(i + 1);
-      u.used = 1;
-      u.station = station;
-      u.ip[0] = 127;
-      u.ip[3] = static_cast<std::int16_t>(i + 2);
-      u.port = static_cast<std::int16_t>(units_[static_cast<std::size_t>(i)]->tcp_port());
-      u.connection_type = 1;
-      u.own_station = 64;
-      u.address_word = 2;
-      u.contact_time = 5;
+      u = unit_record(i, *units_[static_cast<std::size_t>(i)]);
       u.second_trigger = {1, 22, static_cast<std::int16_t>(held_event(station))};
       u.connected_event = {1, 22, static_cast<std::int16_t>(connected_event(station))};
     }
@@ -214,7 +217,7 @@ class TavroHeldUnitsTest : public TavroSheetTest {
     return text;
   }
 
-  std::array<std::unique_ptr<plcsim::Simulator>, kUnits> units_;
+  Units units_;
 };
 
 // A spreadsheet request for station 1 goes to station 1's unit only: with

@@ -190,8 +190,13 @@ void wait_for_manager(QWidget* window) {
             window->height() < window->layout()->minimumSize().height())) ||
           (window->frameGeometry().width() <= room.width() && window->frameGeometry().height() <= room.height() &&
            !room.contains(window->frameGeometry())))) {
+    // A timer of its own: a row may hold the application's single-shot
+    // timers back while its window is looked at.
     QEventLoop pause;
-    QTimer::singleShot(kPollMs, &pause, &QEventLoop::quit);
+    QTimer tick;
+    tick.setSingleShot(true);
+    QObject::connect(&tick, &QTimer::timeout, &pause, &QEventLoop::quit);
+    tick.start(kPollMs);
     pause.exec();
   }
   WindowProbe::settle();

@@ -16,9 +16,12 @@
 #include "platform/process.h"
 #include "testsupport/child.h"
 #include "testsupport/environment.h"
+#include "testsupport/lock_wait_presenter.h"
 #include "testsupport/wait.h"
 
 namespace {
+
+using testsupport::PlayedPresenter;
 
 namespace fs = std::filesystem;
 namespace atomic_file = platform::atomic_file;
@@ -114,23 +117,6 @@ atomic_file::Change write_text(const std::string& text, bool& changed) {
     return platform::Result<std::optional<std::string>>(std::optional<std::string>(text));
   };
 }
-
-class PlayedPresenter final : public platform::LockWaitPresenter {
- public:
-  explicit PlayedPresenter(std::function<void(platform::LockWait&)> play) : play_(std::move(play)) {}
-  void present(platform::LockWait& wait) override {
-    shown.push_back(wait.file_name());
-    waiting_when_shown = !wait.ended();
-    play_(wait);
-    ended = testsupport::eventually([&] { return wait.ended(); }, 30000);
-  }
-  std::vector<std::string> shown;
-  bool waiting_when_shown = false;
-  bool ended = false;
-
- private:
-  std::function<void(platform::LockWait&)> play_;
-};
 
 TEST(AtomicFile, AWriterWaitsElsewhereWhileItsThreadShowsTheWaitAndMayGiveItUp) {
   for (const bool give_up : {true, false}) {

@@ -11,6 +11,7 @@
 #include "compose/message_text.h"
 #include "model/address_list.h"
 #include "platform/text.h"
+#include "testsupport/texts.h"
 
 namespace {
 
@@ -37,31 +38,13 @@ Head composed(const std::string& field) {
   return out;
 }
 
-std::string from_base64(std::string_view text) {
-  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (char c : text) {
-    const std::size_t v = alphabet.find(c);
-    if (v == std::string::npos) continue;
-    bits = bits << 6 | static_cast<unsigned>(v);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
-  return out;
-}
-
 // A head value with its encoded words read back as UTF-8.
 std::string decoded(std::string value) {
   std::string out;
   for (std::size_t at; (at = value.find("=?ISO-2022-JP?B?")) != std::string::npos;) {
     const std::size_t end = value.find("?=", at + 16);
     out += value.substr(0, at);
-    out += platform::iso2022jp_to_utf8(from_base64(value.substr(at + 16, end - at - 16))).value_or("<bad>");
+    out += platform::iso2022jp_to_utf8(testsupport::from_base64(value.substr(at + 16, end - at - 16))).value_or("<bad>");
     value.erase(0, end + 2);
     if (value.starts_with(" =?")) value.erase(0, 1);  // the blank between two words
   }

@@ -73,10 +73,8 @@ TEST(Program, OneInstanceClosedByItsMessageOrSigterm) {
 
 TEST(Program, ACloseDuringAPassWaitsForItsEnd) {
   MailWorld world;
-  auto server = SmtpServer::start(world.top / "smtp");
+  auto server = world.use_holding_server();
   ASSERT_TRUE(server);
-  server->script({"hold 0"});
-  world.use(*server);
   world.queue_mail(MailWorld::simple_mail("in the pass"));
   Running mailsender = start_mailsender({}, world.top / "out");
   // The pass waits for the server's answer to the mail's data.
@@ -94,10 +92,8 @@ TEST(Program, ACloseDuringAPassWaitsForItsEnd) {
 // wait for the answer to a goodbye; the mail waits for the next start.
 TEST(Program, ACloseDuringAStallEndsSoonAndTheMailWaits) {
   MailWorld world;
-  auto server = SmtpServer::start(world.top / "smtp");
+  auto server = world.use_holding_server();
   ASSERT_TRUE(server);
-  server->script({"hold 0"});
-  world.use(*server);
   world.queue_mail(MailWorld::simple_mail("stalled"));
   Running mailsender = start_mailsender({}, world.top / "out");
   ASSERT_TRUE(server->wait_for_hold(kLongWait));

@@ -269,10 +269,8 @@ TEST(SendPass, ServerFailuresTable) {
 // SMTP asks; here longer than an ordinary wait of four seconds).
 TEST(SendPass, TheAnswerToTheEndOfTheDataIsWaitedForLonger) {
   MailWorld world;
-  auto server = SmtpServer::start(world.top / "smtp");
+  auto server = world.use_holding_server();
   ASSERT_TRUE(server);
-  server->script({"hold 0"});
-  world.use(*server);
   world.queue_mail(MailWorld::simple_mail("checked slowly"));
   PassRig rig(world);
   rig.context.socket.waits.idle = std::chrono::seconds(4);
@@ -296,10 +294,8 @@ TEST(SendPass, TheAnswerToTheEndOfTheDataIsWaitedForLonger) {
 // receiver can drop the copy the server kept of the first.
 TEST(SendPass, AConnectionWhoseAnswerTimedOutIsNotUsedAgain) {
   MailWorld world;
-  auto server = SmtpServer::start(world.top / "smtp");
+  auto server = world.use_holding_server();
   ASSERT_TRUE(server);
-  server->script({"hold 0"});
-  world.use(*server);
   world.queue_mail(MailWorld::simple_mail("one"));
   world.queue_mail(MailWorld::simple_mail("two"));
   PassRig rig(world);

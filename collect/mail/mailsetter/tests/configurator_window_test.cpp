@@ -46,6 +46,16 @@ struct World {
   mailfiles::MailSettings read() const {
     return mailfiles::ReadMailSettings(file(), mailfiles::MailSettingsReader::configurator);
   }
+  // Settings saved before the window opens, with folders of the world's
+  // own: the file's bytes.
+  std::string save_old_settings() const {
+    mailfiles::MailSettings before;
+    before.smtp = "old.example";
+    before.send_folder = (top / "queue").string() + "/";
+    before.log_folder = (top / "log").string() + "/";
+    EXPECT_TRUE(mailfiles::WriteMailSettings(file(), before).ok());
+    return testsupport::read_file(file());
+  }
 };
 
 TEST(SettingsWindow, ShowsItsModelAndMasksThePassword) {
@@ -96,12 +106,7 @@ TEST(SettingsWindow, ShowsItsModelAndMasksThePassword) {
 TEST(ConfiguratorProgram, OkWritesTheFileAndCancelWritesNothing) {
   app();
   World world;
-  mailfiles::MailSettings before;
-  before.smtp = "old.example";
-  before.send_folder = (world.top / "queue").string() + "/";
-  before.log_folder = (world.top / "log").string() + "/";
-  ASSERT_TRUE(mailfiles::WriteMailSettings(world.file(), before).ok());
-  const std::string bytes = testsupport::read_file(world.file());
+  const std::string bytes = world.save_old_settings();
 
   mailui::ScriptedPrompts prompts;
   prompts.answers = {mailui::Answer::yes, mailui::Answer::yes};
@@ -166,12 +171,7 @@ TEST(ConfiguratorProgram, ASaveWaitsForAnotherWriterOfTheFileAndCancelWritesNoth
     const bool cancel = answer == testsupport::WaitAnswer::cancel;
     SCOPED_TRACE(cancel ? "cancelled" : "the other writer goes on");
     World world;
-    mailfiles::MailSettings before;
-    before.smtp = "old.example";
-    before.send_folder = (world.top / "queue").string() + "/";
-    before.log_folder = (world.top / "log").string() + "/";
-    ASSERT_TRUE(mailfiles::WriteMailSettings(world.file(), before).ok());
-    const std::string bytes = testsupport::read_file(world.file());
+    const std::string bytes = world.save_old_settings();
     const fs::path file = world.file();
     // Another program in the middle of its own rewrite of the file.
     testsupport::LockHolder holder([file](const std::function<void()>& while_held) {

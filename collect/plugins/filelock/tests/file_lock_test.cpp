@@ -20,9 +20,12 @@
 #include "platform/lock_wait.h"
 #include "sync_test_support.h"
 #include "testsupport/child.h"
+#include "testsupport/lock_wait_presenter.h"
 #include "testsupport/wait.h"
 
 namespace {
+
+using testsupport::PlayedPresenter;
 
 using filelock::FileLock;
 using filelock::Side;
@@ -224,26 +227,6 @@ TEST(FileLockTest, ThreadsOfOneProcessTakePartLikeProcesses) {
   ASSERT_TRUE(first.held() && second.held());
   EXPECT_FALSE(FileLock(kLock, Side::write, 30000).held());
 }
-
-// Plays the user of a window while a guard of its thread waits: notes what
-// it was shown and, from that very thread (free while the guard's own
-// thread waits), gives the wait up or lets the holder go.
-class PlayedPresenter final : public platform::LockWaitPresenter {
- public:
-  explicit PlayedPresenter(std::function<void(platform::LockWait&)> play) : play_(std::move(play)) {}
-  void present(platform::LockWait& wait) override {
-    shown.push_back(wait.file_name());
-    waiting_when_shown = !wait.ended();
-    play_(wait);
-    ended = testsupport::eventually([&] { return wait.ended(); }, 30000);
-  }
-  std::vector<std::string> shown;
-  bool waiting_when_shown = false;
-  bool ended = false;
-
- private:
-  std::function<void(platform::LockWait&)> play_;
-};
 
 TEST(FileLockTest, OnAThreadWithAPresenterTheWaitRunsElsewhereAndTheUserMayGiveItUp) {
   const struct Case {

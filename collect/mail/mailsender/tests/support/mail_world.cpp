@@ -40,6 +40,14 @@ void MailWorld::use(const testsupport::SmtpServer& server) {
   save();
 }
 
+std::unique_ptr<testsupport::SmtpServer> MailWorld::use_holding_server() {
+  auto server = testsupport::SmtpServer::start(top / "smtp");
+  if (!server) return nullptr;
+  server->script({"hold 0"});
+  use(*server);
+  return server;
+}
+
 fs::path MailWorld::queue_bytes(const std::string& bytes, const fs::path& folder) {
   char name[64];
   std::snprintf(name, sizeof name, "Send20260102030405%03d.msd", ++serial_);
@@ -124,31 +132,6 @@ std::vector<MimePart> mime_parts(const testsupport::ReceivedMail& mail) {
     start = next == std::string::npos ? next : next + 2;
   }
   return parts;
-}
-
-std::string from_base64(std::string_view text) {
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (char c : text) {
-    const int v = value(c);
-    if (v < 0) continue;
-    bits = bits << 6 | static_cast<unsigned>(v);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
-  return out;
 }
 
 std::string jis_to_utf8(std::string_view text) {

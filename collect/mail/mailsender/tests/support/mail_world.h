@@ -17,6 +17,7 @@
 #include "mailfiles/send_mail_file.h"
 #include "send/send_pass.h"
 #include "testsupport/mail_servers.h"
+#include "testsupport/texts.h"
 
 namespace mailsender_test {
 
@@ -103,6 +104,9 @@ struct MailWorld {
   fs::path settings_file() const { return work / mailfiles::kMailSettingsFileName; }
   // Points the settings at `server` (no POP before SMTP).
   void use(const testsupport::SmtpServer& server);
+  // A server that holds its answer to the end of the first mail's data,
+  // used by the settings (null when it could not start).
+  std::unique_ptr<testsupport::SmtpServer> use_holding_server();
 
   // A send-mail file in `folder` (default: the queue) under the next name
   // "Send<stamp><nnn>.msd".
@@ -146,8 +150,8 @@ struct MimePart {
   std::string body;
 };
 std::vector<MimePart> mime_parts(const testsupport::ReceivedMail& mail);
-// The bytes of a base64 text (line breaks ignored).
-std::string from_base64(std::string_view text);
+// The bytes of a base64 text.
+using testsupport::from_base64;
 // ISO-2022-JP text read back as UTF-8, the code page's own rows included.
 std::string jis_to_utf8(std::string_view text);
 // The subject (or any head value) with its encoded words decoded, as UTF-8.
