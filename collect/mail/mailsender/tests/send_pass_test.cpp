@@ -3,6 +3,7 @@
 // hostile send-mail files, records and the queue folder's rules.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <thread>
 #include <string>
@@ -266,7 +267,9 @@ TEST(SendPass, ServerFailuresTable) {
 
 // A server that checks a mail for long before it answers the end of its
 // data: the answer is waited for longer than any other (ten minutes, as
-// SMTP asks; here longer than an ordinary wait of four seconds).
+// SMTP asks). Beside it runs a pass whose wait for that answer is the
+// ordinary one: once that pass has given up, the first is still waiting,
+// and it delivers the mail when the answer comes.
 TEST(SendPass, TheAnswerToTheEndOfTheDataIsWaitedForLonger) {
   MailWorld world;
   auto server = world.use_holding_server();
@@ -275,11 +278,27 @@ TEST(SendPass, TheAnswerToTheEndOfTheDataIsWaitedForLonger) {
   PassRig rig(world);
   rig.context.socket.waits.idle = std::chrono::seconds(4);
   rig.context.socket.waits.end_of_data = std::chrono::seconds(120);
+  std::atomic<bool> ended{false};
   bool failed = true;
-  std::thread pass([&] { failed = rig.pass.SendQueuedMail(mailsender::kQueueFolder); });
+  std::thread pass([&] {
+    failed = rig.pass.SendQueuedMail(mailsender::kQueueFolder);
+    ended = true;
+  });
   ASSERT_TRUE(server->wait_for_hold());
-  // Past the ordinary wait before the answer comes.
-  std::this_thread::sleep_for(std::chrono::seconds(6));
+
+  MailWorld ordinary_world;
+  auto ordinary_server = ordinary_world.use_holding_server();
+  ASSERT_TRUE(ordinary_server);
+  ordinary_world.queue_mail(MailWorld::simple_mail("given up"));
+  PassRig ordinary(ordinary_world);
+  ordinary.context.socket.waits.idle = rig.context.socket.waits.idle;
+  ordinary.context.socket.waits.end_of_data = rig.context.socket.waits.idle;
+  // Started once the first pass waits: it gives up no sooner than an
+  // ordinary wait after that.
+  EXPECT_TRUE(ordinary.pass.SendQueuedMail(mailsender::kQueueFolder)) << "the ordinary pass gave up";
+  EXPECT_EQ(MailWorld::files_in(ordinary_world.queue).size(), 1u);
+  EXPECT_FALSE(ended) << "the first pass gave up after an ordinary wait";
+
   ASSERT_TRUE(server->release_hold());
   pass.join();
   EXPECT_FALSE(failed) << world.error_log();
