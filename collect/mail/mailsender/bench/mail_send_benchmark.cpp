@@ -120,7 +120,7 @@ void big_attachment(benchmark::State& state) {
   }
   state.counters["peak_rss_growth_mib"] = peak;
   state.counters["arrived"] = static_cast<double>(server->messages().size());
-  if (server->messages().size() != state.iterations()) {
+  if (server->messages().size() != static_cast<std::size_t>(state.iterations())) {
     std::fprintf(stderr, "%s", world.error_log().c_str());
     state.SkipWithError("mails did not arrive");
   }
