@@ -171,10 +171,13 @@ void sync_folder(const Path& dir) {
 // The name replace() writes `name` under before the rename.
 std::string temporary_prefix(const Path& target) { return "." + target.filename().string() + ".tmp"; }
 
-// The process id in a temporary's name "<prefix><pid>.<n>", if it is one.
-std::optional<int> writer_of(std::string_view name, std::string_view prefix) {
-  if (!name.starts_with(prefix)) return std::nullopt;
-  const std::string_view rest = name.substr(prefix.size());
+// The process id in a temporary's name "<prefix><pid>.<n><suffix>", if it
+// is one.
+std::optional<int> writer_of(std::string_view name, std::string_view prefix, std::string_view suffix) {
+  if (!name.starts_with(prefix) || !name.ends_with(suffix) || name.size() < prefix.size() + suffix.size()) {
+    return std::nullopt;
+  }
+  const std::string_view rest = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
   const std::size_t dot = rest.find('.');
   if (dot == std::string_view::npos || dot == 0 || dot + 1 == rest.size()) return std::nullopt;
   const auto digits = [](std::string_view text) {
@@ -187,19 +190,23 @@ std::optional<int> writer_of(std::string_view name, std::string_view prefix) {
   return pid;
 }
 
-void remove_temporaries_of_dead_writers(const Path& target) {
-  const std::string prefix = temporary_prefix(target);
-  const Path dir = target.parent_path();
+// Removes the files "<prefix><pid>.<n><suffix>" in `dir` whose writer is no
+// longer running: what a writer killed before it finished left there.
+void remove_files_of_dead_writers(const Path& dir, std::string_view prefix, std::string_view suffix) {
   const int own = static_cast<int>(detail::own_process_id());
   std::error_code ec;
   for (std::filesystem::directory_iterator it(dir.empty() ? Path(".") : dir, ec), end; !ec && it != end;
        it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    const std::optional<int> writer = writer_of(name, prefix);
+    const std::optional<int> writer = writer_of(name, prefix, suffix);
     if (!writer || *writer == own || process_alive(*writer)) continue;
     struct stat info {};
     if (::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(it->path().c_str());
   }
+}
+
+void remove_temporaries_of_dead_writers(const Path& target) {
+  remove_files_of_dead_writers(target.parent_path(), temporary_prefix(target), "");
 }
 
 }  // namespace
@@ -294,6 +301,8 @@ Result<PendingFile> PendingFile::create(const Path& dir, std::string_view stem) 
       stem.find('\0') != std::string_view::npos) {
     return make_error("\"" + std::string(stem) + "\" is not a file name", EINVAL);
   }
+  // A writer killed before it published left its file here for good.
+  remove_files_of_dead_writers(dir, std::string(stem) + ".", ".tmp");
   for (int attempt = 0; attempt < 100; ++attempt) {
     Path temp = dir / (std::string(stem) + "." + std::to_string(::getpid()) + "." +
                        std::to_string(counter++) + ".tmp");

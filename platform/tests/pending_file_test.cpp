@@ -1,10 +1,14 @@
 // New files that get their name only when complete, never over another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/process.h"
+#include "testsupport/child.h"
 #include "testsupport/environment.h"
 
 namespace {
@@ -58,6 +62,49 @@ TEST(PendingFile, UnpublishedFileIsRemovedAndNamesAreChecked) {
   EXPECT_EQ(files_in(dir), 0u);
   EXPECT_FALSE(PendingFile::create(dir, "a/b"));
   EXPECT_FALSE(PendingFile::create(dir / "missing", "mail"));
+}
+
+// A writer killed before it published (a backup's archive, as large as
+// the backup) leaves its file; the next file of that stem removes it, and
+// never one of a writer at work or of another stem.
+TEST(PendingFile, WhatWritersNoLongerRunningLeftGoesWithTheNextOfItsStem) {
+  testsupport::Child ended([] { return 0; });
+  ASSERT_EQ(ended.wait(), 0);
+  const std::string dead = std::to_string(ended.pid());
+  testsupport::Pipe go;
+  testsupport::Child running([&] { return go.receive(60000) ? 0 : 1; });
+  const std::string live = std::to_string(running.pid());
+  const std::string own = std::to_string(platform::current_pid());
+  const struct {
+    std::string name;
+    bool stays;
+  } cases[] = {
+      {"PCBackup.tvk." + dead + ".0.tmp", false},
+      {"PCBackup.tvk." + dead + ".12.tmp", false},
+      {"PCBackup.tvk." + live + ".0.tmp", true},   // a writer at work
+      {"PCBackup.tvk." + own + ".9.tmp", true},    // this process's own
+      {"PCBackup.exe." + dead + ".0.tmp", true},   // another stem's
+      {"PCBackup.tvk." + dead + ".0", true},       // not a name the writer gives
+      {"PCBackup.tvk." + dead + ".tmp", true},
+      {"PCBackup.tvk.x.0.tmp", true},
+      {"PCBackup.tvk", true},
+  };
+  const fs::path dir = testsupport::make_temp_dir("pending");
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    testsupport::write_file(dir / c.name, "half an archive");
+    if (c.stays) expected.push_back(c.name);
+  }
+  auto file = PendingFile::create(dir, "PCBackup.tvk");
+  ASSERT_TRUE(file);
+  expected.push_back(file->temporary_path().filename().string());
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, expected);
+  go.send();
+  EXPECT_EQ(running.wait(), 0);
 }
 
 }  // namespace

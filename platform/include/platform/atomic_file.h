@@ -51,7 +51,9 @@ PLATFORM_API Status update(const Path& file, const Change& change,
 // real name only when complete, never in place of a file that exists: a
 // reader that looks for the real names never sees half a file, and two
 // writers never take one name. The temporary file is owner-only, named
-// "<stem>.<process id>.<n>.tmp", and removed unless it was published.
+// "<stem>.<process id>.<n>.tmp", and removed unless it was published; the
+// next create() of the same stem removes what writers no longer running
+// left under it.
 class PLATFORM_API PendingFile {
  public:
   static Result<PendingFile> create(const Path& dir, std::string_view stem);
