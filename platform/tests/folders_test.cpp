@@ -138,3 +138,18 @@ TEST(Folders, ModulePathNamesTheFileThatHoldsAnAddress) {
   EXPECT_EQ(platform::module_path(&g_data_of_this_program), platform::executable_path());
   EXPECT_EQ(platform::module_path(nullptr), std::filesystem::path());
 }
+
+// The install folder: PLCSUITE_INSTALL_DIR where it is set, else the
+// folder the suite's libraries were loaded from.
+TEST(Folders, TheInstallFolderIsTheVariableBeforeTheLibrarysFolder) {
+  const fs::path named = testsupport::make_temp_dir("install");
+  Child child([&] {
+    ::setenv("PLCSUITE_INSTALL_DIR", named.c_str(), 1);
+    if (platform::install_dir() != named) return 1;
+    ::unsetenv("PLCSUITE_INSTALL_DIR");
+    const auto library = platform::module_path(reinterpret_cast<const void*>(&platform::install_dir));
+    if (library.empty() || platform::install_dir() != library.parent_path()) return 2;
+    return 0;
+  });
+  EXPECT_EQ(child.wait(), 0);
+}

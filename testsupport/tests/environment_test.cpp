@@ -2,12 +2,16 @@
 // whatever the shell that started it exported.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "platform/process.h"
 #include "testsupport/child.h"
 #include "testsupport/environment.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -70,6 +74,25 @@ TEST(TestWorld, IsTheProcessOwnEvenWhenTheShellExportedOne) {
   EXPECT_NE(one.substr(0, one.find('\n')), two.substr(0, two.find('\n'))) << "one root for both";
   EXPECT_NE(one.substr(one.find('\n')), two.substr(two.find('\n'))) << "one namespace for both";
   EXPECT_FALSE(std::filesystem::exists(shell_root / "mark"));
+}
+
+// A program a test started and left running (a failed assertion skipped
+// its end, or it outlived the shell that started it) ends with the test.
+TEST(TestWorld, ProgramsLeftRunningEndWithTheTest) {
+  const std::filesystem::path marks = testsupport::make_temp_dir("left");
+  testsupport::Child test_process([&] {
+    testsupport::set_up_test_environment();
+    // The shell ends at once; the program it started runs on alone.
+    auto shell = platform::Process::start("/bin/sh", {"-c", "sleep 600 & echo $! > \"$0\"", (marks / "pid").string()});
+    if (!shell || shell->wait(30000) != std::optional<int>(0)) return 1;
+    testsupport::tear_down_test_environment();
+    return 0;
+  });
+  ASSERT_EQ(test_process.wait(), 0);
+  const int left = std::stoi(testsupport::read_file(marks / "pid"));
+  const bool ended = testsupport::eventually([&] { return !platform::process_alive(left); }, 30000);
+  if (!ended) ::kill(left, SIGKILL);
+  EXPECT_TRUE(ended) << "the program the test left runs on";
 }
 
 }  // namespace

@@ -15,15 +15,16 @@ namespace {
 namespace fs = std::filesystem;
 
 std::optional<int> run_charchange(const fs::path& install, const std::string& result, const fs::path& record,
-                                  const fs::path& errors = {}) {
+                                  const fs::path& errors = {}, const std::vector<std::string>& words = {}) {
   platform::StartOptions options;
   options.env = {{"PLCSUITE_INSTALL_DIR", install.string()},
                  {"CHARCHANGE_RESULT", result},
                  {"CHARCHANGE_RECORD", record.string()}};
-  std::vector<std::string> args;
+  std::vector<std::string> args = words;
   fs::path program = testsupport::built_program("charchange");
   if (!errors.empty()) {  // standard error into a file, through a shell
-    args = {"-c", "exec \"$0\" 2>\"$1\"", program.string(), errors.string()};
+    args = {"-c", "e=$1; shift; exec \"$0\" \"$@\" 2>\"$e\"", program.string(), errors.string()};
+    args.insert(args.end(), words.begin(), words.end());
     program = "/bin/sh";
   }
   auto process = platform::Process::start(program, args, options);
@@ -54,6 +55,33 @@ TEST(Charchange, ExitsWithThePositiveResultsOfTheLibrary) {
     const std::string said = testsupport::read_file(errors);
     EXPECT_EQ(said.empty(), *c.said == '\0') << said;
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
+  }
+}
+
+// A command line it does not take ends before the library runs, with a
+// code no result of the library shares (the usual 2 is one of them).
+TEST(Charchange, AnUnknownOptionHasAnExitCodeOfItsOwn) {
+  const fs::path folder = testsupport::make_temp_dir("record");
+  const fs::path record = folder / "args.txt";
+  const fs::path errors = folder / "errors.txt";
+  const struct {
+    std::vector<std::string> words;
+    int exit_code;
+    const char* said;  // on standard error
+  } cases[] = {
+      {{"--help"}, 0, ""},
+      {{"-h"}, 0, ""},
+      {{"--no-such-option"}, 125, "unknown option --no-such-option"},
+      {{"-x"}, 125, "unknown option -x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    fs::remove(record);
+    EXPECT_EQ(run_charchange(CHARCHANGE_STANDIN_DIR, "2", record, errors, c.words), std::optional<int>(c.exit_code));
+    EXPECT_FALSE(fs::exists(record)) << "the library ran";
+    const std::string said = testsupport::read_file(errors);
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    if (*c.said != '\0') EXPECT_NE(said.find("usage: charchange"), std::string::npos) << said;
   }
 }
 
