@@ -501,9 +501,15 @@ TEST_F(RunningAppTest, NoWorkerStepRunsBesideAJobAndNestedHoldsKeepTheWorkerHeld
 // each close notes whether W_EVENT.PLC was written by then.
 class SilentExchange : public plctools::CallRecorder {
  public:
+  // With `answered_when`, the exchange gives up only once it holds (a PLC
+  // that does not answer at all, for longer than any time limit).
   SilentExchange(plctools::Tools& inner, CallKind silent, std::function<void()> meanwhile,
-                 std::filesystem::path event_file)
-      : CallRecorder(inner), silent_(silent), meanwhile_(std::move(meanwhile)), event_file_(std::move(event_file)) {}
+                 std::filesystem::path event_file, std::function<bool()> answered_when = nullptr)
+      : CallRecorder(inner),
+        silent_(silent),
+        meanwhile_(std::move(meanwhile)),
+        event_file_(std::move(event_file)),
+        answered_when_(std::move(answered_when)) {}
 
   int read_link_area(plctools::PlcWorkBlock* work, std::int16_t* link_table, plctools::OpenRecord* open,
                      int own_index) override {
@@ -527,11 +533,20 @@ class SilentExchange : public plctools::CallRecorder {
   int fail() {
     ++silent_exchanges;
     if (meanwhile_) std::exchange(meanwhile_, nullptr)();
+    if (answered_when_) gave_up_in_time = testsupport::eventually(answered_when_, kGiveUpMs);
     return plclink::kErrNoReply;
   }
+
+ public:
+  // How long a hanging exchange waits at most, far beyond a close's time.
+  static constexpr std::uint32_t kGiveUpMs = 20000;
+  std::atomic<bool> gave_up_in_time{false};
+
+ private:
   CallKind silent_;
   std::function<void()> meanwhile_;
   std::filesystem::path event_file_;
+  std::function<bool()> answered_when_;
 };
 
 class CloseTest : public StartedAppTest {
@@ -618,6 +633,39 @@ TEST_F(CloseTest, AsksForACloseDuringAnExchangeEndItsPassTheEventStatesComingFir
     sheet_.reset();
     loop_.run();  // takes back the close's quit: the loop serves the next case
   }
+}
+
+TEST_F(CloseTest, AnExchangeThatOutlastsTheCloseEndsTheProcessWithTheEventStatesSaved) {
+  // The PLC does not answer at all: the link-area read under way outlasts
+  // the close's time, and the close ends the process then, with
+  // W_EVENT.PLC written and the give-up in Message.log.
+  app_->close_bound_ms = 200;
+  std::error_code ec;
+  fs::remove(event_file(), ec);
+  ASSERT_TRUE(SheetSetEvent(21, 1) == sheetlink::kOk);
+  std::atomic<bool> saved_when_ended{false};
+  SilentExchange silent(
+      *memory_, CallKind::read_link_area, [&] { app_->RequestClose(); }, event_file(),
+      [&] {
+        if (env_.ended_now.load() == -1) return false;
+        saved_when_ended = fs::exists(event_file());
+        return true;
+      });
+  plctools::set_tools(&silent);
+  env_.ticks += 1001;
+  app_->OnMainTick();
+  EXPECT_TRUE(silent.gave_up_in_time.load())
+      << "the process was not ended while the exchange waited";
+  EXPECT_EQ(env_.ended_now.load(), 0);
+  EXPECT_TRUE(saved_when_ended.load());
+  if (fs::exists(event_file())) EXPECT_EQ(testsupport::read_file(event_file())[21], 1);
+  EXPECT_NE(message_log().find("App Close[292:"), std::string::npos) << message_log();
+  // The exchange that came back at last is followed by none.
+  EXPECT_TRUE(closed());
+  EXPECT_EQ(silent.silent_exchanges.load(), 1);
+  EXPECT_EQ(silent.count(CallKind::check_station), 0);
+  plctools::set_tools(recorder_.get());
+  EXPECT_EQ(app_->ExitInstance(), 0);
 }
 
 }  // namespace

@@ -592,7 +592,8 @@ bool run_bounded(std::function<void()> work, std::uint32_t wait_ms) {
 
 std::chrono::steady_clock::time_point CTavroApp::CloseDeadline() {
   using clock = std::chrono::steady_clock;
-  const clock::rep wanted = (clock::now() + std::chrono::milliseconds(kCloseBoundMs)).time_since_epoch().count();
+  const clock::rep wanted =
+      (clock::now() + std::chrono::milliseconds(close_bound_ms)).time_since_epoch().count();
   clock::rep set = 0;
   // The first to ask for the close sets its end.
   close_deadline_.compare_exchange_strong(set, wanted);
@@ -602,7 +603,7 @@ std::chrono::steady_clock::time_point CTavroApp::CloseDeadline() {
 std::uint32_t CTavroApp::CloseTimeLeft() const {
   using clock = std::chrono::steady_clock;
   const clock::rep deadline = close_deadline_.load();
-  if (deadline == 0) return kCloseBoundMs;
+  if (deadline == 0) return close_bound_ms;
   const auto left = clock::time_point(clock::duration(deadline)) - clock::now();
   if (left <= clock::duration::zero()) return 0;
   return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count());

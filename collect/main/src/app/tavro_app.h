@@ -150,6 +150,9 @@ class CTavroApp {
   // time: the process must end without running the destructors of what
   // that thread still uses.
   bool left_threads_behind() const { return left_behind_; }
+  // How long a close waits in all (kCloseBoundMs); a test shortens it
+  // before asking for a close.
+  std::uint32_t close_bound_ms = kCloseBoundMs;
 
   // The frame's window procedure for the messages that reach its endpoint.
   std::int32_t OnFrameMessage(const platform::IncomingMessage& message);
