@@ -12,11 +12,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "editor_qt_testing.h"
 #include "editor_testing.h"
 #include "editorshared/startup.h"
 #include "mkwork/work_folder.h"
+#include "platform/folders.h"
 #include "platform/profile.h"
 #include "qt/ether_editor.h"
 #include "records/ether_records.h"
@@ -130,6 +132,37 @@ TEST_F(EtherWindows, NoAndCancelAtTheCloseLeaveTheFileAndKeepTheWidths) {
   EXPECT_TRUE(window()->close());
   EXPECT_EQ(prompts_.asked.size(), 2u);
   EXPECT_EQ(testsupport::read_file(ether_file()), before);
+}
+
+TEST_F(EtherWindows, NarrowWidthsAnEarlierCloseStoredAreWidenedToTheirCells) {
+  // An earlier version shipped widths that cut the station number, IPUNIT
+  // and the port, and every close copied them into the user's file; a
+  // width the user chose wider than its cells stays as it is.
+  write_stations(0, 6000, 5000, true);
+  ASSERT_TRUE(platform::ensure_dir(user_columns_file().parent_path()));
+  ASSERT_TRUE(platform::profile::write_values(user_columns_file(), {{"ListView", "Width0", "30"},
+                                                                    {"ListView", "Width1", "222"},
+                                                                    {"ListView", "Width5", "20"},
+                                                                    {"ListView", "Width9", "20"}}));
+  open();
+  QTreeWidget* lines = list();
+  ASSERT_EQ(lines->topLevelItemCount(), 254);
+  EXPECT_EQ(lines->columnWidth(1), 222);
+  for (int column : {0, 5, 9}) {
+    int needed = 0;
+    for (int row = 0; row < lines->topLevelItemCount(); ++row) {
+      needed = std::max(needed, lines->sizeHintForIndex(lines->model()->index(row, column)).width());
+    }
+    EXPECT_GE(lines->columnWidth(column), needed) << "column " << column;
+  }
+  // The close keeps the widened widths, not the narrow ones again.
+  EXPECT_TRUE(window()->close());
+  for (int column : {0, 5, 9}) {
+    const std::string key = "Width" + std::to_string(column);
+    EXPECT_EQ(platform::profile::get_string(user_columns_file(), "ListView", key, ""),
+              std::to_string(lines->columnWidth(column)))
+        << key;
+  }
 }
 
 TEST_F(EtherWindows, PagingStoresThePageAndAnAddressPartStaysBelow256) {

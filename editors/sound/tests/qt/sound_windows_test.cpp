@@ -71,6 +71,11 @@ TEST_F(SoundWindows, AStartWithoutAFileAndYesAtTheCloseWriteTheBlankFile) {
   std::filesystem::remove(data_file());
   open();
   EXPECT_EQ(list()->count(), 100);
+  // A line shows its visible columns only: the fields after them (the
+  // sound file's path) would show their first bytes at the list's edge.
+  const QString whole = list()->item(0)->data(editorshared::kWholeLineRole).toString();
+  ASSERT_GT(whole.size(), 92);
+  EXPECT_EQ(list()->item(0)->text().toStdString(), whole.left(92).toStdString());
   prompts_.answers = {Answer::yes};
   EXPECT_TRUE(window()->close());
   ASSERT_EQ(prompts_.asked.size(), 1u);
