@@ -462,6 +462,24 @@ TEST(SendPass, LastingConnectionFailureIsLoggedOnceAndTriedOnceAMinute) {
   server->stop();
   EXPECT_TRUE(rig.pass.SendQueuedMail(mailsender::kQueueFolder));
   EXPECT_EQ(entries(world.error_log()), 2);
+  // A pass that reaches the server gets through even when its one mail
+  // fails for a file of its own: the failure after it is logged again.
+  auto other = SmtpServer::start(world.top / "smtp-other");
+  ASSERT_TRUE(other);
+  rig.settings.smtp_port = other->port();
+  // Only the failing mail waits (one that went would get the pass through).
+  for (const std::string& name : MailWorld::files_in(world.queue)) fs::remove(world.queue / name);
+  mailfiles::SendMail missing = MailWorld::simple_mail("missing");
+  missing.attachments = (world.top / "gone.csv").string();
+  world.queue_mail(missing);
+  rig.clock.advance(std::chrono::seconds(61));
+  EXPECT_TRUE(rig.pass.SendQueuedMail(mailsender::kQueueFolder));
+  EXPECT_EQ(entries(world.error_log()), 3);  // the attachment
+  EXPECT_TRUE(MailWorld::files_in(world.queue).empty());
+  other->stop();
+  world.queue_mail(MailWorld::simple_mail("after"));
+  EXPECT_TRUE(rig.pass.SendQueuedMail(mailsender::kQueueFolder));
+  EXPECT_EQ(entries(world.error_log()), 4) << world.error_log();
 }
 
 TEST(SendPass, PopBeforeSmtp) {
