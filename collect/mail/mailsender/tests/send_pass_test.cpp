@@ -16,6 +16,7 @@
 #include "testsupport/child.h"
 #include "testsupport/environment.h"
 #include "testsupport/mail_servers.h"
+#include "testsupport/wait.h"
 
 namespace {
 
@@ -308,9 +309,10 @@ TEST(SendPass, TheAnswerToTheEndOfTheDataIsWaitedForLonger) {
 }
 
 // An answer that does not come within the wait: the connection is never
-// used again (a late answer would be read as the next mail's), the mails
-// wait, and every attempt at a mail carries its one Message-ID, so that the
-// receiver can drop the copy the server kept of the first.
+// used again (a late answer would be read as the next mail's, and not even
+// a goodbye goes over it, whose answer would queue behind the one held),
+// the mails wait, and every attempt at a mail carries its one Message-ID,
+// so that the receiver can drop the copy the server kept of the first.
 TEST(SendPass, AConnectionWhoseAnswerTimedOutIsNotUsedAgain) {
   MailWorld world;
   auto server = world.use_holding_server();
@@ -319,10 +321,23 @@ TEST(SendPass, AConnectionWhoseAnswerTimedOutIsNotUsedAgain) {
   world.queue_mail(MailWorld::simple_mail("two"));
   PassRig rig(world);
   rig.context.socket.waits.end_of_data = std::chrono::seconds(1);
-  EXPECT_TRUE(rig.pass.SendQueuedMail(mailsender::kQueueFolder));
-  EXPECT_EQ(MailWorld::files_in(world.queue).size(), 2u);
+  // Any other answer is waited for as long as the server may hold one.
+  rig.context.socket.waits.idle = std::chrono::minutes(10);
+  std::atomic<bool> ended{false};
+  bool failed = false;
+  std::thread pass([&] {
+    failed = rig.pass.SendQueuedMail(mailsender::kQueueFolder);
+    ended = true;
+  });
+  // The pass ends while the server still holds mail one's answer.
+  const bool ended_while_held = testsupport::eventually([&] { return ended.load(); }, 60000);
   // The late answer: the server keeps mail one.
-  ASSERT_TRUE(server->release_hold());
+  const bool released = server->release_hold();
+  pass.join();
+  EXPECT_TRUE(ended_while_held) << "the pass waited on the connection whose answer timed out";
+  ASSERT_TRUE(released);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(MailWorld::files_in(world.queue).size(), 2u);
   ASSERT_TRUE(server->wait_for_messages(1));
   rig.clock.advance(std::chrono::seconds(61));
   rig.context.socket.waits = mailsender::Waits{};
@@ -447,6 +462,24 @@ TEST(SendPass, LastingConnectionFailureIsLoggedOnceAndTriedOnceAMinute) {
   server->stop();
   EXPECT_TRUE(rig.pass.SendQueuedMail(mailsender::kQueueFolder));
   EXPECT_EQ(entries(world.error_log()), 2);
+  // A pass that reaches the server gets through even when its one mail
+  // fails for a file of its own: the failure after it is logged again.
+  auto other = SmtpServer::start(world.top / "smtp-other");
+  ASSERT_TRUE(other);
+  rig.settings.smtp_port = other->port();
+  // Only the failing mail waits (one that went would get the pass through).
+  for (const std::string& name : MailWorld::files_in(world.queue)) fs::remove(world.queue / name);
+  mailfiles::SendMail missing = MailWorld::simple_mail("missing");
+  missing.attachments = (world.top / "gone.csv").string();
+  world.queue_mail(missing);
+  rig.clock.advance(std::chrono::seconds(61));
+  EXPECT_TRUE(rig.pass.SendQueuedMail(mailsender::kQueueFolder));
+  EXPECT_EQ(entries(world.error_log()), 3);  // the attachment
+  EXPECT_TRUE(MailWorld::files_in(world.queue).empty());
+  other->stop();
+  world.queue_mail(MailWorld::simple_mail("after"));
+  EXPECT_TRUE(rig.pass.SendQueuedMail(mailsender::kQueueFolder));
+  EXPECT_EQ(entries(world.error_log()), 4) << world.error_log();
 }
 
 TEST(SendPass, PopBeforeSmtp) {
