@@ -186,11 +186,25 @@ class ScreenKeeper final : public QObject {
     wanted.setX(std::max(room.left(), std::min(wanted.x(), room.right() + 1 - frame.width())));
     wanted.setY(std::max(room.top(), std::min(wanted.y(), room.bottom() + 1 - frame.height())));
     const bool framed = frame != window_->geometry();
+    // A reading taken while the manager frames the window is no place to
+    // move from or to settle at: a move asked on it comes back after the
+    // window was seen in its place, a title bar off.
+    if (framed && !frame_known()) return;
     if (wanted != frame.topLeft()) {
       window_->move(wanted);
     } else if (framed || (!frames_drawn() && changes_ >= kChangesWatched)) {
       set_opening(false);
     }
+  }
+
+  // Whether the frame read now lies around the window as a frame does.
+  // While the manager frames it, the window reads for a moment with its
+  // inside at its new frame's corner, (0,0), or with a frame whose size
+  // is known before its corner is.
+  bool frame_known() const {
+    const QRect frame = window_->frameGeometry();
+    const QRect inside = window_->geometry();
+    return frame.contains(inside) && frame.topLeft() != inside.topLeft() && inside.topLeft() != QPoint(0, 0);
   }
 
   bool on_screen() const {
