@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QListView>
 #include <QSplitter>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 #include <QFontMetrics>
@@ -200,11 +201,22 @@ class ScreenKeeper final : public QObject {
   // Whether the frame read now lies around the window as a frame does.
   // While the manager frames it, the window reads for a moment with its
   // inside at its new frame's corner, (0,0), or with a frame whose size
-  // is known before its corner is.
-  bool frame_known() const {
+  // is known before its corner is. An inside at (0,0) is also where the
+  // manager really puts a window asked to stand at the screen's corner
+  // before its frame was known: that reading is taken once it has stayed.
+  bool frame_known() {
     const QRect frame = window_->frameGeometry();
     const QRect inside = window_->geometry();
-    return frame.contains(inside) && frame.topLeft() != inside.topLeft() && inside.topLeft() != QPoint(0, 0);
+    if (!frame.contains(inside) || frame.topLeft() == inside.topLeft()) {
+      corner_seen_.invalidate();
+      return false;
+    }
+    if (inside.topLeft() != QPoint(0, 0)) {
+      corner_seen_.invalidate();
+      return true;
+    }
+    if (!corner_seen_.isValid()) corner_seen_.start();
+    return corner_seen_.elapsed() >= kCornerStaysMs;
   }
 
   bool on_screen() const {
@@ -232,11 +244,13 @@ class ScreenKeeper final : public QObject {
   }
 
   static constexpr int kLookMs = 50;
+  static constexpr int kCornerStaysMs = 200;
   static constexpr int kLooks = 100;
 
   QWidget* window_;
   std::optional<QPoint> wanted_;
   QTimer look_;
+  QElapsedTimer corner_seen_;
   int looks_ = 0;
   bool opening_ = false;
   int changes_ = 0;
