@@ -158,31 +158,43 @@ void open_type_change(WindowProbe& p) {
                  "IPUNIT_TIMEOUT=15\nCONTIME=60\nTHREAD=16\n");
   plclink::OpenRecord record = world.record("RUN", p.language_code());
   auto place = std::make_shared<QPoint>();
-  p.expect_window("130", {}, [place](QWidget* dialog) {
-    *place = dialog->frameGeometry().topLeft();
+  auto serial = std::make_shared<QString>();
+  // Chooses the network type shown as `text` in the dialog's box.
+  auto choose = [](QWidget* dialog, const QString& text) {
     auto* box = dialog->findChild<QComboBox*>("1116");
     ASSERT_NE(box, nullptr);
-    const int ethernet = box->findText("Ethernet", Qt::MatchContains);
-    ASSERT_GE(ethernet, 0);
-    box->setCurrentIndex(ethernet);
-    Q_EMIT box->activated(ethernet);
+    const int kind = box->findText(text, Qt::MatchContains);
+    ASSERT_GE(kind, 0) << text.toStdString();
+    box->setCurrentIndex(kind);
+    Q_EMIT box->activated(kind);
+  };
+  // Where the first one was, as far as the screen has room for this one's
+  // size: under a window manager too, checked once its keeper has it
+  // placed (the probe waits for that before each step).
+  const Step in_place{"in the first one's place", [place](QWidget* dialog) {
+                        const QRect room = QApplication::primaryScreen()->availableGeometry();
+                        const QRect frame = dialog->frameGeometry();
+                        const QPoint expected(
+                            std::max(room.left(), std::min(place->x(), room.right() + 1 - frame.width())),
+                            std::max(room.top(), std::min(place->y(), room.bottom() + 1 - frame.height())));
+                        EXPECT_EQ(frame.topLeft(), expected) << "the dialog of the other kind moved";
+                      }};
+  // Back and forth: no change moves the dialog. Each dialog is looked for
+  // once the one before it has gone (the probe looks for all it expects at
+  // once, and two of them have the same name).
+  WindowProbe* probe = &p;
+  p.expect_window("130", {}, [=](QWidget* first) {
+    *place = first->frameGeometry().topLeft();
+    if (auto* box = first->findChild<QComboBox*>("1116")) *serial = box->currentText();
+    probe->expect_window("164", {in_place}, [=](QWidget* second) {
+      probe->expect_window("130", {in_place}, [=](QWidget* third) {
+        probe->expect_window("164", {in_place});
+        choose(third, "Ethernet");
+      });
+      choose(second, *serial);
+    });
+    choose(first, "Ethernet");
   });
-  p.expect_window("164", {{"in the first one's place", [place](QWidget* dialog) {
-                             // Where the first one was, as far as the screen
-                             // has room for the second one's size.
-                             // Under a window manager its moves come one
-                             // after the other, and now and then a frame is
-                             // misread: the place is compared on the
-                             // offscreen screen only.
-                             if (under_window_manager()) return;
-                             const QRect room = QApplication::primaryScreen()->availableGeometry();
-                             auto expected = [&] {
-                               const QRect frame = dialog->frameGeometry();
-                               return QPoint(std::max(room.left(), std::min(place->x(), room.right() + 1 - frame.width())),
-                                             std::max(room.top(), std::min(place->y(), room.bottom() + 1 - frame.height())));
-                             };
-                             EXPECT_EQ(dialog->frameGeometry().topLeft(), expected()) << "the dialog of the other kind moved";
-                           }}});
   std::array<std::int16_t, 17> kinds{};
   kinds[kVolka] = 1;
   kinds[kEthernet] = 1;

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QListView>
 #include <QSplitter>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 #include <QFontMetrics>
@@ -186,11 +187,36 @@ class ScreenKeeper final : public QObject {
     wanted.setX(std::max(room.left(), std::min(wanted.x(), room.right() + 1 - frame.width())));
     wanted.setY(std::max(room.top(), std::min(wanted.y(), room.bottom() + 1 - frame.height())));
     const bool framed = frame != window_->geometry();
+    // A reading taken while the manager frames the window is no place to
+    // move from or to settle at: a move asked on it comes back after the
+    // window was seen in its place, a title bar off.
+    if (framed && !frame_known()) return;
     if (wanted != frame.topLeft()) {
       window_->move(wanted);
     } else if (framed || (!frames_drawn() && changes_ >= kChangesWatched)) {
       set_opening(false);
     }
+  }
+
+  // Whether the frame read now lies around the window as a frame does.
+  // While the manager frames it, the window reads for a moment with its
+  // inside at its new frame's corner, (0,0), or with a frame whose size
+  // is known before its corner is. An inside at (0,0) is also where the
+  // manager really puts a window asked to stand at the screen's corner
+  // before its frame was known: that reading is taken once it has stayed.
+  bool frame_known() {
+    const QRect frame = window_->frameGeometry();
+    const QRect inside = window_->geometry();
+    if (!frame.contains(inside) || frame.topLeft() == inside.topLeft()) {
+      corner_seen_.invalidate();
+      return false;
+    }
+    if (inside.topLeft() != QPoint(0, 0)) {
+      corner_seen_.invalidate();
+      return true;
+    }
+    if (!corner_seen_.isValid()) corner_seen_.start();
+    return corner_seen_.elapsed() >= kCornerStaysMs;
   }
 
   bool on_screen() const {
@@ -218,11 +244,13 @@ class ScreenKeeper final : public QObject {
   }
 
   static constexpr int kLookMs = 50;
+  static constexpr int kCornerStaysMs = 200;
   static constexpr int kLooks = 100;
 
   QWidget* window_;
   std::optional<QPoint> wanted_;
   QTimer look_;
+  QElapsedTimer corner_seen_;
   int looks_ = 0;
   bool opening_ = false;
   int changes_ = 0;
