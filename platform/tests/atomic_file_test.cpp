@@ -18,6 +18,7 @@
 #include "testsupport/environment.h"
 #include "testsupport/lock_wait_presenter.h"
 #include "testsupport/wait.h"
+#include "writer_pids.h"
 
 namespace {
 
@@ -26,21 +27,13 @@ using testsupport::PlayedPresenter;
 namespace fs = std::filesystem;
 namespace atomic_file = platform::atomic_file;
 
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using platform_test::names_in;
 
 TEST(AtomicFile, TemporariesOfWritersNoLongerRunningGoWithTheNextWrite) {
-  testsupport::Child ended([] { return 0; });
-  ASSERT_EQ(ended.wait(), 0);
-  const std::string dead = std::to_string(ended.pid());
-  testsupport::Pipe go;
-  testsupport::Child running([&] { return go.receive(60000) ? 0 : 1; });
-  const std::string live = std::to_string(running.pid());
-  const std::string own = std::to_string(platform::current_pid());
+  const platform_test::WriterPids pids;
+  const std::string& dead = pids.dead;
+  const std::string& live = pids.live;
+  const std::string& own = pids.own;
 
   const struct {
     std::string name;
@@ -75,8 +68,6 @@ TEST(AtomicFile, TemporariesOfWritersNoLongerRunningGoWithTheNextWrite) {
     }
     EXPECT_EQ(names_in(dir), expected);
   }
-  go.send();
-  EXPECT_EQ(running.wait(), 0);
 }
 
 // A linked settings file is written where it really lies: so are its

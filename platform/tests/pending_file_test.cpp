@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
-#include "platform/process.h"
-#include "testsupport/child.h"
 #include "testsupport/environment.h"
+#include "writer_pids.h"
 
 namespace {
 
@@ -68,13 +67,10 @@ TEST(PendingFile, UnpublishedFileIsRemovedAndNamesAreChecked) {
 // the backup) leaves its file; the next file of that stem removes it, and
 // never one of a writer at work or of another stem.
 TEST(PendingFile, WhatWritersNoLongerRunningLeftGoesWithTheNextOfItsStem) {
-  testsupport::Child ended([] { return 0; });
-  ASSERT_EQ(ended.wait(), 0);
-  const std::string dead = std::to_string(ended.pid());
-  testsupport::Pipe go;
-  testsupport::Child running([&] { return go.receive(60000) ? 0 : 1; });
-  const std::string live = std::to_string(running.pid());
-  const std::string own = std::to_string(platform::current_pid());
+  const platform_test::WriterPids pids;
+  const std::string& dead = pids.dead;
+  const std::string& live = pids.live;
+  const std::string& own = pids.own;
   const struct {
     std::string name;
     bool stays;
@@ -99,12 +95,7 @@ TEST(PendingFile, WhatWritersNoLongerRunningLeftGoesWithTheNextOfItsStem) {
   ASSERT_TRUE(file);
   expected.push_back(file->temporary_path().filename().string());
   std::sort(expected.begin(), expected.end());
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, expected);
-  go.send();
-  EXPECT_EQ(running.wait(), 0);
+  EXPECT_EQ(platform_test::names_in(dir), expected);
 }
 
 }  // namespace
