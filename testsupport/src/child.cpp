@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "platform/folders.h"
@@ -52,7 +55,59 @@ void Pipe::close_write() {
   fds_[1] = -1;
 }
 
+namespace {
+
+// Calls the allocator makes while it may hold its own locks.
+bool allocator_call(long call) {
+  return call == SYS_mmap || call == SYS_munmap || call == SYS_mprotect || call == SYS_mremap ||
+         call == SYS_madvise;
+}
+
+std::string first_line(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// True when every thread of this process but the calling one sleeps in a
+// call of the kernel that no allocator makes (or is ending).
+bool other_threads_asleep() {
+  const std::string self = std::to_string(::gettid());
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    if (entry.path().filename() == self) continue;
+    const std::string stat = first_line(entry.path() / "stat");
+    const auto at = stat.rfind(") ");
+    if (at == std::string::npos || at + 2 >= stat.size()) return false;
+    const char state = stat[at + 2];
+    if (state == 'Z' || state == 'X') continue;  // it is ending
+    if (state != 'S') return false;
+    const std::string call = first_line(entry.path() / "syscall");
+    char* end = nullptr;
+    const long number = std::strtol(call.c_str(), &end, 10);
+    if (end == call.c_str() || number < 0 || allocator_call(number)) return false;
+  }
+  return !error;
+}
+
+// A forked child has the forking thread only: a lock another thread held
+// at the fork stays held in the child for good. The sanitizers' allocator
+// does not take its locks around a fork, so a child forked while another
+// thread of the test (a simulator's, a server's) was taking memory could
+// hang at its own first allocation. The fork waits, briefly, until the
+// other threads sleep.
+void wait_for_other_threads_to_sleep() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!other_threads_asleep() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+}  // namespace
+
 Child::Child(std::function<int()> body) {
+  wait_for_other_threads_to_sleep();
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <latch>
 #include <thread>
 
 #include "front_end.h"
@@ -49,6 +50,7 @@ class BoardFrontEnd : public FrontEnd {
   BoardFrontEnd(const FrontEndContext& context, platform::LocalListener listener)
       : context_(context), listener_(std::move(listener)) {
     accept_thread_ = std::thread([this] { accept_loop(); });
+    serving_.wait();
   }
   ~BoardFrontEnd() override { stop(); }
 
@@ -64,6 +66,7 @@ class BoardFrontEnd : public FrontEnd {
 
  private:
   void accept_loop() {
+    serving_.count_down();
     while (!stopping_) {
       auto accepted = listener_.accept(kPollMs);
       if (!accepted) continue;
@@ -79,6 +82,7 @@ class BoardFrontEnd : public FrontEnd {
   FrontEndContext context_;
   platform::LocalListener listener_;
   std::atomic<bool> stopping_{false};
+  std::latch serving_{1};  // the thread runs
   std::thread accept_thread_;
   std::list<std::thread> connections_;  // only the accepting thread adds to it
 };

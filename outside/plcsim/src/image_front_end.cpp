@@ -2,6 +2,7 @@
 // one after the other, each frame (up to a CR that no ESC protects)
 // answered by the ImageDevice.
 #include <string>
+#include <latch>
 #include <thread>
 
 #include "front_end.h"
@@ -35,6 +36,7 @@ class ImageFrontEnd : public FrontEnd {
   ImageFrontEnd(ImageDevice& device, platform::TcpListener listener)
       : device_(device), listener_(std::move(listener)) {
     thread_ = std::thread([this] { run(); });
+    serving_.wait();
   }
   ~ImageFrontEnd() override { stop(); }
 
@@ -46,6 +48,7 @@ class ImageFrontEnd : public FrontEnd {
 
  private:
   void run() {
+    serving_.count_down();
     while (!stopping_) {
       auto socket = listener_.accept(kPollMs);
       if (!socket) continue;
@@ -75,6 +78,7 @@ class ImageFrontEnd : public FrontEnd {
   ImageDevice& device_;
   platform::TcpListener listener_;
   std::atomic<bool> stopping_{false};
+  std::latch serving_{1};  // the thread runs
   std::thread thread_;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <latch>
 #include <thread>
 
 #include "front_end.h"
@@ -37,6 +38,7 @@ class PtyFrontEnd : public FrontEnd {
     if (context_.modem != nullptr) context_.modem->set_channel(channel_.id());
     if (context_.responder != nullptr) scripted_.emplace(*context_.responder, channel_.id());
     thread_ = std::thread([this] { serve(); });
+    serving_.wait();
   }
   ~PtyFrontEnd() override { stop(); }
 
@@ -49,6 +51,7 @@ class PtyFrontEnd : public FrontEnd {
  private:
   void serve() {
     std::string buffer(4096, '\0');
+    serving_.count_down();
     while (!stopping_) {
       auto read = pty_.read(std::as_writable_bytes(std::span(buffer)), kPollMs);
       const LineInstant read_at = LineClock::now();
@@ -206,6 +209,7 @@ class PtyFrontEnd : public FrontEnd {
   std::uint32_t call_ = 0;
   std::optional<ScriptedWrites> scripted_;  // with a responder: its writes on this line
   std::atomic<bool> stopping_{false};
+  std::latch serving_{1};  // the thread is set up and about to wait for data
   std::thread thread_;
 };
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <latch>
 #include <thread>
 
 #include <algorithm>
@@ -69,6 +70,7 @@ class TcpServer : public FrontEnd {
   TcpServer(const FrontEndContext& context, platform::TcpListener listener)
       : context_(context), listener_(std::move(listener)) {
     accept_thread_ = std::thread([this] { accept_loop(); });
+    serving_.wait();
   }
   ~TcpServer() override { stop(); }
 
@@ -93,6 +95,7 @@ class TcpServer : public FrontEnd {
   };
 
   void accept_loop() {
+    serving_.count_down();
     while (!stopping_) {
       auto socket = listener_.accept(kPollMs);
       reap();
@@ -127,6 +130,7 @@ class TcpServer : public FrontEnd {
   FrontEndContext context_;
   platform::TcpListener listener_;
   std::atomic<bool> stopping_{false};
+  std::latch serving_{1};  // the thread runs
   std::thread accept_thread_;
   std::mutex mutex_;
   std::list<Connection> connections_;
@@ -137,6 +141,7 @@ class TcpClient : public FrontEnd {
   TcpClient(const FrontEndContext& context, TcpAddress address, std::string from)
       : context_(context), address_(std::move(address)), from_(std::move(from)) {
     thread_ = std::thread([this] { run(); });
+    serving_.wait();
   }
   ~TcpClient() override { stop(); }
 
@@ -150,6 +155,7 @@ class TcpClient : public FrontEnd {
   // as long as it runs: the PC's server accepts it whenever it listens.
   void run() {
     Channel channel(context_.model, context_.faults, context_.log, context_.next_channel++);
+    serving_.count_down();
     while (!stopping_) {
       auto socket = connect_to_pc();
       if (socket) {
@@ -179,6 +185,7 @@ class TcpClient : public FrontEnd {
   TcpAddress address_;
   std::string from_;
   std::atomic<bool> stopping_{false};
+  std::latch serving_{1};  // the thread runs
   std::thread thread_;
 };
 
