@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/folders.h"
+#include "testsupport/wait.h"
 
 namespace testsupport {
 
@@ -70,8 +71,8 @@ std::string first_line(const std::filesystem::path& file) {
   return line;
 }
 
-// True when every thread of this process but the calling one sleeps in a
-// call of the kernel that no allocator makes (or is ending).
+}  // namespace
+
 bool other_threads_asleep() {
   const std::string self = std::to_string(::gettid());
   std::error_code error;
@@ -95,19 +96,10 @@ bool other_threads_asleep() {
 // at the fork stays held in the child for good. The sanitizers' allocator
 // does not take its locks around a fork, so a child forked while another
 // thread of the test (a simulator's, a server's) was taking memory could
-// hang at its own first allocation. The fork waits, briefly, until the
-// other threads sleep.
-void wait_for_other_threads_to_sleep() {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (!other_threads_asleep() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-}
-
-}  // namespace
-
+// hang at its own first allocation. The fork waits, two seconds at most,
+// until the other threads sleep; a thread busy for longer is forked beside.
 Child::Child(std::function<int()> body) {
-  wait_for_other_threads_to_sleep();
+  (void)eventually(other_threads_asleep, 2000);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {

@@ -8,11 +8,15 @@
 #include <thread>
 
 #include "testsupport/child.h"
+#include "testsupport/wait.h"
 
 namespace {
 
 using testsupport::Child;
+using testsupport::other_threads_asleep;
 
+// The thread's work is a fixed stretch of running, shorter than the fork's
+// longest wait; then it sleeps until the test ends it.
 TEST(ChildTest, TheForkWaitsWhileAnotherThreadIsBusy) {
   std::atomic<bool> busy{false};
   std::atomic<bool> done{false};
@@ -23,29 +27,36 @@ TEST(ChildTest, TheForkWaitsWhileAnotherThreadIsBusy) {
     while (std::chrono::steady_clock::now() < until) {
     }
     done = true;
-    while (!end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    end.wait(false);
   });
   while (!busy) std::this_thread::yield();
   // The child has the memory of the moment it was forked.
   Child child([&] { return done ? 0 : 1; });
   EXPECT_EQ(child.wait(), 0) << "forked while the other thread was still at work";
   end = true;
+  end.notify_all();
   worker.join();
 }
 
-TEST(ChildTest, AForkBesideSleepingThreadsGoesAtOnce) {
+TEST(ChildTest, AThreadCountsAsAsleepOnlyWhileItWaits) {
+  std::atomic<bool> spinning{false};
+  std::atomic<bool> spin{true};
   std::atomic<bool> end{false};
-  std::thread sleeper([&] {
-    while (!end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::thread worker([&] {
+    spinning = true;
+    while (spin) {
+    }
+    end.wait(false);
   });
-  const auto began = std::chrono::steady_clock::now();
+  while (!spinning) std::this_thread::yield();
+  EXPECT_FALSE(other_threads_asleep()) << "a thread that runs";
+  spin = false;
+  EXPECT_TRUE(testsupport::eventually(other_threads_asleep)) << "a thread that waits";
   Child child([] { return 7; });
-  const auto forked = std::chrono::steady_clock::now();
   EXPECT_EQ(child.wait(), 7);
   end = true;
-  sleeper.join();
-  // Two seconds is when the fork would give up waiting.
-  EXPECT_LT(forked - began, std::chrono::seconds(2));
+  end.notify_all();
+  worker.join();
 }
 
 }  // namespace

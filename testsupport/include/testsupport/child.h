@@ -47,6 +47,11 @@ class Child {
   std::optional<int> status_;
 };
 
+// True when every thread of this process but the calling one sleeps in a
+// call of the kernel that no allocator makes (or is ending): a fork now
+// copies no lock that one of them holds. Child waits for it.
+bool other_threads_asleep();
+
 // Path of a program built beside the test executable.
 std::string built_program(const std::string& name);
 
