@@ -35,10 +35,7 @@ TEST(AtomicFile, TemporariesOfWritersNoLongerRunningGoWithTheNextWrite) {
   const std::string& live = pids.live;
   const std::string& own = pids.own;
 
-  const struct {
-    std::string name;
-    bool stays;
-  } cases[] = {
+  const platform_test::LeftFile cases[] = {
       {".W_USRFFL.PLC.tmp" + dead + ".0", false},
       {".W_USRFFL.PLC.tmp" + dead + ".17", false},
       {".W_USRFFL.PLC.tmp" + live + ".0", true},   // a writer at work
@@ -53,12 +50,7 @@ TEST(AtomicFile, TemporariesOfWritersNoLongerRunningGoWithTheNextWrite) {
     SCOPED_TRACE(by_write ? "replace" : "remove_stale_temporaries");
     const fs::path dir = testsupport::make_temp_dir("stale");
     testsupport::write_file(dir / "W_USRFFL.PLC", "old");
-    std::vector<std::string> expected{"W_USRFFL.PLC"};
-    for (const auto& c : cases) {
-      testsupport::write_file(dir / c.name, "half a file");
-      if (c.stays) expected.push_back(c.name);
-    }
-    std::sort(expected.begin(), expected.end());
+    const std::vector<std::string> expected = platform_test::write_left_files(dir, cases, {"W_USRFFL.PLC"});
     if (by_write) {
       ASSERT_TRUE(atomic_file::replace(dir / "W_USRFFL.PLC", "new"));
       EXPECT_EQ(testsupport::read_file(dir / "W_USRFFL.PLC"), "new");

@@ -71,10 +71,7 @@ TEST(PendingFile, WhatWritersNoLongerRunningLeftGoesWithTheNextOfItsStem) {
   const std::string& dead = pids.dead;
   const std::string& live = pids.live;
   const std::string& own = pids.own;
-  const struct {
-    std::string name;
-    bool stays;
-  } cases[] = {
+  const platform_test::LeftFile cases[] = {
       {"PCBackup.tvk." + dead + ".0.tmp", false},
       {"PCBackup.tvk." + dead + ".12.tmp", false},
       {"PCBackup.tvk." + live + ".0.tmp", true},   // a writer at work
@@ -86,11 +83,7 @@ TEST(PendingFile, WhatWritersNoLongerRunningLeftGoesWithTheNextOfItsStem) {
       {"PCBackup.tvk", true},
   };
   const fs::path dir = testsupport::make_temp_dir("pending");
-  std::vector<std::string> expected;
-  for (const auto& c : cases) {
-    testsupport::write_file(dir / c.name, "half an archive");
-    if (c.stays) expected.push_back(c.name);
-  }
+  std::vector<std::string> expected = platform_test::write_left_files(dir, cases);
   auto file = PendingFile::create(dir, "PCBackup.tvk");
   ASSERT_TRUE(file);
   expected.push_back(file->temporary_path().filename().string());

@@ -1,15 +1,17 @@
-// Process ids for the tests of what writers no longer running left beside
-// a file: one of a process that has ended, one of a process that runs while
-// this object lives, and this process's own.
+// For the tests of what writers no longer running left beside a file:
+// process ids (one of a process that has ended, one of a process that runs
+// while the object lives, and this process's own) and the files left.
 #pragma once
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/process.h"
 #include "testsupport/child.h"
+#include "testsupport/environment.h"
 
 namespace platform_test {
 
@@ -47,6 +49,25 @@ inline std::vector<std::string> names_in(const std::filesystem::path& dir) {
   for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// A file a writer may have left, and whether the clean-up must keep it.
+struct LeftFile {
+  std::string name;
+  bool stays;
+};
+
+// Writes each file into `dir`; the names that must stay, with `kept`
+// besides, sorted.
+inline std::vector<std::string> write_left_files(const std::filesystem::path& dir,
+                                                 std::span<const LeftFile> files,
+                                                 std::vector<std::string> kept = {}) {
+  for (const LeftFile& file : files) {
+    testsupport::write_file(dir / file.name, "half a file");
+    if (file.stays) kept.push_back(file.name);
+  }
+  std::sort(kept.begin(), kept.end());
+  return kept;
 }
 
 }  // namespace platform_test
