@@ -111,20 +111,12 @@ void open_export_chooser(WindowProbe& p) {
 // paints and the wait window over it names the file and offers Cancel; it
 // goes by itself once the writer is done, and the list is checked then.
 void open_lock_wait(WindowProbe& p) {
-  testsupport::LockHolder writer([](const std::function<void()>& while_held) {
-    filelock::FileLock lock(filelock::kAppStartsLock, filelock::Side::write);
-    if (!lock) return false;
-    while_held();
-    return true;
-  });
+  testsupport::LockHolder writer =
+      testsupport::holding<filelock::FileLock>(filelock::kAppStartsLock, filelock::Side::write);
   ASSERT_TRUE(writer.holding());
   p.expect_window("LockWait", {}, [&writer](QWidget* wait) {
     writer.let_go();
-    const QPointer<QWidget> alive(wait);
-    const QDeadlineTimer deadline(30000);
-    while (!alive.isNull() && alive->isVisible() && !deadline.hasExpired()) {
-      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
+    wait_until_gone(wait);
   });
   check_app_starter(p, {});
   EXPECT_EQ(writer.ended(), 0);

@@ -190,15 +190,6 @@ void press_connect(QWidget* entry) {
   connect->click();
 }
 
-// The hang-up window goes by itself once the line is down.
-void wait_until_gone(QWidget* window) {
-  const QPointer<QWidget> alive(window);
-  const QDeadlineTimer deadline(60000);
-  while (!alive.isNull() && alive->isVisible() && !deadline.hasExpired()) {
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  }
-}
-
 // A call as the user makes it: the manager's window while the modem dials
 // (the dial's steps in its status list), the confirmation that the line is
 // up (144), the window while connected (its controls off, the site in its

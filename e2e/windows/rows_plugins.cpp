@@ -66,15 +66,6 @@ Step menu(const char* stage, const char* name) {
           }};
 }
 
-// The wait window goes by itself once its work is done.
-void wait_until_gone(QWidget* window) {
-  const QPointer<QWidget> alive(window);
-  const QDeadlineTimer deadline(60000);
-  while (!alive.isNull() && alive->isVisible() && !deadline.hasExpired()) {
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  }
-}
-
 // The editor's window with `steps`; a changed editor asks at its close.
 void open_plugin(WindowProbe& p, short (*entry)(short, short, const char*), const char* window,
                  std::vector<Step> steps = {}, bool asks = false) {
@@ -147,12 +138,8 @@ void msgop_wait(WindowProbe& p) {
 // the editor (and its own wait window) names the file and offers Cancel,
 // and goes by itself once the reader is done.
 void msgop_lock_wait(WindowProbe& p) {
-  testsupport::LockHolder reader([](const std::function<void()>& while_held) {
-    filelock::FileLock lock(filelock::kWordMessagesLock, filelock::Side::read);
-    if (!lock) return false;
-    while_held();
-    return true;
-  });
+  testsupport::LockHolder reader =
+      testsupport::holding<filelock::FileLock>(filelock::kWordMessagesLock, filelock::Side::read);
   ASSERT_TRUE(reader.holding());
   open_plugin(p, msgop_W_ssRegist, "msgop", {{"saved while another program reads", [&](QWidget* window) {
                                                 p.expect_window("LockWait", {}, [&reader](QWidget* wait) {

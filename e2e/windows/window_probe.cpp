@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QEventLoop>
 #include <QLayout>
@@ -159,6 +160,14 @@ void answer_no(QWidget* box) {
   QAbstractButton* no = static_cast<QMessageBox*>(box)->button(QMessageBox::No);
   ASSERT_NE(no, nullptr);
   no->click();
+}
+
+void wait_until_gone(QWidget* window) {
+  const QPointer<QWidget> alive(window);
+  const QDeadlineTimer deadline(60000);
+  while (!alive.isNull() && alive->isVisible() && !deadline.hasExpired()) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
 }
 
 namespace {

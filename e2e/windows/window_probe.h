@@ -35,6 +35,10 @@ Step command(const char* stage, int id);
 // The answer No to a question box: what asked closes without saving.
 void answer_no(QWidget* box);
 
+// Lets the window's program run until the window has gone by itself (a
+// wait or hang-up window whose work is done), a minute at the most.
+void wait_until_gone(QWidget* window);
+
 class WindowProbe {
  public:
   WindowProbe(std::string row, Language language, std::filesystem::path pictures);

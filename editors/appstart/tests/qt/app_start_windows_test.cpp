@@ -290,12 +290,7 @@ TEST_F(AppStartWindows, TheCsvExportWritesTheChosenFile) {
 // Another program with a side of the lock the editor copies W_WINEXE.PLC
 // under.
 testsupport::LockHolder holding_app_starts(filelock::Side side) {
-  return testsupport::LockHolder([side](const std::function<void()>& while_held) {
-    filelock::FileLock lock(filelock::kAppStartsLock, side);
-    if (!lock) return false;
-    while_held();
-    return true;
-  });
+  return testsupport::holding<filelock::FileLock>(filelock::kAppStartsLock, side);
 }
 
 const testsupport::WaitAnswer kAnswers[] = {testsupport::WaitAnswer::cancel,

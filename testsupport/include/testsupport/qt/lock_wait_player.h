@@ -45,6 +45,18 @@ class LockHolder {
   Child child_;
 };
 
+// A LockHolder of the lock a `Lock(args...)` takes; the lock converts to
+// whether it was had.
+template <typename Lock, typename... Args>
+LockHolder holding(Args... args) {
+  return LockHolder([args...](const std::function<void()>& while_held) {
+    Lock lock(args...);
+    if (!lock) return false;
+    while_held();
+    return true;
+  });
+}
+
 // What the user does once the wait window shows and the program's window
 // has painted under it.
 enum class WaitAnswer { cancel, let_holder_go };

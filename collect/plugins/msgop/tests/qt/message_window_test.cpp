@@ -58,12 +58,7 @@ TEST(MessageWindowTest, OpensOnNumberOnePaintsRowsAndIsFoundOpenBySecondCalls) {
 
 // Another program with a side of the lock of W_WRDMSG.PLC.
 testsupport::LockHolder holding_messages(filelock::Side side) {
-  return testsupport::LockHolder([side](const std::function<void()>& while_held) {
-    filelock::FileLock lock(filelock::kWordMessagesLock, side);
-    if (!lock) return false;
-    while_held();
-    return true;
-  });
+  return testsupport::holding<filelock::FileLock>(filelock::kWordMessagesLock, side);
 }
 
 constexpr testsupport::WaitAnswer kAnswers[] = {testsupport::WaitAnswer::cancel,
