@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <set>
+#include <utility>
 
 #include "filelock/file_lock.h"
 
@@ -56,13 +58,36 @@ bool wait_taken(NamedMutex& mutex, const Deadline& deadline, const std::atomic<b
   }
 }
 
-// The slots this thread holds. The mutexes are recursive for their owner
-// thread, so without this a thread would take a slot it holds a second
-// time: two reads in one thread would share one slot, and a thread that
-// reads would pass its own read as a writer.
-thread_local std::set<std::string> slots_held_here;
+// The slots each thread holds, by the thread they are held for. The
+// mutexes are recursive for their owner thread, so without this a thread
+// would take a slot it holds a second time: two reads in one thread would
+// share one slot, and a thread that reads would pass its own read as a
+// writer. A window's thread has its waits done by a thread of their own:
+// what the window's thread holds counts there too.
+class HeldSlots {
+ public:
+  bool held(std::thread::id thread, const std::string& name) {
+    std::lock_guard lock(mutex_);
+    return held_.count({thread, name}) != 0;
+  }
+  void add(std::thread::id thread, const std::string& name) {
+    std::lock_guard lock(mutex_);
+    held_.insert({thread, name});
+  }
+  void remove(std::thread::id thread, const std::string& name) {
+    std::lock_guard lock(mutex_);
+    held_.erase({thread, name});
+  }
 
-bool held_here(const std::string& name) { return slots_held_here.count(name) != 0; }
+ private:
+  std::mutex mutex_;
+  std::set<std::pair<std::thread::id, std::string>> held_;
+};
+
+HeldSlots& held_slots() {
+  static HeldSlots slots;
+  return slots;
+}
 
 }  // namespace
 
@@ -84,7 +109,9 @@ NamedMutex* ReaderSlots::slot(int index) {
   return &slot;
 }
 
-bool ReaderSlots::read_lock(Gate& gate, std::uint32_t wait_ms, const std::atomic<bool>* stop) {
+bool ReaderSlots::read_lock(Gate& gate, std::uint32_t wait_ms, const std::atomic<bool>* stop,
+                            std::thread::id asker) {
+  const auto held_here = [&](const std::string& name) { return held_slots().held(asker, name); };
   if (reader_slot_ >= 0 || gate_held_) return false;  // one hold per handle
   const Deadline deadline(wait_ms);
   // Past the gate: a writer that holds it is waited for.
@@ -99,40 +126,43 @@ bool ReaderSlots::read_lock(Gate& gate, std::uint32_t wait_ms, const std::atomic
       any_elsewhere = true;
       NamedMutex* s = slot(i);
       if (s == nullptr) return false;
-      if (taken(s->try_lock())) return keep_reader_slot(i);
+      if (taken(s->try_lock())) return keep_reader_slot(i, asker);
     }
     // Every slot held by this thread itself: waiting could never end.
     if (!any_elsewhere || deadline.expired() || stopped(stop)) return false;
     while (held_here(slot_name(base_, next))) next = (next + 1) % kMaxReaders;
     if (taken(slot(next)->wait(std::min(deadline.remaining(), kLookAgainMs)))) {
-      return keep_reader_slot(next);
+      return keep_reader_slot(next, asker);
     }
     next = (next + 1) % kMaxReaders;
   }
 }
 
-bool ReaderSlots::keep_reader_slot(int index) {
+bool ReaderSlots::keep_reader_slot(int index, std::thread::id asker) {
   reader_slot_ = index;
-  slots_held_here.insert(slot_name(base_, index));
+  holder_ = asker;
+  held_slots().add(asker, slot_name(base_, index));
   return true;
 }
 
 void ReaderSlots::read_unlock() {
   if (reader_slot_ < 0) return;
-  slots_held_here.erase(slot_name(base_, reader_slot_));
+  held_slots().remove(holder_, slot_name(base_, reader_slot_));
   slots_[static_cast<std::size_t>(reader_slot_)].release();
   reader_slot_ = -1;
 }
 
-bool ReaderSlots::write_lock(Gate& gate, std::uint32_t wait_ms, const std::atomic<bool>* stop) {
+bool ReaderSlots::write_lock(Gate& gate, std::uint32_t wait_ms, const std::atomic<bool>* stop,
+                             std::thread::id asker) {
   if (reader_slot_ >= 0 || gate_held_) return false;
+  holder_ = asker;
   const Deadline deadline(wait_ms);
   if (!wait_taken(gate.mutex(), deadline, stop)) return false;
   gate_held_ = true;
   // Readers that came after this point wait at the gate; those already
   // past it are waited for slot by slot.
   for (int i = 0; i < kMaxReaders; ++i) {
-    NamedMutex* s = held_here(slot_name(base_, i)) ? nullptr : slot(i);
+    NamedMutex* s = held_slots().held(asker, slot_name(base_, i)) ? nullptr : slot(i);
     if (s == nullptr || !wait_taken(*s, deadline, stop)) {
       release_taken();
       gate.mutex().release();
@@ -140,15 +170,23 @@ bool ReaderSlots::write_lock(Gate& gate, std::uint32_t wait_ms, const std::atomi
       return false;
     }
     writer_slots_ = i + 1;
-    slots_held_here.insert(slot_name(base_, i));
+    held_slots().add(asker, slot_name(base_, i));
   }
   return true;
+}
+
+bool ReaderSlots::held_by_asker(bool write, std::thread::id asker) {
+  int held = 0;
+  for (int i = 0; i < kMaxReaders; ++i) {
+    if (held_slots().held(asker, slot_name(base_, i))) ++held;
+  }
+  return write ? held > 0 : held == kMaxReaders;
 }
 
 void ReaderSlots::release_taken() {
   while (writer_slots_ > 0) {
     --writer_slots_;
-    slots_held_here.erase(slot_name(base_, writer_slots_));
+    held_slots().remove(holder_, slot_name(base_, writer_slots_));
     slots_[static_cast<std::size_t>(writer_slots_)].release();
   }
 }
@@ -172,9 +210,10 @@ std::unique_ptr<LockObjects> LockObjects::open(std::string_view lock_name) {
 namespace {
 
 bool take_side(LockObjects& objects, Side side, std::uint32_t wait_ms,
-               const std::atomic<bool>* stop = nullptr) {
-  return side == Side::read ? objects.slots().read_lock(objects.gate(), wait_ms, stop)
-                            : objects.slots().write_lock(objects.gate(), wait_ms, stop);
+               const std::atomic<bool>* stop = nullptr,
+               std::thread::id asker = std::this_thread::get_id()) {
+  return side == Side::read ? objects.slots().read_lock(objects.gate(), wait_ms, stop, asker)
+                            : objects.slots().write_lock(objects.gate(), wait_ms, stop, asker);
 }
 
 void leave_side(LockObjects& objects, Side side) {
@@ -193,14 +232,17 @@ FileLock::FileLock(std::string_view name, Side side, std::uint32_t wait_ms)
   // A try (no wait at all) is never shown.
   if (platform::lock_wait_presenter() == nullptr || wait_ms == 0) {
     held_ = take_side(*objects_, side, wait_ms);
-  } else if (!(held_ = take_side(*objects_, side, 0))) {
+  } else if (!(held_ = take_side(*objects_, side, 0)) &&
+             !objects_->slots().held_by_asker(side == Side::write)) {
     // Taken by another program: a window's thread keeps painting while a
-    // thread of the guard's own waits, and the user may give up.
+    // thread of the guard's own waits, and the user may give up. What this
+    // thread holds itself is never waited for.
     LockObjects& objects = *objects_;
+    const std::thread::id asker = std::this_thread::get_id();
     held_ = platform::take_presented(
         std::string(guarded_file_name(name)),
-        [&objects, side, wait_ms](const std::atomic<bool>& stop) {
-          return take_side(objects, side, wait_ms, &stop);
+        [&objects, side, wait_ms, asker](const std::atomic<bool>& stop) {
+          return take_side(objects, side, wait_ms, &stop, asker);
         },
         [&objects, side] { leave_side(objects, side); }, objects.kept(), cancelled_);
   }

@@ -15,6 +15,7 @@
 // and then (it cannot wait on ten holders at once).
 #pragma once
 
+#include <thread>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -43,15 +44,22 @@ class ReaderSlots {
  public:
   explicit ReaderSlots(std::string base) : base_(std::move(base)) {}
 
-  // `stop`, when given, ends a wait soon after it is set.
-  bool read_lock(Gate& gate, std::uint32_t wait_ms, const std::atomic<bool>* stop = nullptr);
+  // `stop`, when given, ends a wait soon after it is set. `asker` is the
+  // thread the hold is for: the one that waits for it, unless that thread
+  // has the wait done by another while its window paints.
+  bool read_lock(Gate& gate, std::uint32_t wait_ms, const std::atomic<bool>* stop = nullptr,
+                 std::thread::id asker = std::this_thread::get_id());
   void read_unlock();
-  bool write_lock(Gate& gate, std::uint32_t wait_ms, const std::atomic<bool>* stop = nullptr);
+  bool write_lock(Gate& gate, std::uint32_t wait_ms, const std::atomic<bool>* stop = nullptr,
+                  std::thread::id asker = std::this_thread::get_id());
   void write_unlock(Gate& gate);
+  // Whether what `asker` holds itself keeps it from this side for good: a
+  // writer waits for every slot, a reader for one it does not hold.
+  bool held_by_asker(bool write, std::thread::id asker = std::this_thread::get_id());
 
  private:
   platform::NamedMutex* slot(int index);
-  bool keep_reader_slot(int index);
+  bool keep_reader_slot(int index, std::thread::id asker);
   // Releases the slots a writer took so far.
   void release_taken();
 
@@ -60,6 +68,7 @@ class ReaderSlots {
   int reader_slot_ = -1;  // the slot this handle reads under
   int writer_slots_ = 0;  // how many slots (from 0) this handle holds as a writer
   bool gate_held_ = false;
+  std::thread::id holder_;  // the thread this handle holds its slots for
 };
 
 // Both halves, as the C++ guard keeps them. A guard whose thread had a

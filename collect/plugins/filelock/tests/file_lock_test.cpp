@@ -281,6 +281,46 @@ TEST(FileLockTest, OnAThreadWithAPresenterTheWaitRunsElsewhereAndTheUserMayGiveI
   }
 }
 
+// What the asking thread holds itself is never waited for, also when a
+// thread of the guard's own does the waiting for a window's thread: the
+// guard fails at once and no wait is shown.
+TEST(FileLockTest, WithAPresenterAThreadsOwnHoldIsRefusedAtOnce) {
+  PlayedPresenter presenter([](platform::LockWait& wait) { wait.cancel(); });
+  platform::LockWaitScope scope(&presenter);
+  {
+    SCOPED_TRACE("its own read, then a write");
+    FileLock read(kLock, Side::read);
+    ASSERT_TRUE(read.held());
+    EXPECT_FALSE(FileLock(kLock, Side::write, 30000).held());
+  }
+  {
+    SCOPED_TRACE("every place taken by its own reads, then one more");
+    std::vector<FileLock> reads;
+    for (int i = 0; i < 10; ++i) {
+      reads.emplace_back(kLock, Side::read);
+      ASSERT_TRUE(reads.back().held());
+    }
+    EXPECT_FALSE(FileLock(kLock, Side::read, 30000).held());
+  }
+  {
+    SCOPED_TRACE("a read its guard's thread waited for, then a write");
+    Shared in;
+    Pipe got, go;
+    auto other = holder(Side::write, *in, got, go);
+    ASSERT_TRUE(got.receive(30000));
+    PlayedPresenter leaves([&](platform::LockWait&) { go.send(); });
+    std::optional<FileLock> read;
+    {
+      platform::LockWaitScope inner(&leaves);
+      read.emplace(kLock, Side::read, 30000);
+    }
+    ASSERT_TRUE(read->held());
+    EXPECT_EQ(other->wait(), 0);
+    EXPECT_FALSE(FileLock(kLock, Side::write, 30000).held());
+  }
+  EXPECT_TRUE(presenter.shown.empty());
+}
+
 TEST(FileLockTest, ALockFreeAtOnceOrATryIsNeverShown) {
   PlayedPresenter presenter([](platform::LockWait&) {});
   platform::LockWaitScope scope(&presenter);
