@@ -1,25 +1,31 @@
 #include "platform/lock_wait.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 namespace platform {
 namespace {
 
-thread_local LockWaitPresenter* current_presenter = nullptr;
+// The presenters of the thread's living scopes, the latest last.
+thread_local std::vector<LockWaitPresenter*> scope_presenters;
 
 // The stop flag of a wait nobody can give up.
 const std::atomic<bool> kNeverStopped{false};
 
 }  // namespace
 
-LockWaitPresenter* lock_wait_presenter() { return current_presenter; }
+LockWaitPresenter* lock_wait_presenter() {
+  return scope_presenters.empty() ? nullptr : scope_presenters.back();
+}
 
-LockWaitScope::LockWaitScope(LockWaitPresenter* presenter)
-    : mine_(presenter), before_(current_presenter) {
-  current_presenter = presenter;
+LockWaitScope::LockWaitScope(LockWaitPresenter* presenter) : mine_(presenter) {
+  scope_presenters.push_back(presenter);
 }
 
 LockWaitScope::~LockWaitScope() {
-  // A scope that ends out of turn leaves the later one in place.
-  if (current_presenter == mine_) current_presenter = before_;
+  const auto mine = std::find(scope_presenters.rbegin(), scope_presenters.rend(), mine_);
+  if (mine != scope_presenters.rend()) scope_presenters.erase(std::next(mine).base());
 }
 
 BackgroundLock::BackgroundLock(std::string file_name, Take take, Release release)
@@ -77,7 +83,7 @@ bool take_presented(const std::string& file_name, const BackgroundLock::Take& ta
                     bool& cancelled) {
   cancelled = false;
   kept.reset();
-  LockWaitPresenter* presenter = current_presenter;
+  LockWaitPresenter* presenter = lock_wait_presenter();
   if (presenter == nullptr) return take(kNeverStopped);
   auto wait = std::make_unique<BackgroundLock>(file_name, take, release);
   presenter->present(*wait);

@@ -40,8 +40,10 @@ class LockWaitPresenter {
 // The calling thread's presenter; nullptr when it has none.
 PLATFORM_API LockWaitPresenter* lock_wait_presenter();
 
-// Makes `presenter` the calling thread's while it lives; the one before
-// comes back at its end.
+// Makes `presenter` the calling thread's while it lives. At its end the
+// latest scope of the thread still alive gives the presenter (none when no
+// scope is left), also when scopes end out of turn (two windows of one
+// thread closed in either order).
 class PLATFORM_API LockWaitScope {
  public:
   explicit LockWaitScope(LockWaitPresenter* presenter);
@@ -51,7 +53,6 @@ class PLATFORM_API LockWaitScope {
 
  private:
   LockWaitPresenter* mine_;
-  LockWaitPresenter* before_;
 };
 
 // A lock taken on a thread of its own. `take` waits for the lock, bounded
