@@ -27,7 +27,7 @@ using testsupport::PlayedPresenter;
 namespace fs = std::filesystem;
 namespace atomic_file = platform::atomic_file;
 
-using platform_test::names_in;
+using testsupport::names_in;
 
 TEST(AtomicFile, TemporariesOfWritersNoLongerRunningGoWithTheNextWrite) {
   const platform_test::WriterPids pids;

@@ -88,7 +88,7 @@ TEST(PendingFile, WhatWritersNoLongerRunningLeftGoesWithTheNextOfItsStem) {
   ASSERT_TRUE(file);
   expected.push_back(file->temporary_path().filename().string());
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(platform_test::names_in(dir), expected);
+  EXPECT_EQ(testsupport::names_in(dir), expected);
 }
 
 }  // namespace

@@ -43,14 +43,6 @@ class WriterPids {
   const std::string own;
 };
 
-// The names in `dir`, sorted.
-inline std::vector<std::string> names_in(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A file a writer may have left, and whether the clean-up must keep it.
 struct LeftFile {
   std::string name;

@@ -33,7 +33,8 @@ class LockWait {
 class LockWaitPresenter {
  public:
   virtual ~LockWaitPresenter() = default;
-  // Runs on the thread that needs the lock and returns once wait.ended().
+  // Runs on the thread that needs the lock, mostly until wait.ended(); one
+  // with nothing to show may return sooner: the wait is waited out after.
   virtual void present(LockWait& wait) = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -19,6 +20,8 @@ std::filesystem::path make_temp_dir(const std::string& prefix = "dir");
 // Writes `content` to `path` byte for byte, creating parent folders.
 void write_file(const std::filesystem::path& path, const std::string& content);
 std::string read_file(const std::filesystem::path& path);
+// The names in `folder`, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& folder);
 
 // Called by the shared main; exposed for test programs with their own main.
 // The tear-down ends the programs still running in the namespace this

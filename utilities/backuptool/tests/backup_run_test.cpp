@@ -20,6 +20,7 @@ namespace backuptool {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::names_in;
 
 constexpr std::uint32_t kRunMs = 60000;
 
@@ -42,13 +43,6 @@ int run_in(const fs::path& folder, const fs::path& program, const std::vector<st
   const auto code = started->wait(kRunMs);
   if (!code) started->kill();
   return code.value_or(-1);
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(BackupRestoreFiles, BatchAndScriptJoinThePartsInOrder) {

@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace sizes;
+using testsupport::names_in;
 using testsupport::read_file;
 using testsupport::write_file;
 
@@ -342,13 +343,6 @@ TEST(Convtool, FailuresAreNamedAndTheFilesStay) {
     EXPECT_EQ(read_file(folder / c.name), c.file);
     EXPECT_EQ(read_file(folder / "W_Sound.plc"), head(c.sound));
   }
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // A run that fails one step leaves the folder's version as it was; once

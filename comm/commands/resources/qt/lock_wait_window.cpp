@@ -8,8 +8,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <chrono>
-#include <thread>
 
 #include "window_fit.h"
 
@@ -81,8 +79,7 @@ LockWaitWindows::~LockWaitWindows() = default;
 void LockWaitWindows::present(platform::LockWait& wait) {
   auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (application == nullptr || QThread::currentThread() != application->thread()) {
-    // No window to keep alive here: wait as a thread without a presenter.
-    while (!wait.ended()) std::this_thread::sleep_for(std::chrono::milliseconds(kLookMs));
+    // No window to keep alive here: the caller waits for the end itself.
     return;
   }
   QApplication::setOverrideCursor(Qt::BusyCursor);
