@@ -171,42 +171,65 @@ void sync_folder(const Path& dir) {
 // The name replace() writes `name` under before the rename.
 std::string temporary_prefix(const Path& target) { return "." + target.filename().string() + ".tmp"; }
 
-// The process id in a temporary's name "<prefix><pid>.<n><suffix>", if it
-// is one.
-std::optional<int> writer_of(std::string_view name, std::string_view prefix, std::string_view suffix) {
-  if (!name.starts_with(prefix) || !name.ends_with(suffix) || name.size() < prefix.size() + suffix.size()) {
+// Which names of writers' files a clean-up takes: "<prefix><pid>.<n><suffix>",
+// or with `more_stem` "<prefix><more>.<pid>.<n><suffix>" (the stems of
+// pending files that start with the prefix).
+struct WritersFiles {
+  std::string_view prefix;
+  std::string_view suffix;
+  bool more_stem = false;
+};
+
+// The process id in a writer's file name, if it is one.
+std::optional<int> writer_of(std::string_view name, const WritersFiles& files) {
+  if (!name.starts_with(files.prefix) || !name.ends_with(files.suffix) ||
+      name.size() < files.prefix.size() + files.suffix.size()) {
     return std::nullopt;
   }
-  const std::string_view rest = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-  const std::size_t dot = rest.find('.');
-  if (dot == std::string_view::npos || dot == 0 || dot + 1 == rest.size()) return std::nullopt;
+  const std::string_view rest =
+      name.substr(files.prefix.size(), name.size() - files.prefix.size() - files.suffix.size());
+  const std::size_t serial_dot = rest.rfind('.');
+  if (serial_dot == std::string_view::npos || serial_dot == 0) return std::nullopt;
+  std::size_t pid_start = 0;
+  if (files.more_stem) {
+    const std::size_t stem_end = rest.rfind('.', serial_dot - 1);
+    if (stem_end == std::string_view::npos) return std::nullopt;
+    pid_start = stem_end + 1;
+  }
+  const std::string_view pid_text = rest.substr(pid_start, serial_dot - pid_start);
+  const std::string_view serial = rest.substr(serial_dot + 1);
   const auto digits = [](std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
-  if (!digits(rest.substr(0, dot)) || !digits(rest.substr(dot + 1))) return std::nullopt;
+  if (!digits(pid_text) || !digits(serial)) return std::nullopt;
   int pid = 0;
-  const auto [end, error] = std::from_chars(rest.data(), rest.data() + dot, pid);
+  const auto [end, error] = std::from_chars(pid_text.data(), pid_text.data() + pid_text.size(), pid);
   if (error != std::errc() || pid <= 0) return std::nullopt;
   return pid;
 }
 
-// Removes the files "<prefix><pid>.<n><suffix>" in `dir` whose writer is no
-// longer running: what a writer killed before it finished left there.
-void remove_files_of_dead_writers(const Path& dir, std::string_view prefix, std::string_view suffix) {
+// Removes the files of `files` in `dir` whose writer is no longer running:
+// what a writer killed before it finished left there. How many went.
+int remove_files_of_dead_writers(const Path& dir, const WritersFiles& files) {
   const int own = static_cast<int>(detail::own_process_id());
+  int removed = 0;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(dir.empty() ? Path(".") : dir, ec), end; !ec && it != end;
        it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    const std::optional<int> writer = writer_of(name, prefix, suffix);
+    const std::optional<int> writer = writer_of(name, files);
     if (!writer || *writer == own || process_alive(*writer)) continue;
     struct stat info {};
-    if (::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(it->path().c_str());
+    if (::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::unlink(it->path().c_str()) == 0) {
+      ++removed;
+    }
   }
+  return removed;
 }
 
 void remove_temporaries_of_dead_writers(const Path& target) {
-  remove_files_of_dead_writers(target.parent_path(), temporary_prefix(target), "");
+  const std::string prefix = temporary_prefix(target);
+  remove_files_of_dead_writers(target.parent_path(), {prefix, ""});
 }
 
 }  // namespace
@@ -295,6 +318,10 @@ Status update(const Path& file, const Change& change, std::uint32_t wait_ms) {
   return replace(target, **next);
 }
 
+int PendingFile::remove_left_by_dead_writers(const Path& dir, std::string_view stem_start) {
+  return remove_files_of_dead_writers(dir, {stem_start, ".tmp", true});
+}
+
 Result<PendingFile> PendingFile::create(const Path& dir, std::string_view stem) {
   static std::atomic<unsigned> counter{0};
   if (stem.empty() || stem.find('/') != std::string_view::npos ||
@@ -302,7 +329,8 @@ Result<PendingFile> PendingFile::create(const Path& dir, std::string_view stem) 
     return make_error("\"" + std::string(stem) + "\" is not a file name", EINVAL);
   }
   // A writer killed before it published left its file here for good.
-  remove_files_of_dead_writers(dir, std::string(stem) + ".", ".tmp");
+  const std::string prefix = std::string(stem) + ".";
+  remove_files_of_dead_writers(dir, {prefix, ".tmp"});
   for (int attempt = 0; attempt < 100; ++attempt) {
     Path temp = dir / (std::string(stem) + "." + std::to_string(::getpid()) + "." +
                        std::to_string(counter++) + ".tmp");

@@ -91,4 +91,25 @@ TEST(PendingFile, WhatWritersNoLongerRunningLeftGoesWithTheNextOfItsStem) {
   EXPECT_EQ(testsupport::names_in(dir), expected);
 }
 
+// A folder of pending files of many stems (a mail queue) is swept by the
+// start of their stems.
+TEST(PendingFile, WhatDeadWritersLeftUnderStemsOfAStartGoesOnRequest) {
+  const platform_test::WriterPids pids;
+  const platform_test::LeftFile cases[] = {
+      {"Send20260102030405001." + pids.dead + ".0.tmp", false},
+      {"Send20260102030405002." + pids.dead + ".7.tmp", false},
+      {"Send." + pids.dead + ".0.tmp", false},                     // the start is the whole stem
+      {"Send20260102030405003." + pids.live + ".0.tmp", true},   // a writer at work
+      {"Send20260102030405004." + pids.own + ".0.tmp", true},    // this process's own
+      {"Mail20260102030405005." + pids.dead + ".0.tmp", true},   // another start
+      {"Send" + pids.dead + ".0.tmp", true},                      // no stem before the id
+      {"Send20260102030405006." + pids.dead + ".0.msd", true},   // a queued mail
+      {"Send20260102030405007.x" + pids.dead + ".0.tmp", true},
+  };
+  const fs::path dir = testsupport::make_temp_dir("queue");
+  const std::vector<std::string> expected = platform_test::write_left_files(dir, cases);
+  EXPECT_EQ(PendingFile::remove_left_by_dead_writers(dir, "Send"), 3);
+  EXPECT_EQ(testsupport::names_in(dir), expected);
+}
+
 }  // namespace

@@ -57,6 +57,9 @@ PLATFORM_API Status update(const Path& file, const Change& change,
 class PLATFORM_API PendingFile {
  public:
   static Result<PendingFile> create(const Path& dir, std::string_view stem);
+  // Removes the pending files in `dir` whose stems start with `stem_start`
+  // and whose writers are no longer running; how many went.
+  static int remove_left_by_dead_writers(const Path& dir, std::string_view stem_start);
 
   PendingFile(PendingFile&& other) noexcept;
   PendingFile& operator=(PendingFile&&) = delete;

@@ -3,12 +3,11 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
 
-#include "platform/process.h"
+#include "platform/atomic_file.h"
 #include "platform/text.h"
 
 namespace mailsender {
@@ -22,26 +21,6 @@ constexpr int kSerialsMax = 999;
 bool queue_stem(const std::string& stem) {
   if (stem.size() != 4 + 14 + 3 || stem.rfind("Send", 0) != 0) return false;
   return std::all_of(stem.begin() + 4, stem.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The process id of a writer's temporary file name, if it is one.
-std::optional<int> writer_of(const std::string& name) {
-  if (name.rfind("Send", 0) != 0) return std::nullopt;
-  if (name.size() < 4 || name.compare(name.size() - 4, 4, ".tmp") != 0) return std::nullopt;
-  const std::string stem = name.substr(0, name.size() - 4);  // <stem>.<pid>.<n>
-  const std::size_t last = stem.rfind('.');
-  if (last == std::string::npos || last == 0) return std::nullopt;
-  const std::size_t before = stem.rfind('.', last - 1);
-  if (before == std::string::npos) return std::nullopt;
-  const std::string_view pid_text = std::string_view(stem).substr(before + 1, last - before - 1);
-  const std::string_view serial = std::string_view(stem).substr(last + 1);
-  int pid = 0;
-  int n = 0;
-  if (std::from_chars(pid_text.data(), pid_text.data() + pid_text.size(), pid).ec != std::errc() ||
-      std::from_chars(serial.data(), serial.data() + serial.size(), n).ec != std::errc() || pid <= 0) {
-    return std::nullopt;
-  }
-  return pid;
 }
 
 }  // namespace
@@ -113,17 +92,7 @@ platform::Result<fs::path> MoveToFreeName(const fs::path& file, const fs::path& 
 }
 
 int RemoveDeadWritersFiles(const fs::path& folder) {
-  int removed = 0;
-  std::error_code ec;
-  std::vector<fs::path> stale;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const auto pid = writer_of(it->path().filename().string());
-    if (pid && *pid != platform::current_pid() && !platform::process_alive(*pid)) stale.push_back(it->path());
-  }
-  for (const fs::path& file : stale) {
-    if (fs::remove(file, ec)) ++removed;
-  }
-  return removed;
+  return platform::atomic_file::PendingFile::remove_left_by_dead_writers(folder, "Send");
 }
 
 }  // namespace mailsender
