@@ -199,8 +199,8 @@ void wait_for_manager(QWidget* window) {
             window->height() < window->layout()->minimumSize().height())) ||
           (window->frameGeometry().width() <= room.width() && window->frameGeometry().height() <= room.height() &&
            !room.contains(window->frameGeometry())))) {
-    // A timer of its own: a row may hold the application's single-shot
-    // timers back while its window is looked at.
+    // The pause ends on a timer this loop owns and starts itself, never on
+    // one that the program under test or its row could stop or hold.
     QEventLoop pause;
     QTimer tick;
     tick.setSingleShot(true);

@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "testsupport/child.h"
 #include "testsupport/environment.h"
+#include "testsupport/lock_holder.h"
 #include "testsupport/lock_wait_presenter.h"
 #include "testsupport/wait.h"
 #include "writer_pids.h"
@@ -78,22 +79,6 @@ TEST(AtomicFile, TemporariesBesideALinkedFileGoToo) {
   EXPECT_EQ(testsupport::read_file(real / "W_RELAY.PLC"), "new");
 }
 
-// Another program in the middle of its write of `file`: it holds the
-// writers' lock until told to go on, then writes nothing.
-struct OtherWriter {
-  OtherWriter(const fs::path& file) : file(file) {}
-  fs::path file;
-  testsupport::Pipe holding, leave;
-  testsupport::Child child{[this] {
-    const auto done = atomic_file::update(file, [this](const std::optional<std::string>&) {
-      holding.send();
-      leave.receive(60000);
-      return platform::Result<std::optional<std::string>>(std::optional<std::string>());
-    });
-    return done ? 0 : 1;
-  }};
-};
-
 atomic_file::Change write_text(const std::string& text, bool& changed) {
   return [&changed, text](const std::optional<std::string>&) {
     changed = true;
@@ -107,13 +92,13 @@ TEST(AtomicFile, AWriterWaitsElsewhereWhileItsThreadShowsTheWaitAndMayGiveItUp) 
     const fs::path dir = testsupport::make_temp_dir("turns");
     const fs::path file = dir / "W_Sound.plc";
     testsupport::write_file(file, "old");
-    OtherWriter other(file);
-    ASSERT_TRUE(other.holding.receive(30000));
+    testsupport::LockHolder other(testsupport::updating(file));
+    ASSERT_TRUE(other.holding());
     PlayedPresenter presenter([&](platform::LockWait& wait) {
       if (give_up) {
         wait.cancel();
       } else {
-        other.leave.send();
+        other.let_go();
       }
     });
     bool changed = false;
@@ -130,12 +115,12 @@ TEST(AtomicFile, AWriterWaitsElsewhereWhileItsThreadShowsTheWaitAndMayGiveItUp) 
       EXPECT_EQ(written.error().code, ECANCELED);
       EXPECT_FALSE(changed);
       EXPECT_EQ(testsupport::read_file(file), "old");
-      other.leave.send();
+      other.let_go();
     } else {
       EXPECT_TRUE(written) << written.error().message;
       EXPECT_EQ(testsupport::read_file(file), "new");
     }
-    EXPECT_EQ(other.child.wait(), 0);
+    EXPECT_EQ(other.ended(), 0);
   }
 }
 
@@ -143,15 +128,15 @@ TEST(AtomicFile, AWriterWaitsForAnotherAtMostItsTimeAndWritesNothingThen) {
   const fs::path dir = testsupport::make_temp_dir("turns");
   const fs::path file = dir / "TAVRO.INI";
   testsupport::write_file(file, "old");
-  OtherWriter other(file);
-  ASSERT_TRUE(other.holding.receive(30000));
+  testsupport::LockHolder other(testsupport::updating(file));
+  ASSERT_TRUE(other.holding());
   bool changed = false;
   const platform::Status written = atomic_file::update(file, write_text("new", changed), 100);
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().code, ETIMEDOUT);
   EXPECT_FALSE(changed);
-  other.leave.send();
-  EXPECT_EQ(other.child.wait(), 0);
+  other.let_go();
+  EXPECT_EQ(other.ended(), 0);
   EXPECT_TRUE(atomic_file::update(file, write_text("new", changed), 100));
   EXPECT_EQ(testsupport::read_file(file), "new");
 }

@@ -174,13 +174,7 @@ TEST(ConfiguratorProgram, ASaveWaitsForAnotherWriterOfTheFileAndCancelWritesNoth
     const std::string bytes = world.save_old_settings();
     const fs::path file = world.file();
     // Another program in the middle of its own rewrite of the file.
-    testsupport::LockHolder holder([file](const std::function<void()>& while_held) {
-      return platform::atomic_file::update(file, [&](const std::optional<std::string>&) {
-               while_held();
-               return platform::Result<std::optional<std::string>>(std::optional<std::string>());
-             })
-          .ok();
-    });
+    testsupport::LockHolder holder(testsupport::updating(file));
     ASSERT_TRUE(holder.holding());
     mailui::ScriptedPrompts prompts;
     prompts.answers = {mailui::Answer::yes, mailui::Answer::yes};

@@ -148,24 +148,12 @@ TEST_F(FileTriggerLockWaits, ASaveWaitsForAnotherProgramWithTheWindowPaintedAndC
   const auto file = data_file();
   // Another program reading W_FlTrig.plc under its shared lock, or in the
   // middle of its own rewrite of the file.
-  const std::function<bool(const std::function<void()>&)> reading =
-      [](const std::function<void()>& while_held) {
-        filelock::FileLock lock(filelock::kFileTriggersLock, filelock::Side::read);
-        if (!lock) return false;
-        while_held();
-        return true;
-      };
-  const std::function<bool(const std::function<void()>&)> writing =
-      [file](const std::function<void()>& while_held) {
-        return platform::atomic_file::update(file, [&](const std::optional<std::string>&) {
-                 while_held();
-                 return platform::Result<std::optional<std::string>>(std::optional<std::string>());
-               })
-            .ok();
-      };
+  const testsupport::LockHolder::Take reading =
+      testsupport::taking<filelock::FileLock>(filelock::kFileTriggersLock, filelock::Side::read);
+  const testsupport::LockHolder::Take writing = testsupport::updating(file);
   const struct Case {
     const char* other;
-    const std::function<bool(const std::function<void()>&)>* take;
+    const testsupport::LockHolder::Take* take;
     testsupport::WaitAnswer answer;
   } cases[] = {
       {"reading", &reading, testsupport::WaitAnswer::cancel},

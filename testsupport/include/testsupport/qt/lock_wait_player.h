@@ -1,7 +1,7 @@
-// Another program that holds a lock, and the user of a window whose
-// thread waits for it: the window that says so is looked at, the program's
-// own window is made to paint meanwhile, and then the user gives the wait
-// up or the other program lets go. Header only: for Qt tests.
+// The user of a window whose thread waits for a lock another program holds
+// (testsupport/lock_holder.h): the window that says so is looked at, the
+// program's own window is made to paint meanwhile, and then the user gives
+// the wait up or the other program lets go. Header only: for Qt tests.
 #pragma once
 
 #include <QAbstractButton>
@@ -15,47 +15,9 @@
 #include <functional>
 #include <memory>
 
-#include "testsupport/child.h"
+#include "testsupport/lock_holder.h"
 
 namespace testsupport {
-
-// A child process that takes a lock through `take` and, while `take` holds
-// it, runs the function it is given (which says so and waits to be let go).
-// `take` returns whether it had the lock.
-class LockHolder {
- public:
-  using Take = std::function<bool(const std::function<void()>& while_held)>;
-  explicit LockHolder(Take take)
-      : child_([this, take] {
-          return take([this] {
-                   holding_.send();
-                   leave_.receive(120000);
-                 })
-                     ? 0
-                     : 1;
-        }) {}
-  // Whether the child has the lock (it waits for it at most 30 s).
-  bool holding() { return holding_.receive(30000).has_value(); }
-  void let_go() { leave_.send(); }
-  // The child's exit code once it ended.
-  std::optional<int> ended() { return child_.wait(); }
-
- private:
-  Pipe holding_, leave_;
-  Child child_;
-};
-
-// A LockHolder of the lock a `Lock(args...)` takes; the lock converts to
-// whether it was had.
-template <typename Lock, typename... Args>
-LockHolder holding(Args... args) {
-  return LockHolder([args...](const std::function<void()>& while_held) {
-    Lock lock(args...);
-    if (!lock) return false;
-    while_held();
-    return true;
-  });
-}
 
 // What the user does once the wait window shows and the program's window
 // has painted under it.
