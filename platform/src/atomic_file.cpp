@@ -67,6 +67,11 @@ Path real_target(const Path& file) {
 // A writer waits at most `wait_ms` for its turn (a holder that stopped
 // keeps nobody waiting for ever). A thread with a lock-wait presenter (a
 // window's) waits on a thread of its own and may be told to give up.
+// What a wait the user gave up ends in.
+Error cancelled_wait(const Path& file) {
+  return make_error("the wait for " + file.filename().string() + " was cancelled", ECANCELED);
+}
+
 // Locks `fd` for this writer, looking again every few milliseconds until
 // `deadline` or `stop`.
 Status poll_turn(int fd, const Path& file, std::chrono::steady_clock::time_point deadline,
@@ -75,9 +80,7 @@ Status poll_turn(int fd, const Path& file, std::chrono::steady_clock::time_point
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return {};
     if (errno != EWOULDBLOCK && errno != EINTR) return system_error("cannot lock " + file.string(), errno);
-    if (stop.load()) {
-      return make_error("the wait for " + file.filename().string() + " was cancelled", ECANCELED);
-    }
+    if (stop.load()) return cancelled_wait(file);
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
       return make_error(file.filename().string() + " is held by another program", ETIMEDOUT);
@@ -105,7 +108,7 @@ Status take_turn(int fd, const Path& file, std::chrono::steady_clock::time_point
   if (cancelled && outcome.ok()) {
     // Had just as the user gave up: the turn goes back.
     ::flock(fd, LOCK_UN);
-    return make_error("the wait for " + file.filename().string() + " was cancelled", ECANCELED);
+    return cancelled_wait(file);
   }
   return outcome;
 }
