@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "filelock/file_lock.h"
+#include "settingsfiles/file_names.h"
 
 namespace filelock {
 namespace {
@@ -87,6 +88,26 @@ class HeldSlots {
 HeldSlots& held_slots() {
   static HeldSlots slots;
   return slots;
+}
+
+// The settings file a lock guards, as the user knows it: the file of one
+// of the suite's locks, the last part of a lock named after a path, else
+// the lock's name.
+std::string_view guarded_file_name(std::string_view lock) {
+  namespace names = settingsfiles::names;
+  constexpr std::pair<std::string_view, std::string_view> kFiles[] = {
+      {kUserFilesLock, names::kUserFiles},         {kUserFileCommentsLock, names::kUserFileComments},
+      {kFormulasLock, names::kFormulas},           {kFormulaCommentsLock, names::kFormulaComments},
+      {kRelaysLock, names::kRelays},               {kRelayCommentsLock, names::kRelayComments},
+      {kWordMessagesLock, names::kWordMessages},   {kBitTextsLock, names::kBitTexts},
+      {kFileProcessesLock, names::kFileProcesses}, {kFileTriggersLock, names::kFileTriggers},
+      {kAppStartsLock, names::kAppStarts},
+  };
+  for (const auto& [name, file] : kFiles) {
+    if (name == lock) return file;
+  }
+  const auto last = lock.find_last_of("\\/");
+  return last == std::string_view::npos ? lock : lock.substr(last + 1);
 }
 
 }  // namespace

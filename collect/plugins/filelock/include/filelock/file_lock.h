@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "filelock/export.h"
 
@@ -31,25 +30,6 @@ inline constexpr const char* kBitTextsLock = "charchange_DAT";
 inline constexpr const char* kFileProcessesLock = "appstarter_DAT";
 inline constexpr const char* kFileTriggersLock = "W_TCFTRG_DAT";
 inline constexpr const char* kAppStartsLock = "W_WINEXEC_DAT";
-
-// The settings file a lock guards, as the user knows it: the file of a
-// lock of the table above, the last part of a lock named after a path,
-// else the lock's name.
-inline std::string_view guarded_file_name(std::string_view lock) {
-  constexpr std::pair<std::string_view, std::string_view> kFiles[] = {
-      {kUserFilesLock, "W_USRFFL.PLC"},       {kUserFileCommentsLock, "W_USRFFL.CMT"},
-      {kFormulasLock, "W_WRDCAL.PLC"},        {kFormulaCommentsLock, "W_WRDCAL.CMT"},
-      {kRelaysLock, "W_RELAY.PLC"},           {kRelayCommentsLock, "W_RELAY.CMT"},
-      {kWordMessagesLock, "W_WRDMSG.PLC"},    {kBitTextsLock, "W_BITCHR.PLC"},
-      {kFileProcessesLock, "W_FSRKFL.PLC"},   {kFileTriggersLock, "W_FlTrig.plc"},
-      {kAppStartsLock, "W_WINEXE.PLC"},
-  };
-  for (const auto& [name, file] : kFiles) {
-    if (name == lock) return file;
-  }
-  const auto last = lock.find_last_of("\\/");
-  return last == std::string_view::npos ? lock : lock.substr(last + 1);
-}
 
 enum class Side { read, write };
 
