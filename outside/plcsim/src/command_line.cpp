@@ -376,11 +376,12 @@ Front ends (one or more):
                         has no baud rate (frames are answered at any rate)
 
 Options:
-  --dial "RESULT[=CODE] [number=N] [rings=N] [delay=MS]"
+  --dial "RESULT[=CODE] [number=N] [rings=N] [delay=MS] [drop=MS]"
                         how the modem's far end answers a dial (first match;
                         default: connect); RESULT: connect, busy, no-answer,
                         no-carrier, error, no-dialtone; CODE: the CONNECT
-                        code in digits (1, 5, 10, 11, 12)
+                        code in digits (1, 5, 10, 11, 12); drop: the far end
+                        hangs up MS after the call came up (NO CARRIER)
   --respond BYTES       with --pty: the line speaks no text frames; each write
                         (its bytes until the line is quiet) is answered with the
                         next --respond in turn (\xHH, \r, \n, \\ escapes; "":

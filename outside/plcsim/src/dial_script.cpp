@@ -94,9 +94,16 @@ platform::Result<DialAnswer> parse_one(std::string_view line) {
       const auto ms = number(value);
       if (!ms || *ms < 0) return bad(line, "delay needs milliseconds");
       answer.delay_ms = static_cast<std::uint32_t>(*ms);
+    } else if (key == "drop") {
+      const auto ms = number(value);
+      if (!ms || *ms < 0) return bad(line, "drop needs milliseconds");
+      answer.drop_ms = static_cast<std::uint32_t>(*ms);
     } else {
       return bad(line, "unknown key \"" + std::string(key) + "\"");
     }
+  }
+  if (answer.drop_ms && answer.result != DialResult::connect) {
+    return bad(line, "only a call that comes up can drop");
   }
   return answer;
 }

@@ -199,6 +199,7 @@ std::string Modem::tick(std::uint32_t now_ms) {
   std::lock_guard lock(mutex_);
   now_ms_ = now_ms;
   if (mode_ == Mode::dialling && !held_ && now_ms - answer_due_ms_ < 0x80000000u) finish_dial();
+  drop_when_due();
   std::string to_plc;
   if (mode_ != Mode::data || escapes_ == 0 || guard_ms() == 0) return to_plc;
   if (now_ms - last_escape_ms_ < guard_ms()) return to_plc;
@@ -376,6 +377,8 @@ void Modem::finish_dial() {
   mode_ = Mode::command;
   if (answer.result == DialResult::connect) {
     connect(answer.connect_code, now_ms_);
+    if (answer.drop_ms) drop_due_ms_ = now_ms_ + *answer.drop_ms;
+    drop_when_due();
     return;
   }
   result(dial_result_code(answer.result), "modem");
@@ -393,6 +396,7 @@ void Modem::connect(int connect_code, std::uint32_t now_ms) {
 
 void Modem::end_call() {
   in_call_ = false;
+  drop_due_ms_.reset();
   rings_ = 0;
   escapes_ = 0;
   pending_.reset();
@@ -417,9 +421,17 @@ bool Modem::ring(std::string_view caller_line) {
 bool Modem::lose_carrier() {
   std::lock_guard lock(mutex_);
   if (!in_call_) return false;
+  carrier_lost();
+  return true;
+}
+
+void Modem::carrier_lost() {
   end_call();
   result(kResultNoCarrier, "modem: the carrier was lost");
-  return true;
+}
+
+void Modem::drop_when_due() {
+  if (in_call_ && drop_due_ms_ && now_ms_ - *drop_due_ms_ < 0x80000000u) carrier_lost();
 }
 
 }  // namespace plcsim

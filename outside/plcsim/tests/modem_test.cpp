@@ -125,6 +125,40 @@ TEST(Modem, DelayedAnswerComesInTimeOrNotWhenTheDialIsStopped) {
   EXPECT_EQ(rig.say("AT\r"), "\r\nOK\r\n") << "and the modem takes commands";
 }
 
+// A call scripted to lose its carrier: at once, in the same breath as its
+// CONNECT, or once its time has come; the modem is then back in command
+// mode, and what the PC sends no longer reaches the PLC.
+TEST(Modem, ACallScriptedToDropLosesItsCarrierWhenItsTimeComes) {
+  struct Row {
+    const char* setup;
+    const char* script;
+    std::string at_dial;
+    std::uint32_t drop_ms;
+    std::string at_drop;
+  };
+  const Row rows[] = {
+      {"ATE0\r", "connect drop=0", "\r\nCONNECT\r\n\r\nNO CARRIER\r\n", 0, ""},
+      {"ATE0V0\r", "connect=12 drop=0", "12\r3\r", 0, ""},
+      {"ATE0\r", "connect drop=200", "\r\nCONNECT\r\n", 200, "\r\nNO CARRIER\r\n"},
+      {"ATE0V0\r", "connect drop=200", "1\r", 200, "3\r"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.setup) + row.script);
+    ModemRig rig(row.setup);
+    ASSERT_TRUE(rig.modem.dial_script().add_text(row.script).ok());
+    EXPECT_EQ(rig.say("ATDT1\r"), row.at_dial);
+    if (row.drop_ms > 0) {
+      EXPECT_EQ(rig.after(row.drop_ms - 1), "");
+      EXPECT_TRUE(rig.modem.passing_data()) << "up until then";
+      EXPECT_EQ(rig.after(1), row.at_drop);
+    }
+    EXPECT_FALSE(rig.modem.call_up());
+    rig.say("%01#RDD0010000100\r");
+    EXPECT_EQ(rig.to_plc, "");
+    EXPECT_NE(rig.say("AT\r"), "") << "commands are taken";
+  }
+}
+
 TEST(Modem, AHeldAnswerWaitsForTheTestHoweverLongAndComesOnItsRelease) {
   ModemRig rig;
   ASSERT_TRUE(rig.modem.dial_script().add_text("connect held").ok());
@@ -271,8 +305,12 @@ TEST(DialScript, ReadsItsTextForm) {
   EXPECT_EQ((*answers)[1].connect_code, 12);
   EXPECT_EQ((*answers)[2].result, DialResult::no_dialtone);
 
+  EXPECT_EQ(DialScript::parse("connect drop=250")->front().drop_ms, 250u);
+  EXPECT_FALSE(DialScript::parse("connect")->front().drop_ms) << "a call stays up";
+
   for (const char* bad : {"ring", "busy=7", "connect=3", "connect x", "busy rings=-1",
-                          "busy delay=soon", "busy number=", "busy when=now"}) {
+                          "busy delay=soon", "busy number=", "busy when=now", "busy drop=10",
+                          "connect drop=", "connect drop=-5"}) {
     EXPECT_FALSE(DialScript::parse(bad).ok()) << bad;
   }
 }

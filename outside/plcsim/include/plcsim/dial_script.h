@@ -3,7 +3,7 @@
 // answer names connects at once.
 //
 // Text form (one answer per line or separated by ";"):
-//   <result>[=<code>] [number=<digits>] [rings=<n>] [delay=<ms>] [held]
+//   <result>[=<code>] [number=<digits>] [rings=<n>] [delay=<ms>] [held] [drop=<ms>]
 // results:
 //   connect[=<code>]  the call comes up; <code> is the result code in digits
 //                     (1, default; or a speed code: 5, 10, 11, 12), which in
@@ -12,11 +12,14 @@
 // number: the dialled number after "ATD", "ATDT" or "ATDP" (none: any);
 // rings: RING results sent before the answer; delay: the answer comes this
 // long after the dial (the rings come at once); held: the answer waits until
-// the test lets it come (Modem::release_dial), however long that is.
+// the test lets it come (Modem::release_dial), however long that is; drop
+// (connect only): the far end hangs up this long after the call came up, and
+// the modem says NO CARRIER (0: in the same breath as its CONNECT).
 #pragma once
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +37,7 @@ struct DialAnswer {
   int rings = 0;
   std::uint32_t delay_ms = 0;
   bool held = false;
+  std::optional<std::uint32_t> drop_ms;  // the carrier is lost this long after CONNECT
 };
 
 // Thread-safe: a test adds answers while the front end dials.

@@ -92,6 +92,10 @@ class Modem {
   void finish_dial();
   void connect(int connect_code, std::uint32_t now_ms);
   void end_call();
+  // The far end hangs up: NO CARRIER, the modem in command mode.
+  void carrier_lost();
+  // A call scripted to lose its carrier loses it once that time has come.
+  void drop_when_due();
   void reset_settings();
   void result(int code, const std::string& note, int connect_code = 1);
   void send(const std::string& bytes, const std::string& note);
@@ -118,6 +122,7 @@ class Modem {
   std::optional<DialAnswer> pending_;  // the dial's answer still to come
   std::uint32_t answer_due_ms_ = 0;
   bool held_ = false;  // the dial waits for release_dial()
+  std::optional<std::uint32_t> drop_due_ms_;  // when the call's carrier goes
   std::uint32_t last_data_ms_ = 0;  // the last byte of a call, for the guard time
   std::uint32_t now_ms_ = 0;
   int escapes_ = 0;                 // escape characters in a row so far
