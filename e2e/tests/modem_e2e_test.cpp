@@ -2,8 +2,8 @@
 // simulator's AT modem on a pseudo-terminal, frames go over the call, the
 // close hangs up; an incoming call's caller number; the modem bits of
 // tasks in three processes that share the line; a call lost while a reply
-// is awaited or between two requests, a dial that runs out of time, and
-// the call of a program that was killed.
+// is awaited, between two requests or right after it came up, a dial that
+// runs out of time, and the call of a program that was killed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -251,6 +251,42 @@ TEST_F(ModemEndToEndTest, CarrierLostBetweenRequestsEndsTheNextReadAndTheCall) {
       << "the idle line is watched";
   EXPECT_EQ(QorWrdRead(&record, kStation, kDeviceDT, 100, kNoBank, 1, &value), kErrReadFailed);
   EXPECT_EQ(QorClose(&record), 0);
+}
+
+// The far end hangs up as soon as the call is up: the modem's NO CARRIER
+// follows its CONNECT at once or a moment later. The dial, or at the
+// latest the first read, answers the lost line at once rather than after
+// the reply's time-out; nobody owns a call, so a hang-up has nothing to
+// hang up and sends nothing, and the next dial is taken and carries frames.
+TEST_F(ModemEndToEndTest, CarrierLostRightAfterConnectIsToldAtOnce) {
+  ASSERT_TRUE(sim_.modem().dial_script().add_text("connect number=0100 drop=0").ok());
+  ASSERT_TRUE(sim_.modem().dial_script().add_text("connect number=0200 drop=200").ok());
+  OpenRecord record{};
+  ASSERT_EQ(start_without_dial(record), 0);
+  std::int16_t value = 0;
+  for (const char* dial : {"ATDT0100", "ATDT0200"}) {
+    SCOPED_TRACE(dial);
+    const std::uint32_t calls = sim_.modem().call_number();
+    const int dialled = QorTelOpen(&record, dial);
+    EXPECT_EQ(sim_.modem().call_number(), calls + 1) << "the dial was taken and the call came up";
+    if (dialled == 0) {
+      EXPECT_EQ(QorWrdRead(&record, kStation, kDeviceDT, 100, kNoBank, 1, &value), kErrReadFailed)
+          << "the first read";
+    } else {
+      EXPECT_EQ(dialled, kErrReadFailed);
+    }
+    EXPECT_FALSE(sim_.modem().call_up());
+    EXPECT_EQ(QorAppSetModemflg(&record), 0) << "nobody owns a call";
+    const std::size_t heard = modem_heard().size();
+    EXPECT_EQ(QorTelClose(&record, ""), kErrModemNotOwner);
+    EXPECT_EQ(modem_heard().size(), heard) << "no escape to a modem in command mode";
+  }
+
+  EXPECT_EQ(QorTelOpen(&record, "ATDT0123"), 0);
+  EXPECT_EQ(QorAppSetModemflg(&record), record.task_number);
+  EXPECT_EQ(QorWrdRead(&record, kStation, kDeviceDT, 100, kNoBank, 1, &value), 0);
+  EXPECT_EQ(QorClose(&record), 0);
+  EXPECT_FALSE(sim_.modem().call_up());
 }
 
 // A dial that runs out of its wait (MODEMOUT) is stopped with a CR, as

@@ -184,9 +184,14 @@ class CCommPort {
   // that the call has ended; the call is then dropped (LoseCall).
   void WatchCall(ReadOptions& options) const;
   void LoseCall();
-  // Between requests: what the modem has said meanwhile, looked at without
-  // taking it from the next reader. A call it says has ended is dropped,
-  // and its owner's next request over it learns so (HearLostCall).
+  // Whether what the modem has said since its last answer was read (kept
+  // after that answer, and still on the line) says that the call has
+  // ended; logged for `task` when it does. Nothing is taken from the next
+  // reader.
+  bool ModemSaysCallEnded(int task);
+  // Between requests: what the modem has said meanwhile. A call it says
+  // has ended is dropped, and its owner's next request over it learns so
+  // (HearLostCall).
   void HearLostCall();
   // A device that has gone (unplugged, hung up) is let go of, and opened
   // again by name with the next request; until it is back, requests
@@ -243,7 +248,7 @@ class CCommPort {
   // was on the line: its next request over the call answers the lost line.
   int lost_call_task_ = 0;
   bool line_gone_ = false;  // the line was let go of because its device went
-  std::string modem_unread_;             // bytes after the last status reply
+  std::string modem_unread_;  // bytes after the modem's last answer read (a status, a CONNECT)
   std::int16_t destination_header_ = 0;  // HEADER of the current Ethernet destination
   std::uint32_t destination_timeout_s_ = 0;
   int destination_station_ = 0;  // PLC_STATION of the current Ethernet destination

@@ -96,11 +96,17 @@ void CCommPort::LoseCall() {
   if (line_ != nullptr) line_->flush();
 }
 
+bool CCommPort::ModemSaysCallEnded(int task) {
+  std::string heard = modem_unread_;
+  heard += line_->pending();
+  if (!says_call_lost(heard, modem_verbal_results_)) return false;
+  log_.write(task, kLogBinary, heard);
+  return true;
+}
+
 void CCommPort::HearLostCall() {
   if (!is_modem_port(port_.port_kind) || !modem_connected_ || line_ == nullptr) return;
-  const std::string_view heard = line_->pending();
-  if (!says_call_lost(heard, modem_verbal_results_)) return;
-  log_.write(modem_task_, kLogBinary, heard);
+  if (!ModemSaysCallEnded(modem_task_)) return;
   lost_call_task_ = modem_task_;
   // What the modem said stays for a status read, which reports it; a
   // frame's write drops it.
@@ -140,6 +146,17 @@ int CCommPort::ServeDial(const RequestRecord& request) {
   }
   if (result == kOk) result = DialAndWait(exchange, dial, words);
   modem_verbal_results_ = words;
+  if (result == kOk) {
+    // What came after the CONNECT is the modem's next word, and the far
+    // end may have hung up at once: its NO CARRIER then came with the
+    // CONNECT, and the call that was up is over before anyone used it.
+    modem_unread_ = exchange.take_unread();
+    if (ModemSaysCallEnded(request.task_number)) {
+      modem_unread_.clear();
+      line_->flush();
+      result = kErrReadFailed;
+    }
+  }
 
   if (result == kErrCancelled) phone_dialog_->ShowCancelAccepted();
   if (result == kOk) TakeCall(request.task_number, /*answered=*/false, dial);

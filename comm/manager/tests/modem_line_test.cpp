@@ -195,6 +195,9 @@ TEST_F(ModemLineTest, DialAnswersInWordsAndDigits) {
       {"busy (digits)", kDigits, "busy", kErrModemDial},
       {"no answer (digits)", kDigits, "no-answer", kErrModemDial},
       {"no dial tone (digits)", kDigits, "no-dialtone", kErrModemDial},
+      // The far end hangs up at once: NO CARRIER comes with the CONNECT.
+      {"carrier lost with the connect (words)", kWords, "connect drop=0", kErrReadFailed},
+      {"carrier lost with the connect (digits)", kDigits, "connect=12 drop=0", kErrReadFailed},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
