@@ -362,7 +362,7 @@ TEST(SendPass, ASendMailFileAboveTheLimitIsRefused) {
   ASSERT_TRUE(server);
   world.use(*server);
   const fs::path big = world.queue_mail(MailWorld::simple_mail("big"));
-  fs::resize_file(big, mailsender::kSendMailFileMax + 1);  // sparse: nothing is written
+  fs::resize_file(big, mailfiles::kSendMailFileMax + 1);  // sparse: nothing is written
   world.queue_mail(MailWorld::simple_mail("small"));
   PassRig rig(world);
   EXPECT_TRUE(rig.pass.SendQueuedMail(mailsender::kQueueFolder));
