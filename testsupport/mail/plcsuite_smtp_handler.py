@@ -20,6 +20,11 @@
 #   hold <count>             once <count> messages are stored, hold the
 #                            next end of the data until the test lets it go
 #
+# Each scripted refusal (a 4xx or 5xx reply) is appended to
+# <folder>/refusals.txt as it is answered, one line "<step> <reply>" (the
+# step "rcpt <address>", "data-command" or "data"), so that a test can
+# count the attempts a server refused.
+#
 # A hold happens once in the server's life. While it lasts the file
 # <folder>/holding exists; the test lets the held message go on by writing
 # to the FIFO <folder>/release (SmtpServer::release_hold), and the message
@@ -54,6 +59,18 @@ def _rule(folder, kind, argument=None):
     return None
 
 
+def _note_refusal(folder, step, reply):
+    if not reply[:1] in ('4', '5'):
+        return
+    # One write of a whole line to a file opened for appending: lines of
+    # two sessions never mix.
+    fd = os.open(os.path.join(folder, 'refusals.txt'), os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o600)
+    try:
+        os.write(fd, ('%s %s\n' % (step, reply)).encode('utf-8', 'surrogateescape'))
+    finally:
+        os.close(fd)
+
+
 _plain_data = SMTP.smtp_DATA
 
 
@@ -65,6 +82,7 @@ async def _scripted_data(self, arg):
         self.transport.abort()
         return
     if reply:
+        _note_refusal(folder, 'data-command', reply)
         await self.push(reply)
         return
     return await _plain_data(self, arg)
@@ -108,6 +126,7 @@ class Handler:
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         reply = _rule(self.folder, 'rcpt', address)
         if reply:
+            _note_refusal(self.folder, 'rcpt ' + address, reply)
             return reply
         envelope.rcpt_tos.append(address)
         return '250 OK'
@@ -125,6 +144,7 @@ class Handler:
             server.transport.abort()
             return '421 dropped'
         if reply:
+            _note_refusal(self.folder, 'data', reply)
             return reply
         self._store(session, envelope)
         return '250 Message accepted for delivery'

@@ -283,6 +283,17 @@ std::vector<ReceivedMail> SmtpServer::messages() const {
   return mails;
 }
 
+std::vector<std::string> SmtpServer::refusals() const {
+  std::vector<std::string> lines;
+  std::error_code ec;
+  if (!fs::exists(folder_ / "refusals.txt", ec)) return lines;
+  const std::string text = read_file(folder_ / "refusals.txt");
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  return lines;
+}
+
 bool SmtpServer::wait_for_messages(std::size_t count, std::uint32_t timeout_ms) const {
   return eventually([&] { return messages().size() >= count; }, timeout_ms);
 }

@@ -333,6 +333,13 @@ TEST_F(MailAppTest, CellDataOutsideTheExchangeFolderOrAFailedQueueInformsNobody)
          return (folder / "theirs.txt").string();
        },
        tavro::msg::kCellDataRefused},
+      {"a mail larger than the mail manager takes",
+       [&] {
+         const fs::path data = folder / "cells.txt";
+         testsupport::write_file(data, std::string(static_cast<std::size_t>(mailfiles::kSendMailFileMax), '1'));
+         return data.string();
+       },
+       tavro::msg::kMailNotQueued},
       {"no queue folder",
        [&] {
          mailfiles::MailSettings settings;
@@ -361,6 +368,11 @@ TEST_F(MailAppTest, CellDataOutsideTheExchangeFolderOrAFailedQueueInformsNobody)
   }
   EXPECT_NE(message_log().find("CEMailProc ComposeMail[300:"), std::string::npos);
   EXPECT_NE(message_log().find("CEMailProc ComposeMail[280:"), std::string::npos);
+  // Each refusal of the queue says its reason.
+  EXPECT_NE(message_log().find("; queue -2: no work folder, SENDFOLDER or LOGFOLDER)]"), std::string::npos)
+      << message_log();
+  EXPECT_NE(message_log().find("; queue -7: the mail is larger than the mail manager takes)]"), std::string::npos)
+      << message_log();
 }
 
 // ------------------------------------------------------- received mails

@@ -70,6 +70,9 @@ class SmtpServer {
   // "hold <count>").
   void script(const std::vector<std::string>& rules) const;
   std::vector<ReceivedMail> messages() const;
+  // The scripted refusals answered so far, one line "<step> <reply>" each
+  // ("rcpt <address> 550 ...", "data-command 421 ...", "data 554 ...").
+  std::vector<std::string> refusals() const;
   // True once at least `count` messages arrived (waits at most `timeout_ms`).
   bool wait_for_messages(std::size_t count, std::uint32_t timeout_ms = 30000) const;
   // True once the end of a message's data is held by the rule "hold"

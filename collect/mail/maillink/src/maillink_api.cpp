@@ -22,6 +22,7 @@ MAILLINK_API int CreateSendMailFile(const char* to, const char* subject, const c
     for (const std::string* head : {&mail.to, &mail.cc, &mail.bcc, &mail.subject}) {
       if (mailfiles::HeadTextProblem(*head)) return kMailBadHeadText;
     }
+    if (mailfiles::SendMailFileSize(mail) > mailfiles::kSendMailFileMax) return kMailTooLarge;
     return maillink::queue_mail(mail, maillink::time_stamp_now());
   } catch (...) {
     return kMailWriteFailed;

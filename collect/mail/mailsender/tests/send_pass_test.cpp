@@ -362,7 +362,7 @@ TEST(SendPass, ASendMailFileAboveTheLimitIsRefused) {
   ASSERT_TRUE(server);
   world.use(*server);
   const fs::path big = world.queue_mail(MailWorld::simple_mail("big"));
-  fs::resize_file(big, mailsender::kSendMailFileMax + 1);  // sparse: nothing is written
+  fs::resize_file(big, mailfiles::kSendMailFileMax + 1);  // sparse: nothing is written
   world.queue_mail(MailWorld::simple_mail("small"));
   PassRig rig(world);
   EXPECT_TRUE(rig.pass.SendQueuedMail(mailsender::kQueueFolder));
@@ -480,6 +480,59 @@ TEST(SendPass, LastingConnectionFailureIsLoggedOnceAndTriedOnceAMinute) {
   world.queue_mail(MailWorld::simple_mail("after"));
   EXPECT_TRUE(rig.pass.SendQueuedMail(mailsender::kQueueFolder));
   EXPECT_EQ(entries(world.error_log()), 4) << world.error_log();
+}
+
+// A mail the server refuses for good waits in Retry/ and goes again at
+// most once a minute, each mail at its own pace, while other mails go at
+// once; its refusal is said once, and again only when it changes. Each
+// step is a second of the main program's plan: a send pass, then a retry
+// pass.
+TEST(SendPass, ARefusedMailGoesAgainOnceAMinuteAndItsRefusalIsSaidOnce) {
+  const std::vector<std::string> no_such_user = {"rcpt bad@example.com 550 5.1.1 no such user"};
+  const std::vector<std::string> denied = {"rcpt bad@example.com 550 5.7.1 relaying denied"};
+  struct Step {
+    const char* what;
+    int seconds;  // after the step before
+    const std::vector<std::string>* script;  // nullptr: as before
+    const char* queued_to;                   // a new mail to this address, or nullptr
+    std::size_t refusals, log_entries, delivered, retried;
+  };
+  const std::vector<std::string> accepts;
+  const std::vector<Step> steps = {
+      {"A refused: kept and said", 0, &no_such_user, "bad@example.com", 1, 1, 0, 1},
+      {"a second later A waits", 1, nullptr, nullptr, 1, 1, 0, 1},
+      {"another mail goes at once", 29, nullptr, "ok@example.com", 1, 1, 1, 1},
+      {"B refused: another mail, said", 0, nullptr, "bad@example.com", 2, 2, 1, 2},
+      {"59 s after A's refusal both wait", 29, nullptr, nullptr, 2, 2, 1, 2},
+      {"A's minute: sent again, the same refusal not said", 1, nullptr, nullptr, 3, 2, 1, 2},
+      {"B's minute", 30, nullptr, nullptr, 4, 2, 1, 2},
+      {"A's refusal changes: said", 30, &denied, nullptr, 5, 3, 1, 2},
+      {"B's refusal changes: said", 30, nullptr, nullptr, 6, 4, 1, 2},
+      {"the server takes them", 60, &accepts, nullptr, 6, 4, 3, 0},
+  };
+  MailWorld world;
+  auto server = SmtpServer::start(world.top / "smtp");
+  ASSERT_TRUE(server);
+  world.settings.retry = true;
+  world.use(*server);
+  PassRig rig(world, /*started_by_main=*/true);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    rig.clock.advance(std::chrono::seconds(step.seconds));
+    if (step.script != nullptr) server->script(*step.script);
+    if (step.queued_to != nullptr) world.queue_mail(MailWorld::simple_mail(step.what, step.queued_to));
+    rig.pass.SendQueuedMail(mailsender::kQueueFolder);
+    rig.pass.SendQueuedMail(mailsender::kRetryFolderChoice);
+    EXPECT_EQ(server->refusals().size(), step.refusals);
+    const std::string log = world.error_log();
+    EXPECT_EQ(entries(log), static_cast<int>(step.log_entries)) << log;
+    EXPECT_EQ(server->messages().size(), step.delivered);
+    EXPECT_EQ(MailWorld::files_in(world.retry()).size(), step.retried);
+    EXPECT_TRUE(MailWorld::files_in(world.queue).empty());
+  }
+  const std::string log = world.error_log();
+  EXPECT_TRUE(contains(log, "550 5.1.1 no such user")) << log;
+  EXPECT_TRUE(contains(log, "550 5.7.1 relaying denied")) << log;
 }
 
 TEST(SendPass, PopBeforeSmtp) {

@@ -40,6 +40,20 @@ std::string buffer_text(const char (&field)[N]) {
 
 bool relay_trigger(const CMailData& definition) { return definition.GetTriggerKind() != kMailTriggerEvent; }
 
+// Why the queue library refused a mail, as Message.log says it.
+std::string queue_refusal(int result) {
+  switch (result) {
+    case kMailMissingArgument: return "To, Subject or Body missing";
+    case kMailNoFolder: return "no work folder, SENDFOLDER or LOGFOLDER";
+    case kMailFolderFailed: return "the queue or log folder cannot be made";
+    case kMailNoFreeName: return "every name of the second is taken";
+    case kMailWriteFailed: return "the file cannot be written";
+    case kMailBadHeadText: return "To, Cc, Bcc or Subject holds a line break or a control character";
+    case kMailTooLarge: return "the mail is larger than the mail manager takes";
+    default: return "unknown result";
+  }
+}
+
 }  // namespace
 
 std::string MailBody(std::string_view message_text, std::string_view cell_data) {
@@ -160,9 +174,9 @@ int CEMailProc::ComposeMail(const CMailData& definition, const std::string& book
     const std::string cc = definition.GetAddress(1);
     const std::string bcc = definition.GetAddress(2);
     const std::string subject = definition.GetSubject();
-    const int queued = CreateSendMailFile(to.c_str(), subject.c_str(), body.c_str(), cc.c_str(), bcc.c_str(),
-                                          attachments.c_str(), definition.GetCompress() ? 1 : 0);
-    return queued == kMailQueued ? kComposeOk : kComposeNotQueued;
+    queue_result_ = CreateSendMailFile(to.c_str(), subject.c_str(), body.c_str(), cc.c_str(), bcc.c_str(),
+                                       attachments.c_str(), definition.GetCompress() ? 1 : 0);
+    return queue_result_ == kMailQueued ? kComposeOk : kComposeNotQueued;
   } catch (const std::bad_alloc&) {
     return kComposeNoMemory;
   }
@@ -172,7 +186,11 @@ void CEMailProc::ReportNotQueued(int index, int code) {
   const int number = code == kComposeCellDataRefused ? msg::kCellDataRefused : msg::kMailNotQueued;
   const std::string text = with_number(app_.Message(number), index + 1);
   SheetShowMessage(sheetlink::kShowTextOnly, text.c_str());
-  app_.WriteMessageLog(place_text("CEMailProc ComposeMail", number, text + " (" + std::to_string(code) + ")"),
+  std::string detail = std::to_string(code);
+  if (code == kComposeNotQueued) {
+    detail += "; queue " + std::to_string(queue_result_) + ": " + queue_refusal(queue_result_);
+  }
+  app_.WriteMessageLog(place_text("CEMailProc ComposeMail", number, text + " (" + detail + ")"),
                        logcode::kMailNotQueued);
 }
 

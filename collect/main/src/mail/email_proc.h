@@ -88,6 +88,9 @@ class CEMailProc {
   int TakeCellData(const std::string& path, std::string& data);
 
   CTavroApp& app_;
+  // The queue library's result for the mail composed last: Message.log
+  // says why a mail was not queued.
+  int queue_result_ = 0;
   std::vector<CMailData> definitions_;
   std::array<std::int16_t, kMailDefinitionCount> states_{};
   // The informing relays switched on and not yet off again.

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,24 @@ struct SendMail {
   std::uint8_t pack = 0;  // 1: pack the attachments into one archive
   bool operator==(const SendMail&) const = default;
 };
+
+// The largest send-mail file the mail manager takes. A queued mail is held
+// in memory while it goes out (its text, the text made of CR LF lines, the
+// converted text): a larger one is refused rather than let the mail
+// manager take all memory, and the queue library refuses to make one.
+// Attachments are files of their own, read as they go: only their list is
+// in the file.
+inline constexpr std::uintmax_t kSendMailFileMax = std::uintmax_t{32} << 20;
+
+// The size of the file image of `mail`: the header, the directory, and a
+// count and the text of each field.
+inline std::uintmax_t SendMailFileSize(const SendMail& mail) {
+  std::uintmax_t size = sizeof(SendMailHeader) + kSendMailEntryCount * sizeof(SendMailDirectoryEntry);
+  for (const std::string* text : {&mail.to, &mail.subject, &mail.body, &mail.cc, &mail.bcc, &mail.attachments}) {
+    size += sizeof(std::uint32_t) + text->size();
+  }
+  return size;
+}
 
 // The file image of a mail; nullopt when a text is too long for its count.
 MAILFILES_CXX_API std::optional<std::string> encode_send_mail_file(const SendMail& mail);

@@ -21,6 +21,10 @@ inline constexpr int kMailWriteFailed = -5;      // the file cannot be written
 // To, Cc, Bcc or Subject holds a line break or another control byte (a tab
 // is allowed): no head line could carry it, and nothing is written.
 inline constexpr int kMailBadHeadText = -6;
+// The send-mail file would be larger than the mail manager takes (32 MiB;
+// attachments count by their list only, not by their size): nothing is
+// written.
+inline constexpr int kMailTooLarge = -7;
 
 // Starts the mail manager (a running one keeps running), then queues the
 // mail without Cc, Bcc or attachments. `ignored` is not looked at.
@@ -35,8 +39,9 @@ MAILLINK_API int QorMailSend_EX(std::uint32_t ignored, const char* to, const cha
 
 // Queues one mail. To, Subject and Body must be given (empty texts are
 // fine); Cc, Bcc and Attachments may be null. A To, Cc, Bcc or Subject with
-// a line break or another control byte is refused (kMailBadHeadText). `pack` 1 asks the mail
-// manager to pack the attachments into one self-restoring archive.
+// a line break or another control byte is refused (kMailBadHeadText), and so is
+// a mail the mail manager would refuse for its size (kMailTooLarge). `pack` 1
+// asks the mail manager to pack the attachments into one self-restoring archive.
 MAILLINK_API int CreateSendMailFile(const char* to, const char* subject, const char* body,
                                     const char* cc, const char* bcc, const char* attachments,
                                     std::uint8_t pack);

@@ -138,4 +138,44 @@ TEST(MaillinkApi, CreateSendMailFile) {
   EXPECT_EQ(box.shown.size(), 1u);
 }
 
+// The mail manager refuses a send-mail file above kSendMailFileMax (and,
+// with RETRYFLAG 0, deletes it): the queue refuses to make one and
+// writes nothing. The file is counted as the mail manager counts it: the
+// list of attachments is in it, their contents are not.
+TEST(MaillinkApi, AMailLargerThanTheMailManagerTakesIsRefused) {
+  MailWorld world;
+  const fs::path big = world.work / "big.bin";
+  testsupport::write_file(big, "");
+  fs::resize_file(big, mailfiles::kSendMailFileMax + (std::uintmax_t{8} << 20));  // sparse
+  const std::string list = (world.work / "data" / "trend.csv").string();
+  // The file without a body: header, directory, six counts, "a@b", "S".
+  const std::uintmax_t bare = 32 + 6 * 6 + 6 * 4 + 3 + 1;
+  const std::uintmax_t room = mailfiles::kSendMailFileMax - bare;
+  const struct {
+    const char* what;
+    std::uintmax_t body;
+    std::string attachments;
+    int result;
+  } cases[] = {
+      {"at the limit", room, "", kMailQueued},
+      {"one byte above", room + 1, "", kMailTooLarge},
+      {"far above", room + (std::uintmax_t{1} << 20), "", kMailTooLarge},
+      {"the list of attachments takes it above", room - list.size() + 1, list, kMailTooLarge},
+      {"the list of attachments up to the limit", room - list.size(), list, kMailQueued},
+      {"an attachment larger than the limit", 100, big.string(), kMailQueued},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string body(static_cast<std::size_t>(c.body), 'x');
+    EXPECT_EQ(CreateSendMailFile("a@b", "S", body.c_str(), nullptr, nullptr, c.attachments.c_str(), 0), c.result);
+    if (c.result == kMailTooLarge) {
+      EXPECT_TRUE(MailWorld::files_in(world.queue).empty()) << "nothing is written, not even a temporary file";
+      continue;
+    }
+    const std::string bytes = take_queued(world);
+    EXPECT_LE(bytes.size(), mailfiles::kSendMailFileMax);
+    EXPECT_EQ(bytes.size(), bare + c.body + c.attachments.size());
+  }
+}
+
 }  // namespace

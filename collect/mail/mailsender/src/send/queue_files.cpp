@@ -42,9 +42,9 @@ platform::Result<QueuedMail> ReadSendMailFile(const fs::path& file) {
   if (!in) return platform::make_error("cannot be opened");
   const std::streamoff size = in.tellg();
   if (size < 0) return platform::make_error("cannot be read");
-  if (static_cast<std::uintmax_t>(size) > kSendMailFileMax) {
+  if (static_cast<std::uintmax_t>(size) > mailfiles::kSendMailFileMax) {
     return platform::make_error("the file is " + std::to_string(size) + " bytes, more than the " +
-                                std::to_string(kSendMailFileMax) + " a send-mail file may hold");
+                                std::to_string(mailfiles::kSendMailFileMax) + " a send-mail file may hold");
   }
   std::string bytes(static_cast<std::size_t>(size), '\0');
   in.seekg(0);

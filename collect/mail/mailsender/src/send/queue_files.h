@@ -3,7 +3,6 @@
 // temporary files of queue writers that died.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,20 +17,13 @@ namespace mailsender {
 // they were queued).
 std::vector<std::filesystem::path> QueuedFiles(const std::filesystem::path& folder);
 
-// A send-mail file is taken up to this size. A queued mail is held in
-// memory while it goes out (its text, the text made of CR LF lines, the
-// converted text): a larger one is refused rather than let the mail
-// manager take all memory. Attachments are files of their own, read as
-// they go, and may be larger.
-inline constexpr std::uintmax_t kSendMailFileMax = std::uintmax_t{32} << 20;
-
 struct QueuedMail {
   mailfiles::SendMail mail;
   std::string digest;  // SHA-256 of the file's bytes, in hexadecimal
 };
 
 // The mail in a send-mail file; the error says why it cannot be taken (a
-// file larger than kSendMailFileMax among the reasons).
+// file larger than mailfiles::kSendMailFileMax among the reasons).
 platform::Result<QueuedMail> ReadSendMailFile(const std::filesystem::path& file);
 
 // Moves `file` into `folder` under its own name, or, when that is taken,

@@ -13,8 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto kConnectionRetryAfter = std::chrono::minutes(1);
-
 std::string file_error(const fs::path& file, std::string_view reason) {
   return "FILE-ERROR [" + file.filename().string() + "]\r\n\t" + std::string(reason) + "\r\n";
 }
@@ -40,10 +38,8 @@ bool SendPass::queue_folder_usable(const fs::path& folder) {
 
 void SendPass::connection_failed(const std::string& text) {
   if (context_.interruption.requested()) return;  // closing: a cut-off is no failure
-  connection_failed_at_ = context_.clock.now();
-  if (connection_failure_logged_) return;
+  if (!connection_.failed(context_.clock.now(), std::string())) return;
   context_.log.WriteErrorLog(text);
-  connection_failure_logged_ = true;
   failure_ = true;
 }
 
@@ -113,6 +109,7 @@ void SendPass::sent(const fs::path& file, const mailfiles::SendMail& mail) {
   std::error_code ec;
   if (s.record_save == 0) mailfiles::DeleteLoggedAttachments(mail, context_.folders.GetLogFolder());
   fs::remove(file, ec);
+  failed_mails_.erase(file);
   const fs::path records = context_.folders.GetSendLogFolder();
   const fs::path transcript = records / kTranscriptName;
   if (s.record_save != 0) {
@@ -123,18 +120,43 @@ void SendPass::sent(const fs::path& file, const mailfiles::SendMail& mail) {
   }
 }
 
-void SendPass::failed(const fs::path& file, const mailfiles::SendMail* mail, int folder_choice) {
-  failure_ = true;
+void SendPass::failed(const fs::path& file, const mailfiles::SendMail* mail, int folder_choice,
+                      const std::string& text) {
   std::error_code ec;
   if (!context_.settings.retry) {
+    context_.log.WriteErrorLog(text);
+    failure_ = true;
     if (mail != nullptr) mailfiles::DeleteLoggedAttachments(*mail, context_.folders.GetLogFolder());
     fs::remove(file, ec);
+    failed_mails_.erase(file);
     return;
   }
-  if (folder_choice == kRetryFolderChoice) return;  // it waits there already
-  const fs::path retry = context_.folders.GetRetryFolder();
-  if (fs::equivalent(retry, file.parent_path(), ec)) return;  // no Retry/: it waits in the queue
-  (void)MoveToFreeName(file, retry);
+  fs::path waiting = file;
+  if (folder_choice != kRetryFolderChoice) {
+    const fs::path retry = context_.folders.GetRetryFolder();
+    // Without Retry/ it waits in the queue, at the same pace.
+    if (!fs::equivalent(retry, file.parent_path(), ec)) {
+      if (auto moved = MoveToFreeName(file, retry)) {
+        waiting = *moved;
+        failed_mails_.erase(waiting);  // a mail of that name that was there before is gone
+      }
+    }
+  }
+  // A mail refused for good is likely refused again: it goes again no
+  // sooner than the pace allows, and the same refusal is said once.
+  if (failed_mails_[waiting].failed(context_.clock.now(), text)) {
+    context_.log.WriteErrorLog(text);
+    failure_ = true;
+  }
+}
+
+std::vector<fs::path> SendPass::due(std::vector<fs::path> listed) const {
+  const TimePoint now = context_.clock.now();
+  std::erase_if(listed, [&](const fs::path& file) {
+    const auto pace = failed_mails_.find(file);
+    return pace != failed_mails_.end() && pace->second.waiting(now);
+  });
+  return listed;
 }
 
 bool SendPass::SendQueuedMail(int folder_choice) {
@@ -146,11 +168,13 @@ bool SendPass::SendQueuedMail(int folder_choice) {
     if (!queue_folder_usable(folder)) return failure_;
     RemoveDeadWritersFiles(folder);
   }
-  std::vector<fs::path> files = QueuedFiles(folder);
-  if (files.empty()) return failure_;
-  if (connection_failed_at_ && context_.clock.now() - *connection_failed_at_ < kConnectionRetryAfter) {
-    return failure_;
-  }
+  // The paces of mails that are gone (sent, or deleted by the user) go too.
+  std::erase_if(failed_mails_, [](const auto& entry) {
+    std::error_code ec;
+    return !fs::exists(entry.first, ec);
+  });
+  std::vector<fs::path> files = due(QueuedFiles(folder));
+  if (files.empty() || connection_.waiting(context_.clock.now())) return failure_;
 
   CMailSocket socket(context_.texts, socket_settings(context_), context_.dial_up);
   if (s.connect == 1 && !context_.dial_up_held) {
@@ -178,21 +202,18 @@ bool SendPass::SendQueuedMail(int folder_choice) {
       try {
         auto read = ReadSendMailFile(file);
         if (!read) {
-          context_.log.WriteErrorLog(file_error(file, read.error().message));
-          failed(file, nullptr, folder_choice);
+          failed(file, nullptr, folder_choice, file_error(file, read.error().message));
           continue;
         }
         queued = std::move(*read);
       } catch (const std::bad_alloc&) {
-        context_.log.WriteErrorLog("MEMORY-ERROR [Not Enough Memory]\r\n");
-        failed(file, nullptr, folder_choice);
+        failed(file, nullptr, folder_choice, "MEMORY-ERROR [Not Enough Memory]\r\n");
         continue;
       }
       mailfiles::SendMail& mail = queued->mail;
       const MailJob job = job_of(mail);
       if (auto problem = MailProblem(job)) {
-        context_.log.WriteErrorLog(file_error(file, *problem));
-        failed(file, &mail, folder_choice);
+        failed(file, &mail, folder_choice, file_error(file, *problem));
         continue;
       }
       if (!socket.smtp_open()) {
@@ -205,9 +226,9 @@ bool SendPass::SendQueuedMail(int folder_choice) {
       const bool pack = context_.started_by_main ? mail.pack != 0 : s.compress == 1;
       auto composed = ComposeMail(job, compose_options(pack, file, queued->digest));
       if (!composed) {
-        context_.log.WriteErrorLog(context_.texts.format(kTextPartFailed, "CreateSendMessage()", "SMTP") +
-                                   "\r\n\t" + composed.error().message + "\r\n");
-        failed(file, &mail, folder_choice);
+        failed(file, &mail, folder_choice,
+               context_.texts.format(kTextPartFailed, "CreateSendMessage()", "SMTP") + "\r\n\t" +
+                   composed.error().message + "\r\n");
         continue;
       }
       socket.SMTP_Send(job, *composed, context_.folders.GetSendLogFolder() / kTranscriptName);
@@ -218,8 +239,7 @@ bool SendPass::SendQueuedMail(int folder_choice) {
           break;
         case SendOutcome::refused:
         case SendOutcome::file_failed:
-          context_.log.WriteErrorLog(socket.error_text());
-          failed(file, &mail, folder_choice);
+          failed(file, &mail, folder_choice, socket.error_text());
           break;
         case SendOutcome::deferred:
           // The server asked to try later, or the connection broke or fell
@@ -241,16 +261,13 @@ bool SendPass::SendQueuedMail(int folder_choice) {
     if (stop || failure_ || s.connect != 1) break;
     // Over a dial-up connection, mails queued meanwhile go out on it too.
     files.clear();
-    for (const fs::path& file : QueuedFiles(folder)) {
+    for (const fs::path& file : due(QueuedFiles(folder))) {
       if (!taken.count(file)) files.push_back(file);
     }
   }
   // A pass that got through (connected, and no mail had to wait) clears a
   // lasting failure: the next one is said again.
-  if (connected && !stop) {
-    connection_failed_at_.reset();
-    connection_failure_logged_ = false;
-  }
+  if (connected && !stop) connection_.clear();
   if (socket.smtp_open()) socket.SMTP_Access(kSmtpQuit);
   socket.HangUp();
   return failure_;

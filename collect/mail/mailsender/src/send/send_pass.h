@@ -9,15 +9,20 @@
 // (dial-up, POP3 login, connecting, a connection lost or silent in the
 // dialogue) and a server that asks to try later (4xx) fail no mail: the
 // files wait, the failure is logged once until a pass gets through, and
-// the server is tried again at most once a minute. Every attempt at a file
-// gives the mail the same Message-ID.
+// the server is tried again at most once a minute. A failed mail that
+// waits for another try goes again at most once a minute too, and a
+// failure the same as its last is not logged again. Every attempt at a
+// file gives the mail the same Message-ID.
 #pragma once
 
-#include <optional>
+#include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "core/mail_context.h"
 #include "mailfiles/send_mail_file.h"
+#include "send/retry_pace.h"
 
 namespace mailsender {
 
@@ -36,16 +41,22 @@ class SendPass {
   bool connect(CMailSocket& socket);
   void connection_failed(const std::string& text);
   void sent(const std::filesystem::path& file, const mailfiles::SendMail& mail);
-  void failed(const std::filesystem::path& file, const mailfiles::SendMail* mail, int folder_choice);
+  // The mail of `file` failed, said as `text`: deleted, or kept for another
+  // try (in Retry/) at the pace of its failures.
+  void failed(const std::filesystem::path& file, const mailfiles::SendMail* mail, int folder_choice,
+              const std::string& text);
+  // The files of `listed` whose turn it is: a failed mail waits out its pace.
+  std::vector<std::filesystem::path> due(std::vector<std::filesystem::path> listed) const;
   MailJob job_of(mailfiles::SendMail& mail) const;
   ComposeOptions compose_options(bool pack, const std::filesystem::path& file, const std::string& digest) const;
 
   MailContext& context_;
   bool failure_ = false;
-  // A lasting failure of the connection: when it began, and whether it was
-  // logged.
-  std::optional<TimePoint> connection_failed_at_;
-  bool connection_failure_logged_ = false;
+  // A lasting failure of the connection: however it fails, it is one
+  // failure until a pass gets through.
+  RetryPace connection_;
+  // The failed mails kept for another try, by their files.
+  std::map<std::filesystem::path, RetryPace> failed_mails_;
   bool dial_failure_logged_ = false;
   bool clear_password_logged_ = false;
   std::string refused_folder_;  // the refusal logged last
