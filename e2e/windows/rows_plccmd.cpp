@@ -109,8 +109,9 @@ void open_ether_tasks(WindowProbe& p) {
   QorGetTcpIpData(&ether, &chosen);
 }
 
-// A command's progress window (dialog 130): the close button only asks the
-// command to stop; the command ends the window.
+// A command's progress window (dialog 130): Cancel shows at once that the
+// stop was taken (its line grows the window), the close button only asks
+// the command to stop; the command ends the window.
 void open_progress(WindowProbe& p) {
   RowWorld world(kTwoTasks);
   world.start_simulator();
@@ -126,7 +127,7 @@ void open_progress(WindowProbe& p) {
   progress.RedrawWindow();
   QWidget* window = shown_window("130");
   ASSERT_NE(window, nullptr);
-  p.check_and_close(window, {}, [&](QWidget* shown) {
+  p.check_and_close(window, {press("Cancel pressed", plccmd::kControlCancel)}, [&](QWidget* shown) {
     shown->close();
     progress.PumpMessage();
     EXPECT_EQ(progress.cancel_flag(), 1) << "the close button asks the command to stop";

@@ -103,6 +103,7 @@ const std::map<ControlKey, std::string_view>& own_controls() {
   static const std::map<ControlKey, std::string_view> controls = {
       {{kProgressDialogId, -1}, "しばらくお待ちください．．．．"},
       {{kProgressDialogId, kControlCancel}, "ｷｬﾝｾﾙ"},
+      {{kProgressDialogId, kControlCancelNote}, "ｷｬﾝｾﾙを受け付けました。現在のﾌﾚｰﾑの後で通信を終了します。"},
       {{kDialogTaskSelection, -1}, "<< 選択情報 >>"},
       {{kDialogTaskSelection, -2}, "ﾀｽｸ名"},
       {{kDialogTaskSelection, -3}, "階層指定"},

@@ -102,7 +102,8 @@ std::string own_command_string(int id);
 // the loaded resources', else the library's own.
 std::string dialog_text(int dialog, int control);
 std::string dialog_caption(int dialog);
-// The text of a control of dialog 130 (the fixed text, the Cancel button).
+// The text of a control of dialog 130 (the fixed text, the Cancel button,
+// the note of a stop taken).
 std::string progress_control_text(int control);
 
 // The language resources of one command call: nothing is loaded until the

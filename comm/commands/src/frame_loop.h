@@ -26,22 +26,31 @@ struct FrameLoopOptions {
 
 // Runs step(i) for frames i = 0, 1, ... while it returns -10100 (more
 // frames); 0 ends the loop after its frame, any other result at once.
-// After each good frame, the progress window (when there is one: anything
-// with cancel_asked() and advance(position)) is pumped and its bar set to
-// i + 1. The result is stored in the command's request.
+// After each frame, the progress window (when there is one: anything with
+// cancel_asked() and advance(position)) is pumped and, after a good one,
+// its bar set to i + 1. The result is stored in the command's request.
 template <typename Progress, typename Step>
 int run_frame_loop(plclink::TaskCommand& command, Progress* progress,
                    const FrameLoopOptions& options, Step&& step) {
+  const auto cancelled = [&] {
+    if (options.abort_on_cancel) plclink::abort_answer(command.open(), options.station);
+    return plclink::kErrCancelled;
+  };
   int result = plclink::kMoreFrames;
   for (int frame = 0; result == plclink::kMoreFrames; ++frame) {
     result = step(frame);
-    if (result != plclink::kOk && result != plclink::kMoreFrames) break;
     if (progress == nullptr) continue;
+    if (result != plclink::kOk && result != plclink::kMoreFrames) {
+      // The user who stopped while the frame waited has his answer, however
+      // the frame ended: a line that went silent must not turn his cancel
+      // into a time-out.
+      if (progress->cancel_asked()) result = cancelled();
+      break;
+    }
     if (result == plclink::kOk && !options.pump_after_last) break;
     if (options.advance_before_cancel) progress->advance(frame + 1);
     if (progress->cancel_asked()) {
-      if (options.abort_on_cancel) plclink::abort_answer(command.open(), options.station);
-      result = plclink::kErrCancelled;
+      result = cancelled();
       break;
     }
     if (!options.advance_before_cancel) progress->advance(frame + 1);

@@ -11,6 +11,7 @@ namespace {
 void take_template_texts(ProgressFields& fields) {
   fields.fixed_text = progress_control_text(kControlFixedText);
   fields.cancel_text = progress_control_text(kControlCancel);
+  fields.cancel_note = progress_control_text(kControlCancelNote);
 }
 
 ProgressFields dialog_fields() {
@@ -51,6 +52,7 @@ void CProgressDlg::SetWindowText(std::string_view title) {
 void CProgressDlg::SetMessage(std::string_view text) {
   fields_.message = text;
   cancel_flag_ = 0;
+  fields_.cancel_taken = false;
   show();
 }
 
@@ -73,6 +75,7 @@ void CProgressDlg::PumpMessage() {
 
 void CProgressDlg::OnCancel() {
   cancel_flag_ = 1;
+  fields_.cancel_taken = true;
   show();
 }
 

@@ -4,6 +4,7 @@
 // the buffer left as it was, the bar that moves before a cancel.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,42 @@ TEST_F(PlccmdTest, WritesLookUpTheCapabilitiesOfNumberedStationsOnly) {
   EXPECT_EQ(texts[3].substr(0, 3), "%FF");
 }
 
+// A cancel the user asked for while a frame was under way holds however
+// that frame ended (refused here; a silent line's time-out is the
+// end-to-end test's), and an exchange that ends the station's answer on a
+// cancel still does.
+TEST_F(PlccmdTest, ACancelAskedWhileAFrameIsRefusedEndsAsACancel) {
+  const std::vector<std::int16_t> first = signed_ramp(24, 100);
+  // The second frame of each exchange is refused.
+  start({{"10", "#RC", stored("$RC00")},
+         {"10", "#RDD00000", stored("$RD" + data_of(first, 0, 24))},
+         {"10", "#RDD", stored("!61")},
+         {"10", "#3B", stored("$3B")},
+         {"10", "", stored("!61")}});
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    bool ends_the_answer;
+  };
+  std::vector<std::int16_t> words(60);
+  const std::vector<std::uint8_t> bytes(80, 0x5A);
+  const Case cases[] = {
+      {"word read", [&] { return QorWrdRead(&record_, 1, plclink::kDeviceDT, 0, kNoBank, 60, words.data()); },
+       false},
+      {"general write", [&] { return Qor3B(&record_, 1, 0, 80, bytes.data()); }, true},
+  };
+  // The pump after the refused frame finds the cancel.
+  ui_.cancel_at_pump = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = frame_texts().size();
+    EXPECT_EQ(c.call(), plclink::kErrCancelled);
+    const auto texts = frame_texts();
+    ASSERT_EQ(texts.size() - before, c.ends_the_answer ? 3u : 2u);
+    EXPECT_EQ(texts.back().find("#RC") != std::string::npos, c.ends_the_answer);
+  }
+}
+
 TEST_F(PlccmdTest, ContactWordReadTakesTheLockAndLeavesTheRestOfTheBuffer) {
   const auto first = signed_ramp(24, 100);
   start({{"10", "#RCCR00000023", stored("$RC" + data_of(first, 0, 24))},
@@ -102,7 +139,9 @@ TEST_F(PlccmdTest, ContactWordReadTakesTheLockAndLeavesTheRestOfTheBuffer) {
   EXPECT_EQ(std::vector<std::int16_t>(words.begin() + 24, words.end()),
             std::vector<std::int16_t>(6, 0x5555))
       << "the contact-word read does not clear the buffer";
-  EXPECT_EQ(owners, std::vector<int>{record_.task_number});
+  // Served after each frame, the refused one too (a cancel taken while it
+  // waited still counts), and always under the task's lock.
+  EXPECT_EQ(owners, std::vector<int>(2, record_.task_number));
   EXPECT_EQ(lock_owner(), 0);
   ASSERT_EQ(ui_.made.size(), 1u);
   EXPECT_EQ(ui_.made[0]->shown.title, command_string(kStrBitReadTitle));

@@ -106,8 +106,8 @@ TEST_F(PlccmdTest, GeneralWriteHoldsTheLockAndStopsAtTheFirstRefusal) {
   const auto data = ramp(80);
   EXPECT_EQ(Qor3B(&record_, 1, 0, 80, data.data()), -61);
   EXPECT_EQ(frames().size(), 2u) << "the third frame is not sent";
-  EXPECT_EQ(owners, std::vector<int>{record_.task_number})
-      << "no other task's frame may come between two of ours";
+  EXPECT_EQ(owners, std::vector<int>(2, record_.task_number))
+      << "no other task's frame may come between two of ours (served after the refused frame too)";
   EXPECT_EQ(lock_owner(), 0);
   ASSERT_EQ(ui_.made.size(), 1u);
   EXPECT_EQ(ui_.made[0]->shown.title, command_string(kStrGeneralWriteTitle));

@@ -22,6 +22,9 @@ inline constexpr int kControlProgressBar = 1010;
 inline constexpr int kControlMessage = 1011;
 inline constexpr int kControlFixedText = 65535;
 inline constexpr int kControlCancelFlag = 1013;
+// The line shown once a stop is taken: the exchange ends after the frame
+// in progress.
+inline constexpr int kControlCancelNote = 1012;
 
 // The progress dialog a command opens over a parent it has disabled.
 class PLCCMD_CXX_API CProgressDlg {
@@ -38,7 +41,8 @@ class PLCCMD_CXX_API CProgressDlg {
   bool has_window() const { return view_ != nullptr; }
 
   void SetWindowText(std::string_view title);
-  // Sets the message and the cancel flag back to 0, and shows them.
+  // Sets the message and the cancel flag back to 0 (Cancel usable again),
+  // and shows them.
   void SetMessage(std::string_view text);
   void SetRange(std::int32_t low, std::int32_t high);
   void SetPos(std::int32_t position);
@@ -46,7 +50,9 @@ class PLCCMD_CXX_API CProgressDlg {
   // Serves the window's pending input once; a request to stop calls
   // OnCancel.
   void PumpMessage();
-  // Sets the cancel flag and shows it; the dialog stays open.
+  // Sets the cancel flag and shows it (the Cancel button disabled, the
+  // line that the exchange ends after the frame in progress); the dialog
+  // stays open.
   void OnCancel();
   void HideCancel();
   void HideProgressBar();

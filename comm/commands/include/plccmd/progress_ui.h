@@ -25,11 +25,14 @@ struct ProgressFields {
   std::string message;       // the command's message (control 1011)
   std::string fixed_text;    // "please wait" (control 65535)
   std::string cancel_text;   // the Cancel button's caption (control 2)
+  std::string cancel_note;   // "ends after the frame in progress" (control 1012)
   std::int32_t low = 0;      // progress bar (control 1010)
   std::int32_t high = 100;
   std::int32_t position = 0;
   bool cancel_shown = true;
   bool bar_shown = true;
+  // The user's stop is taken: Cancel is disabled and the note shown.
+  bool cancel_taken = false;
 };
 
 // One window of dialog 130.
@@ -40,7 +43,10 @@ class PLCCMD_CXX_API ProgressView {
   virtual void show(const ProgressFields& fields) = 0;
   // Serves the window's pending input, at most what the user did since the
   // last call; true when the user asked to stop (the Cancel button, or
-  // Enter, Escape or Space on the window). The window stays open.
+  // Enter, Escape or Space on the window). The window stays open. A window
+  // that takes the user's stop while the command waits for a frame shows
+  // it taken at once, as `cancel_taken` does, without waiting for this
+  // call.
   virtual bool pump() = 0;
 };
 

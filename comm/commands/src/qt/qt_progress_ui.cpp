@@ -101,7 +101,9 @@ QWidget* widget_of(WindowId id) {
 // Dialog 130: a message, a fixed text, a progress bar and a Cancel button.
 // It never closes itself: every way of asking it to stop (the button, the
 // Enter and Escape keys, closing the window) is only noted for the command,
-// which reads it after the frame in progress.
+// which reads it after the frame in progress. The user sees at once that
+// the stop was taken (Cancel disabled, a line that the exchange ends after
+// the frame in progress), even while that frame waits for a silent line.
 class ProgressDialog final : public QDialog {
  public:
   ProgressDialog()
@@ -117,7 +119,10 @@ class ProgressDialog final : public QDialog {
     cancel_ = new QPushButton(this);
     cancel_->setObjectName(control_name(kControlCancel));
     cancel_->setAutoDefault(false);
-    connect(cancel_, &QPushButton::clicked, this, [this] { cancel_asked_ = true; });
+    connect(cancel_, &QPushButton::clicked, this, [this] { ask_to_stop(); });
+    note_ = new QLabel(this);
+    note_->setObjectName(control_name(kControlCancelNote));
+    note_->hide();
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -126,6 +131,7 @@ class ProgressDialog final : public QDialog {
     layout->addWidget(message_);
     layout->addWidget(bar_);
     layout->addWidget(fixed_);
+    layout->addWidget(note_);
     layout->addLayout(buttons);
     setMinimumWidth(320);
   }
@@ -138,10 +144,12 @@ class ProgressDialog final : public QDialog {
     cancel_->setText(display_text(fields.cancel_text));
     bar_->setRange(fields.low, fields.high);
     bar_->setValue(fields.position);
-    cancel_->setVisible(fields.cancel_shown);
-    cancel_->setEnabled(fields.cancel_shown);
+    note_->setText(display_text(fields.cancel_note));
     bar_->setVisible(fields.bar_shown);
     bar_->setEnabled(fields.bar_shown);
+    cancel_shown_ = fields.cancel_shown;
+    cancel_taken_ = fields.cancel_taken;
+    show_stop_state();
   }
 
   bool take_cancel() {
@@ -156,24 +164,45 @@ class ProgressDialog final : public QDialog {
       case Qt::Key_Return:
       case Qt::Key_Enter:
       case Qt::Key_Escape:
-        cancel_asked_ = true;
+        ask_to_stop();
         event->accept();
         return;
       default:
         QDialog::keyPressEvent(event);
     }
   }
-  void reject() override { cancel_asked_ = true; }
+  void reject() override { ask_to_stop(); }
   void closeEvent(QCloseEvent* event) override {
-    cancel_asked_ = true;
+    ask_to_stop();
     event->ignore();
   }
 
  private:
+  void ask_to_stop() {
+    cancel_asked_ = true;
+    show_stop_state();
+  }
+
+  // A stop the command has taken, or one the user asked for that it has
+  // not read yet, shows the same.
+  void show_stop_state() {
+    const bool taken = cancel_taken_ || cancel_asked_;
+    cancel_->setVisible(cancel_shown_);
+    cancel_->setEnabled(cancel_shown_ && !taken);
+    if (note_->isHidden() != taken) return;
+    note_->setVisible(taken);
+    // Grown to the line's width when it takes more than the window has.
+    if (isVisible()) resize(size().expandedTo(sizeHint()));
+    repaint();
+  }
+
   QLabel* message_;
   QLabel* fixed_;
   QProgressBar* bar_;
   QPushButton* cancel_;
+  QLabel* note_;
+  bool cancel_shown_ = true;
+  bool cancel_taken_ = false;
   bool cancel_asked_ = false;
 };
 
