@@ -310,6 +310,26 @@ TEST_F(EnvironTest, ASaveIntoAnotherWorkFolderWritesTavroIniThere) {
   EXPECT_EQ(testsupport::read_file(tavro_ini()), old_before);
 }
 
+// A folder without settings gets its file under the name the main program
+// and the fixture writer look for first, so that no file of that exact
+// name can be written beside it and read in its place.
+TEST_F(EnvironTest, ASaveIntoAFolderWithoutSettingsCreatesTavroIniUnderItsName) {
+  const std::filesystem::path other = testsupport::make_temp_dir("newwork");
+  EnvironModel& m = open();
+  m.fields.work_file = other.string();
+  m.fields.numbers[0] = "77";
+  ASSERT_TRUE(m.save()) << m.status().text;
+  EXPECT_EQ(testsupport::names_in(other), std::vector<std::string>{"TAVRO.INI"});
+
+  tavro::AppSettings settings;
+  plclink::OpenRecord main_task{};
+  plclink::OpenRecord alarm_task{};
+  plctools::PlcWorkBlock work{};
+  tavro::read_settings(settings, main_task, alarm_task, work);
+  EXPECT_EQ(settings.work_folder, other.string());
+  EXPECT_EQ(settings.display_period, 7700u);
+}
+
 TEST_F(EnvironTest, AFailedTavroIniWriteIsNamedAndWritesNothingElse) {
   // Into another work folder, whose TAVRO.INI the save replaces.
   EnvironModel& m = open();
