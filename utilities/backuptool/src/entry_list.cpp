@@ -220,6 +220,7 @@ bool BackupLists::add(std::vector<std::size_t> selected) {
 
 bool BackupLists::remove(std::vector<std::size_t> selected) {
   selected = rows_of(std::move(selected), entries_.size());
+  refused_.clear();
   if (selected.empty()) return false;
   const std::string shown = folder_.string();
   for (std::size_t index : selected) {

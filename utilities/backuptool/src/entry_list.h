@@ -75,7 +75,8 @@ class BackupLists {
   // may ignore case, so the second would replace the first. It stays in
   // the file list and refused() names it. False when nothing is selected.
   bool add(std::vector<std::size_t> selected);
-  // The whole paths of the files the last add refused.
+  // The whole paths of the files the last add refused; a remove refuses
+  // nothing.
   const std::vector<std::string>& refused() const { return refused_; }
   // Delete: the selected entries leave the entry list; a file of the shown
   // folder goes back to the end of the file list unless its name is there.

@@ -179,6 +179,7 @@ TEST_F(BackupListsTest, ANameInAnotherCaseOfTheSameFolderIsRefusedNeverDropped) 
   ASSERT_TRUE(lists.remove({0}));
   EXPECT_EQ(lists.files(), (std::vector<std::string>{"w_sound.plc", "W_Sound.plc"}));
   EXPECT_TRUE(lists.entries().empty());
+  EXPECT_TRUE(lists.refused().empty());
 }
 
 TEST_F(BackupListsTest, ALongNameIsPackedWholeAndComesBack) {

@@ -121,6 +121,12 @@ TEST_F(BackupWindowTest, SelectAllRefusesANameInAnotherCaseWithTheBox) {
   ASSERT_EQ(files->count(), 1);
   EXPECT_EQ(files->item(0)->text(), "w_sound.plc");
   EXPECT_EQ(entries->count(), 4);
+
+  // A Delete refuses nothing: no box again.
+  entries->item(0)->setSelected(true);
+  window.findChild<QAbstractButton*>("cmdEntry1")->click();
+  EXPECT_EQ(prompts_.asked.size(), 1u);
+  EXPECT_EQ(files->count(), 2);
 }
 
 // OK without the extractor: the failure is shown as an error, never as
