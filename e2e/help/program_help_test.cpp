@@ -194,12 +194,15 @@ TEST(ProgramHelp, AFirstStartKeepsTheUsersFilesOutOfTheProgramFolder) {
   ASSERT_GT(pid, 0);
   const fs::path users = world / "root" / "userdata" / "TAVRO";
   const bool written = testsupport::eventually(
-      [&] { return fs::exists(users / "Tavro.ini") || fs::exists(world / "install" / "Tavro.ini"); }, kEndMs);
+      [&] {
+        return fs::exists(users / "TAVRO.INI") || fs::exists(world / "install" / "TAVRO.INI");
+      },
+      kEndMs);
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   ASSERT_TRUE(written) << testsupport::read_file(output / "err");
-  EXPECT_TRUE(fs::exists(users / "Tavro.ini"));
-  EXPECT_FALSE(fs::exists(world / "install" / "Tavro.ini"));
+  EXPECT_TRUE(fs::exists(users / "TAVRO.INI"));
+  EXPECT_FALSE(fs::exists(world / "install" / "TAVRO.INI"));
 }
 
 }  // namespace

@@ -8,11 +8,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "mkwork/work_folder.h"
 #include "platform/program_help.h"
-#include "settingsfiles/file_names.h"
 
 namespace {
 
@@ -73,9 +71,7 @@ int main(int argc, char** argv) {
   if (layout.work_folder.empty()) return usage();
 
   // A work folder in use keeps its settings unless asked otherwise.
-  std::error_code ec;
-  if (!force &&
-      std::filesystem::exists(layout.work_folder / settingsfiles::names::kWorkIni, ec)) {
+  if (!force && mkwork::holds_settings(layout.work_folder)) {
     std::fprintf(stderr, "tavro-mkwork: %s already holds settings; --force writes over them\n",
                  layout.work_folder.c_str());
     return kExitFailed;

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <functional>
+#include <string_view>
 #include <system_error>
 
 #include "csvexport/mail_data.h"
@@ -48,6 +49,12 @@ Failure write_file(const fs::path& path, const Bytes& bytes) {
 
 Failure write_text(const fs::path& path, const std::string& text) {
   return write_bytes(path, text.data(), text.size());
+}
+
+// Where `name` is written in `folder`: over a file of that name in any
+// case, as the readers find it, never beside it as a second one.
+fs::path target(const fs::path& folder, std::string_view name) {
+  return platform::resolve_file_ci(folder, name);
 }
 
 Failure make_folder(const fs::path& folder) {
@@ -104,7 +111,7 @@ Failure write_mail_settings(const Layout& layout) {
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
     if (ec) return "cannot make " + folder + " owner-only: " + ec.message();
   }
-  const fs::path file = layout.work_folder / mailfiles::kMailSettingsFileName;
+  const fs::path file = target(layout.work_folder, mailfiles::kMailSettingsFileName);
   if (platform::Status status = mailfiles::WriteMailSettings(file, settings); !status.ok()) {
     return "cannot write " + file.string();
   }
@@ -166,13 +173,17 @@ std::string sheet_file_name() {
 
 fs::path shipped_data_folder() { return platform::executable_path().parent_path(); }
 
+bool holds_settings(const fs::path& work_folder) {
+  return platform::find_file_ci(work_folder, names::kWorkIni).has_value();
+}
+
 Failure write_location_ini(const Layout& layout) {
   const fs::path folder = platform::common_appdata_dir();
   if (Failure f = make_folder(folder); !f.empty()) return f;
-  return write_text(folder / names::kLocationIni,
-                    std::string(kLocationSection) + "\r\nEXESTART=" +
-                        layout.program_folder.string() + "\r\nWORKFILE=" +
-                        layout.work_folder.string() + "\r\n");
+  return write_text(target(folder, names::kLocationIni),
+                    std::string(kLocationSection) +
+                        "\r\nEXESTART=" + layout.program_folder.string() +
+                        "\r\nWORKFILE=" + layout.work_folder.string() + "\r\n");
 }
 
 Failure write_program_folder(const Layout& layout) {
@@ -183,7 +194,8 @@ Failure write_program_folder(const Layout& layout) {
   for (const char* name : {names::kDeviceInfo, names::kToolsData}) {
     const auto source = platform::find_file_ci(shipped, name);
     if (!source) return "the shipped " + std::string(name) + " is missing in " + shipped.string();
-    fs::copy_file(*source, layout.program_folder / name, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(*source, target(layout.program_folder, name),
+                  fs::copy_options::overwrite_existing, ec);
     if (ec) return "cannot copy " + std::string(name) + ": " + ec.message();
   }
   return {};
@@ -191,13 +203,16 @@ Failure write_program_folder(const Layout& layout) {
 
 Failure write_work_folder(const Layout& layout) {
   if (Failure f = make_folder(layout.work_folder); !f.empty()) return f;
-  if (Failure f = write_text(layout.work_folder / names::kWorkIni, work_ini()); !f.empty()) {
+  if (Failure f = write_text(target(layout.work_folder, names::kWorkIni), work_ini()); !f.empty()) {
     return f;
   }
   for (const WorkFile& file : work_files()) {
-    if (Failure f = write_file(layout.work_folder / file.name, file.image()); !f.empty()) return f;
+    if (Failure f = write_file(target(layout.work_folder, file.name), file.image()); !f.empty()) {
+      return f;
+    }
   }
-  if (Failure f = write_file(layout.work_folder / sheet_file_name(), sheet_definitions_file());
+  if (Failure f =
+          write_file(target(layout.work_folder, sheet_file_name()), sheet_definitions_file());
       !f.empty()) {
     return f;
   }
@@ -208,7 +223,8 @@ Failure write_work_folder(const Layout& layout) {
   // The texts of the formula compiler's errors, as the formula editor shows them.
   if (const auto texts = platform::find_file_ci(shipped_data_folder(), kCompileErrorTexts)) {
     std::error_code ec;
-    fs::copy_file(*texts, layout.work_folder / kCompileErrorTexts, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(*texts, target(layout.work_folder, kCompileErrorTexts),
+                  fs::copy_options::overwrite_existing, ec);
     if (ec) return "cannot copy " + std::string(kCompileErrorTexts) + ": " + ec.message();
   } else {
     return "the shipped " + std::string(kCompileErrorTexts) + " is missing in " + shipped_data_folder().string();

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -18,6 +19,8 @@
 #include "formularun/formularun.h"
 #include "messagerun/messagerun.h"
 #include "mkwork/work_folder.h"
+#include "platform/profile.h"
+#include "platform/text.h"
 #include "plclink/codes.h"
 #include "plclink/task_lifecycle.h"
 #include "plctools/memory_tools.h"
@@ -269,6 +272,30 @@ TEST(MkworkProgramTest, WritesAFolderOnceAndOverItOnlyWhenForced) {
   } usage_errors[] = {{{}}, {{"--com", "16", "x"}}, {{"--com", "a", "x"}}, {{"--bogus", "x"}},
                       {{"a", "b"}}};
   for (const auto& u : usage_errors) EXPECT_EQ(run_mkwork(u.args), 2);
+}
+
+// The readers take a work folder's settings file in any case: so does the
+// check for a folder in use, and --force writes over that file rather
+// than beside it, where the readers would take the exact name first.
+TEST(MkworkProgramTest, ASettingsFileOfAnyCaseIsKeptOrForcedOverInPlace) {
+  ::setenv("PLCSUITE_INSTALL_DIR", testsupport::make_temp_dir("install").c_str(), 1);
+  const std::string users = "[TIME]\r\nDISPTIME=77\r\n";
+  for (const std::string name : {"Tavro.ini", "tavro.ini", "TAVRO.INI"}) {
+    SCOPED_TRACE(name);
+    const fs::path folder = testsupport::make_temp_dir("inuse");
+    testsupport::write_file(folder / name, users);
+    EXPECT_EQ(run_mkwork({folder.string()}), 1);
+    EXPECT_EQ(testsupport::names_in(folder), std::vector<std::string>{name});
+    EXPECT_EQ(platform::profile::get_int(folder / "TAVRO.INI", "TIME", "DISPTIME", 0), 77);
+
+    EXPECT_EQ(run_mkwork({"--force", folder.string()}), 0);
+    const std::vector<std::string> names = testsupport::names_in(folder);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& n) { return platform::iequals(n, "TAVRO.INI"); }),
+              1);
+    EXPECT_TRUE(fs::exists(folder / name));
+    EXPECT_EQ(platform::profile::get_int(folder / "TAVRO.INI", "TIME", "DISPTIME", 0), 10);
+  }
 }
 
 }  // namespace

@@ -43,6 +43,15 @@ class EnvironTest : public PrefeditFixture {
     return testsupport::read_file(tavro_ini()) + testsupport::read_file(location_ini()) +
            testsupport::read_file(comm_ini());
   }
+  // What the main program, started now, reads.
+  static tavro::AppSettings main_program_settings() {
+    tavro::AppSettings settings;
+    plclink::OpenRecord main_task{};
+    plclink::OpenRecord alarm_task{};
+    plctools::PlcWorkBlock work{};
+    tavro::read_settings(settings, main_task, alarm_task, work);
+    return settings;
+  }
   std::unique_ptr<EnvironModel> model_;
 };
 
@@ -291,11 +300,7 @@ TEST_F(EnvironTest, ASaveIntoAnotherWorkFolderWritesTavroIniThere) {
 
   // The main program, started now, finds the user's settings in the new
   // folder; the other program's key stays.
-  tavro::AppSettings settings;
-  plclink::OpenRecord main_task{};
-  plclink::OpenRecord alarm_task{};
-  plctools::PlcWorkBlock work{};
-  tavro::read_settings(settings, main_task, alarm_task, work);
+  const tavro::AppSettings settings = main_program_settings();
   EXPECT_EQ(settings.work_folder, other.string());
   EXPECT_EQ(settings.display_period, 700u);
   const std::string saved = testsupport::read_file(other / "Tavro.ini");
@@ -305,9 +310,23 @@ TEST_F(EnvironTest, ASaveIntoAnotherWorkFolderWritesTavroIniThere) {
   // A later save of the same run writes there again.
   m.fields.numbers[0] = "8";
   ASSERT_TRUE(m.save()) << m.status().text;
-  tavro::read_settings(settings, main_task, alarm_task, work);
-  EXPECT_EQ(settings.display_period, 800u);
+  EXPECT_EQ(main_program_settings().display_period, 800u);
   EXPECT_EQ(testsupport::read_file(tavro_ini()), old_before);
+}
+
+// A folder without settings gets its file under the name the main program
+// and the fixture writer look for first, so that no file of that exact
+// name can be written beside it and read in its place.
+TEST_F(EnvironTest, ASaveIntoAFolderWithoutSettingsCreatesTavroIniUnderItsName) {
+  const std::filesystem::path other = testsupport::make_temp_dir("newwork");
+  EnvironModel& m = open();
+  m.fields.work_file = other.string();
+  m.fields.numbers[0] = "77";
+  ASSERT_TRUE(m.save()) << m.status().text;
+  EXPECT_EQ(testsupport::names_in(other), std::vector<std::string>{"TAVRO.INI"});
+  const tavro::AppSettings settings = main_program_settings();
+  EXPECT_EQ(settings.work_folder, other.string());
+  EXPECT_EQ(settings.display_period, 7700u);
 }
 
 TEST_F(EnvironTest, AFailedTavroIniWriteIsNamedAndWritesNothingElse) {

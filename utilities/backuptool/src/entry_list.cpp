@@ -198,8 +198,10 @@ bool BackupLists::add(std::vector<std::size_t> selected) {
   std::vector<std::size_t> leaving;
   for (std::size_t index : selected) {
     std::string line = entry_line(folder, files_[index]);
-    const bool known = std::any_of(entries_.begin(), entries_.end(),
-                                   [&](const std::string& e) { return same_text(e, line); });
+    // Entered already only when the very file is: names that differ in
+    // case alone are two files here, and the second meets the same-name
+    // refusal below rather than leaving both lists unseen.
+    const bool known = std::find(entries_.begin(), entries_.end(), line) != entries_.end();
     if (!known) {
       const bool same_name = std::any_of(entries_.begin(), entries_.end(), [&](const std::string& e) {
         return platform::iequals_cp932(split_path(entry_path(e)).second, files_[index]);
@@ -218,6 +220,7 @@ bool BackupLists::add(std::vector<std::size_t> selected) {
 
 bool BackupLists::remove(std::vector<std::size_t> selected) {
   selected = rows_of(std::move(selected), entries_.size());
+  refused_.clear();
   if (selected.empty()) return false;
   const std::string shown = folder_.string();
   for (std::size_t index : selected) {
@@ -227,9 +230,10 @@ bool BackupLists::remove(std::vector<std::size_t> selected) {
     const auto parts = split_path(path);
     const auto& folder = parts.first;
     const auto& name = parts.second;
-    const bool returns = same_text(folder, shown) &&
-                         std::none_of(files_.begin(), files_.end(),
-                                      [&](const std::string& f) { return same_text(f, name); });
+    // Compared as the file system compares them: a name listed in another
+    // case is another file, and this one must come back beside it.
+    const bool returns =
+        folder == shown && std::find(files_.begin(), files_.end(), name) == files_.end();
     if (returns) files_.emplace_back(name);
   }
   erase_rows(entries_, selected);

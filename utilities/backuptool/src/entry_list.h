@@ -68,14 +68,15 @@ class BackupLists {
   const std::vector<std::string>& entries() const { return entries_; }
 
   // Add: the selected files (indexes into files()) join the end of the
-  // entry list unless an equal line (in any case) is there already; each
-  // leaves the file list either way. A file whose name (in any case) an
-  // entry of another folder has already is refused: the backup restores
-  // every file under its name alone, so the second would replace the
-  // first. It stays in the file list and refused() names it. False when
-  // nothing is selected.
+  // entry list unless the same line is there already; each leaves the file
+  // list either way. A file whose name (in any case) another entry has
+  // already, of another folder or of this one in another case, is refused:
+  // the backup restores every file under its name alone, on systems that
+  // may ignore case, so the second would replace the first. It stays in
+  // the file list and refused() names it. False when nothing is selected.
   bool add(std::vector<std::size_t> selected);
-  // The whole paths of the files the last add refused.
+  // The whole paths of the files the last add refused; a remove refuses
+  // nothing.
   const std::vector<std::string>& refused() const { return refused_; }
   // Delete: the selected entries leave the entry list; a file of the shown
   // folder goes back to the end of the file list unless its name is there.

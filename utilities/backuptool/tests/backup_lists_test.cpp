@@ -161,6 +161,27 @@ TEST_F(BackupListsTest, ASecondFileOfOneNameIsRefused) {
   EXPECT_EQ(lists.entry_paths(), (std::vector<fs::path>{other_ / "D.plc", other_ / "a.PLC"}));
 }
 
+// Names that differ in case alone are two files of one folder here: the
+// second is refused as a second of one name and stays listed, and the
+// first, deleted, comes back beside it.
+TEST_F(BackupListsTest, ANameInAnotherCaseOfTheSameFolderIsRefusedNeverDropped) {
+  const fs::path folder = testsupport::make_temp_dir("cases");
+  testsupport::write_file(folder / "W_Sound.plc", "first");
+  testsupport::write_file(folder / "w_sound.plc", "second");
+  BackupLists lists(folder, "*.plc");
+  ASSERT_EQ(lists.files(), (std::vector<std::string>{"W_Sound.plc", "w_sound.plc"}));
+  ASSERT_TRUE(lists.add({0}));
+  lists.add_all();
+  EXPECT_EQ(lists.refused(), std::vector<std::string>{(folder / "w_sound.plc").string()});
+  EXPECT_EQ(lists.files(), std::vector<std::string>{"w_sound.plc"});
+  EXPECT_EQ(lists.entry_paths(), std::vector<fs::path>{folder / "W_Sound.plc"});
+
+  ASSERT_TRUE(lists.remove({0}));
+  EXPECT_EQ(lists.files(), (std::vector<std::string>{"w_sound.plc", "W_Sound.plc"}));
+  EXPECT_TRUE(lists.entries().empty());
+  EXPECT_TRUE(lists.refused().empty());
+}
+
 TEST_F(BackupListsTest, ALongNameIsPackedWholeAndComesBack) {
   const std::string name = std::string(110, 'L') + ".plc";
   testsupport::write_file(shown_ / name, "x");

@@ -49,6 +49,11 @@ using Failure = std::string;
 // (beside the programs).
 std::filesystem::path shipped_data_folder();
 
+// True when `work_folder` holds its settings file TAVRO.INI, in whatever
+// case the readers would take it: a folder in use, whose settings the
+// fixture writer keeps unless forced.
+bool holds_settings(const std::filesystem::path& work_folder);
+
 // W_TAVRO.INI in the common application-data folder: [TAVRO English]
 // EXESTART and WORKFILE.
 Failure write_location_ini(const Layout& layout);

@@ -7,6 +7,7 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "settingsfiles/file_names.h"
 
 namespace prefedit {
 
@@ -24,6 +25,14 @@ constexpr int kModem = 6;
 constexpr int kModem65 = 7;
 constexpr int kEthernetRemote = 8;
 constexpr int kVivevu = 3;
+
+// The settings file of a work folder: one there already, in whatever case,
+// else a new one under the name the main program and the fixture writer
+// look for first, so that no second file of another case can take its
+// place.
+std::filesystem::path work_ini(const std::filesystem::path& folder) {
+  return platform::resolve_file_ci(folder, settingsfiles::names::kWorkIni);
+}
 
 bool modem_type(int type) { return type == kModem || type == kModem65; }
 
@@ -99,7 +108,7 @@ EnvironPlaces find_places() {
     places.proposed_work = work;
   }
   places.ini.work_default = named.empty() ? work.string() : install.string();
-  places.ini.tavro_ini = platform::resolve_file_ci(work, "Tavro.ini");
+  places.ini.tavro_ini = work_ini(work);
   return places;
 }
 
@@ -179,7 +188,7 @@ bool EnvironModel::write_files(const std::vector<platform::profile::Value>& addi
   // the settings must follow it, not stay behind in the old one.
   IniPlaces places = places_.ini;
   const std::filesystem::path work = trimmed(record_.work_file);
-  if (!work.empty()) places.tavro_ini = platform::resolve_file_ci(work, "Tavro.ini");
+  if (!work.empty()) places.tavro_ini = work_ini(work);
   platform::Status folder = platform::ensure_config_dir(places.location_ini.parent_path());
   // Only the folder proposed because none was named is made here; a
   // folder the user typed must exist (the write names it when not).

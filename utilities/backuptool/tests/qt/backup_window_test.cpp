@@ -98,6 +98,37 @@ TEST_F(BackupWindowTest, NamesShowAsTheFileSystemHasThemAndASecondOfANameIsRefus
   EXPECT_EQ(entries->count(), 4);
 }
 
+// Select all after one of two names that differ in case alone: the box
+// names the second, which stays listed.
+TEST_F(BackupWindowTest, SelectAllRefusesANameInAnotherCaseWithTheBox) {
+  testsupport::write_file(work_ / "W_Sound.plc", "first");
+  testsupport::write_file(work_ / "w_sound.plc", "second");
+  BackupWindow window(session_, work_, "pcbackup");
+  auto* files = window.findChild<QListWidget*>("lstFile");
+  auto* entries = window.findChild<QListWidget*>("lstEntry");
+  const QList<QListWidgetItem*> first =
+      files->findItems("W_Sound.plc", Qt::MatchExactly | Qt::MatchCaseSensitive);
+  ASSERT_EQ(first.size(), 1);
+  first[0]->setSelected(true);
+  window.findChild<QAbstractButton*>("cmdEntry0")->click();
+  EXPECT_TRUE(prompts_.asked.empty());
+
+  window.findChild<QAbstractButton*>("cmdEntry2")->click();
+  ASSERT_EQ(prompts_.asked.size(), 1u);
+  EXPECT_TRUE(prompts_.asked[0].text.starts_with(
+      session_.messages.text(editorshared::Table::exclamation, kSameNameRefused)));
+  EXPECT_NE(prompts_.asked[0].text.find((work_ / "w_sound.plc").string()), std::string::npos);
+  ASSERT_EQ(files->count(), 1);
+  EXPECT_EQ(files->item(0)->text(), "w_sound.plc");
+  EXPECT_EQ(entries->count(), 4);
+
+  // A Delete refuses nothing: no box again.
+  entries->item(0)->setSelected(true);
+  window.findChild<QAbstractButton*>("cmdEntry1")->click();
+  EXPECT_EQ(prompts_.asked.size(), 1u);
+  EXPECT_EQ(files->count(), 2);
+}
+
 // OK without the extractor: the failure is shown as an error, never as
 // the message of a made backup.
 TEST_F(BackupWindowTest, AFailedBackupIsShownAsAnError) {
