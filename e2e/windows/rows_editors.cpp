@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 
 #include "editorshared/instance_guard.h"
@@ -43,13 +45,25 @@
 namespace windows_test {
 namespace {
 
+// The visible columns of each line-list editor's line, as its line layout
+// puts them: the bytes before the fields that carry the record (device
+// kinds and numbers, a path), which the list never shows.
+constexpr std::pair<std::string_view, std::size_t> kVisibleColumns[] = {
+    {"soundevents", 92}, {"dialevents", 141}, {"evfiletrig", 124}, {"macroevents", 124},
+    {"weektimer", 90},   {"velmo", 84},       {"trigevents", 116}};
+
 // The editor's session over a work folder made by the fixture writer, in
 // the run's language; the program folder holds the UI-text INI and the
-// neighbours the editors bind by name.
+// neighbours the editors bind by name. A line-list editor's windows are
+// also checked to show its lines' visible columns only.
 class EditorWorld {
  public:
   EditorWorld(WindowProbe& p, const editorshared::EditorIdentity& identity)
       : prompts_(language_word(p)), session_(nullptr) {
+    for (const auto& [program, columns] : kVisibleColumns) {
+      if (identity.program == program)
+        p.also_check([columns](QWidget* window) { return check_line_list(window, columns); });
+    }
     layout_.program_folder = world_.install();
     layout_.work_folder = testsupport::make_temp_dir("work");
     EXPECT_EQ(mkwork::write_all(layout_), "");

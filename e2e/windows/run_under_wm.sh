@@ -6,16 +6,35 @@
 # process of its own, one after the other (the manager gives the input to
 # one window at a time).
 #
-#   run_under_wm.sh <window_layout_tests> [gtest filter]
+#   run_under_wm.sh <window_layout_tests> [gtest filter] [part/parts]
+#
+# With part/parts (1/24 ... 24/24) it runs every parts-th row of those the
+# filter names, from the part-th on: the parts share the table out
+# between them, each with its own server and manager, so that they can run
+# side by side.
 set -euo pipefail
 tests=$1
 filter=${2:-*}
+part=1
+parts=1
+if [ -n "${3:-}" ]; then
+  [[ "$3" =~ ^([0-9]+)/([0-9]+)$ ]] && part=$((10#${BASH_REMATCH[1]})) parts=$((10#${BASH_REMATCH[2]}))
+  if ! [[ "$3" =~ ^[0-9]+/[0-9]+$ ]] || ((part < 1 || part > parts)); then
+    echo "run_under_wm: the part is given as part/parts, 1 <= part <= parts, not \"$3\"" >&2
+    exit 2
+  fi
+fi
 for tool in Xvfb openbox; do
   if ! command -v "$tool" >/dev/null; then
     echo "run_under_wm: $tool is missing (scripts/install-deps.sh installs scripts/packages.txt)" >&2
     exit 1
   fi
 done
+
+mapfile -t rows < <("$tests" --gtest_list_tests --gtest_filter="$filter" | awk -v part="$part" -v parts="$parts" '
+  /^[^ ]/ { suite = $1; next }
+  /^  / { if (n++ % parts == part - 1) print suite $1 }')
+[ "${#rows[@]}" -gt 0 ] || { echo "run_under_wm: no row of \"$filter\" in part $part/$parts" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/plcsuite-wm-XXXXXX")
 xvfb=0
@@ -51,9 +70,6 @@ for _ in $(seq 300); do
 done
 [ -e "$work/wm.ready" ] || { echo "run_under_wm: openbox did not start" >&2; cat "$work/wm.log" >&2; exit 1; }
 
-mapfile -t rows < <("$tests" --gtest_list_tests --gtest_filter="$filter" | awk '
-  /^[^ ]/ { suite = $1; next }
-  /^  / { print suite $1 }')
 passed=0
 failed=0
 failures=()
@@ -68,5 +84,5 @@ for row in "${rows[@]}"; do
   fi
 done
 for row in "${failures[@]}"; do echo "failed under the window manager: $row" >&2; done
-echo "windows-wm: $passed passed, $failed failed"
+echo "windows-wm part $part/$parts: $passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -293,6 +293,9 @@ void WindowProbe::check(QWidget* window, const std::string& stage) {
   if (natural_size_ && stage == "shown") {
     for (Finding& f : check_natural_size(window)) findings.push_back(std::move(f));
   }
+  for (const auto& rule : rules_) {
+    for (Finding& f : rule(window)) findings.push_back(std::move(f));
+  }
   for (const Finding& f : findings) {
     if (under_window_manager() && f.rule == "the window takes the keyboard focus") continue;
     if (frame_unknown && (f.rule == "fits the screen" || f.detail.starts_with("the caption"))) continue;

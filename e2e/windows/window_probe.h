@@ -74,6 +74,12 @@ class WindowProbe {
   // to open at its natural size (check_natural_size).
   void keep_natural_size() { natural_size_ = true; }
 
+  // From now on every window of the row is also checked against `rule`,
+  // a rule that needs what the row knows of its windows.
+  void also_check(std::function<std::vector<Finding>(QWidget*)> rule) {
+    rules_.push_back(std::move(rule));
+  }
+
   // Checks `window` as it stands now under the name `stage`.
   void check(QWidget* window, const std::string& stage);
   // Checks a shown window in the middle of a step (while a call is under
@@ -105,6 +111,7 @@ class WindowProbe {
   std::vector<std::shared_ptr<Expectation>> expected_;
   int checked_ = 0;
   bool natural_size_ = false;
+  std::vector<std::function<std::vector<Finding>(QWidget*)>> rules_;
 };
 
 // The screen the windows are checked on: 1024x768.

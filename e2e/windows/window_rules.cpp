@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -29,6 +30,11 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <string_view>
+
+#include "editorshared/qt/list_window.h"
+#include "editorshared/qt/qt_text.h"
+#include "platform/text.h"
 
 namespace windows_test {
 namespace {
@@ -429,6 +435,40 @@ std::vector<Finding> check_focus(QWidget* window) {
   if (takes_keys && (focus == nullptr || focus->window() != window)) {
     add(out, "the window takes the keyboard focus",
         focus == nullptr ? std::string("no control has it") : "it is in " + describe(focus));
+  }
+  return out;
+}
+
+std::vector<Finding> check_line_list(QWidget* window, std::size_t visible_columns) {
+  std::vector<Finding> out;
+  const auto trimmed = [](std::string_view text) {
+    const std::size_t end = text.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+  };
+  for (QListWidget* list : window->findChildren<QListWidget*>()) {
+    if (!list->isVisibleTo(window)) continue;
+    // One finding per list, for its first line that breaks the rule.
+    for (int row = 0; row < list->count(); ++row) {
+      const QVariant whole_line = list->item(row)->data(editorshared::kWholeLineRole);
+      if (!whole_line.isValid()) continue;
+      const std::string whole = editorshared::from_qt(whole_line.toString());
+      const std::string shown = editorshared::from_qt(list->item(row)->text());
+      const std::string_view visible = platform::cut_cp932(whole, visible_columns);
+      const std::string_view past =
+          shown.size() > visible.size() ? trimmed(std::string_view(shown).substr(visible.size())) : std::string_view();
+      std::string fault;
+      if (!past.empty()) {
+        fault = "\"" + text_of(editorshared::to_qt(past)) + "\" past its " + std::to_string(visible_columns) +
+                " visible columns";
+      } else if (trimmed(shown) != trimmed(visible)) {
+        fault = "\"" + text_of(list->item(row)->text()) + "\", not its visible columns \"" +
+                text_of(editorshared::to_qt(visible)) + "\"";
+      }
+      if (fault.empty()) continue;
+      add(out, "a line list shows its visible columns only",
+          describe(list) + ": row " + std::to_string(row + 1) + " shows " + fault);
+      break;
+    }
   }
   return out;
 }

@@ -8,6 +8,7 @@
 
 #include <QRect>
 #include <QString>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,13 @@ std::vector<Finding> check_placement(QWidget* window);
 std::vector<Finding> check_texts(QWidget* window);
 std::vector<Finding> check_language(QWidget* window, Language language);
 std::vector<Finding> check_focus(QWidget* window);
+// A settings editor's line list (its items' whole lines in
+// editorshared::kWholeLineRole) shows of each line its first
+// `visible_columns` bytes of the code page, the visible columns of the
+// editor's line layout, whole, and nothing of the fields after them: those
+// carry the record (device kinds and numbers, a path) and are not the
+// user's to read, whatever the list's width.
+std::vector<Finding> check_line_list(QWidget* window, std::size_t visible_columns);
 // A window opens at its natural size: as large as its layout asks, not cut
 // to the two thirds of the screen the toolkit gives a window whose layout
 // asks for more (its controls squeezed, or stretched to fill it).

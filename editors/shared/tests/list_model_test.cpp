@@ -32,6 +32,7 @@ class TinyCodec : public LineCodec {
   std::string record_of(std::string_view line, bool selected) const override {
     return bytes(selected ? 1 : 0, static_cast<std::int16_t>(leading_number(line.substr(6)).value));
   }
+  std::size_t visible_columns() const override { return 12; }
   static std::string bytes(std::int16_t enabled, std::int16_t value) {
     std::string b(4, '\0');
     std::memcpy(b.data(), &enabled, 2);

@@ -80,6 +80,8 @@ class EtherCodec final : public editorshared::LineCodec {
   std::string blank_record_at(std::size_t index) const override;
   std::string line_of(std::string_view record, std::size_t index, int network_type) const override;
   std::string record_of(std::string_view line, bool selected) const override;
+  // The list view shows a station's cells, never its line as text.
+  std::size_t visible_columns() const override { return 0; }
   std::string default_general() const override;
   std::string general_as_read(std::string_view general) const override;
 };

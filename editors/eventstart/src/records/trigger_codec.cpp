@@ -134,6 +134,10 @@ TriggerEntry TriggerCodec::entry_of(std::string_view line, bool selected) const 
   return entry;
 }
 
+std::size_t TriggerCodec::visible_columns() const {
+  return kLineBytes - kHiddenColumns;
+}
+
 std::string TriggerCodec::record_of(std::string_view line, bool selected) const {
   return editorshared::record_bytes(entry_of(line, selected).record);
 }

@@ -48,6 +48,7 @@ class TriggerCodec final : public editorshared::LineCodec {
   std::string blank_record() const override;
   std::string line_of(std::string_view record, std::size_t index, int network_type) const override;
   std::string record_of(std::string_view line, bool selected) const override;
+  std::size_t visible_columns() const override;
 
   TriggerEntry entry_of(std::string_view line, bool selected) const;
   const std::vector<std::string>& conditions() const { return conditions_; }

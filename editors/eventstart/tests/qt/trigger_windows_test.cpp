@@ -34,7 +34,7 @@ class TriggerWindows : public editorshared_test::ListEditorWindows<TriggerEditor
 };
 
 TEST_F(TriggerWindows, AStartWithoutAFileAndYesAtTheCloseWriteTheBlankFile) {
-  check_blank_start(10010, "line_blank.txt", "velmo_blank.plc");
+  check_blank_start(10010, 116, "line_blank.txt", "velmo_blank.plc");
 }
 
 TEST_F(TriggerWindows, TheFixtureWritersFolderIsSavedByteForByte) {

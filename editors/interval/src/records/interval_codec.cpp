@@ -148,6 +148,10 @@ IntervalEntry IntervalCodec::entry_of(std::string_view line, bool selected) cons
   return entry;
 }
 
+std::size_t IntervalCodec::visible_columns() const {
+  return kHiddenAt;
+}
+
 std::string IntervalCodec::record_of(std::string_view line, bool selected) const {
   return editorshared::record_bytes(entry_of(line, selected).record);
 }

@@ -58,6 +58,7 @@ class IntervalCodec final : public editorshared::LineCodec {
   std::string blank_record() const override;
   std::string line_of(std::string_view record, std::size_t index, int network_type) const override;
   std::string record_of(std::string_view line, bool selected) const override;
+  std::size_t visible_columns() const override;
   std::string export_record(std::string_view record) const override;
 
   IntervalEntry entry_of(std::string_view line, bool selected) const;

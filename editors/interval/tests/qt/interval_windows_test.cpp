@@ -32,7 +32,7 @@ class IntervalWindows : public editorshared_test::ListEditorWindows<IntervalEdit
 };
 
 TEST_F(IntervalWindows, AStartWithoutAFileAndYesAtTheCloseWriteTheBlankFile) {
-  check_blank_start(7010, "line_blank.txt", "W_CycSet_blank.plc");
+  check_blank_start(7010, 84, "line_blank.txt", "W_CycSet_blank.plc");
 }
 
 TEST_F(IntervalWindows, TheFixtureWritersFolderIsSavedByteForByte) {

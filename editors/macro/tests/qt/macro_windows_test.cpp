@@ -78,6 +78,10 @@ TEST_F(MacroWindows, TheNameTakes80BytesAndTheTriggerIsStoredAsKindAndNumber) {
     click(page, "cmdPageDown");
     EXPECT_EQ(child<QLabel>(page, "lblNumber")->text(), "4");
   });
+  // The list shows the whole name: its column is the last of the line's
+  // visible ones.
+  EXPECT_TRUE(list()->item(2)->text().trimmed().endsWith(QString(39, QChar(0x30DE)) + "ab"))
+      << list()->item(2)->text().toStdString();
   trigger("mnuUpdate");
   const std::string saved = testsupport::read_file(data_file());
   const MacroRecord r = record_from_bytes(std::string_view(saved).substr(10 + 2 * 114, 114));

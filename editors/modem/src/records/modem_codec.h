@@ -70,6 +70,7 @@ class ModemCodec final : public editorshared::LineCodec {
   std::string blank_record_at(std::size_t index) const override;
   std::string line_of(std::string_view record, std::size_t index, int network_type) const override;
   std::string record_of(std::string_view line, bool selected) const override;
+  std::size_t visible_columns() const override { return kLineBytes - kTailBytes; }
   std::string record_at(std::string_view line, bool selected, std::size_t index) const override;
   bool settle_read(std::string& record, std::size_t index) const override;
   void record_put(std::string_view record, std::size_t index) const override;

@@ -113,6 +113,7 @@ TEST_F(ModemWindows, PagingStoresThePageAndSaysWhereItEnds) {
   with_page(0, [&](QWidget* page) {
     type_into(page, "txtTelephone", "03-12a34");
     EXPECT_EQ(child<QLineEdit>(page, "txtTelephone")->text(), "03-1234");
+    type_into(page, "txtDetail", QString(40, QLatin1Char('c')));
     click(page, "cmdPageUp");
     EXPECT_EQ(child<QLabel>(page, "lblMsg")->text(), english("Information", "Message2"));
     // A changed page with a device that names no event asks to discard.
@@ -125,6 +126,9 @@ TEST_F(ModemWindows, PagingStoresThePageAndSaysWhereItEnds) {
     EXPECT_FALSE(page->isVisible());
   });
   EXPECT_EQ(list()->item(0)->text().mid(27, 7), "03-1234");
+  // The comment's column ends past the list's other columns: shown whole.
+  EXPECT_TRUE(list()->item(0)->text().trimmed().endsWith(QString(40, QLatin1Char('c'))))
+      << list()->item(0)->text().toStdString();
   with_page(63, [&](QWidget* page) {
     click(page, "cmdPageDown");
     EXPECT_EQ(child<QLabel>(page, "lblMsg")->text(), english("Information", "Message3"));

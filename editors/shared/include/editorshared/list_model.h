@@ -39,6 +39,10 @@ class LineCodec {
                               int network_type) const = 0;
   // The record a line holds; `selected` is its enabled flag.
   virtual std::string record_of(std::string_view line, bool selected) const = 0;
+  // The bytes of a line the list shows: its visible columns, up to where
+  // the fields that carry the record (device kinds, numbers, a path)
+  // begin. Those are the editor's, not the user's to read.
+  virtual std::size_t visible_columns() const = 0;
   // Enabled: the record's first 16-bit field is exactly 1.
   virtual bool enabled(std::string_view record) const;
 

@@ -81,6 +81,7 @@ class TriggerCodec : public LineCodec {
   std::string record_of(std::string_view line, bool selected) const override {
     return record_of_entry(entry_of(line, selected));
   }
+  std::size_t visible_columns() const override;
   TriggerEntry entry_of(std::string_view line, bool selected) const {
     return trigger_entry_of(line, selected, detail_bytes());
   }

@@ -95,6 +95,10 @@ std::string trigger_line(const TriggerEntry& e, std::size_t index, int network_t
   return line;
 }
 
+std::size_t TriggerCodec::visible_columns() const {
+  return kTriggerLineBytes - kHiddenBytes;
+}
+
 TriggerEntry trigger_entry_of(std::string_view line, bool selected, std::size_t detail_bytes) {
   TriggerEntry e;
   e.enabled = selected ? 1 : 0;

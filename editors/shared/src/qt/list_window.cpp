@@ -31,8 +31,6 @@ enum MenuIndex {
   kMenuUpdateCsv = 8,
 };
 
-// The visible part of a line: the number, the columns up to the comment.
-constexpr int kVisibleColumns = 92;
 constexpr int kVisibleLines = 20;
 
 // The lines begin with blanks (the entry numbers are right-aligned): a
@@ -44,14 +42,15 @@ class LineList final : public QListWidget {
   void keyboardSearch(const QString&) override {}
 };
 
-// What a line shows: its visible columns. The fields after them (a device
-// kind, the rest of a path) are the record's, not the user's to read, and
-// a list wider than its least width would show their first bytes.
-QString shown_line(std::string_view line) {
-  return to_qt(platform::cut_cp932(line, kVisibleColumns));
-}
-
 }  // namespace
+
+// What a line shows: its visible columns, as wide as the editor's line
+// layout makes them. The fields after them (a device kind, the rest of a
+// path) are the record's, not the user's to read, and a list wider than
+// its least width would show their first bytes.
+QString ListWindow::shown_line(std::size_t line) const {
+  return to_qt(platform::cut_cp932(model_.line_text(line), model_.codec().visible_columns()));
+}
 
 ListWindow::ListWindow(ListModel& model, ListWindowTexts texts,
                        std::function<void(std::size_t)> open_page)
@@ -78,7 +77,8 @@ ListWindow::ListWindow(ListModel& model, ListWindowTexts texts,
   title_->setIndent(list_->frameWidth() +
                     list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1);
   const QFontMetrics metrics(list_->font());
-  list_->setMinimumWidth(metrics.horizontalAdvance(QString(kVisibleColumns, QLatin1Char(' '))) +
+  const auto columns = static_cast<qsizetype>(model_.codec().visible_columns());
+  list_->setMinimumWidth(metrics.horizontalAdvance(QString(columns, QLatin1Char(' '))) +
                          list_->verticalScrollBar()->sizeHint().width() + 2 * list_->frameWidth() +
                          8);
   list_->setMinimumHeight(metrics.height() * kVisibleLines);
@@ -196,7 +196,7 @@ void ListWindow::line_changed(std::size_t line) {
   const int row = static_cast<int>(line);
   if (row == list_->count()) list_->addItem(QString());
   QListWidgetItem* item = list_->item(row);
-  item->setText(shown_line(model_.line_text(line)));
+  item->setText(shown_line(line));
   item->setData(kWholeLineRole, to_qt(model_.line_text(line)));
   item->setSelected(model_.selected(line));
   filling_ = false;
@@ -209,7 +209,7 @@ void ListWindow::lines_reset() {
     list_->setUpdatesEnabled(false);
     list_->clear();
     for (std::size_t i = 0; i < model_.line_count(); ++i) {
-      auto* item = new QListWidgetItem(shown_line(model_.line_text(i)), list_);
+      auto* item = new QListWidgetItem(shown_line(i), list_);
       item->setData(kWholeLineRole, to_qt(model_.line_text(i)));
       item->setSelected(model_.selected(i));
       if (!model_.editable(i))

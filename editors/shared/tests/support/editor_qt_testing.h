@@ -189,16 +189,20 @@ class ListEditorWindows : public EditorWindows<Editor> {
   }
 
   // A start without the file lists 100 blank entries (the first one's
-  // line golden as `line_golden`); Yes at the close question writes the
-  // blank file of `bytes` bytes, golden as `file_golden`.
-  void check_blank_start(std::size_t bytes, const char* line_golden, const char* file_golden) {
+  // line golden as `line_golden`, of which the list shows the first
+  // `visible_columns`, the visible columns of the editor's line layout);
+  // Yes at the close question writes the blank file of `bytes` bytes,
+  // golden as `file_golden`.
+  void check_blank_start(std::size_t bytes, std::size_t visible_columns, const char* line_golden,
+                         const char* file_golden) {
     std::filesystem::remove(data_file());
     this->open();
     ASSERT_EQ(list()->count(), 100);
     const std::string whole = list()->item(0)->data(editorshared::kWholeLineRole).toString().toStdString();
     EXPECT_EQ(whole + "\n", golden(line_golden, whole + "\n"));
-    // The fields after the visible columns are not shown.
-    EXPECT_EQ(list()->item(0)->text().toStdString(), whole.substr(0, 92));
+    // The visible columns are shown whole, the fields after them not at all.
+    ASSERT_GT(whole.size(), visible_columns);
+    EXPECT_EQ(list()->item(0)->text().toStdString(), whole.substr(0, visible_columns));
     this->prompts_.answers = {editorshared::Answer::yes};
     EXPECT_TRUE(this->window()->close());
     ASSERT_EQ(this->prompts_.asked.size(), 1u);

@@ -164,6 +164,10 @@ SoundEntry SoundCodec::entry_of(std::string_view line, bool selected) const {
   return entry;
 }
 
+std::size_t SoundCodec::visible_columns() const {
+  return kPathAt;
+}
+
 std::string SoundCodec::record_of(std::string_view line, bool selected) const {
   return bytes_of(entry_of(line, selected).record);
 }

@@ -51,6 +51,7 @@ class SoundCodec final : public editorshared::LineCodec {
   std::string blank_record() const override;
   std::string line_of(std::string_view record, std::size_t index, int network_type) const override;
   std::string record_of(std::string_view line, bool selected) const override;
+  std::size_t visible_columns() const override;
 
   SoundEntry entry_of(std::string_view line, bool selected) const;
   std::string line_of(const SoundRecord& record, std::size_t index, int network_type) const;

@@ -132,6 +132,10 @@ WeeklyEntry WeeklyCodec::entry_of(std::string_view line, bool selected) const {
   return entry;
 }
 
+std::size_t WeeklyCodec::visible_columns() const {
+  return kHiddenAt;
+}
+
 std::string WeeklyCodec::record_of(std::string_view line, bool selected) const {
   return editorshared::record_bytes(entry_of(line, selected).record);
 }

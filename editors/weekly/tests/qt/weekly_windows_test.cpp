@@ -37,7 +37,7 @@ class WeeklyWindows : public editorshared_test::ListEditorWindows<WeeklyEditor> 
 };
 
 TEST_F(WeeklyWindows, AStartWithoutAFileAndYesAtTheCloseWriteTheBlankFile) {
-  check_blank_start(6410, "line_blank.txt", "W_TimSet_blank.plc");
+  check_blank_start(6410, 90, "line_blank.txt", "W_TimSet_blank.plc");
 }
 
 TEST_F(WeeklyWindows, TheFixtureWritersFolderIsSavedByteForByte) {

@@ -74,6 +74,7 @@ class ListWindow : public QMainWindow, private ListObserver {
   void line_changed(std::size_t line) override;
   void lines_reset() override;
 
+  QString shown_line(std::size_t line) const;
   void build_menus();
   void apply_texts();
   void open_current_page();
