@@ -36,16 +36,9 @@ for name in tavro tavro-mkwork plcsim sheetctl commmanager; do
   [ -x "$bin/$name" ] || { echo "kill-loop.sh: $bin/$name is not built" >&2; exit 2; }
 done
 
+source "$top/scripts/example-world.sh"
 run=$(mktemp -d "${TMPDIR:-/tmp}/plcsuite-kill-loop.XXXXXX")
-mkdir -p "$run/install" "$run/objects"
-for name in commmanager plcsim plcsim_models.txt English Japanese P_EANOTH.MSG P_JANOTH.MSG P_EQNET.MSG P_JQNET.MSG \
-            tavro tavro-mkwork sheetctl; do
-  ln -s "$bin/$name" "$run/install/$name"
-done
-export PLCSUITE_ROOT=$run
-export PLCSUITE_RUNTIME_DIR=$run/objects
-export PLCSUITE_INSTALL_DIR=$run/install
-export PLCSUITE_NS=kill-loop-$$
+make_world "$run" "$bin" "kill-loop-$$" commmanager plcsim tavro tavro-mkwork sheetctl
 sheetctl=$run/install/sheetctl
 
 sim_pid=""
@@ -60,24 +53,10 @@ finish() {
 trap finish EXIT
 trap 'exit 130' INT TERM
 
-# Waits up to $1 tenths of a second for the command that follows to succeed.
-wait_for() {
-  local tenths=$1
-  shift
-  for ((i = 0; i < tenths; i++)); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-
 # A moment of 0 to $1 seconds, in milliseconds.
 moment() { printf '%d.%03d' $((RANDOM % $1)) $((RANDOM % 1000)); }
 
-"$run/install/plcsim" --pty --count DT0 --ready-file "$run/plcsim.ready" >"$run/plcsim.log" 2>&1 &
-sim_pid=$!
-wait_for 100 test -s "$run/plcsim.ready" || { echo "kill-loop.sh: the simulator did not start" >&2; exit 1; }
-export PLCSUITE_COM1=$(cat "$run/plcsim.ready")
+start_simulator "$run" || { echo "kill-loop.sh: the simulator did not start" >&2; exit 1; }
 "$run/install/tavro-mkwork" --program "$run/install" "$run/work" >/dev/null || exit 1
 # Stations 2 and 3 selected besides the demo's station 1: the selection
 # flags of the local connection are 32-bit words from byte 84 (station 0).
