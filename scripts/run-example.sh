@@ -44,20 +44,13 @@ if [ "$register" = 1 ]; then
 fi
 cmake --build "$build" -j "$jobs" --target tavro tavro-mkwork plcsim sheetctl commmanager mailsender
 bin=$build/bin
+source "$top/scripts/example-world.sh"
 
 # The run's own world: folders, named objects and an install folder with
 # the programs and message files linked.
 run=${TMPDIR:-/tmp}/plcsuite-example
 rm -rf "$run"
-mkdir -p "$run/install" "$run/objects"
-for name in commmanager plcsim plcsim_models.txt English Japanese P_EANOTH.MSG P_JANOTH.MSG P_EQNET.MSG P_JQNET.MSG \
-            tavro tavro-mkwork sheetctl mailsender; do
-  ln -s "$bin/$name" "$run/install/$name"
-done
-export PLCSUITE_ROOT=$run
-export PLCSUITE_RUNTIME_DIR=$run/objects
-export PLCSUITE_INSTALL_DIR=$run/install
-export PLCSUITE_NS=example-$$
+make_world "$run" "$bin" "example-$$" commmanager plcsim tavro tavro-mkwork sheetctl mailsender
 sheetctl=$run/install/sheetctl
 
 sim_pid=""
@@ -72,22 +65,8 @@ finish() {
 trap finish EXIT
 trap 'stopping=1' INT
 
-# Waits up to $1 tenths of a second for the command that follows to succeed.
-wait_for() {
-  local tenths=$1
-  shift
-  for ((i = 0; i < tenths; i++)); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-
 echo "== the simulator on a pseudo-terminal, counting DT0 up once a second"
-"$run/install/plcsim" --pty --count DT0 --ready-file "$run/plcsim.ready" &
-sim_pid=$!
-wait_for 100 test -s "$run/plcsim.ready" || { echo "run-example.sh: the simulator did not start" >&2; exit 1; }
-export PLCSUITE_COM1=$(cat "$run/plcsim.ready")
+start_simulator "$run" || { echo "run-example.sh: the simulator did not start" >&2; exit 1; }
 echo "   COM1 is $PLCSUITE_COM1"
 
 smtp_port=${PLCSUITE_EXAMPLE_SMTP_PORT:-2525}

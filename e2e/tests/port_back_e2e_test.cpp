@@ -3,11 +3,14 @@
 // COM1 is killed, its device name goes, and another simulator is started
 // behind the same name. The device name is a link of the test's own (a
 // pseudo-terminal's number may be reused at once by another test's
-// simulator).
+// simulator). And a port asked to open with line settings it cannot take
+// comes back with the settings in force.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "e2e_fixture.h"
@@ -15,7 +18,9 @@
 #include "plccmd/word_commands.h"
 #include "plclink/blocks_api.h"
 #include "plclink/codes.h"
+#include "plclink/status_reads.h"
 #include "plclink/task_lifecycle.h"
+#include "plclink/transport.h"
 #include "plcsim/simulator.h"
 #include "plcsim/simulator_process.h"
 #include "private_install.h"
@@ -74,6 +79,56 @@ TEST(PortBackEndToEnd, DeviceThatGoesAndComesBackIsOpenedAgainByName) {
   EXPECT_EQ(QorClose(&record), 0);
   EXPECT_TRUE(testsupport::eventually(no_manager, 30000)) << "the manager ends with its last task";
   ::unsetenv("PLCSUITE_COM1");
+}
+
+// A search of the line settings sets each setting it tries as the port's
+// open data and has the port opened again with it; one the port cannot take
+// fails, and when the search gives up it puts the settings in force back.
+// The next request, whether it asks for the re-open or not, opens the port
+// with those and reaches the PLC: settings that failed are never tried
+// again, for as long as the manager serves the port.
+class PortSettingsEndToEnd : public e2e_test::EndToEndTest {};
+
+TEST_F(PortSettingsEndToEnd, APortThatCouldNotOpenOpensWithTheSettingsInForceAtTheNextRequest) {
+  sim_.model().set_word(kStation, plcsim::Area::DT, 100, 0x1234);
+  const int manager = record_.manager_index;
+  OpenRecord in_force = record_;
+  ASSERT_EQ(QorGetOpenData(manager, &in_force.port_kind), 0);
+  OpenRecord refused = in_force;
+  refused.line_word2 = 6;  // six data bits: no port takes them
+
+  struct Case {
+    const char* next;
+    std::function<int(OpenRecord&)> request;
+  };
+  const Case cases[] = {
+      {"a word read",
+       [](OpenRecord& record) {
+         std::int16_t value = 0;
+         const int result = QorWrdRead(&record, kStation, kDeviceDT, 100, kNoBank, 1, &value);
+         if (result == 0) {
+           EXPECT_EQ(value, 0x1234);
+         }
+         return result;
+       }},
+      {"the search's next try, a status read asking for the re-open",
+       [](OpenRecord& record) {
+         record.flags |= kOpenFlagCopy3;  // goes into the request: the re-open
+         PlcStatus status{};
+         const int result = QorRTov(&record, kStation, &status);
+         record.flags &= static_cast<std::uint16_t>(~kOpenFlagCopy3);
+         return result;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.next);
+    ASSERT_EQ(QorSetOpenData(manager, &refused.port_kind), 0);
+    auto reopen = request_of("%01#RT", kRequestNoRouting | kRequestFlag4);
+    EXPECT_EQ(send_request(REQ_TEXT, *reopen), kErrPortKind) << "the port cannot take six data bits";
+    ASSERT_EQ(QorSetOpenData(manager, &in_force.port_kind), 0);
+    EXPECT_EQ(c.request(record_), 0);
+    EXPECT_EQ(c.request(record_), 0) << "and the port stays open";
+  }
 }
 
 }  // namespace

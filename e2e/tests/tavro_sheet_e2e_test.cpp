@@ -4,8 +4,12 @@
 // clearly and the program runs on; the close command ends it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -23,6 +27,18 @@ namespace e2e_test {
 namespace {
 
 constexpr std::uint32_t kShowMs = 30000;
+
+// Selects `stations` besides the demo's station 1 in W_PCUNIT.PLC.
+void select_stations(const std::filesystem::path& work, std::initializer_list<std::size_t> stations) {
+  std::string selection = testsupport::read_file(work / "W_PCUNIT.PLC");
+  const std::int32_t selected = 1;
+  for (const std::size_t station : stations) {
+    std::memcpy(selection.data() + settingsfiles::station_block_offset(0) +
+                    offsetof(settingsfiles::StationSelectionBlock, selected) + station * sizeof selected,
+                &selected, sizeof selected);
+  }
+  testsupport::write_file(work / "W_PCUNIT.PLC", selection);
+}
 
 // The received frames after the first `from`, that begin with `start`.
 std::vector<std::string> frames_since(const std::vector<std::string>& all, std::size_t from, std::string_view start) {
@@ -197,14 +213,59 @@ TEST_F(TavroSheetTest, CloseEndsTavroWithStatusZero) {
   EXPECT_FALSE(status().main_program);
 }
 
+// Stations 1 to 3 selected, as a plant's line has them.
+class ThreeStationsTest : public TavroSheetTest {
+ protected:
+  void prepare_work() override { select_stations(layout_.work_folder, {2, 3}); }
+};
+
+// Killed while it collects, and the next one killed at a stage of its
+// start, each started again at once (the killed program's task may still
+// be on the manager, or the manager may be ending): the next start
+// collects again.
+TEST_F(ThreeStationsTest, KilledAndStartedAgainAtOnceItCollectsAgain) {
+  const auto probes = [&] {
+    const std::vector<std::string> frames = received();
+    return std::ranges::count_if(frames, [](const std::string& f) { return f.find("#RT") != std::string::npos; });
+  };
+  struct Stage {
+    const char* name;
+    std::function<bool(platform::Process&, std::ptrdiff_t probes_before)> reached;
+  };
+  const Stage stages[] = {
+      {"registered", [&](platform::Process& tavro, std::ptrdiff_t) { return wait_registered(tavro) != 0; }},
+      {"probing its stations",
+       [&](platform::Process&, std::ptrdiff_t before) {
+         return testsupport::eventually([&] { return probes() > before; }, kTavroStartMs);
+       }},
+  };
+  platform::Process* tavro = tavro_;
+  std::int16_t value = 200;
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.name);
+    tavro->kill();
+    tavro->wait(kTavroEndMs);
+    const std::ptrdiff_t before = probes();
+    platform::Process& killed = start_tavro();
+    ASSERT_TRUE(stage.reached(killed, before));
+    killed.kill();
+    killed.wait(kTavroEndMs);
+
+    tavro = &start_tavro();
+    ASSERT_NE(wait_registered(*tavro), 0u);
+    sim_->model().set_word(1, plcsim::Area::DT, 0, ++value);
+    start_watch();
+    ASSERT_EQ(command(sheetlink::kCommandStart, "DEMO", "Sheet1").code, 0);
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return watch_shows("cell 2,2 station 1 type 1 format 0 word " + std::to_string(value) + " "); },
+        kShowMs))
+        << watched();
+  }
+}
+
 TEST_F(TavroTest, AnAbsentStationIsNamedInTheErrorWindow) {
   // Stations 1 and 2 selected; station 2 is not on the line.
-  std::string selection = testsupport::read_file(layout_.work_folder / "W_PCUNIT.PLC");
-  const std::int32_t selected = 1;
-  std::memcpy(selection.data() + settingsfiles::station_block_offset(0) +
-                  offsetof(settingsfiles::StationSelectionBlock, selected) + 2 * sizeof selected,
-              &selected, sizeof selected);
-  testsupport::write_file(layout_.work_folder / "W_PCUNIT.PLC", selection);
+  select_stations(layout_.work_folder, {2});
   sim_->model().set_station_present(2, false);
   platform::Process& tavro = start_tavro();
   ASSERT_NE(wait_registered(tavro), 0u);

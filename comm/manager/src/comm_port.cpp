@@ -382,6 +382,30 @@ int CCommPort::OpenPort(bool modem_init) {
   return kOk;
 }
 
+bool CCommPort::ReopenAsked(const RequestRecord& request) const {
+  return port_.port_kind == kPortSerial &&
+         (request.flags & (kRequestNoRouting | kRequestNonBlockingRead)) != 0;
+}
+
+void CCommPort::TakeOpenData() {
+  // The time-out of the request being served (its override) stays its own.
+  const std::uint32_t timeout = port_.timeout;
+  QorGetOpenData(manager_, &port_.port_kind);
+  port_.timeout = timeout;
+}
+
+int CCommPort::ReopenPort() {
+  TakeOpenData();
+  ClosePort();
+  return OpenPort(false);
+}
+
+int CCommPort::OpenClosedPort() {
+  if (line_ != nullptr) return kOk;
+  if (port_.port_kind == kPortSerial) TakeOpenData();
+  return OpenPort(false);
+}
+
 int CCommPort::ClosePort() {
   port_open_ = false;
   line_gone_ = false;

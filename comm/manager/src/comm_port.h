@@ -160,6 +160,19 @@ class CCommPort {
   bool ethernet_header_frames() const;
   int IdleRule();
   int ExecReopened(const plclink::RequestRecord& request);
+  // A COM port's request with flag 0x0008 or 0x1000 has its port closed and
+  // opened again (ReopenPort) before its frame.
+  bool ReopenAsked(const plclink::RequestRecord& request) const;
+  // The open data in force now: a search of the line settings sets each
+  // setting it tries there, and puts the first client's back when it gives
+  // up.
+  void TakeOpenData();
+  // The port closed and opened again with the open data in force.
+  int ReopenPort();
+  // A port that could not be opened (again) is opened by the next request
+  // that needs it; a COM port with the open data in force, never again
+  // with the settings that failed.
+  int OpenClosedPort();
   int ExecUsbText(const plclink::RequestRecord& request);
   void StoreReply(int task, std::string_view reply);
   ResendPolicy SerialResends() const;

@@ -41,10 +41,6 @@ bool expects_reply(const RequestRecord& request) {
   return (request.flags & kRequestNoReply) == 0 && !addressed_to_all(frame_text(request));
 }
 
-bool asks_reopen(const RequestRecord& request) {
-  return (request.flags & (kRequestNoRouting | kRequestNonBlockingRead)) != 0;
-}
-
 bool plc_asks_again(std::string_view reply) {
   return reply.size() > kReplyHead + 2 && reply[kReplyHead] == '!' &&
          plc_error_code(reply.substr(kReplyHead + 1, 2)) == kPlcCodeRetry;
@@ -81,12 +77,10 @@ void CCommPort::StoreReply(int task, std::string_view reply) {
 
 int CCommPort::ExecText(const RequestRecord& request) {
   if (port_.port_kind == kPortUnused) return kOk;  // nothing is sent on this port kind
-  // A port that did not open again when a request asked for it is opened
-  // with the next frame, rather than the frame passing for sent.
-  if (line_ == nullptr) {
-    if (const int opened = OpenPort(false); opened != kOk) return opened;
-  }
-  if (asks_reopen(request) && port_.port_kind == kPortSerial) return ExecReopened(request);
+  if (ReopenAsked(request)) return ExecReopened(request);
+  // A port that did not open (again) is opened with the next frame, rather
+  // than the frame passing for sent.
+  if (const int opened = OpenClosedPort(); opened != kOk) return opened;
   if (ether() != nullptr) return ExecEtherText(request);
   if (board_line() != nullptr) return ExecBoardText(request, false);
   if (port_.port_kind == kPortUsb) return ExecUsbText(request);
@@ -164,13 +158,10 @@ int CCommPort::ExecUsbText(const RequestRecord& request) {
   return result;
 }
 
-// The port is opened again with the open data of its first client (a
-// caller may have changed the line settings meanwhile), then the frame has
-// one try.
+// The port is opened again with the open data in force (a caller may have
+// changed the line settings meanwhile), then the frame has one try.
 int CCommPort::ExecReopened(const RequestRecord& request) {
-  QorGetOpenData(manager_, &port_.port_kind);
-  ClosePort();
-  if (const int opened = OpenPort(false); opened != kOk) return opened;
+  if (const int opened = ReopenPort(); opened != kOk) return opened;
   if ((request.flags & kRequestFlag4) != 0) return kOk;  // only the re-open was asked for
 
   const int task = request.task_number;

@@ -40,8 +40,8 @@ std::string_view without_end(std::string_view line) {
 
 int CCommPort::ServePhs(std::uint32_t kind, const RequestRecord& request) {
   if (port_.port_kind != kPortSerial && !is_modem_port(port_.port_kind)) return kOk;
-  if (line_ == nullptr) {
-    if (const int opened = OpenPort(false); opened != kOk) return opened;
+  if (!ReopenAsked(request)) {
+    if (const int opened = OpenClosedPort(); opened != kOk) return opened;
   }
   const int result = ExecPhs(kind, request);
   // A PHS exchange that fails on a modem line takes the call as lost
@@ -53,11 +53,8 @@ int CCommPort::ServePhs(std::uint32_t kind, const RequestRecord& request) {
 int CCommPort::ExecPhs(std::uint32_t kind, const RequestRecord& request) {
   const int task = request.task_number;
   std::uint32_t wait_ms = seconds_to_ms(port_.timeout);
-  if ((request.flags & (kRequestNoRouting | kRequestNonBlockingRead)) != 0 &&
-      port_.port_kind == kPortSerial) {
-    QorGetOpenData(manager_, &port_.port_kind);
-    ClosePort();
-    if (const int opened = OpenPort(false); opened != kOk) return opened;
+  if (ReopenAsked(request)) {
+    if (const int opened = ReopenPort(); opened != kOk) return opened;
     if ((request.flags & kRequestFlag4) != 0) return kOk;
     wait_ms = kReopenedReplyWaitMs;
   }

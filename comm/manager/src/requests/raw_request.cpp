@@ -66,10 +66,6 @@ bool crc_matches(std::string_view answer) {
   return answer.substr(frame.size(), kImageCrcChars) == crc_text(frame);
 }
 
-bool asks_reopen(const RequestRecord& request) {
-  return (request.flags & (kRequestNoRouting | kRequestNonBlockingRead)) != 0;
-}
-
 // The raw data of a request: its length word, bounded by the record.
 std::string_view raw_data(const RequestRecord& request) {
   const auto length = static_cast<std::size_t>(std::clamp<int>(
@@ -205,8 +201,9 @@ int CCommPort::ExecEtherRaw(std::uint32_t kind, const RequestRecord& request) {
 
 int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
   if (port_.port_kind == kPortUnused) return kOk;
-  if (line_ == nullptr) {
-    if (const int opened = OpenPort(false); opened != kOk) return opened;
+  const bool reopen = ReopenAsked(request);
+  if (!reopen) {
+    if (const int opened = OpenClosedPort(); opened != kOk) return opened;
   }
   if (board_line() != nullptr) {
     // A board carries texts only: the raw kinds' texts go as text frames.
@@ -217,10 +214,8 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
   ReadOptions options;
   options.capacity = kRawReplySize;
   options.timeout_ms = seconds_to_ms(port_.timeout);
-  if (asks_reopen(request) && port_.port_kind == kPortSerial) {
-    QorGetOpenData(manager_, &port_.port_kind);
-    ClosePort();
-    if (const int opened = OpenPort(false); opened != kOk) return opened;
+  if (reopen) {
+    if (const int opened = ReopenPort(); opened != kOk) return opened;
     if ((request.flags & kRequestFlag4) != 0) return kOk;  // only the re-open was asked for
     options.timeout_ms = kReopenedReplyWaitMs;
   }
