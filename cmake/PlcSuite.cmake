@@ -19,13 +19,15 @@ function(plcsuite_test name)
 endfunction()
 
 # plcsuite_benchmark(<name> SOURCES ... [LIBS ...]): built, never run as a test.
+# Its main starts with bench::start (e2e/benchmarks/benchmark_start.h).
 function(plcsuite_benchmark name)
   if(NOT PLCSUITE_BENCHMARKS)
     return()
   endif()
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/e2e/benchmarks)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} platform benchmark::benchmark)
 endfunction()
 
 # The suite's folder: every program, shared library and data file the

@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "platform/endpoint.h"
 #include "platform/folders.h"
+#include "platform/program_help.h"
 #include "plccmd/word_commands.h"
 #include "plclink/codes.h"
 #include "plclink/result_texts.h"
@@ -30,6 +32,13 @@ constexpr const char* kSettings = "[SOFTNAME]\r\nEXAMPLE=101\r\n";
 constexpr std::int16_t kStation = 1;
 constexpr std::int16_t kFirstRegister = 100;
 constexpr std::int16_t kNoBank = -1;
+
+constexpr std::string_view kUsage =
+    "usage: register_example\n"
+    "Starts the bundled PLC simulator on a pseudo-terminal as COM1, writes data\n"
+    "register DT100 of station 1 and reads it back, in a folder of its own\n"
+    "(plcsuite-example in the temporary folder, made afresh by each run).\n";
+constexpr platform::ProgramHelp kHelp{.name = "register_example", .usage = kUsage};
 
 // Prints the call's result, with its text in the task's language when it
 // failed; true for success.
@@ -63,7 +72,8 @@ fs::path set_up_run_folder() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (const auto code = platform::answer_help(argc, argv, kHelp)) return *code;
   const fs::path run = set_up_run_folder();
   std::printf("run folder: %s\n", run.c_str());
 

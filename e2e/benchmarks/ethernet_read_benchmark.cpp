@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "benchmark_start.h"
 #include "layer_reads.h"
 #include "platform/endpoint.h"
 #include "platform/socket.h"
@@ -113,8 +114,12 @@ BENCHMARK(DirectOnTheSocket)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (const auto code = bench::start(
+          argc, argv, "ethernet_read_benchmark",
+          "Reads of one register on an Ethernet unit through the layer over loopback\n"
+          "TCP against the framed requests sent straight to the simulator's socket.")) {
+    return *code;
+  }
   const e2e::PrivateWorld world = e2e::use_private_world();
   if (!world.ok()) {
     std::fprintf(stderr, "no temporary folder\n");

@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "benchmark_start.h"
 #include "platform/endpoint.h"
 #include "platform/serial.h"
 #include "plccmd/word_commands.h"
@@ -469,8 +470,12 @@ class LineTimeReporter : public e2e::RatioReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (const auto code = bench::start(
+          argc, argv, "line_time_benchmark",
+          "Reads of 1 to 600 words at 9600, 19200 and 115200 baud against the time the\n"
+          "line needs for their bytes, with the processor time of caller and manager.")) {
+    return *code;
+  }
   const e2e::PrivateWorld world = e2e::use_private_world();
   if (!world.ok()) {
     std::fprintf(stderr, "no temporary folder\n");

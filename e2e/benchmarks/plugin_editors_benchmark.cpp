@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "benchmark_start.h"
 #include "definitions/file_master_editor.h"
 #include "editorkit/prompts.h"
 #include "filelock/file_lock.h"
@@ -149,8 +150,13 @@ BENCHMARK(ReadLockPairWithWriter)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto code =
+          bench::start(argc, argv, "plugin_editors_benchmark",
+                       "The plug-in editors' safe saves against plain copies, and the shared file\n"
+                       "lock with and without a writer.")) {
+    return *code;
+  }
   const e2e::PrivateWorld world = e2e::use_private_world();
-  benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::error_code ec;

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "benchmark_start.h"
 #include "layer_reads.h"
 #include "platform/endpoint.h"
 #include "platform/folders.h"
@@ -92,8 +93,12 @@ BENCHMARK(DirectOnThePseudoTerminal)->Arg(100)->Unit(benchmark::kMillisecond)->U
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (const auto code =
+          bench::start(argc, argv, "register_read_benchmark",
+                       "Reads of one register through plccmd, plclink and the manager against the\n"
+                       "same frames written straight to the simulator's pseudo-terminal.")) {
+    return *code;
+  }
   const e2e::PrivateWorld world = e2e::use_private_world();
   if (!world.ok()) {
     std::fprintf(stderr, "no temporary folder\n");

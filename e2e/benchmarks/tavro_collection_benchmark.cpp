@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmark_start.h"
 #include "collection_run.h"
 #include "plccmd/word_commands.h"
 #include "plclink/codes.h"
@@ -211,7 +212,12 @@ class CollectionReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  if (const auto code = bench::start(
+          argc, argv, "tavro_collection_benchmark",
+          "TAVRO's collection of 64 to 1024 word cells over the manager and the\n"
+          "simulator at 115200 and 9600 baud, against the same registers read directly.")) {
+    return *code;
+  }
   const e2e::PrivateWorld world = e2e::use_private_world();
   if (!world.ok()) {
     std::fprintf(stderr, "no private folders for the benchmark\n");

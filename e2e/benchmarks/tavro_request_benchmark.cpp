@@ -17,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mkwork/work_folder.h"
@@ -24,6 +25,7 @@
 #include "platform/endpoint.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "platform/program_help.h"
 #include "plccmd/word_commands.h"
 #include "plclink/codes.h"
 #include "plclink/task_lifecycle.h"
@@ -43,6 +45,18 @@ constexpr std::int16_t kStation = 1;
 constexpr std::int16_t kRegister = 50;
 constexpr std::int16_t kNoBank = -1;
 constexpr std::int16_t kNoProgress = 0;
+
+constexpr std::string_view kUsage =
+    "usage: tavro_request_benchmark [--requests N]\n"
+    "How long a spreadsheet request through a tavro process on the simulator waits\n"
+    "for its answer while the demo sheet is collected, against the same exchanges\n"
+    "made directly with the command library.\n"
+    "  --requests N  requests of each kind (200)\n";
+bool requests_option(std::string_view word) {
+  return word == "--requests";
+}
+constexpr platform::ProgramHelp kHelp{
+    .name = "tavro_request_benchmark", .usage = kUsage, .takes = requests_option};
 
 struct Figures {
   double median = 0;
@@ -75,13 +89,14 @@ int fail(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto code = platform::answer_help(argc, argv, kHelp)) return *code;
   int requests = 200;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--requests") == 0 && i + 1 < argc) {
       requests = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: tavro_request_benchmark [--requests N]\n");
-      return 2;
+      std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
+      return platform::kExitUsage;
     }
   }
   const e2e::PrivateWorld world = e2e::use_private_world();

@@ -1,10 +1,12 @@
-// Every program the suite ships (the programs of its manifest), started as
-// a newcomer starts it: --help and -h print a short usage and end with 0,
-// an option the program does not know prints the usage on standard error
-// and ends with an error. None of them opens a window or writes a file:
-// each runs in a world of its own (working folder, home, the suite's
-// folders, named objects), which must stay empty, and the build's program
-// folder must not change.
+// Every program the suite ships (the programs of its manifest), and every
+// other program the build leaves in its program folder (examples,
+// stand-ins, benchmarks), started as a newcomer starts it: --help and -h
+// print a short usage and end with 0, an option the program does not know
+// prints the usage on standard error and ends with an error. None of them
+// opens a window, writes a file, starts another program or waits: each
+// runs in a world of its own (working folder, home, temporary folder, the
+// suite's folders, named objects), which must stay empty, and the build's
+// program folder must not change.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,11 +15,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +52,15 @@ std::vector<std::string> shipped_programs() {
   for (std::string name; std::getline(manifest, name);) {
     if (name.find(".so") == std::string::npos && is_elf(kBin / name)) programs.push_back(name);
   }
+  return programs;
+}
+
+// The programs of the build that it does not ship, tests and fuzz targets
+// aside, as the build names them.
+std::vector<std::string> build_only_programs() {
+  std::vector<std::string> programs;
+  std::istringstream names(PLCSUITE_BUILD_ONLY_PROGRAMS);
+  for (std::string name; std::getline(names, name, ',');) programs.push_back(name);
   return programs;
 }
 
@@ -154,10 +167,9 @@ fs::path make_world() {
   return world;
 }
 
-TEST(ProgramHelp, EveryProgramAnswersHelpAndRefusesAnUnknownOptionTouchingNothing) {
-  const std::vector<std::string> programs = shipped_programs();
-  ASSERT_GE(programs.size(), 25u);
-  const std::set<std::string> bin_before = everything_in(kBin);
+// Each program of `programs` with --help, -h and an option it does not
+// know, each run in a fresh world.
+void expect_help_answered(const std::vector<std::string>& programs) {
   const std::vector<Row> rows = {{"--help", true}, {"-h", true}, {"--no-such-option", false}};
   for (const std::string& program : programs) {
     for (const Row& row : rows) {
@@ -180,6 +192,29 @@ TEST(ProgramHelp, EveryProgramAnswersHelpAndRefusesAnUnknownOptionTouchingNothin
       EXPECT_EQ(everything_in(world), empty_world) << "made files";
     }
   }
+}
+
+TEST(ProgramHelp, EveryProgramAnswersHelpAndRefusesAnUnknownOptionTouchingNothing) {
+  const std::vector<std::string> programs = shipped_programs();
+  ASSERT_GE(programs.size(), 25u);
+  const std::set<std::string> bin_before = everything_in(kBin);
+  expect_help_answered(programs);
+  EXPECT_EQ(everything_in(kBin), bin_before) << "changed the program folder";
+}
+
+// The example of the README runs against the simulator in a folder of the
+// temporary folder, the stand-ins serve until they are killed and the
+// benchmarks start simulators: asked for help, they only answer.
+TEST(ProgramHelp, EveryUnshippedProgramAnswersHelpAndRefusesAnUnknownOptionTouchingNothing) {
+  const std::vector<std::string> programs = build_only_programs();
+  for (const char* program : {"register_example", "sheetlink_stand_in"}) {
+    EXPECT_NE(std::ranges::find(programs, program), programs.end()) << program;
+  }
+  const std::set<std::string> bin_before = everything_in(kBin);
+  for (const std::string& program : programs) {
+    EXPECT_TRUE(is_elf(kBin / program)) << program;
+  }
+  expect_help_answered(programs);
   EXPECT_EQ(everything_in(kBin), bin_before) << "changed the program folder";
 }
 

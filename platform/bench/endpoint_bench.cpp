@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "benchmark_start.h"
 #include "platform/endpoint.h"
 #include "platform/event_loop.h"
 
@@ -132,4 +133,14 @@ BENCHMARK(BM_EndpointRequest)->Arg(kWholeRecord)->Arg(kRegisterRead);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (const auto code = bench::start(
+          argc, argv, "platform_bench",
+          "One endpoint request (a caller's hop to a manager) against a raw Unix-socket\n"
+          "ping-pong of the same size between two processes.")) {
+    return *code;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

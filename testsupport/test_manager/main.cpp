@@ -11,12 +11,14 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "plclink/plclink.h"
 #include "platform/clock.h"
 #include "platform/endpoint.h"
 #include "platform/event_loop.h"
 #include "platform/process.h"
+#include "platform/program_help.h"
 #include "platform/sync.h"
 #include "served_requests.h"
 #include "testsupport/manager_script.h"
@@ -24,6 +26,20 @@
 namespace {
 
 using namespace plclink;
+
+// "-69", and "--1" for a negative number, as the manager takes them.
+bool manager_switch(std::string_view word) {
+  word.remove_prefix(word.starts_with("--") ? 2 : 1);
+  return !word.empty() && word.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+constexpr std::string_view kUsage =
+    "usage: test_manager -INDEX -LANGUAGE -TOOL\n"
+    "A stand-in manager process for the tests: it serves the core library's open,\n"
+    "close and text requests from the script that PLCSUITE_TEST_MANAGER_SCRIPT\n"
+    "names instead of a line.\n";
+constexpr platform::ProgramHelp kHelp{
+    .name = "test_manager", .usage = kUsage, .takes = manager_switch};
 
 struct CommandLine {
   int manager = 1;
@@ -85,6 +101,7 @@ void log_start(const std::string& command_line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto code = platform::answer_help(argc, argv, kHelp)) return *code;
   std::string line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) line += ' ';

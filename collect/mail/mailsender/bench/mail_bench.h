@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <random>
 #include <string>
+#include <string_view>
 
+#include "benchmark_start.h"
 #include "testsupport/environment.h"
 
 namespace mailsender_bench {
@@ -23,9 +25,9 @@ inline std::string random_bytes(std::size_t size) {
   return bytes;
 }
 
-inline int run_benchmarks(int argc, char** argv) {
+inline int run_benchmarks(int argc, char** argv, std::string_view name, std::string_view what) {
+  if (const auto code = bench::start(argc, argv, name, what)) return *code;
   testsupport::set_up_test_environment();
-  benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   testsupport::tear_down_test_environment();

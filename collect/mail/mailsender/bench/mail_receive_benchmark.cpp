@@ -141,4 +141,9 @@ BENCHMARK(command_mails)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealT
 
 }  // namespace
 
-int main(int argc, char** argv) { return mailsender_bench::run_benchmarks(argc, argv); }
+int main(int argc, char** argv) {
+  return mailsender_bench::run_benchmarks(
+      argc, argv, "mail_receive_benchmark",
+      "The mail manager's receive pass against a mail server on loopback: a command\n"
+      "mail with a 10 MiB attachment against a file read, and 1,000 command mails.");
+}

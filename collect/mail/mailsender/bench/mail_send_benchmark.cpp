@@ -143,4 +143,9 @@ BENCHMARK(copy_file)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 }  // namespace
 
-int main(int argc, char** argv) { return mailsender_bench::run_benchmarks(argc, argv); }
+int main(int argc, char** argv) {
+  return mailsender_bench::run_benchmarks(
+      argc, argv, "mail_send_benchmark",
+      "The mail manager's send pass against a mail server on loopback: a queue of\n"
+      "10,000 mails, and one mail with a 10 MiB attachment against a file copy.");
+}

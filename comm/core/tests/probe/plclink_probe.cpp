@@ -12,14 +12,28 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
+#include "platform/program_help.h"
 #include "plclink/plclink.h"
 
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: plclink_probe <report-file> <marker> <hold-ms>\n"
+    "Loads the core library and writes what it finds in the shared blocks to the\n"
+    "report file, then stores the marker in the language word and keeps the\n"
+    "library loaded for hold-ms milliseconds; for the tests.\n";
+constexpr platform::ProgramHelp kHelp{.name = "plclink_probe", .usage = kUsage};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (const auto code = platform::answer_help(argc, argv, kHelp)) return *code;
   if (argc != 4) {
-    std::fprintf(stderr, "usage: plclink_probe <report-file> <marker> <hold-ms>\n");
-    return 2;
+    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
+    return platform::kExitUsage;
   }
   const std::string report = argv[1];
   plclink::GlobalBlock* global = QorGetDataHandle(nullptr);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commonlib/location_ini.h"
@@ -19,12 +20,20 @@
 #include "platform/folders.h"
 #include "platform/link_service.h"
 #include "platform/profile.h"
+#include "platform/program_help.h"
 #include "platform/text.h"
 #include "sheetlink/sheetlink.h"
 
 namespace {
 
 using namespace sheetlink;
+
+constexpr std::string_view kUsage =
+    "usage: sheetlink_stand_in LOG-FILE\n"
+    "A stand-in for the main program in the tests of sheetlink and sheetctl: it\n"
+    "serves the spreadsheet half's messages, writing a line per message to\n"
+    "LOG-FILE, until it is closed. Started as msgwindow it plays the message window.\n";
+constexpr platform::ProgramHelp kHelp{.name = "sheetlink_stand_in", .usage = kUsage};
 
 std::int32_t message_base() {
   const std::string work = commonlib::work_folder_setting();
@@ -331,10 +340,11 @@ int message_window() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto code = platform::answer_help(argc, argv, kHelp)) return *code;
   if (std::filesystem::path(argv[0]).filename() == "msgwindow") return message_window();
   if (argc != 2) {
-    std::fprintf(stderr, "usage: sheetlink_stand_in LOG-FILE\n");
-    return 2;
+    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
+    return platform::kExitUsage;
   }
   platform::EventLoop loop;
   StandIn stand_in(argv[1], loop);

@@ -5,8 +5,28 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+
+#include "platform/program_help.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: maillink_stand_in_mailsender [--headless] [TAVRO FOLDER]\n"
+    "A stand-in mail manager for the tests of maillink, started under the mail\n"
+    "manager's name: it records its arguments, its current folder and its standard\n"
+    "output in mailsender.started of its current folder, and ends.\n";
+// What the mail manager takes.
+bool headless_option(std::string_view word) {
+  return word == "--headless";
+}
+constexpr platform::ProgramHelp kHelp{
+    .name = "maillink_stand_in_mailsender", .usage = kUsage, .takes = headless_option};
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto code = platform::answer_help(argc, argv, kHelp)) return *code;
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path here = fs::current_path(ec);
