@@ -189,16 +189,18 @@ void wait_for_manager(QWidget* window) {
   const QRect room = QApplication::primaryScreen()->availableGeometry();
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < kManagerWaitMs && window->isVisible() &&
-         ((framed && window->frameGeometry() == window->geometry()) ||
-          window->property(plcresources::kOpeningProperty).toBool() ||
-          // A window that grew (its lists filled after it showed) gets its
-          // new size from the manager a round trip later.
-          (window->layout() != nullptr &&
-           (window->width() < window->layout()->minimumSize().width() ||
-            window->height() < window->layout()->minimumSize().height())) ||
-          (window->frameGeometry().width() <= room.width() && window->frameGeometry().height() <= room.height() &&
-           !room.contains(window->frameGeometry())))) {
+  auto waiting = [&] {
+    // The frame as the platform has it (the widget may not have taken it
+    // yet).
+    const QRect frame = frame_geometry(window);
+    return (framed && frame == window->geometry()) || window->property(plcresources::kOpeningProperty).toBool() ||
+           // A window that grew (its lists filled after it showed) gets its
+           // new size from the manager a round trip later.
+           (window->layout() != nullptr && (window->width() < window->layout()->minimumSize().width() ||
+                                            window->height() < window->layout()->minimumSize().height())) ||
+           (frame.width() <= room.width() && frame.height() <= room.height() && !room.contains(frame));
+  };
+  while (clock.elapsed() < kManagerWaitMs && window->isVisible() && waiting()) {
     // The pause ends on a timer this loop owns and starts itself, never on
     // one that the program under test or its row could stop or hold.
     QEventLoop pause;
@@ -287,7 +289,7 @@ void WindowProbe::check(QWidget* window, const std::string& stage) {
   // Now and then the toolkit reads a frame that does not even hold the
   // window (its margins taken while the manager re-frames it); the rules
   // that measure the frame have nothing to go on then.
-  const bool frame_unknown = under_window_manager() && !window->frameGeometry().contains(window->geometry());
+  const bool frame_unknown = under_window_manager() && !frame_geometry(window).contains(window->geometry());
   std::vector<Finding> findings = check_window(window, spoken_, screen_);
   // Only as it opens: a window the user has changed keeps its size.
   if (natural_size_ && stage == "shown") {

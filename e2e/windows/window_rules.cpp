@@ -30,6 +30,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
 #include <string_view>
 
 #include "editorshared/qt/list_window.h"
@@ -253,9 +254,15 @@ std::string describe(const QWidget* widget) {
   return path;
 }
 
+QRect frame_geometry(const QWidget* window) {
+  const QWindow* handle = window->windowHandle();
+  if (!window->isWindow() || handle == nullptr || handle->handle() == nullptr) return window->frameGeometry();
+  return window->geometry().marginsAdded(handle->frameMargins());
+}
+
 std::vector<Finding> check_fits(QWidget* window, const QRect& screen) {
   std::vector<Finding> out;
-  const QRect frame = window->frameGeometry();
+  const QRect frame = frame_geometry(window);
   if (frame.width() > screen.width() || frame.height() > screen.height()) {
     add(out, "fits the screen",
         std::to_string(frame.width()) + "x" + std::to_string(frame.height()) + " is larger than " +
@@ -314,10 +321,11 @@ std::vector<Finding> check_texts(QWidget* window) {
     add(out, "windows have a caption", describe(window) + " has none");
   } else {
     const int needed = plcresources::caption_width(window);
-    if (needed > window->frameGeometry().width()) {
+    const int width = frame_geometry(window).width();
+    if (needed > width) {
       add(out, "no text is cut",
           "the caption \"" + text_of(caption) + "\" needs a window " + std::to_string(needed) + " pixels wide, it is " +
-              std::to_string(window->frameGeometry().width()));
+              std::to_string(width));
     }
   }
   for (QWidget* w : shown_controls(window)) {

@@ -47,6 +47,12 @@ std::vector<Finding> check_natural_size(QWidget* window);
 // True when `text` holds a kana, a kanji or a full-width form.
 bool has_japanese(const QString& text);
 
+// Where the top-level `window`'s frame lies now, as the platform reads it.
+// The toolkit's widget takes its frame only when the window moves or is
+// resized: a window that a manager frames after its last move, without
+// moving it, reads there as having none.
+QRect frame_geometry(const QWidget* window);
+
 // A widget as a finding names it: its class and object name, and those of
 // its parents up to the window.
 std::string describe(const QWidget* widget);
