@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <atomic>
+#include <utility>
 
 #include "plccmd/dialogs.h"
 #include "plccmd/progress.h"
@@ -59,31 +60,45 @@ void open_overwrite(WindowProbe& p) {
   question.DoModal();
 }
 
+// The search while the PLC stays silent, and once it has answered (when
+// the test lets it). The dialog reads a tenth of a second after the last
+// read ends and closes itself after its 72nd silent one, sooner than a
+// loaded window manager may frame it: its first read stays under way, as a
+// read does until a silent PLC's time-out, until the window has been looked
+// at searching (the dialog starts no read while one runs).
 void open_search(WindowProbe& p) {
   RowWorld world(kTwoTasks);
   world.start_simulator();
   plclink::OpenRecord& own = world.start_task("KEY", p.language_code());
   load_library_texts(p, own);
-  // The PLC answers once the test lets it: first the search goes on, then
-  // it has found the settings.
   std::atomic<bool> answers{false};
-  QLabel* message = nullptr;
-  p.expect_window("129", {{"connected", [&](QWidget* dialog) {
-                             message = dialog->findChild<QLabel*>("1018");
-                             ASSERT_NE(message, nullptr);
-                             const QString before = message->text();
-                             answers = true;
-                             QElapsedTimer clock;
-                             clock.start();
-                             while (message->text() == before && clock.elapsed() < 30000) {
-                               QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-                             }
-                           }}});
+  const Step connected{"connected", [&](QWidget* dialog) {
+                         auto* message = dialog->findChild<QLabel*>("1018");
+                         ASSERT_NE(message, nullptr);
+                         const QString before = message->text();
+                         answers = true;
+                         QElapsedTimer clock;
+                         clock.start();
+                         while (message->text() == before && clock.elapsed() < 30000) {
+                           QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                         }
+                       }};
+  bool first_read = true;
   plclink::OpenRecord copy = own;
   copy.auto_entry = 8 | 1 | 2;
-  plccmd::ConnectionSearchDialog search(copy, 1, false,
-                                        [&](plclink::OpenRecord&, int) { return answers ? 0 : -10010; });
+  plccmd::ConnectionSearchDialog search(copy, 1, false, [&](plclink::OpenRecord&, int) {
+    if (std::exchange(first_read, false)) {
+      QWidget* dialog = shown_window("129");
+      EXPECT_NE(dialog, nullptr) << "the search reads with its window shown";
+      if (dialog != nullptr) p.look_at(dialog, "searching");
+      // The window from now on: searching still, connected, closed by its
+      // close button.
+      p.expect_window("129", {connected});
+    }
+    return answers ? 0 : -10010;
+  });
   plccmd::dialog_ui().run_search(search);
+  EXPECT_FALSE(first_read) << "the search never read";
 }
 
 std::unique_ptr<plcsim::Simulator> tcp_simulator() {
