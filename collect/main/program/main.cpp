@@ -89,6 +89,9 @@ int run(tavro::CTavroApp& app, const std::function<int()>& run_loop) {
     std::fflush(nullptr);
     std::_Exit(code);
   }
+  // What follows (the destructors of the application, the toolkit and the
+  // libraries) is bounded by the close's time too.
+  app.LetCloseWatchOutlive();
   return code;
 }
 

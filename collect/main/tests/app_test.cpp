@@ -14,6 +14,7 @@
 #include "commonlib/location_ini.h"
 #include "log/event_states.h"
 #include "log/message_log.h"
+#include "platform/endpoint.h"
 #include "platform/profile.h"
 #include "plclink/codes.h"
 #include "settings/app_settings.h"
@@ -638,34 +639,61 @@ TEST_F(CloseTest, AsksForACloseDuringAnExchangeEndItsPassTheEventStatesComingFir
 TEST_F(CloseTest, AnExchangeThatOutlastsTheCloseEndsTheProcessWithTheEventStatesSaved) {
   // The PLC does not answer at all: the link-area read under way outlasts
   // the close's time, and the close ends the process then, with
-  // W_EVENT.PLC written and the give-up in Message.log.
-  app_->close_bound_ms = 200;
-  std::error_code ec;
-  fs::remove(event_file(), ec);
-  ASSERT_TRUE(SheetSetEvent(21, 1) == sheetlink::kOk);
-  std::atomic<bool> saved_when_ended{false};
-  SilentExchange silent(
-      *memory_, CallKind::read_link_area, [&] { app_->RequestClose(); }, event_file(),
-      [&] {
-        if (env_.ended_now.load() == -1) return false;
-        saved_when_ended = fs::exists(event_file());
-        return true;
-      });
-  plctools::set_tools(&silent);
-  env_.ticks += 1001;
-  app_->OnMainTick();
-  EXPECT_TRUE(silent.gave_up_in_time.load())
-      << "the process was not ended while the exchange waited";
-  EXPECT_EQ(env_.ended_now.load(), 0);
-  EXPECT_TRUE(saved_when_ended.load());
-  if (fs::exists(event_file())) EXPECT_EQ(testsupport::read_file(event_file())[21], 1);
-  EXPECT_NE(message_log().find("App Close[292:"), std::string::npos) << message_log();
-  // The exchange that came back at last is followed by none.
-  EXPECT_TRUE(closed());
-  EXPECT_EQ(silent.silent_exchanges.load(), 1);
-  EXPECT_EQ(silent.count(CallKind::check_station), 0);
-  plctools::set_tools(recorder_.get());
-  EXPECT_EQ(app_->ExitInstance(), 0);
+  // W_EVENT.PLC written and the give-up in Message.log. The close message
+  // and the close command reach the frame while the loop waits, and are
+  // timed from then on, as a signal is.
+  std::future<sheetlink::Outcome> close_command;
+  struct Case {
+    const char* name;
+    std::function<void()> request;
+  };
+  const Case cases[] = {
+      {"a signal", [&] { app_->RequestClose(); }},
+      {"the close message", [&] { ASSERT_TRUE(platform::post_message(app_->frame_id(), platform::kMsgClose, 0, 0)); }},
+      {"the close command",
+       [&] {
+         close_command = std::async(std::launch::async,
+                                    [&] { return sheet_->command(sheetlink::kCommandClose, "", "", 10000); });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (app_ == nullptr) {
+      ASSERT_TRUE(make_app().InitInstance());
+      sheet_ = sheetlink::Spreadsheet::open();
+    }
+    env_.ended_now = -1;
+    app_->close_bound_ms = 200;
+    std::error_code ec;
+    fs::remove(event_file(), ec);
+    fs::remove(tavro::message_log_path(layout_.work_folder), ec);
+    ASSERT_TRUE(SheetSetEvent(21, 1) == sheetlink::kOk);
+    std::atomic<bool> saved_when_ended{false};
+    SilentExchange silent(*memory_, CallKind::read_link_area, c.request, event_file(), [&] {
+      if (env_.ended_now.load() == -1) return false;
+      saved_when_ended = fs::exists(event_file());
+      return true;
+    });
+    plctools::set_tools(&silent);
+    env_.ticks += 1001;
+    app_->OnMainTick();
+    EXPECT_TRUE(silent.gave_up_in_time.load()) << "the process was not ended while the exchange waited";
+    EXPECT_EQ(env_.ended_now.load(), 0);
+    EXPECT_TRUE(saved_when_ended.load());
+    if (fs::exists(event_file())) EXPECT_EQ(testsupport::read_file(event_file())[21], 1);
+    EXPECT_NE(message_log().find("App Close[292:"), std::string::npos) << message_log();
+    // The exchange that came back at last is followed by none.
+    EXPECT_TRUE(closed());
+    if (close_command.valid()) close_command.get();
+    EXPECT_EQ(silent.silent_exchanges.load(), 1);
+    EXPECT_EQ(silent.count(CallKind::check_station), 0);
+    plctools::set_tools(recorder_.get());
+    EXPECT_EQ(app_->ExitInstance(), 0);
+    app_.reset();
+    sheet_->take_display_values();
+    sheet_.reset();
+    loop_.run();  // takes back the close's quit: the loop serves the next case
+  }
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ class Environment {
   // A question box (question icon, buttons OK and Cancel, Cancel the
   // default); true when the user answered OK.
   virtual bool question_box(const std::string& text, const std::string& caption) = 0;
+  // False when no one is asked: question_box answers OK at once.
+  virtual bool asks_questions() const { return true; }
   // The language of the program's texts (a LanguageCode): its boxes answer
   // in it, whatever the desktop's.
   virtual void set_language(std::int16_t) {}
@@ -40,6 +42,7 @@ class HeadlessEnvironment : public Environment {
   void error_box(const std::string& text, const std::string& caption) override;
   // Without anyone to ask, the question is answered OK.
   bool question_box(const std::string& text, const std::string& caption) override;
+  bool asks_questions() const override { return false; }
 };
 
 // The frame's window as the application drives it. Headless, nothing shows.

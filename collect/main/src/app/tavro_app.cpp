@@ -82,7 +82,9 @@ CTavroApp::CTavroApp(platform::EventLoop& loop, Environment& env, FrameView& vie
 }
 
 CTavroApp::~CTavroApp() {
-  EndCloseWatch();
+  // No message starts a close any more, then the watch ends.
+  frame_.reset();
+  close_watch_.stop();
   if (main_timer_ != 0) loop_.remove_timer(main_timer_);
 }
 
@@ -90,9 +92,11 @@ CTavroApp::~CTavroApp() {
 
 bool CTavroApp::InitInstance() {
   // 1. The frame: an endpoint reachable through its id, which sheetlink
-  // and the task start are given.
-  auto frame = platform::Endpoint::publish(
-      "", kFrameClass, loop_, [this](const platform::IncomingMessage& m) { return OnFrameMessage(m); });
+  // and the task start are given. Its messages arrive on a thread of its
+  // own, so that a close starts at once whatever the loop waits on.
+  auto frame = FrameEndpoint::publish(
+      kFrameClass, loop_, [this](const platform::IncomingMessage& m) { OnFrameArrival(m); },
+      [this](const platform::IncomingMessage& m) { OnFrameMessage(m); });
   if (!frame) {
     ErrorBox("The frame window cannot be made: " + frame.error().message);
     return false;
@@ -618,40 +622,35 @@ void CTavroApp::SaveEventStatesForClose() {
 
 void CTavroApp::StartCloseWatch() {
   if (close_watch_started_.exchange(true)) return;
-  const auto deadline = CloseDeadline() + std::chrono::milliseconds(kCloseWatchGraceMs);
-  try {
-    close_watch_ = std::thread([this, deadline] {
-      std::unique_lock lock(close_watch_mutex_);
-      if (close_watch_changed_.wait_until(lock, deadline, [this] { return close_watch_done_; })) return;
-      lock.unlock();
-      // The loop still waits on a PLC that does not answer: the managers
-      // close the tasks of a program that has ended.
-      SaveEventStatesForClose();
-      std::string why;
-      {
-        std::lock_guard saving(event_save_mutex_);
-        why = event_save_failure_;
-      }
-      if (!why.empty()) {
-        WriteMessageLog(place_text("App SaveEventStates", msg::kEventStatesNotSaved,
-                                   Message(msg::kEventStatesNotSaved) + " " + why),
-                        logcode::kEventStatesNotSaved);
-      }
-      LogTimeOut("App Close");
-      env_.end_now(0);
-    });
-  } catch (const std::system_error&) {
-    // Without the watch the close ends as the loop gets to it.
-  }
+  const auto at = CloseDeadline() + std::chrono::milliseconds(kCloseWatchGraceMs);
+  // Without the watch the close ends as the loop gets to it.
+  close_watch_.start(at, {.last_words = [this] { return LastWordsOfClose(); },
+                          .end_now = [this](int code) { env_.end_now(code); }});
 }
 
-void CTavroApp::EndCloseWatch() {
+CloseWatch::LastWords CTavroApp::LastWordsOfClose() {
+  // The loop still waits on a PLC that does not answer: the managers close
+  // the tasks of a program that has ended.
+  SaveEventStatesForClose();
+  std::string why;
   {
-    std::lock_guard lock(close_watch_mutex_);
-    close_watch_done_ = true;
+    std::lock_guard saving(event_save_mutex_);
+    why = event_save_failure_;
   }
-  close_watch_changed_.notify_all();
-  if (close_watch_.joinable()) close_watch_.join();
+  CloseWatch::LastWords words{settings.work_folder, {}};
+  if (!why.empty()) {
+    words.lines.push_back({place_text("App SaveEventStates", msg::kEventStatesNotSaved,
+                                      Message(msg::kEventStatesNotSaved) + " " + why),
+                           logcode::kEventStatesNotSaved});
+  }
+  words.lines.push_back({place_text("App Close", msg::kTimedOut, Message(msg::kTimedOut)), logcode::kTimedOut});
+  return words;
+}
+
+void CTavroApp::LetCloseWatchOutlive() {
+  // What is left to save has been saved by now.
+  close_watch_.let_go(
+      {settings.work_folder, {{place_text("App Close", msg::kTimedOut, Message(msg::kTimedOut)), logcode::kTimedOut}}});
 }
 
 void CTavroApp::CloseConnections() {
@@ -774,7 +773,6 @@ int CTavroApp::ExitInstance() {
   // the port away from the one that runs.
   if (held_marker) SheetSetComPort(sheetlink::kComPortNone);
   frame_.reset();
-  EndCloseWatch();
   return 0;
 }
 
@@ -878,11 +876,34 @@ bool CTavroApp::CloseAsked() {
 }
 
 void CTavroApp::RequestClose() {
+  NoteCloseRequest();
+  loop_.post([this] { OnClose(); });
+}
+
+void CTavroApp::NoteCloseRequest() {
   closing_ = true;
   CloseDeadline();
   SaveEventStatesForClose();
   StartCloseWatch();
-  loop_.post([this] { OnClose(); });
+}
+
+void CTavroApp::OnFrameArrival(const platform::IncomingMessage& m) {
+  if (m.message == platform::kMsgClose) {
+    NoteCloseRequest();
+    return;
+  }
+  // Commands are served once the program has started, and none during a
+  // close.
+  if (started_.load() == 0 || closing()) return;
+  if (static_cast<std::int64_t>(m.message) - settings.message_base != sheetlink::kCommand) return;
+  // Taken up here only to see whether it is a close; the pass that serves
+  // it takes it up again (a take-up leaves the exchange open). A close
+  // that asks the user first starts once it is answered.
+  sheetlink::SheetCommandRecord record{};
+  char book[sheetlink::kNameMax + 1] = {};
+  char sheet[sheetlink::kNameMax + 1] = {};
+  if (SheetGetCommand(&record, book, sheet) != sheetlink::kOk || record.type != sheetlink::kCommandClose) return;
+  if (operating.load() == 0 || !env_.asks_questions()) NoteCloseRequest();
 }
 
 void CTavroApp::CloseRefused() {

@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "alarm/alarm_reception.h"
+#include "app/close_watch.h"
 #include "app/core_seam.h"
 #include "app/environment.h"
+#include "app/frame_endpoint.h"
 #include "collection/collector.h"
 #include "commands/sheet_commands.h"
 #include "ether/unit_connections.h"
@@ -108,8 +110,9 @@ inline constexpr std::uint32_t kPassHoldMs = 100;
 // (the managers close the tasks of a program that has gone).
 inline constexpr std::uint32_t kCloseBoundMs = 8000;
 // How much longer the process is given to end by itself before the close
-// ends it.
-inline constexpr std::uint32_t kCloseWatchGraceMs = 1000;
+// ends it; with the close watch's last line (kCloseWatchLineWaitMs at most)
+// a close ends within 9 s of its request.
+inline constexpr std::uint32_t kCloseWatchGraceMs = 500;
 inline constexpr std::uint32_t kMainTimerMs = 50;
 // How long the close command waits for the worker to stop, and the
 // threads' pause and stop hand-shakes and the spreadsheet side's taking of
@@ -127,8 +130,14 @@ class CTavroApp {
 
   // Start-up; false ends the program (ExitInstance still runs).
   bool InitInstance();
-  // Shutdown; the program's exit code.
+  // Shutdown; the program's exit code. After a close the close watch still
+  // runs: it ends when the application does, or see LetCloseWatchOutlive.
   int ExitInstance();
+  // After ExitInstance, when the process is to end with the application:
+  // the close watch (if a close started it) stays to the end of the
+  // process, so that the destructors that follow are bounded by the
+  // close's time too.
+  void LetCloseWatchOutlive();
   // The frame's close handler: saves the event states, closes the
   // connections (within kCloseBoundMs), then ends the loop.
   void OnClose();
@@ -140,6 +149,10 @@ class CTavroApp {
   // the loop still wait on a silent PLC when the close's time is up, the
   // process ends there (the event states saved, a Message.log line).
   void RequestClose();
+  // The same without the loop's part: a close message or a close command
+  // that reached the frame, which the loop serves in turn. From any
+  // thread.
+  void NoteCloseRequest();
   // Between two exchanges of a pass: takes in what came meanwhile and says
   // whether a close has been asked for (also by the spreadsheet side's
   // close command, which is then served at the start of the next pass).
@@ -444,7 +457,7 @@ class CTavroApp {
   Environment& env_;
   FrameView& view_;
   CoreCalls& core_;
-  std::unique_ptr<platform::Endpoint> frame_;
+  std::unique_ptr<FrameEndpoint> frame_;
   std::unique_ptr<platform::LinkServer> link_server_;
   std::unique_ptr<Worker> worker_;
   std::int32_t marker_ = -1;
@@ -472,14 +485,16 @@ class CTavroApp {
   std::string event_save_failure_;
   std::int16_t main_reopen_wanted_ = 0;
   bool left_behind_ = false;
+  // A message as it reaches the frame's thread: a close message, or a
+  // close command that needs no question, starts the close at once.
+  void OnFrameArrival(const platform::IncomingMessage& message);
   // The watch that ends the process when a close outlasts its time.
   void StartCloseWatch();
-  void EndCloseWatch();
+  // What the watch leaves in Message.log, on its thread: the event states
+  // saved first (a failure said), then the close's give-up.
+  CloseWatch::LastWords LastWordsOfClose();
   std::atomic<bool> close_watch_started_{false};
-  std::thread close_watch_;
-  std::mutex close_watch_mutex_;
-  std::condition_variable close_watch_changed_;
-  bool close_watch_done_ = false;
+  CloseWatch close_watch_;
   // A command taken up from sheetlink that waits for its pass.
   std::optional<sheetlink::SheetCommandRecord> fetched_command_;
   bool command_peeked_ = false;

@@ -56,7 +56,8 @@ fs::path message_log_path(const fs::path& work_folder) {
   return platform::resolve_file_ci(folder, kMessageLogName);
 }
 
-std::optional<LogFailure> write_message_log(const fs::path& work_folder, std::string_view line) {
+std::optional<LogFailure> write_message_log(const fs::path& work_folder, std::string_view line,
+                                            std::uint32_t wait_ms) {
   const fs::path file = message_log_path(work_folder);
   if (!platform::ensure_dir(file.parent_path())) return LogFailure{"Loging file Open error"};
   // Read, merged and replaced under the file's lock, so that two writers
@@ -67,7 +68,8 @@ std::optional<LogFailure> write_message_log(const fs::path& work_folder, std::st
       file, [&](const std::optional<std::string>& old) -> platform::Result<std::optional<std::string>> {
         read = true;
         return std::optional<std::string>(merge_message_log(line, old.value_or(std::string{})));
-      });
+      },
+      wait_ms);
   if (!written) return LogFailure{read ? "Loging file Write1 error" : "Loging file Read error"};
   return std::nullopt;
 }

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 
 namespace tavro {
@@ -37,8 +39,9 @@ struct LogFailure {
 };
 
 // Writes `line` first in the log of `work_folder`, making the log folder
-// when missing. Writers of all processes take turns on the file's lock.
-std::optional<LogFailure> write_message_log(const std::filesystem::path& work_folder,
-                                            std::string_view line);
+// when missing. Writers of all processes take turns on the file's lock,
+// which is waited for at most `wait_ms`.
+std::optional<LogFailure> write_message_log(const std::filesystem::path& work_folder, std::string_view line,
+                                            std::uint32_t wait_ms = platform::atomic_file::kWriterWaitMs);
 
 }  // namespace tavro

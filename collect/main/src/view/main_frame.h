@@ -39,6 +39,7 @@ class WindowedEnvironment : public HeadlessEnvironment {
  public:
   void error_box(const std::string& text, const std::string& caption) override;
   bool question_box(const std::string& text, const std::string& caption) override;
+  bool asks_questions() const override { return true; }
   void set_language(std::int16_t language) override;
 
  private:
