@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "platform/endpoint.h"
@@ -32,6 +33,7 @@ struct CloseCase {
   Request request;
   bool windowed;
 };
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
 // The port's time-out far beyond the close's bound: an exchange with a PLC
 // that does not answer outlasts the close.
