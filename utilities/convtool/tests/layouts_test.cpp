@@ -2,6 +2,7 @@
 // made here byte by byte, the new bytes checked where the layouts differ.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -342,6 +343,43 @@ TEST(ConvtoolSteps, EmptyFileMasterValuesAreMarked) {
   put_text(current, 0, "2.8");
   EXPECT_EQ(apply_step(Step::mark_empty_values, current).kind, Kind::already_done);
   EXPECT_EQ(apply_step(Step::mark_empty_values, file.substr(0, 5000)).kind, Kind::unknown_layout);
+}
+
+// A caller that keeps one buffer for every step gets the files a fresh
+// buffer gives, whatever the buffer held, and gets it back empty from a
+// step that makes no file.
+TEST(ConvtoolSteps, StepsMakeTheSameFilesInKeptStorage) {
+  const std::string oldest = oldest_messages();
+  const std::string values = head("1.0") + std::string(100 * kFileMasterEntry, '\0');
+  const struct {
+    Step step;
+    std::string file;
+  } cases[] = {
+      {Step::widen_messages, oldest},
+      {Step::message_bodies, apply_step(Step::widen_messages, oldest).bytes},
+      {Step::mark_empty_values, values},
+      {Step::mark_empty_values, apply_step(Step::mark_empty_values, values).bytes},
+      {Step::widen_stations_360, head("1.1", 8) + std::string(64 * kStationOldestEntry, 's')},
+      {Step::widen_stations_364, head("2.1", 8) + std::string(kStations * kStationOldEntry, 's')},
+      {Step::widen_modem_entries, old_modem_file(64)},
+      {Step::widen_modem_entries, old_modem_file(63)},
+      {Step::grow_file_master, std::string(10 + 3 * kFileMasterEntry, 'q')},
+      {Step::grow_file_triggers, std::string(10, 'q')},
+      {Step::grow_file_event_comments, std::string(2000 * 33, 'q')},
+      {Step::widen_relays, head("2.2", 12) + std::string(kRelayOldFile - 12, 'r')},
+  };
+  // Larger than any file and full of a byte no step writes.
+  std::string storage(kMessageFile + 100, 'Z');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(step_info(c.step).file) + " of " + std::to_string(c.file.size()) + " bytes");
+    const StepOutcome fresh = apply_step(c.step, c.file);
+    StepOutcome kept = apply_step(c.step, c.file, std::move(storage));
+    EXPECT_EQ(kept.kind, fresh.kind);
+    EXPECT_EQ(kept.bytes.size(), fresh.bytes.size());
+    EXPECT_TRUE(kept.bytes == fresh.bytes);
+    storage = std::move(kept.bytes);
+    storage.assign(std::max(storage.capacity(), kMessageFile + 100), 'Z');
+  }
 }
 
 TEST(ConvtoolSteps, ChainsFollowTheFolderClass) {

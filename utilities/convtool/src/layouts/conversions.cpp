@@ -45,9 +45,17 @@ void copy_bytes(std::string& to, std::size_t to_offset, std::string_view from,
 // them.
 void copy_version_text(std::string& to, std::string_view from) { copy_bytes(to, 0, from, 0, 8); }
 
+// A step builds its new file in the storage it is given; an outcome
+// without a new file hands the storage back empty.
 StepOutcome converted(std::string bytes) { return {Kind::converted, std::move(bytes)}; }
-StepOutcome done() { return {Kind::already_done, {}}; }
-StepOutcome unknown() { return {Kind::unknown_layout, {}}; }
+StepOutcome done(std::string storage) {
+  storage.clear();
+  return {Kind::already_done, std::move(storage)};
+}
+StepOutcome unknown(std::string storage) {
+  storage.clear();
+  return {Kind::unknown_layout, std::move(storage)};
+}
 
 // ---------------------------------------------------------------- W_WRDMSG.PLC
 
@@ -56,10 +64,10 @@ constexpr std::size_t kMessageEntry = 38;
 constexpr std::size_t kEmptyEntryMark = 33;  // 0xFF here: an entry without a text
 constexpr std::size_t kMessageEntries = 4097;
 
-StepOutcome widen_messages(std::string_view file) {
-  if (file.size() == kMessageOldFile || file.size() == kMessageFile) return done();
-  if (file.size() != kMessageOldestFile) return unknown();
-  std::string out(kMessageOldFile, '\0');
+StepOutcome widen_messages(std::string_view file, std::string out) {
+  if (file.size() == kMessageOldFile || file.size() == kMessageFile) return done(std::move(out));
+  if (file.size() != kMessageOldestFile) return unknown(std::move(out));
+  out.assign(kMessageOldFile, '\0');
   copy_version_text(out, file);
   for (std::size_t r = 0; r < kMessages; ++r) {
     const std::size_t from = 10 + r * kMessageOldestRecord;
@@ -72,21 +80,31 @@ StepOutcome widen_messages(std::string_view file) {
   return converted(std::move(out));
 }
 
-StepOutcome message_bodies(std::string_view file) {
-  if (file.size() == kMessageFile) return done();
-  if (file.size() != kMessageOldFile) return unknown();
-  std::string body(kMessageBody, '\0');
-  for (std::size_t k = 0; k < kMessageEntries; ++k) {
-    body[kMessageTextField + kMessageEntry * k + kEmptyEntryMark] = static_cast<char>(0xFF);
-  }
-  std::string out;
+// A message body of empty entries: its old record is copied over its front.
+const std::string& blank_message_body() {
+  static const std::string body = [] {
+    std::string b(kMessageBody, '\0');
+    for (std::size_t k = 0; k < kMessageEntries; ++k) {
+      b[kMessageTextField + kMessageEntry * k + kEmptyEntryMark] = static_cast<char>(0xFF);
+    }
+    return b;
+  }();
+  return body;
+}
+
+StepOutcome message_bodies(std::string_view file, std::string out) {
+  if (file.size() == kMessageFile) return done(std::move(out));
+  if (file.size() != kMessageOldFile) return unknown(std::move(out));
+  const std::string& body = blank_message_body();
+  out.clear();
   out.reserve(kMessageFile);
   out.append(file.substr(0, 8));
   out.append(4, '\0');
   put_i16(out, 10, static_cast<std::int16_t>(kMessages));
   for (std::size_t r = 0; r < kMessages; ++r) {
-    copy_bytes(body, 0, file, 10 + r * kMessageOldRecord, kMessageOldRecord);
+    const std::size_t at = out.size();
     out.append(body);
+    copy_bytes(out, at, file, 10 + r * kMessageOldRecord, kMessageOldRecord);
   }
   return converted(std::move(out));
 }
@@ -97,21 +115,25 @@ constexpr std::size_t kValueText = 264;
 constexpr std::size_t kValueField = 4;
 constexpr std::size_t kMarkedEntries = 100;
 
-StepOutcome mark_empty_values(std::string_view file) {
-  if (file.size() >= 10 && version_class(file.substr(0, 10)) == kClassCurrent) return done();
-  if (file.size() < 10 + kMarkedEntries * kFileMasterEntry) return unknown();
-  std::string out(file);
-  bool changed = false;
-  for (std::size_t n = 0; n < kMarkedEntries; ++n) {
-    const std::size_t at = 10 + n * kFileMasterEntry + kValueText;
-    const std::string_view value = std::string_view(out).substr(at, kValueField);
-    if (value == "None" || value[0] == '\0') {
+bool marked_empty(std::string_view value) { return value == "None" || value[0] == '\0'; }
+
+StepOutcome mark_empty_values(std::string_view file, std::string out) {
+  if (file.size() >= 10 && version_class(file.substr(0, 10)) == kClassCurrent) return done(std::move(out));
+  if (file.size() < 10 + kMarkedEntries * kFileMasterEntry) return unknown(std::move(out));
+  const auto value_at = [](std::size_t n) { return 10 + n * kFileMasterEntry + kValueText; };
+  // The file is copied only when a value is to be marked.
+  std::size_t n = 0;
+  while (n < kMarkedEntries && !marked_empty(file.substr(value_at(n), kValueField))) ++n;
+  if (n == kMarkedEntries) return done(std::move(out));
+  out.assign(file);
+  for (; n < kMarkedEntries; ++n) {
+    const std::size_t at = value_at(n);
+    if (marked_empty(file.substr(at, kValueField))) {
       std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(at), kValueField, '\0');
       put_text(out, at, "-1");
-      changed = true;
     }
   }
-  return changed ? converted(std::move(out)) : done();
+  return converted(std::move(out));
 }
 
 // ---------------------------------------------------------------- W_PCUNIT.PLC
@@ -121,13 +143,13 @@ constexpr std::size_t kStationFlagsFrom = 88;
 constexpr std::size_t kStationFlagsTo = 92;
 constexpr std::size_t kStationFlags = 256;
 
-StepOutcome widen_stations_360(std::string_view file) {
-  if (file.size() == kStationOldFile || file.size() == kStationFile) return done();
+StepOutcome widen_stations_360(std::string_view file, std::string out) {
+  if (file.size() == kStationOldFile || file.size() == kStationFile) return done(std::move(out));
   // The last entry may be missing: it becomes a zero entry.
   if (file.size() < kStationOldestFile - kStationOldestEntry || file.size() > kStationOldestFile) {
-    return unknown();
+    return unknown(std::move(out));
   }
-  std::string out(kStationFile, '\0');
+  out.assign(kStationFile, '\0');
   copy_bytes(out, 0, file, 0, 8);
   for (std::size_t e = 0; e < kStations; ++e) {
     const std::size_t from = 8 + e * kStationOldestEntry;
@@ -139,10 +161,10 @@ StepOutcome widen_stations_360(std::string_view file) {
   return converted(std::move(out));
 }
 
-StepOutcome widen_stations_364(std::string_view file) {
-  if (file.size() == kStationFile) return done();
-  if (file.size() != kStationOldFile) return unknown();
-  std::string out(kStationFile, '\0');
+StepOutcome widen_stations_364(std::string_view file, std::string out) {
+  if (file.size() == kStationFile) return done(std::move(out));
+  if (file.size() != kStationOldFile) return unknown(std::move(out));
+  out.assign(kStationFile, '\0');
   copy_bytes(out, 0, file, 0, 8);
   for (std::size_t e = 0; e < kStations; ++e) {
     const std::size_t from = 8 + e * kStationOldEntry;
@@ -155,10 +177,10 @@ StepOutcome widen_stations_364(std::string_view file) {
 
 // ---------------------------------------------------------------- W_ZEROR.PLC
 
-StepOutcome widen_modem_entries(std::string_view file) {
-  if (file.size() == kModemFile) return done();
-  if (file.size() != kModemOldFile) return unknown();
-  std::string out(kModemFile, '\0');
+StepOutcome widen_modem_entries(std::string_view file, std::string out) {
+  if (file.size() == kModemFile) return done(std::move(out));
+  if (file.size() != kModemOldFile) return unknown(std::move(out));
+  out.assign(kModemFile, '\0');
   copy_version_text(out, file);
   copy_bytes(out, 10, file, 10, kModemGeneral);
   for (std::size_t e = 0; e < kModemSites; ++e) {
@@ -211,29 +233,36 @@ std::string blank_file_trigger() {
 
 // Entries are counted from the start of the file, its head included, so
 // that a file of a head and n entries counts n; the blanks go to its end.
-StepOutcome grow(std::string_view file, const std::string& blank, std::size_t limit) {
+StepOutcome grow(std::string_view file, const std::string& blank, std::size_t limit, std::string out) {
   const std::size_t count = file.size() / blank.size();
-  if (count >= limit) return done();
-  std::string out(file);
+  if (count >= limit) return done(std::move(out));
+  out.clear();
   out.reserve(file.size() + (limit - count) * blank.size());
+  out.append(file);
   for (std::size_t n = count; n < limit; ++n) out.append(blank);
   return converted(std::move(out));
 }
 
 // ---------------------------------------------------------------- W_RELAY.PLC
 
-StepOutcome widen_relays(std::string_view file) {
-  if (file.size() == kRelayFile) return done();
-  if (file.size() != kRelayOldFile) return unknown();
-  std::string blank(kRelayRecord, '\0');
-  put_i16(blank, 2, 1);
-  put_i16(blank, 8, 1);
-  std::string out;
+StepOutcome widen_relays(std::string_view file, std::string out) {
+  if (file.size() == kRelayFile) return done(std::move(out));
+  if (file.size() != kRelayOldFile) return unknown(std::move(out));
+  // The blank records that complete a block, made once for all blocks.
+  std::string blanks;
+  blanks.reserve((kRelayRecords - kRelayOldRecords) * kRelayRecord);
+  for (std::size_t r = kRelayOldRecords; r < kRelayRecords; ++r) {
+    const std::size_t at = blanks.size();
+    blanks.append(kRelayRecord, '\0');
+    put_i16(blanks, at + 2, 1);
+    put_i16(blanks, at + 8, 1);
+  }
+  out.clear();
   out.reserve(kRelayFile);
   out.append(file.substr(0, 12));
   for (std::size_t b = 0; b < kRelayBlocks; ++b) {
     out.append(file.substr(12 + b * kRelayOldRecords * kRelayRecord, kRelayOldRecords * kRelayRecord));
-    for (std::size_t r = kRelayOldRecords; r < kRelayRecords; ++r) out.append(blank);
+    out.append(blanks);
   }
   return converted(std::move(out));
 }
@@ -294,23 +323,25 @@ std::vector<Step> chain_for_class(int version_class) {
   return chain;
 }
 
-StepOutcome apply_step(Step step, std::string_view file) {
+StepOutcome apply_step(Step step, std::string_view file) { return apply_step(step, file, std::string()); }
+
+StepOutcome apply_step(Step step, std::string_view file, std::string storage) {
   switch (step) {
-    case Step::widen_messages: return widen_messages(file);
-    case Step::mark_empty_values: return mark_empty_values(file);
-    case Step::widen_stations_360: return widen_stations_360(file);
-    case Step::widen_modem_entries: return widen_modem_entries(file);
-    case Step::message_bodies: return message_bodies(file);
-    case Step::grow_file_master: return grow(file, blank_file_master(), 600);
-    case Step::grow_file_master_comments: return grow(file, std::string(33, '\0'), 600);
-    case Step::grow_file_events: return grow(file, blank_file_event(), 2000);
-    case Step::grow_file_event_comments: return grow(file, std::string(33, '\0'), 2000);
-    case Step::grow_file_triggers: return grow(file, blank_file_trigger(), 2000);
-    case Step::grow_records: return grow(file, std::string(24, '\0'), 600);
-    case Step::widen_relays: return widen_relays(file);
-    case Step::widen_stations_364: return widen_stations_364(file);
+    case Step::widen_messages: return widen_messages(file, std::move(storage));
+    case Step::mark_empty_values: return mark_empty_values(file, std::move(storage));
+    case Step::widen_stations_360: return widen_stations_360(file, std::move(storage));
+    case Step::widen_modem_entries: return widen_modem_entries(file, std::move(storage));
+    case Step::message_bodies: return message_bodies(file, std::move(storage));
+    case Step::grow_file_master: return grow(file, blank_file_master(), 600, std::move(storage));
+    case Step::grow_file_master_comments: return grow(file, std::string(33, '\0'), 600, std::move(storage));
+    case Step::grow_file_events: return grow(file, blank_file_event(), 2000, std::move(storage));
+    case Step::grow_file_event_comments: return grow(file, std::string(33, '\0'), 2000, std::move(storage));
+    case Step::grow_file_triggers: return grow(file, blank_file_trigger(), 2000, std::move(storage));
+    case Step::grow_records: return grow(file, std::string(24, '\0'), 600, std::move(storage));
+    case Step::widen_relays: return widen_relays(file, std::move(storage));
+    case Step::widen_stations_364: return widen_stations_364(file, std::move(storage));
   }
-  return unknown();
+  return unknown(std::move(storage));
 }
 
 bool has_plc_mark(std::string_view name) {

@@ -55,6 +55,12 @@ struct StepOutcome {
 };
 
 StepOutcome apply_step(Step step, std::string_view file);
+// The same, with the new file built in `storage`'s memory (what it holds
+// is dropped; `file` must not lie in it). An outcome without a new file
+// hands the storage back empty, so a caller that runs step after step
+// passes the last outcome's bytes back and makes no new buffer once the
+// largest file fitted.
+StepOutcome apply_step(Step step, std::string_view file, std::string storage);
 
 // True when a file of the stamping list (`name` as the list spells it)
 // is in the current layout, so that marking it "2.8" tells the truth.
