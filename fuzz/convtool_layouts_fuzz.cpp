@@ -2,9 +2,14 @@
 // its command line. The conversion steps only act on files of exact
 // sizes, so the input's bytes are repeated to the size the second byte
 // picks: every layout is reached with arbitrary contents.
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "fuzz_input.h"
 #include "layouts/command_line.h"
@@ -23,21 +28,44 @@ constexpr std::array<std::size_t, 12> kSizes{
     kStationFile, kModemFile,
 };
 
-// Doubled run by run rather than byte by byte: a layout of 663 KB is some
-// twenty copies, not as many steps as bytes.
-std::string tiled(std::string_view bytes, std::size_t size) {
-  if (size == 0) return std::string(bytes);
-  if (bytes.empty()) return std::string(size, '\0');
-  std::string out(bytes.substr(0, size));
-  out.reserve(size);
-  while (out.size() < size) out.append(out, 0, std::min(out.size(), size - out.size()));
-  return out;
+constexpr std::size_t kLargest = *std::max_element(kSizes.begin(), kSizes.end());
+
+// The file a step reads, made in one buffer kept between inputs: a fresh
+// buffer of up to 2.4 MB an input was most of the target's time. The
+// bytes past the file are poisoned, so that a step reading beyond its
+// file is caught as in a buffer of the file's own size. Doubled run by
+// run rather than byte by byte: a layout of 2.4 MB is some twenty copies,
+// not as many steps as bytes.
+std::string_view tiled(std::string_view bytes, std::size_t size) {
+  if (size == 0) return bytes;
+  static std::vector<char> buffer(kLargest);
+  char* const at = buffer.data();
+  ASAN_UNPOISON_MEMORY_REGION(at, buffer.size());
+  std::size_t made = std::min(bytes.size(), size);
+  std::copy_n(bytes.data(), made, at);
+  if (made == 0) {
+    at[0] = '\0';
+    made = 1;
+  }
+  while (made < size) {
+    const std::size_t n = std::min(made, size - made);
+    std::copy_n(at, n, at + made);
+    made += n;
+  }
+  ASAN_POISON_MEMORY_REGION(at + size, buffer.size() - size);
+  return {at, size};
 }
 
-void check_step(Step step, const std::string& file) {
-  const StepOutcome first = apply_step(step, file);
+void check_step(Step step, std::string_view file) {
+  // Each step builds its files in storage of its own, kept between inputs:
+  // a file of 15 to 20 MB made anew for each input was the rest of the
+  // time. The store of a step of one output size is as large as its file.
+  static std::array<std::string, 13> storage;
+  std::string& kept = storage[static_cast<std::size_t>(step)];
+  StepOutcome first = apply_step(step, file, std::move(kept));
   if (first.kind != StepOutcome::Kind::converted) {
     if (!first.bytes.empty()) std::abort();
+    kept = std::move(first.bytes);
     return;
   }
   // A converted file is past its step: running it again changes nothing.
@@ -45,6 +73,7 @@ void check_step(Step step, const std::string& file) {
   if (again.kind == StepOutcome::Kind::unknown_layout) std::abort();
   if (again.kind == StepOutcome::Kind::converted && step != Step::mark_empty_values) std::abort();
   if (first.bytes.size() < file.size()) std::abort();
+  kept = std::move(first.bytes);
 }
 
 }  // namespace
