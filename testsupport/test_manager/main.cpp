@@ -27,19 +27,13 @@ namespace {
 
 using namespace plclink;
 
-// "-69", and "--1" for a negative number, as the manager takes them.
-bool manager_switch(std::string_view word) {
-  word.remove_prefix(word.starts_with("--") ? 2 : 1);
-  return !word.empty() && word.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 constexpr std::string_view kUsage =
     "usage: test_manager -INDEX -LANGUAGE -TOOL\n"
     "A stand-in manager process for the tests: it serves the core library's open,\n"
     "close and text requests from the script that PLCSUITE_TEST_MANAGER_SCRIPT\n"
     "names instead of a line.\n";
 constexpr platform::ProgramHelp kHelp{
-    .name = "test_manager", .usage = kUsage, .takes = manager_switch};
+    .name = "test_manager", .usage = kUsage, .takes = platform::number_switch};
 
 struct CommandLine {
   int manager = 1;

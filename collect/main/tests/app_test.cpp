@@ -557,6 +557,16 @@ class CloseTest : public StartedAppTest {
     StartedAppTest::TearDown();
   }
   std::filesystem::path event_file() const { return tavro::event_state_path(layout_.work_folder); }
+  // Ends the program of a case, so that the next case starts afresh.
+  void end_case() {
+    plctools::set_tools(recorder_.get());
+    EXPECT_EQ(app_->ExitInstance(), 0);
+    app_.reset();
+    sheet_->take_display_values();
+    sheet_.reset();
+    loop_.run();  // takes back the close's quit: the loop serves the next case
+  }
+
   // Runs the main loop until the program has closed.
   bool closed() {
     return testsupport::eventually([&] {
@@ -627,12 +637,7 @@ TEST_F(CloseTest, AsksForACloseDuringAnExchangeEndItsPassTheEventStatesComingFir
     ASSERT_TRUE(fs::exists(event_file()));
     EXPECT_EQ(testsupport::read_file(event_file())[21], 1);
     EXPECT_EQ(env_.ended_now.load(), -1) << "the loop closed in time; nothing was ended hard";
-    plctools::set_tools(recorder_.get());
-    EXPECT_EQ(app_->ExitInstance(), 0);
-    app_.reset();
-    sheet_->take_display_values();
-    sheet_.reset();
-    loop_.run();  // takes back the close's quit: the loop serves the next case
+    end_case();
   }
 }
 
@@ -687,12 +692,7 @@ TEST_F(CloseTest, AnExchangeThatOutlastsTheCloseEndsTheProcessWithTheEventStates
     if (close_command.valid()) close_command.get();
     EXPECT_EQ(silent.silent_exchanges.load(), 1);
     EXPECT_EQ(silent.count(CallKind::check_station), 0);
-    plctools::set_tools(recorder_.get());
-    EXPECT_EQ(app_->ExitInstance(), 0);
-    app_.reset();
-    sheet_->take_display_values();
-    sheet_.reset();
-    loop_.run();  // takes back the close's quit: the loop serves the next case
+    end_case();
   }
 }
 

@@ -5,19 +5,13 @@
 
 namespace {
 
-// "-69", and "--1" for a negative number.
-bool manager_switch(std::string_view word) {
-  word.remove_prefix(word.starts_with("--") ? 2 : 1);
-  return !word.empty() && word.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 constexpr std::string_view kUsage =
     "usage: commmanager -INDEX -LANGUAGE -TOOL\n"
     "The manager process of one port. A program's task start (QorStart) starts it\n"
     "with the manager's index, the language and the tool code; it is not started by\n"
     "hand.\n";
 constexpr platform::ProgramHelp kHelp{
-    .name = "commmanager", .usage = kUsage, .takes = manager_switch};
+    .name = "commmanager", .usage = kUsage, .takes = platform::number_switch};
 
 }  // namespace
 

@@ -36,6 +36,14 @@ struct ProgramHelp {
 // need only --help answered here.
 inline bool any_option(std::string_view) { return true; }
 
+// A number given as an option word, "-69", and "--1" for a negative
+// number: how the manager processes of the ports take their index, the
+// language and the tool code.
+inline bool number_switch(std::string_view word) {
+  word.remove_prefix(word.starts_with("--") ? 2 : 1);
+  return !word.empty() && word.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 // The window system's options, as "-name", "--name" or "-name=value".
 inline bool window_system_option(std::string_view word) {
   word.remove_prefix(word.starts_with("--") ? 2 : 1);

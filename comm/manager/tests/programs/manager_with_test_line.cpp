@@ -10,18 +10,12 @@
 
 namespace {
 
-// "-69", and "--1" for a negative number, as the manager takes them.
-bool manager_switch(std::string_view word) {
-  word.remove_prefix(word.starts_with("--") ? 2 : 1);
-  return !word.empty() && word.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 constexpr std::string_view kUsage =
     "usage: commmanager_test_line -INDEX -LANGUAGE -TOOL\n"
     "The manager process with a stand-in PLC on its serial ports, for the tests:\n"
     "every frame that expects a reply gets the PLC's success reply.\n";
 constexpr platform::ProgramHelp kHelp{
-    .name = "commmanager_test_line", .usage = kUsage, .takes = manager_switch};
+    .name = "commmanager_test_line", .usage = kUsage, .takes = platform::number_switch};
 
 }  // namespace
 
