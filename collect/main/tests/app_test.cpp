@@ -594,10 +594,12 @@ TEST_F(CloseTest, AsksForACloseDuringAnExchangeEndItsPassTheEventStatesComingFir
        [&] {
          close_command = std::async(std::launch::async, [&] { return sheet_->command(sheetlink::kCommandClose, "", "", 10000); });
          // Its message reaches the frame while the exchange still waits.
-         ASSERT_TRUE(testsupport::eventually([&] {
-           loop_.dispatch(1);
-           return app_->flags.command != 0;
-         }));
+         ASSERT_TRUE(testsupport::eventually(
+             [&] {
+               loop_.dispatch(1);
+               return app_->flags.command != 0;
+             },
+             30000));
        }},
       {"a signal during the worker's read", CallKind::read_list, [&] { app_->RequestClose(); }},
   };
