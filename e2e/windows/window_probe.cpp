@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "placement_wait.h"
 #include "testsupport/environment.h"
 #include "window_fit.h"
 
@@ -186,21 +187,21 @@ void wait_for_manager(QWidget* window) {
   // A window that moves itself into the screen once framed does so a
   // round trip later: it is waited for too (a window that stays off the
   // screen is checked, and found off, when the time is up).
-  const QRect room = QApplication::primaryScreen()->availableGeometry();
+  // No reading taken while the manager frames the window ends the wait,
+  // and neither does a place that has not yet stayed.
+  PlacementWait placement(QApplication::primaryScreen()->availableGeometry(), framed);
+  auto reading = [window] {
+    // The frame as the platform has it (the widget may not have taken it
+    // yet). A window that grew (its lists filled after it showed) gets its
+    // new size from the manager a round trip later.
+    const bool grown = window->layout() != nullptr && (window->width() < window->layout()->minimumSize().width() ||
+                                                       window->height() < window->layout()->minimumSize().height());
+    return PlacementReading{frame_geometry(window), window->geometry(),
+                            window->property(plcresources::kOpeningProperty).toBool() || grown};
+  };
   QElapsedTimer clock;
   clock.start();
-  auto waiting = [&] {
-    // The frame as the platform has it (the widget may not have taken it
-    // yet).
-    const QRect frame = frame_geometry(window);
-    return (framed && frame == window->geometry()) || window->property(plcresources::kOpeningProperty).toBool() ||
-           // A window that grew (its lists filled after it showed) gets its
-           // new size from the manager a round trip later.
-           (window->layout() != nullptr && (window->width() < window->layout()->minimumSize().width() ||
-                                            window->height() < window->layout()->minimumSize().height())) ||
-           (frame.width() <= room.width() && frame.height() <= room.height() && !room.contains(frame));
-  };
-  while (clock.elapsed() < kManagerWaitMs && window->isVisible() && waiting()) {
+  while (clock.elapsed() < kManagerWaitMs && window->isVisible() && !placement.placed(reading())) {
     // The pause ends on a timer this loop owns and starts itself, never on
     // one that the program under test or its row could stop or hold.
     QEventLoop pause;
