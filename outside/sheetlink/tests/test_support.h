@@ -15,6 +15,7 @@
 #include "client.h"
 #include "platform/endpoint.h"
 #include "platform/folders.h"
+#include "platform/namespace_processes.h"
 #include "platform/process.h"
 #include "sheetlink/spreadsheet.h"
 #include "stand_in/control.h"
@@ -32,11 +33,23 @@ T field(T value) {
   return value;
 }
 
+// What runs in a namespace left behind (a message window the library
+// started for a channel) ends with it: the test's own end knows only the
+// namespace it started in.
+inline void end_fresh_namespace(const std::string& ns) {
+  constexpr std::uint32_t kEndMs = 5000;
+  if (!ns.empty()) platform::end_namespace_processes(ns, kEndMs);
+}
+
 // Drops this process's view of the shared state and moves this process
 // (and the children it starts from now on) into a namespace of its own.
 inline void fresh_state() {
   static int counter = 0;
+  static std::string last;
+  static const bool ended_at_exit = [] { return std::atexit([] { end_fresh_namespace(last); }) == 0; }();
+  static_cast<void>(ended_at_exit);
   sheetlink::detail::State::close_for_tests();
+  end_fresh_namespace(last);
   std::filesystem::remove(platform::common_appdata_dir() / "W_TAVRO.INI");
   // The namespace the test started in, taken once: each fresh one is that
   // and a number, not the last one grown by another number (its names
@@ -45,8 +58,8 @@ inline void fresh_state() {
     const char* ns = std::getenv("PLCSUITE_NS");
     return std::string(ns != nullptr ? ns : "t");
   }();
-  const std::string ns = base + "_s" + std::to_string(++counter);
-  setenv("PLCSUITE_NS", ns.c_str(), 1);
+  last = base + "_s" + std::to_string(++counter);
+  setenv("PLCSUITE_NS", last.c_str(), 1);
 }
 
 // W_TAVRO.INI naming a fresh work folder, and its TAVRO.INI with
