@@ -79,12 +79,13 @@ bool run(const std::string& program, const std::vector<std::string>& args, const
   return true;
 }
 
-// Waits until `port` on loopback takes connections, while `process` runs.
+// Waits until `process` listens on `port` and the port takes connections,
+// while the process runs (another test's server may have taken the port).
 bool wait_until_listening(platform::Process& process, std::uint16_t port, const std::string& what) {
   const bool up = eventually(
       [&] {
         if (!process.alive()) return true;
-        return platform::TcpSocket::connect("127.0.0.1", port, 500).ok();
+        return listens_on(process.pid(), port) && platform::TcpSocket::connect("127.0.0.1", port, 500).ok();
       },
       kStartWaitMs);
   if (up && process.alive()) return true;
@@ -233,7 +234,10 @@ std::unique_ptr<SmtpServer> SmtpServer::start(const fs::path& folder, SmtpTls tl
       return nullptr;
     }
     const bool up = eventually(
-        [&] { return !process->alive() || platform::TcpSocket::connect("127.0.0.1", port, 500).ok(); },
+        [&] {
+          return !process->alive() ||
+                 (listens_on(process->pid(), port) && platform::TcpSocket::connect("127.0.0.1", port, 500).ok());
+        },
         kStartWaitMs);
     if (up && process->alive()) {
       return std::unique_ptr<SmtpServer>(new SmtpServer(folder, port, std::move(*process)));

@@ -9,4 +9,9 @@ namespace testsupport {
 // listener that is gone); 0 when none could be had.
 std::uint16_t free_port();
 
+// True when process `pid` itself holds a socket listening on `port`: a
+// server started on a port that another test's server took meanwhile
+// answers connects there, but not with a socket of its own.
+bool listens_on(int pid, std::uint16_t port);
+
 }  // namespace testsupport
