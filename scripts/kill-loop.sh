@@ -47,9 +47,11 @@ watch_pid=""
 events_pid=""
 finish() {
   for pid in $events_pid $watch_pid $tavro_pid $sim_pid; do kill -9 "$pid" 2>/dev/null || true; done
+  # The manager a killed TAVRO started outlives it: it goes with the world.
+  pkill -9 -f "$run/install/" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$run"
-}
+} 2>/dev/null
 trap finish EXIT
 trap 'exit 130' INT TERM
 
