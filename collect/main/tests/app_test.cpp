@@ -1,10 +1,13 @@
 // The main program's start, loop and end in this process, on plctools'
 // in-memory back end.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -696,6 +699,60 @@ TEST_F(CloseTest, AnExchangeThatOutlastsTheCloseEndsTheProcessWithTheEventStates
     EXPECT_EQ(silent.count(CallKind::check_station), 0);
     end_case();
   }
+}
+
+// The in-memory PLC, whose close waits until the test lets it go: a
+// close that outlasts the program's close.
+class HangingClose : public plctools::CallRecorder {
+ public:
+  using CallRecorder::CallRecorder;
+  int close(plctools::OpenRecord* open) override {
+    {
+      std::unique_lock lock(mutex_);
+      thread_ = ::gettid();
+      changed_.notify_all();
+      changed_.wait_for(lock, std::chrono::milliseconds(SilentExchange::kGiveUpMs), [&] { return let_go_; });
+    }
+    return CallRecorder::close(open);
+  }
+  // The thread that closes, once its close has begun; else 0.
+  pid_t closing_thread() {
+    std::lock_guard lock(mutex_);
+    return thread_;
+  }
+  void let_go() {
+    std::lock_guard lock(mutex_);
+    let_go_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  pid_t thread_ = 0;
+  bool let_go_ = false;
+};
+
+TEST_F(CloseTest, AConnectionCloseThatOutlastsTheCloseTouchesNothingOfTheProgramOnceItHasGone) {
+  // The close of the main task does not come back within the close's
+  // time: the program goes while that close still runs on a thread of its
+  // own, and what the thread does once the close comes back must not reach
+  // the program's memory (the sanitizers tell).
+  HangingClose hanging(*memory_);
+  plctools::set_tools(&hanging);
+  app_->close_bound_ms = 200;
+  app_->RequestClose();
+  EXPECT_TRUE(closed());
+  EXPECT_TRUE(app_->left_threads_behind());
+  const pid_t closing = hanging.closing_thread();
+  ASSERT_NE(closing, 0) << "the main task's close did not begin";
+  end_case();
+
+  hanging.let_go();
+  const fs::path thread = "/proc/self/task/" + std::to_string(closing);
+  EXPECT_TRUE(testsupport::eventually([&] { return !fs::exists(thread); }, 30000))
+      << "the close left behind did not end once its close came back";
+  EXPECT_EQ(hanging.count(CallKind::close), 1);
 }
 
 }  // namespace

@@ -312,9 +312,10 @@ TEST_F(UnitConnectionTest, ClosingTheProgramClosesEveryConnectedUnit) {
   app_->ether.Step();
   ASSERT_EQ(app_->connected_count.load(), 2);
   recorder_->clear();
-  app_->ether.CloseAllUnits();
+  app_->OnClose();
   EXPECT_EQ(recorder_->count(CallKind::close), 2);
   EXPECT_EQ(app_->connected_count.load(), 0);
+  EXPECT_FALSE(app_->left_threads_behind());
 }
 
 TEST_F(UnitConnectionTest, TheCallPassAskedForByTheUnitStepStartsInTheSameDispatch) {

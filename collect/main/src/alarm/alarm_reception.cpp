@@ -236,6 +236,11 @@ int AlarmReceptionContext::OpenAlarmSlots() {
 }
 
 void AlarmReceptionContext::CloseAlarmSlots() {
+  for (plclink::OpenRecord& record : TakeSlotsToClose()) PlcClose(&record);
+}
+
+std::vector<plclink::OpenRecord> AlarmReceptionContext::TakeSlotsToClose() {
+  std::vector<plclink::OpenRecord> records;
   for (AlarmSlot& slot : slots_) {
     if (slot.accepted != 0 && caller_station(slot.station)) {
       UnitStateEntry& state = app_.UnitStateOf(slot.station);
@@ -244,12 +249,13 @@ void AlarmReceptionContext::CloseAlarmSlots() {
       LetStationGo(slot.station);
       app_.accepted_count.fetch_sub(1);
     }
-    if (slot.record.task_number != 0) PlcClose(&slot.record);
+    if (slot.record.task_number != 0) records.push_back(slot.record);
     slot.accepted = 0;
     slot.open_state = slot_state::kClosed;
   }
   slots_.clear();
   collections_.clear();
+  return records;
 }
 
 std::int16_t AlarmReceptionContext::ReopenSlot(AlarmSlot& slot) {

@@ -87,6 +87,8 @@ class AlarmReceptionContext {
   void AlarmContextStep();
   // Closes every slot.
   void CloseAlarmSlots();
+  // Takes every slot as closed and gives the records that close them.
+  std::vector<plclink::OpenRecord> TakeSlotsToClose();
 
   void AcceptPass();
   // 0 open, 1 not ready, 2 closed.

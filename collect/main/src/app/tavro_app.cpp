@@ -560,7 +560,7 @@ namespace {
 
 // Runs `work` on a thread of its own and waits for it at most `wait_ms`:
 // true when it ended in time. A work that did not is left to run to the
-// end of the process.
+// end of the process, past the application's end: it holds all it uses.
 bool run_bounded(std::function<void()> work, std::uint32_t wait_ms) {
   struct Done {
     std::mutex mutex;
@@ -653,27 +653,31 @@ void CTavroApp::LetCloseWatchOutlive() {
       {settings.work_folder, {{place_text("App Close", msg::kTimedOut, Message(msg::kTimedOut)), logcode::kTimedOut}}});
 }
 
-void CTavroApp::CloseConnections() {
+std::vector<ConnectionToClose> CTavroApp::TakeConnectionsToClose() {
+  std::vector<ConnectionToClose> connections;
   if (main_open != 0) {
     const int kind = MainTask.port_kind;
     if (kind == plclink::kPortEthernet) {
-      PlcCloseEther(&MainTask, StationEnable.data());
+      connections.push_back({.record = MainTask, .ether = true, .station_enable = StationEnable});
     } else if (ethernet_unit_port(kind)) {
       // In the Ethernet-thread mode each thread closes its own unit.
-      if (settings.ether_thread_mode == 0) ether.CloseAllUnits();
+      if (settings.ether_thread_mode == 0) {
+        for (const plclink::OpenRecord& record : ether.TakeUnitsToClose()) connections.push_back({.record = record});
+      }
     } else {
-      PlcClose(&MainTask);
+      connections.push_back({.record = MainTask});
     }
     main_open = 0;
   }
   if (alarm_open != 0) {
     if (alarm_reception_mode != 0) {
-      alarm.CloseAlarmSlots();
+      for (const plclink::OpenRecord& record : alarm.TakeSlotsToClose()) connections.push_back({.record = record});
     } else {
-      PlcClose(&AlarmTask);
+      connections.push_back({.record = AlarmTask});
     }
     alarm_open = 0;
   }
+  return connections;
 }
 
 void CTavroApp::OnClose() {
@@ -705,7 +709,10 @@ void CTavroApp::OnClose() {
     quiet = !left_behind_;
   }
   if (quiet) {
-    quiet = run_bounded([this] { CloseConnections(); }, CloseTimeLeft());
+    // A close that outlasts the time left runs on to the end of the
+    // process, on records of its own: the program's state is settled here.
+    quiet = run_bounded([connections = TakeConnectionsToClose()]() mutable { close_connections(connections); },
+                        CloseTimeLeft());
   }
   if (!quiet) {
     // The managers close the tasks of a program that has ended.

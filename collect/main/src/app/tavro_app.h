@@ -21,6 +21,7 @@
 
 #include "alarm/alarm_reception.h"
 #include "app/close_watch.h"
+#include "app/connection_close.h"
 #include "app/core_seam.h"
 #include "app/environment.h"
 #include "app/frame_endpoint.h"
@@ -435,7 +436,8 @@ class CTavroApp {
   // What is left of the close's time (0 once it is over; the whole bound
   // outside a close).
   std::uint32_t CloseTimeLeft() const;
-  void CloseConnections();
+  // Takes the open connections as closed: what closes them.
+  std::vector<ConnectionToClose> TakeConnectionsToClose();
   void ErrorBox(const std::string& text) { env_.error_box(text, kErrorCaptionText); }
   // The box of a settings file of another version than the program's.
   void VersionBox(const std::string& file_version);

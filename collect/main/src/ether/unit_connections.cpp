@@ -227,7 +227,8 @@ void EtherUnitManager::CloseThreadUnit(CEtherThread& thread) {
   app_.connected_count.fetch_sub(1);
 }
 
-void EtherUnitManager::CloseAllUnits() {
+std::vector<plclink::OpenRecord> EtherUnitManager::TakeUnitsToClose() {
+  std::vector<plclink::OpenRecord> records;
   int closed = 0;
   const int connected = app_.connected_count.load();
   for (std::size_t i = 0; i < units().size() && closed < connected; ++i) {
@@ -235,15 +236,16 @@ void EtherUnitManager::CloseAllUnits() {
     UnitStateEntry& state = app_.UnitStateOf(unit.station);
     const std::int16_t by = state.connected_by.load();
     if (by != connected_by::kFirstTrigger && by != connected_by::kSecondTrigger) continue;
-    FillRecord(UnitSide{&app_.MainTask, &app_.work, nullptr}, static_cast<int>(i));
-    app_.MainTask.task_number = app_.unit_task[i];
-    PlcClose(&app_.MainTask);
+    plclink::OpenRecord& record = records.emplace_back(app_.MainTask);
+    FillRecord(UnitSide{&record, &app_.work, nullptr}, static_cast<int>(i));
+    record.task_number = app_.unit_task[i];
     state.connected_by = connected_by::kNone;
     state.state = unit_state::kNotConnected;
     state.connect_time = 0;
     app_.connected_count.fetch_sub(1);
     ++closed;
   }
+  return records;
 }
 
 plclink::OpenRecord* EtherUnitManager::ConnectedRecord(std::int16_t station) {

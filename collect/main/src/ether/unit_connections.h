@@ -106,8 +106,9 @@ class EtherUnitManager {
   void ThreadDisconnectCheck(CEtherThread& thread);
   // A thread's unit closes when the thread is stopped.
   void CloseThreadUnit(CEtherThread& thread);
-  // Closes every connected unit of the main task.
-  void CloseAllUnits();
+  // Takes every connected unit of the main task as closed and gives the
+  // records that close them, each the main task as it serves its unit.
+  std::vector<plclink::OpenRecord> TakeUnitsToClose();
   // Without the thread mode: the record through which the main loop and
   // the worker reach `station`'s unit while it is connected, else null. The
   // main task serves each unit in turn, so an exchange through it would go
