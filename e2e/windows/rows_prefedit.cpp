@@ -49,11 +49,13 @@ class PreferencesWorld {
   editorshared::EditorSession& session() { return session_; }
 
  private:
-  // The English texts beside the program, before the session reads them.
+  // The English texts beside the program, before the session reads them,
+  // and the main program a save looks for there.
   static bool link_texts(const RowWorld& world) {
     std::error_code ec;
     std::filesystem::create_symlink(platform::executable_path().parent_path() / "prefedit.ini",
                                     world.install() / "prefedit.ini", ec);
+    testsupport::write_file(world.install() / "tavro", "");
     return !ec;
   }
   static std::string language_word(WindowProbe& p) {
@@ -137,6 +139,50 @@ void folder_chooser(WindowProbe& p) {
   p.check_and_close(&world.window(), {click("browse", "cmdDrive1")});
 }
 
+// A step that types `folder` into the work-folder box.
+Step type_work_folder(const char* stage, std::string folder) {
+  return {stage, [folder](QWidget* window) {
+            auto* box = window->findChild<QComboBox*>("cmbSystem3");
+            ASSERT_NE(box, nullptr);
+            box->setEditText(QString::fromStdString(folder));
+          }};
+}
+
+// Two boxes one after the other: the second is looked for once the first
+// has been answered (`first`, else its close button), so that the first
+// is not taken for it.
+std::function<void(QWidget*)> then_box(WindowProbe& p, std::function<void(QWidget*)> first,
+                                       std::function<void(QWidget*)> second) {
+  return [&p, first = std::move(first), second = std::move(second)](QWidget* box) {
+    if (first) {
+      first(box);
+    } else {
+      box->close();
+    }
+    p.expect_window("QMessageBox", {}, second);
+  };
+}
+
+// A work folder that is not a full path: the save's refusal; the close
+// then asks about the change.
+void work_folder_not_full(WindowProbe& p) {
+  PreferencesWorld world(p);
+  p.expect_window("QMessageBox", {}, then_box(p, {}, answer_no));
+  p.check_and_close(&world.window(), {type_work_folder("relative folder", "TAVRO"),
+                                      trigger("save", "mnuFileUpdate")});
+}
+
+// A work folder that holds settings of its own: the save asks before it
+// replaces them (No keeps them); the restart message follows.
+void work_settings_question(WindowProbe& p) {
+  PreferencesWorld world(p);
+  const std::filesystem::path other = testsupport::make_temp_dir("otherwork");
+  testsupport::write_file(other / "TAVRO.INI", "[TIME]\r\nDISPTIME=33\r\n");
+  p.expect_window("QMessageBox", {}, then_box(p, answer_no, {}));
+  p.check_and_close(&world.window(), {type_work_folder("other folder", other.string()),
+                                      trigger("save", "mnuFileUpdate")});
+}
+
 void save_question(WindowProbe& p) {
   PreferencesWorld world(p);
   world.model().fields.numbers[0] = "9";
@@ -154,6 +200,8 @@ std::vector<WindowRow> prefedit_rows() {
       {"prefedit Modem65", modem65_form},
       {"prefedit About", about_box},
       {"prefedit save question", save_question},
+      {"prefedit work folder not a full path", work_folder_not_full},
+      {"prefedit work folder settings question", work_settings_question},
       {"prefedit folder chooser", folder_chooser},
   };
 }

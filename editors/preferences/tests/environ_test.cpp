@@ -33,9 +33,10 @@ std::string error_text(int code) {
 
 class EnvironTest : public PrefeditFixture {
  protected:
-  EnvironModel& open() {
-    model_ = std::make_unique<EnvironModel>(session_, bound_task_link(), find_places(),
-                                            session_.caption(kCaption));
+  EnvironModel& open() { return open(session_); }
+  EnvironModel& open(editorshared::EditorSession& session) {
+    model_ = std::make_unique<EnvironModel>(session, bound_task_link(), find_places(),
+                                            session.caption(kCaption));
     model_->load();
     return *model_;
   }
@@ -292,9 +293,15 @@ TEST_F(EnvironTest, ASaveIntoAnotherWorkFolderWritesTavroIniThere) {
   EXPECT_NE(m.status().text.find((other / "missing").string()), std::string::npos) << m.status().text;
   EXPECT_FALSE(std::filesystem::exists(other / "missing"));
 
+  // The user agrees to replace that folder's settings.
   m.fields.work_file = other.string();
   m.fields.numbers[0] = "7";
+  prompts_.asked.clear();
+  prompts_.answers = {Answer::yes};
   ASSERT_TRUE(m.save()) << m.status().text;
+  ASSERT_FALSE(prompts_.asked.empty());
+  EXPECT_EQ(prompts_.asked[0].buttons, editorshared::Buttons::yes_no);
+  EXPECT_NE(prompts_.asked[0].text.find(other.string()), std::string::npos);
   EXPECT_EQ(testsupport::read_file(tavro_ini()), old_before);
   EXPECT_FALSE(std::filesystem::exists(other / "TAVRO.INI"));  // the file there, whatever its case
 
@@ -307,9 +314,11 @@ TEST_F(EnvironTest, ASaveIntoAnotherWorkFolderWritesTavroIniThere) {
   EXPECT_NE(saved.find("ReWaitTime=120"), std::string::npos);
   EXPECT_NE(saved.find("READCMD="), std::string::npos);  // every key, not only the changed one
 
-  // A later save of the same run writes there again.
+  // A later save of the same run writes there again, without asking.
   m.fields.numbers[0] = "8";
+  prompts_.asked.clear();
   ASSERT_TRUE(m.save()) << m.status().text;
+  EXPECT_TRUE(prompts_.asked.empty());
   EXPECT_EQ(main_program_settings().display_period, 800u);
   EXPECT_EQ(testsupport::read_file(tavro_ini()), old_before);
 }
@@ -329,6 +338,159 @@ TEST_F(EnvironTest, ASaveIntoAFolderWithoutSettingsCreatesTavroIniUnderItsName) 
   EXPECT_EQ(settings.display_period, 7700u);
 }
 
+// The settings of another work folder were never shown in the window: a
+// save replaces them only when the user agrees. No leaves that folder's
+// file byte for byte; the work folder still changes, and the settings
+// shown go to the file they were read from.
+TEST_F(EnvironTest, AnotherWorkFoldersSettingsAreReplacedOnlyWhenTheUserAgrees) {
+  const std::string theirs =
+      "[TIME]\r\nDISPTIME=33\r\nPCLKTIME=66\r\n[Telephone]\r\nReWaitTime=120\r\n";
+  const struct {
+    const char* name;
+    const char* file;  // the other folder's settings file
+    Answer answer;
+  } cases[] = {
+      {"No", "TAVRO.INI", Answer::no},
+      {"No, a name in another case", "tavro.Ini", Answer::no},
+      {"Yes", "TAVRO.INI", Answer::yes},
+      {"Yes, a name in another case", "Tavro.ini", Answer::yes},
+  };
+  // The built-in texts, whatever the program folder holds.
+  editorshared::EditorSession japanese(identity(), "Japanese", prompts_, neighbours_);
+  const std::string location = testsupport::read_file(location_ini());
+  const std::string start_before = testsupport::read_file(tavro_ini());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::write_file(location_ini(), location);
+    testsupport::write_file(tavro_ini(), start_before);
+    const std::filesystem::path other = testsupport::make_temp_dir("otherwork");
+    testsupport::write_file(other / c.file, theirs);
+    EnvironModel& m = open(japanese);  // completes the file with the keys it lacked
+    const std::string start_opened = testsupport::read_file(tavro_ini());
+    const std::string shown_pclk = m.fields.numbers[1];
+    ASSERT_NE(shown_pclk, "66");
+    m.fields.work_file = other.string();
+    m.fields.numbers[0] = "9";
+    prompts_.asked.clear();
+    prompts_.answers = {c.answer};
+    ASSERT_TRUE(m.save()) << m.status().text;
+
+    // One question naming the folder and where No puts the settings, then
+    // the restart message of a changed work folder.
+    ASSERT_EQ(prompts_.asked.size(), 2u);
+    const editorshared::Prompt& question = prompts_.asked[0];
+    EXPECT_EQ(question.icon, editorshared::Icon::question);
+    EXPECT_EQ(question.buttons, editorshared::Buttons::yes_no);
+    EXPECT_EQ(question.caption, m.caption());
+    EXPECT_EQ(question.text,
+              cp932("作業ﾌｫﾙﾀﾞ ") + other.string() +
+                  cp932(" には設定ﾌｧｲﾙがあります。表示中の設定で置き換えますか？") + "\r\n" +
+                  cp932("[いいえ]: そのﾌｧｲﾙは変更せず、表示中の設定を ") + tavro_ini().string() +
+                  cp932(" に保存します。"));
+    EXPECT_EQ(prompts_.asked[1].text, japanese.messages.text(Table::message_box, msg::kRestart));
+
+    // The work folder changes either way; the file there is the only one.
+    const tavro::AppSettings settings = main_program_settings();
+    EXPECT_EQ(settings.work_folder, other.string());
+    EXPECT_EQ(testsupport::names_in(other), std::vector<std::string>{c.file});
+    IniPlaces start = m.places().ini;
+    start.tavro_ini = tavro_ini();
+    if (c.answer == Answer::no) {
+      EXPECT_EQ(testsupport::read_file(other / c.file), theirs);
+      EXPECT_EQ(settings.display_period, 3300u);
+      EXPECT_EQ(settings.link_period, 6600u);
+      EXPECT_EQ(read_preferences(start).record.disp_time, "9");
+      // Asked again at the next save, and No again keeps the file.
+      prompts_.asked.clear();
+      m.fields.numbers[0] = "8";
+      ASSERT_TRUE(m.save()) << m.status().text;
+      ASSERT_EQ(prompts_.asked.size(), 1u);
+      EXPECT_EQ(prompts_.asked[0].icon, editorshared::Icon::question);
+      EXPECT_EQ(testsupport::read_file(other / c.file), theirs);
+      EXPECT_EQ(read_preferences(start).record.disp_time, "8");
+    } else {
+      // Every key of the settings shown; the other program's key stays.
+      EXPECT_EQ(settings.display_period, 900u);
+      EXPECT_EQ(settings.link_period, std::stoul(shown_pclk) * 100u);
+      const std::string saved = testsupport::read_file(other / c.file);
+      EXPECT_NE(saved.find("ReWaitTime=120"), std::string::npos);
+      EXPECT_NE(saved.find("READCMD="), std::string::npos);
+      EXPECT_EQ(testsupport::read_file(tavro_ini()), start_opened);
+    }
+  }
+}
+
+// No question where no other settings are replaced: a folder without a
+// settings file, or the folder in force under another spelling.
+TEST_F(EnvironTest, NoQuestionWhereNoOtherSettingsAreReplaced) {
+  const struct {
+    const char* name;
+    std::function<std::string()> folder;
+  } cases[] = {
+      {"a folder without settings", [] { return testsupport::make_temp_dir("newwork").string(); }},
+      {"the same folder, a separator at its end",
+       [this] { return layout_.work_folder.string() + "/"; }},
+      {"the same folder through a link",
+       [this] {
+         const std::filesystem::path link = testsupport::make_temp_dir("link") / "work";
+         std::filesystem::create_directory_symlink(layout_.work_folder, link);
+         return link.string();
+       }},
+  };
+  const std::string location = testsupport::read_file(location_ini());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::write_file(location_ini(), location);
+    EnvironModel& m = open();
+    m.fields.work_file = c.folder();
+    m.fields.numbers[0] = "5";
+    prompts_.asked.clear();
+    ASSERT_TRUE(m.save()) << m.status().text;
+    for (const editorshared::Prompt& p : prompts_.asked) {
+      EXPECT_NE(p.icon, editorshared::Icon::question) << p.text;
+    }
+    EXPECT_EQ(main_program_settings().display_period, 500u);
+  }
+}
+
+// The other programs start from other folders: a work folder that is not a
+// full path would name another folder for each of them.
+TEST_F(EnvironTest, AWorkFolderThatIsNotAFullPathIsRefusedWithABox) {
+  // A relative folder that exists where prefedit runs.
+  const std::filesystem::path here = testsupport::make_temp_dir("cwd");
+  std::filesystem::create_directories(here / "work" / "sub");
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(here);
+  struct Back {
+    std::filesystem::path to;
+    ~Back() { std::filesystem::current_path(to); }
+  } back{was};
+  editorshared::EditorSession japanese(identity(), "Japanese", prompts_, neighbours_);
+  for (const char* folder : {"work", "./work", "work/sub", "work/sub/..", "~/work"}) {
+    SCOPED_TRACE(folder);
+    EnvironModel& m = open(japanese);
+    const std::string before = files();
+    m.fields.work_file = std::string(folder) + "  ";
+    prompts_.asked.clear();
+    EXPECT_FALSE(m.save());
+    ASSERT_EQ(prompts_.asked.size(), 1u);
+    EXPECT_EQ(prompts_.asked[0].text, cp932("作業ﾌｫﾙﾀﾞ ") + folder +
+                                          cp932(" はﾌﾙﾊﾟｽ(/ で始まる)で入力してください。"));
+    EXPECT_EQ(prompts_.asked[0].icon, editorshared::Icon::exclamation);
+    EXPECT_EQ(prompts_.asked[0].caption, m.caption());
+    EXPECT_EQ(m.status().text, "");
+    const auto focus = m.take_focus_request();
+    EXPECT_EQ(focus ? focus->control : "", "cmbSystem3");
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(testsupport::names_in(here / "work"), std::vector<std::string>{"sub"});
+  }
+  // A full path is taken.
+  EnvironModel& m = open();
+  m.fields.work_file = (here / "work").string();
+  EXPECT_TRUE(m.save()) << m.status().text;
+  EXPECT_EQ(main_program_settings().work_folder, (here / "work").string());
+}
+
 TEST_F(EnvironTest, AFailedTavroIniWriteIsNamedAndWritesNothingElse) {
   // Into another work folder, whose TAVRO.INI the save replaces.
   EnvironModel& m = open();
@@ -344,11 +506,15 @@ TEST_F(EnvironTest, AFailedTavroIniWriteIsNamedAndWritesNothingElse) {
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
     m.fields.numbers[0] = "123";
     m.fields.work_file = other.string();
+    prompts_.answers = {Answer::yes};  // that folder's settings may be replaced
     if (m.save()) return 1;
     if (m.status().colour != StatusColour::red) return 2;
     if (m.status().text.find("fncUpdateIniFile") == std::string::npos) return 3;
     if (m.status().text.find((other / "TAVRO.INI").string()) == std::string::npos) return 4;
-    return prompts_.asked.empty() ? 0 : 5;
+    // The question only; no restart message after a failed save.
+    return prompts_.asked.size() == 1 && prompts_.asked[0].icon == editorshared::Icon::question
+               ? 0
+               : 5;
   });
   EXPECT_EQ(child.wait(30000), 0);
   EXPECT_EQ(testsupport::read_file(other / "TAVRO.INI"), tavro_before);

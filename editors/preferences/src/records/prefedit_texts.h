@@ -34,6 +34,26 @@ inline constexpr std::size_t kSaveChanges = 12;   // MessageBox
 inline constexpr std::size_t kRestart = 13;       // MessageBox
 }  // namespace msg
 
+// Texts beyond the numbered tables, each under a key of its own in the
+// UI-text INI's section; "%1" stands for what the text names.
+struct NamedText {
+  const char* section;
+  const char* key;
+  const char* builtin;  // UTF-8
+};
+// The work folder typed is not a full path (%1: the folder).
+inline constexpr NamedText kWorkFolderNotFull{
+    "MessageBox", "WorkFolderNotFull",
+    "作業ﾌｫﾙﾀﾞ %1 はﾌﾙﾊﾟｽ(/ で始まる)で入力してください。"};
+// The new work folder holds settings of its own (%1: the folder), and
+// what No does (%1: the file the settings shown then go to).
+inline constexpr NamedText kWorkSettingsHeld{
+    "MessageBox", "WorkSettingsHeld",
+    "作業ﾌｫﾙﾀﾞ %1 には設定ﾌｧｲﾙがあります。表示中の設定で置き換えますか？"};
+inline constexpr NamedText kWorkSettingsKept{
+    "MessageBox", "WorkSettingsKept",
+    "[いいえ]: そのﾌｧｲﾙは変更せず、表示中の設定を %1 に保存します。"};
+
 // The display tables (UTF-8 design texts), replaced from the UI-text INI
 // in a build that is not Japanese.
 inline constexpr std::size_t kNetworkNames = 11;

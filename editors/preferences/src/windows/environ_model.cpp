@@ -34,6 +34,11 @@ std::filesystem::path work_ini(const std::filesystem::path& folder) {
   return platform::resolve_file_ci(folder, settingsfiles::names::kWorkIni);
 }
 
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
 bool modem_type(int type) { return type == kModem || type == kModem65; }
 
 bool same_port(const plclink::OpenRecord& a, const plclink::OpenRecord& b) {
@@ -144,7 +149,7 @@ void EnvironModel::load() {
     show_status(session().messages.compose_error("fncReadIniFile", 13, named),
                 StatusColour::red);
   } else if (read.start_writes()) {
-    write_files(read.location_additions);
+    write_files(places_.ini.tavro_ini, read.location_additions);
   }
   saved_ = record_;
   int opened = tasks_.open(network_, kNetworkTask, language_code_);
@@ -182,13 +187,38 @@ void EnvironModel::apply_display_texts() {
   replace("HoldArea", "Caption", tables_.hold_texts);
 }
 
-bool EnvironModel::write_files(const std::vector<platform::profile::Value>& additions) {
-  // TAVRO.INI goes into the work folder being saved, where the main
-  // program will look for it: after the user chose another work folder,
-  // the settings must follow it, not stay behind in the old one.
-  IniPlaces places = places_.ini;
+std::string EnvironModel::named_text(const NamedText& text, const std::string& named) const {
+  std::string shown =
+      session().ui_text(text.section, text.key).value_or(editorshared::code_page(text.builtin));
+  if (const std::size_t at = shown.find("%1"); at != std::string::npos) {
+    shown.replace(at, 2, named);
+  }
+  return shown;
+}
+
+std::filesystem::path EnvironModel::settings_file() {
   const std::filesystem::path work = trimmed(record_.work_file);
-  if (!work.empty()) places.tavro_ini = work_ini(work);
+  const std::optional<std::filesystem::path> held =
+      platform::find_file_ci(work, settingsfiles::names::kWorkIni);
+  // A folder without settings takes the ones shown, where the main
+  // program will look for them after the change of work folder.
+  if (!held) return work / settingsfiles::names::kWorkIni;
+  if (same_file(*held, places_.ini.tavro_ini)) return places_.ini.tavro_ini;
+  // The settings of another folder were never shown here: they are
+  // replaced only when the user agrees. Otherwise that file stays as it
+  // is and the settings shown go back where they came from.
+  const Answer answer = session().prompts.ask(
+      {named_text(kWorkSettingsHeld, record_.work_file) + "\r\n" +
+           named_text(kWorkSettingsKept, places_.ini.tavro_ini.string()),
+       caption(), Icon::question, Buttons::yes_no});
+  return answer == Answer::yes ? *held : places_.ini.tavro_ini;
+}
+
+bool EnvironModel::write_files(const std::filesystem::path& tavro_ini,
+                               const std::vector<platform::profile::Value>& additions) {
+  IniPlaces places = places_.ini;
+  places.tavro_ini = tavro_ini;
+  const std::filesystem::path work = tavro_ini.parent_path();
   platform::Status folder = platform::ensure_config_dir(places.location_ini.parent_path());
   // Only the folder proposed because none was named is made here; a
   // folder the user typed must exist (the write names it when not).
@@ -255,6 +285,15 @@ int EnvironModel::check_input() {
   if (fields.pc_type < 0) return refuse(-1, msg::kNoData, "cmbSystem0");
   if (trimmed(fields.exe_start).empty()) return refuse(-2, msg::kNoData, "cmbSystem2");
   if (trimmed(fields.work_file).empty()) return refuse(-2, msg::kNoData, "cmbSystem3");
+  // The other programs start from other folders than this one: only a
+  // full path names the same work folder for all of them.
+  if (!std::filesystem::path(trimmed(fields.work_file)).is_absolute()) {
+    clear_status();
+    session().prompts.show(named_text(kWorkFolderNotFull, trimmed(fields.work_file)), caption(),
+                           Icon::exclamation);
+    request_focus("cmbSystem3", true);
+    return -2;
+  }
   if (!platform::find_file_ci(trimmed(fields.exe_start), "tavro")) {
     return refuse(-3, msg::kNoProgram, "");
   }
@@ -284,7 +323,7 @@ bool EnvironModel::save_steps() {
   take_fields();
   if (check_input() != 0) return false;
   const bool restart = restart_wanted();
-  if (!write_files({})) return false;
+  if (!write_files(settings_file(), {})) return false;
   // A port both tasks name has one section in the settings file: the
   // network task, the one the main program always opens, is stored last
   // so that its settings of that port are the ones kept.

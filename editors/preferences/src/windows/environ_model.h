@@ -121,8 +121,15 @@ class EnvironModel : public editorshared::FormModel {
  private:
   bool save_steps();
   void apply_display_texts();
-  // Both files in one replacement each; false after the message.
-  bool write_files(const std::vector<platform::profile::Value>& additions);
+  // Both files in one replacement each, the settings into `tavro_ini`;
+  // false after the message.
+  bool write_files(const std::filesystem::path& tavro_ini,
+                   const std::vector<platform::profile::Value>& additions);
+  // The settings file a save writes; the user is asked before the
+  // settings of another work folder are replaced.
+  std::filesystem::path settings_file();
+  // A text of its own key, "%1" replaced by `named`.
+  std::string named_text(const NamedText& text, const std::string& named) const;
   void start_program(const char* name, std::vector<std::string> args, const char* handler);
   DialogArguments network_arguments() const;
   DialogArguments alarm_arguments() const;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "commonlib/location_ini.h"
 #include "editor_qt_testing.h"
 #include "editorshared/qt/qt_text.h"
 #include "plclink/codes.h"
@@ -153,6 +154,52 @@ TEST_F(PrefeditWindows, DialogAnswersAndTheCloseQuestion) {
   EXPECT_TRUE(window()->close());
   EXPECT_EQ(prompts_.asked.size(), 2u);
   EXPECT_EQ(files(), before);
+}
+
+// The work folder typed into its box: a folder that is not a full path is
+// refused with a box; another folder's settings stay byte for byte on No,
+// while the work folder changes.
+TEST_F(PrefeditWindows, ATypedWorkFolderKeepsItsSettingsOnNoAndMustBeAFullPath) {
+  std::filesystem::create_symlink(editorshared_test::built_folder() / "prefedit.ini",
+                                  layout_.program_folder / "prefedit.ini");
+  const std::filesystem::path other = testsupport::make_temp_dir("otherwork");
+  const std::string theirs = "[TIME]\r\nDISPTIME=33\r\nPCLKTIME=66\r\n";
+  testsupport::write_file(other / "TAVRO.INI", theirs);
+  open();
+  auto* work = child<QComboBox>(window(), "cmbSystem3");
+  auto type_folder = [&](const std::string& folder) {
+    work->lineEdit()->setFocus(Qt::TabFocusReason);
+    work->lineEdit()->selectAll();
+    QTest::keyClicks(work->lineEdit(), QString::fromStdString(folder));
+  };
+  auto save = [&] { window()->findChild<QAction*>("mnuFileUpdate")->trigger(); };
+
+  const std::string before = files();
+  type_folder("TAVRO");
+  box(0)->setFocus(Qt::TabFocusReason);
+  save();
+  ASSERT_EQ(prompts_.asked.size(), 1u);
+  EXPECT_EQ(prompts_.asked[0].text,
+            "Enter the work folder TAVRO as a full path (beginning with /).");
+  EXPECT_EQ(prompts_.asked[0].caption, "TAVRO Preferences");
+  EXPECT_TRUE(work->hasFocus());
+  EXPECT_EQ(files(), before);
+
+  prompts_.asked.clear();
+  prompts_.answers = {Answer::no};
+  type_folder(other.string());
+  type_into(window(), "txtDB0", "9");
+  save();
+  ASSERT_EQ(prompts_.asked.size(), 2u);  // the question, then the restart message
+  EXPECT_EQ(prompts_.asked[0].text,
+            "The work folder " + other.string() +
+                " already holds settings. Replace them with the settings shown?\r\n"
+                "No keeps them as they are and saves the settings shown in " +
+                tavro_ini().string() + ".");
+  EXPECT_EQ(message()->text(), "Saved.");
+  EXPECT_EQ(testsupport::read_file(other / "TAVRO.INI"), theirs);
+  EXPECT_EQ(commonlib::work_folder_setting(), other.string());
+  EXPECT_NE(testsupport::read_file(tavro_ini()).find("DISPTIME=9\r\n"), std::string::npos);
 }
 
 TEST_F(PrefeditWindows, TheReceptionFormShowsWhatIsStored) {
