@@ -2,7 +2,7 @@
 // (text frames, plain and ESC-protected texts, modem answers, binary
 // blocks), each reply judged against the frame written as the text
 // exchange does, Ethernet replies taken out of their headers, and modem
-// and PHS answers read.
+// and PHS answers read (past the modem's echo of a command).
 #include <cstdlib>
 #include <iterator>
 
@@ -85,6 +85,17 @@ void modem_and_phs(fuzz::Input& in) {
   (void)read_status_text(reply, words);
   (void)says_call_lost(reply, words);
   (void)caller_number(reply);
+  // The echo of a command: the reply's own first line, or any of its
+  // beginning, stands for the command that went out.
+  for (const std::string_view command : {reply.substr(0, reply.find('\r')),
+                                         reply.substr(0, reply.size() / 2)}) {
+    const auto answer = answer_after_echo(reply, command);
+    if (answer && (answer->data() < reply.data() ||
+                   answer->data() + answer->size() > reply.data() + reply.size())) {
+      std::abort();
+    }
+    (void)took_initialisation(answer.value_or(""));
+  }
   (void)escape_character(reply);
   (void)dial_text_acceptable(reply);
   (void)test_phs_check_code(reply);

@@ -124,6 +124,38 @@ TEST_F(ModemEndToEndTest, StartDialsFramesGoOverTheCallAndCloseHangsUp) {
   EXPECT_EQ(escape[2], "ATS0=0\r") << "the hang-up text (ATEND) after it";
 }
 
+// A modem at its factory setting echoes what it is sent until its set-up
+// tells it not to: the first start takes the answer that follows the
+// echo, in digits as in words, dials, and the call carries frames.
+TEST_F(ModemEndToEndTest, FirstStartTakesTheAnswerAfterTheModemsEcho) {
+  for (const char* init : {"ATE0V0S0=0S12=10", "ATE0V1S0=0S12=10"}) {
+    SCOPED_TRACE(init);
+    plcsim::Simulator sim{modem_on_pty()};
+    ASSERT_TRUE(sim.start().ok());
+    std::string settings = kModemSettings;
+    settings.replace(settings.find("ATE0V1S0=0S12=10"), std::strlen(init), init);
+    e2e::install_privately(testsupport::make_temp_dir("install"), settings);
+    e2e::point_com_port(1, sim.pty_path());
+
+    OpenRecord record{};
+    ASSERT_EQ(QorFileOpen(&record, "E2E"), 0);
+    ASSERT_EQ(QorStart(window_->id(), &record), 0) << "the first start";
+    const auto sent = sim.frame_log().entries(plcsim::Direction::sent);
+    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const plcsim::LogEntry& e) {
+      return e.note == "modem echo" && e.text == std::string(init) + "\r";
+    })) << "the modem echoed its set-up";
+    EXPECT_TRUE(sim.modem().call_up());
+    std::int16_t value = 0;
+    EXPECT_EQ(QorWrdRead(&record, kStation, kDeviceDT, 100, kNoBank, 1, &value), 0);
+    const int manager = record.manager_index;
+    EXPECT_EQ(QorClose(&record), 0);
+    EXPECT_FALSE(sim.modem().call_up()) << "the close hung up";
+    // The next row's simulator gets a manager of its own.
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return QorGetDataHandle(nullptr)->manager_windows[manager - 1] == 0; }, 30000));
+  }
+}
+
 TEST_F(ModemEndToEndTest, IncomingCallGivesTheCallersNumber) {
   OpenRecord record{};
   ASSERT_EQ(start_without_dial(record, kAnsweringTool), 0);

@@ -177,6 +177,11 @@ class CCommPort {
   void StoreReply(int task, std::string_view reply);
   ResendPolicy SerialResends() const;
   int InitialiseModem();
+  // Reads the modem's answer to `command`, just written, into `answer`:
+  // past the modem's echo of it, which comes first until the modem is told
+  // not to echo.
+  int ReadModemAnswer(LineExchange& exchange, std::string_view command,
+                      const ReadOptions& options, std::string& answer);
   int ServeDial(const plclink::RequestRecord& request);
   int DialAndWait(LineExchange& exchange, const std::string& dial, bool& words);
   void StopDial(LineExchange& exchange, bool words);

@@ -1,11 +1,14 @@
 // Setting up a modem when its port opens: its initialisation text goes
 // out and the modem must answer "OK" (or "0" when it answers in digits).
+// A modem at its factory setting echoes the text first: the answer is
+// what follows the echo.
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "comm_port.h"
 #include "line_exchange.h"
+#include "modem_replies.h"
 #include "plclink/codes.h"
 
 namespace commmanager {
@@ -19,10 +22,6 @@ constexpr std::uint32_t kAnswerWaitMs = 1000;
 constexpr std::uint32_t kInitLimitMs = 10000;
 constexpr std::uint32_t kSlowCharacterPauseMs = 10;
 constexpr std::size_t kAnswerLimit = 80;
-
-bool answer_is_ok(std::string_view answer) {
-  return (!answer.empty() && answer.front() == '0') || answer.find("OK") != std::string_view::npos;
-}
 
 }  // namespace
 
@@ -48,9 +47,9 @@ int CCommPort::InitialiseModem() {
   int result = exchange.write(command, WriteMode::as_is);
   if (result == kOk) {
     if (time_.now() - start > kInitLimitMs) return kErrModemInit;
-    result = exchange.read(options, answer);
+    result = ReadModemAnswer(exchange, init_text, options, answer);
   }
-  if (result == kOk) return answer_is_ok(answer) ? kOk : kErrModemInit;
+  if (result == kOk) return took_initialisation(answer) ? kOk : kErrModemInit;
 
   // The modem may have missed a text that came at full speed: once more,
   // one character at a time.
@@ -61,8 +60,8 @@ int CCommPort::InitialiseModem() {
     time_.sleep(kSlowCharacterPauseMs);
   }
   log_.write(current_task_, kLogSent, command);
-  if (exchange.read(options, answer) != kOk) return kErrModemInit;
-  return answer_is_ok(answer) ? kOk : kErrModemInit;
+  if (ReadModemAnswer(exchange, init_text, options, answer) != kOk) return kErrModemInit;
+  return took_initialisation(answer) ? kOk : kErrModemInit;
 }
 
 }  // namespace commmanager

@@ -60,6 +60,22 @@ ReadOptions modem_read(ReadMode mode, std::uint32_t wait_ms, std::size_t capacit
 
 }  // namespace
 
+int CCommPort::ReadModemAnswer(LineExchange& exchange, std::string_view command,
+                               const ReadOptions& options, std::string& answer) {
+  // The echo comes once, before the answer.
+  constexpr int kReads = 2;
+  std::string reply;
+  for (int read = 0; read < kReads; ++read) {
+    if (const int result = exchange.read(options, reply); result != kOk) return result;
+    if (const auto said = answer_after_echo(reply, command)) {
+      answer = std::string(*said);
+      return kOk;
+    }
+  }
+  answer.clear();
+  return kOk;
+}
+
 std::uint32_t CCommPort::ModemReplyWaitMs() const {
   return seconds_to_ms(port_.timeout);
 }
@@ -138,7 +154,7 @@ int CCommPort::ServeDial(const RequestRecord& request) {
     for (int round = 0; round < 2 && result == kOk; ++round) {
       if (round > 0) time_.sleep(kCommandPauseMs);
       if (exchange.write(init + '\r', WriteMode::as_is) != kOk ||
-          exchange.read(options, reply) != kOk) {
+          ReadModemAnswer(exchange, init, options, reply) != kOk) {
         result = kErrModemDial;
       }
     }
@@ -294,7 +310,7 @@ int CCommPort::EscapeAndHangUp(LineExchange& exchange) {
   }
   time_.sleep(kCommandPauseMs);
   if (exchange.write(std::string(kHangUpCommand) + '\r', WriteMode::as_is) != kOk ||
-      exchange.read(options, reply) != kOk ||
+      ReadModemAnswer(exchange, kHangUpCommand, options, reply) != kOk ||
       !modem_said(reply, words, {kModemOk, kModemNoCarrier})) {
     return kErrModemCommandMode;
   }

@@ -101,6 +101,29 @@ bool says_call_lost(std::string_view heard, bool words) {
   return false;
 }
 
+std::optional<std::string_view> answer_after_echo(std::string_view reply,
+                                                  std::string_view command) {
+  constexpr std::string_view kLineEnds = "\r\n";
+  while (!command.empty() && kLineEnds.find(command.back()) != std::string_view::npos) {
+    command.remove_suffix(1);
+  }
+  const std::size_t start = reply.find_first_not_of(kLineEnds);
+  if (command.empty() || start == std::string_view::npos) return reply;
+  std::string_view rest = reply.substr(start);
+  // The echo is the whole command and the line end that ended it: a reply
+  // that only begins like the command is none.
+  if (rest.substr(0, command.size()) != command) return reply;
+  rest.remove_prefix(command.size());
+  if (!rest.empty() && kLineEnds.find(rest.front()) == std::string_view::npos) return reply;
+  const std::size_t answer = rest.find_first_not_of(kLineEnds);
+  if (answer == std::string_view::npos) return std::nullopt;
+  return rest.substr(answer);
+}
+
+bool took_initialisation(std::string_view answer) {
+  return (!answer.empty() && answer.front() == '0') || holds(answer, kWordOk);
+}
+
 char escape_character(std::string_view init_text) {
   std::size_t at = init_text.find("S2=");
   if (at == std::string_view::npos) at = init_text.find("s2=");

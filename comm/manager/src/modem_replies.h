@@ -85,6 +85,18 @@ std::optional<std::string> caller_number(std::string_view reply);
 // words, or in digits a line that is the code 3 alone, ended by its CR.
 bool says_call_lost(std::string_view heard, bool words);
 
+// A modem echoes each command it is sent, as it came, until told not to
+// (E0). What it answered to `command` in `reply`, the reply read after the
+// command went out: past the echo of the command and the line ends after
+// it; the reply as it came when it does not begin with that echo. None
+// when the reply is the echo alone: the answer is still to come.
+std::optional<std::string_view> answer_after_echo(std::string_view reply,
+                                                  std::string_view command);
+
+// Whether the modem took its initialisation: its answer begins with the
+// code 0, or holds "OK".
+bool took_initialisation(std::string_view answer);
+
 // The escape character: the number after "S2=" (or "s2=", up to three
 // digits) of the initialisation text when it is below 128, else "+".
 char escape_character(std::string_view init_text);

@@ -108,15 +108,18 @@ class ModemLineTest : public ::testing::Test {
   }
 
   // A fresh simulator whose modem keeps its echo off (as a modem stored
-  // that way does), and the port opened for task 1 with `init`.
-  void start(const char* init, const char* dial_answers = "") {
+  // that way does), or echoes as it does at its factory setting, and the
+  // port opened for task 1 with `init`.
+  void start(const char* init, const char* dial_answers = "", bool factory_echo = false) {
     port_.reset();
     plcsim::SimulatorOptions options;
     options.pty = true;
     options.modem = true;
     sim_ = std::make_unique<plcsim::Simulator>(options);
-    sim_->modem().from_line("ATE0\r", 0);
-    sim_->modem().take_output();
+    if (!factory_echo) {
+      sim_->modem().from_line("ATE0\r", 0);
+      sim_->modem().take_output();
+    }
     ASSERT_TRUE(sim_->modem().dial_script().add_text(dial_answers).ok());
     ASSERT_TRUE(sim_->start().ok());
     ::setenv("PLCSUITE_COM1", sim_->pty_path().c_str(), 1);
@@ -473,6 +476,41 @@ TEST_F(ModemLineTest, CarrierLostBetweenRequestsIsHeardBeforeTheNextFrame) {
     EXPECT_EQ(dialled_number(), "");
     EXPECT_EQ(read_register(), kErrModemNotConnected) << "the lost line is told once";
     EXPECT_EQ(dial(), 0) << "the next dial is taken";
+  }
+}
+
+// A modem at its factory setting echoes every command until told not to:
+// each answer that the manager reads (to the set-up, before the dial, to
+// the hang-up) follows that echo. With E0 in the set-up only the first
+// answer does; without it, all of them.
+TEST_F(ModemLineTest, AModemThatEchoesIsAnsweredPastItsEcho) {
+  struct Row {
+    const char* init;
+    bool words;
+  };
+  const Row rows[] = {
+      {"ATE0V0S0=0S12=0", false},
+      {"ATE0V1S0=0S12=0", true},
+      {"ATV0S0=0S12=0", false},
+      {"ATV1S0=0S12=0", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.init);
+    start(row.init, "", /*factory_echo=*/true);
+    ASSERT_FALSE(HasFatalFailure()) << "the set-up was taken";
+    const auto echoes = sim_->frame_log().entries(plcsim::Direction::sent);
+    EXPECT_TRUE(std::any_of(echoes.begin(), echoes.end(), [&](const plcsim::LogEntry& e) {
+      return e.note == "modem echo" && e.text == std::string(row.init) + "\r";
+    })) << "the modem echoed it";
+    EXPECT_EQ(port_->modem_verbal_results(), row.words);
+
+    EXPECT_EQ(dial(), 0);
+    EXPECT_EQ(port_->modem_verbal_results(), row.words) << "the answers keep their form";
+    EXPECT_EQ(read_register(), 0);
+    EXPECT_EQ(hang_up(1, "ATS0=0"), 0);
+    EXPECT_FALSE(sim_->modem().call_up());
+    EXPECT_EQ(dial(), 0) << "and the next call can be made";
+    EXPECT_EQ(hang_up(), 0);
   }
 }
 

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace {
 
 using namespace commmanager;
@@ -134,6 +138,48 @@ TEST(ModemReplies, EscapeCharacterFromTheInitialisationText) {
       {"ATS2=0431", '+'},  // three digits at most: 43
   };
   for (const Row& row : rows) EXPECT_EQ(escape_character(row.init), row.escape) << row.init;
+}
+
+// A modem echoes each command as it came until told not to: the answer
+// is what follows the whole echo and its line end. A reply that is the
+// echo alone has no answer yet; one that is not the echo is the answer.
+TEST(ModemReplies, TheAnswerFollowsTheModemsEcho) {
+  struct Row {
+    const char* reply;
+    const char* command;
+    std::optional<std::string_view> answer;
+    bool took_initialisation;
+  };
+  const Row rows[] = {
+      // Digits: a read ends at CR, so the echo and the answer come apart.
+      {"ATE0V0S0=0S12=10\r", "ATE0V0S0=0S12=10", std::nullopt, false},
+      {"0\r", "ATE0V0S0=0S12=10", "0\r", true},
+      {"ATE0V0\r0\r", "ATE0V0", "0\r", true},
+      {"ATE0V0\r4\r", "ATE0V0", "4\r", false},
+      {"4\r", "ATE0V0", "4\r", false},
+      {"ATE0V0", "ATE0V0\r", std::nullopt, false},  // the command as it went out
+      {"\nATE0V0\r", "ATE0V0", std::nullopt, false},
+      // Words: the answer comes with the echo.
+      {"ATZ\r\r\nOK", "ATZ", "OK", true},
+      {"\r\nOK", "ATZ", "\r\nOK", true},
+      {"ATZ\r\r\nERROR", "ATZ", "ERROR", false},
+      {"ATH0\r\r\nNO CARRIER", "ATH0", "NO CARRIER", false},
+      // Not the echo of the command: the reply is the answer.
+      {"ATE0\r", "ATE0V0", "ATE0\r", false},
+      {"ATE0V0S0\r", "ATE0V0", "ATE0V0S0\r", false},
+      {"ate0v0\r", "ATE0V0", "ate0v0\r", false},
+      {"\r\n", "ATZ", "\r\n", false},
+      {"", "ATZ", "", false},
+      {"0\r", "", "0\r", true},
+      {"OK", "OK", std::nullopt, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << testing::PrintToString(std::string(row.reply))
+                                    << " after " << row.command);
+    const std::optional<std::string_view> answer = answer_after_echo(row.reply, row.command);
+    EXPECT_EQ(answer, row.answer);
+    EXPECT_EQ(took_initialisation(answer.value_or("")), row.took_initialisation);
+  }
 }
 
 TEST(ModemReplies, AnswersOfCommandsAndDialTexts) {

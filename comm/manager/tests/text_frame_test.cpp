@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,8 @@ TEST_F(PortTest, ReopenRequestsOpenThePortAgainWithTheFirstClientsSettings) {
   EXPECT_EQ(reply_text(1), "$RC120\r");
 }
 
+// A modem at its factory setting echoes each command before it answers,
+// in digits as in words; its bytes may come in pieces.
 TEST_F(PortTest, ModemTakesItsInitialisationAtTheFirstOpen) {
   struct Case {
     const char* init;
@@ -227,6 +230,9 @@ TEST_F(PortTest, ModemTakesItsInitialisationAtTheFirstOpen) {
     int expected;
     std::vector<std::string> sent;
     bool verbal;
+    // The modem's bytes in pieces of this size, one every 100 ms, instead.
+    std::string in_pieces = {};
+    std::size_t piece = 0;
   };
   const auto says = [](std::string answer) {
     return [answer](const std::string&) { return answer; };
@@ -234,21 +240,37 @@ TEST_F(PortTest, ModemTakesItsInitialisationAtTheFirstOpen) {
   const auto silent = [](const std::string&) { return std::string(); };
   // Answers only once the text has come slowly, one character at a time.
   const auto slow = [](const std::string& sent) { return sent == "\r" ? "OK\r" : ""; };
+  // Echoes what comes and never answers.
+  const auto echo_only = [](const std::string& sent) { return sent; };
   const Case cases[] = {
       {"", silent, 0, {}, true},
+      {"ATZ", says("\r\nOK\r\n"), 0, {"ATZ\r"}, true},
       {"ATZ", says("ATZ\r\r\nOK\r\n"), 0, {"ATZ\r"}, true},
+      {"ATZ", says("ATZ\r\r\nERROR\r\n"), kErrModemInit, {"ATZ\r"}, true},
       {"ATE0V0", says("0\r"), 0, {"ATE0V0\r"}, false},
       {"ATE0V0", says("4\r"), kErrModemInit, {"ATE0V0\r"}, false},
+      {"ATE0V0S0=0S12=10", says("ATE0V0S0=0S12=10\r0\r"), 0, {"ATE0V0S0=0S12=10\r"}, false},
+      {"ATE0V0", says("ATE0V0\r4\r"), kErrModemInit, {"ATE0V0\r"}, false},
+      // Not the echo of the text sent: no answer of the modem to it.
+      {"ATE0V0", says("ATE0\r0\r"), kErrModemInit, {"ATE0V0\r"}, false},
+      {"ATE0V0", echo_only, kErrModemInit, {"ATE0V0\r", "A", "T", "E", "0", "V", "0", "\r"}, false},
+      {"ATE0V0", silent, 0, {"ATE0V0\r"}, false, "ATE0V0\r0\r", 1},
+      {"ATE0V0", silent, 0, {"ATE0V0\r"}, false, "ATE0V0\r0\r", 7},  // echo, then the answer
+      {"ATE0V0", silent, 0, {"ATE0V0\r"}, false, "ATE0V0\r0\r", 3},
+      {"ATZ", silent, 0, {"ATZ\r"}, true, "ATZ\r\r\nOK\r\n", 1},
       {"ATZ", slow, 0, {"ATZ\r", "A", "T", "Z", "\r"}, true},
       {"ATZ", silent, kErrModemInit, {"ATZ\r", "A", "T", "Z", "\r"}, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.init);
+    SCOPED_TRACE(testing::Message() << "case " << &c - cases << ": " << c.init);
     port_ = std::make_unique<commmanager::CCommPort>(kCom1, timing_, lines_);
     use_virtual_time(*port_);
     *line_ = FakeLineState{};
     line_->virtual_clock = &now_;
     line_->answer = c.modem;
+    line_->drip = c.in_pieces;
+    line_->drip_chunk = c.piece;
+    line_->drip_every_ms = 100;
     pauses_.clear();
     OpenRecord record = open_record(1, kPortModem);
     std::strcpy(record.text1, c.init);
