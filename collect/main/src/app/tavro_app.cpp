@@ -839,7 +839,9 @@ void CTavroApp::OnMainTimer() {
 }
 
 void CTavroApp::OnMainTick() {
-  if (stop_loop != 0) return;
+  // Never a pass inside another: what the loop dispatches while a pass
+  // waits on an exchange only notes what came in.
+  if (stop_loop != 0 || in_pass_) return;
   struct InPass {
     bool& flag;
     explicit InPass(bool& f) : flag(f) { flag = true; }
