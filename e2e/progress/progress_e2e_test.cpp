@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -225,6 +227,33 @@ class CancelPresser final : public QObject {
 
 bool no_manager() { return QorGetDataHandle(nullptr)->manager_windows[plclink::kManagerComFirst - 1] == 0; }
 
+// Whether every thread of process `pid` has stopped: a SIGSTOP takes
+// effect only once each thread has been scheduled to take it, and until
+// then a thread that was under way may still answer a frame.
+bool all_threads_stopped(int pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  bool any = false;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // The state follows the command name, which stands in parentheses.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return false;
+    const char state = line[close + 2];
+    if (state != 'T' && state != 't') return false;
+    any = true;
+  }
+  return any;
+}
+
+// Stops the simulator whole: once this returns, nothing of it answers.
+void stop_whole(int pid) {
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(testsupport::eventually([pid] { return all_threads_stopped(pid); }, 10000));
+}
+
 // A world whose line can go silent: a private install whose COM1 waits
 // `timeout_s` for each reply and never sends a frame again, the simulator
 // program on its pseudo-terminal (a process of its own, so that SIGSTOP
@@ -287,7 +316,7 @@ TEST(CancelOnAStoppedLine, TheWindowTakesTheCancelAtOnceAndTheReadEndsCancelled)
     plclink::OpenRecord& record = line.record;
 
     const int pid = line.simulator_pid();
-    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    ASSERT_NO_FATAL_FAILURE(stop_whole(pid));
     CancelPresser user([&] {
       if (c.answers_after_cancel) ::kill(pid, SIGCONT);
     });
@@ -325,8 +354,9 @@ TEST(CancelOnAStoppedLine, TheWindowTakesTheCancelAtOnceAndTheReadEndsCancelled)
 // The transfers that end the station's answer with an abort read after a
 // cancel, cancelled while the line is silent: the simulator stops once the
 // transfer's window shows (or once a given command reached it), and the
-// user presses Cancel (Enter where the window hides its button). The frame
-// that waits times out; then the transfer ends as cancelled at once. It
+// user presses Cancel (Enter where the window hides its button), which the
+// window takes while the frame waits, whichever frame of the transfer it
+// is. The frame times out; then the transfer ends as cancelled at once. It
 // does not send its abort read, or a card clean-up, into the silent line:
 // each would wait out a time-out of its own, and the cancel would take
 // twice as long as the frame (or more) instead of ending with it.
@@ -336,8 +366,9 @@ struct SilentTransfer {
   std::function<void(plclink::OpenRecord&)> prepare;
   std::function<int(plclink::OpenRecord&)> transfer;
   // The simulator stops once a frame of this command reached it (the
-  // window of a list call shows before it asks the card anything); nullptr:
-  // as soon as the window shows.
+  // window of a list call shows before it asks the card anything), a frame
+  // it leaves unanswered (so that the stop never comes just after it
+  // answered); nullptr: as soon as the window shows, before the next frame.
   const char* stop_at_command = nullptr;
 };
 
@@ -357,6 +388,7 @@ class SilenceThenCancel final : public QObject {
 
   bool pressed = false;
   std::optional<std::chrono::steady_clock::time_point> stopped_at;
+  std::optional<std::chrono::steady_clock::time_point> pressed_at;
 
   bool eventFilter(QObject* receiver, QEvent* event) override {
     auto* widget = qobject_cast<QWidget*>(receiver);
@@ -374,7 +406,7 @@ class SilenceThenCancel final : public QObject {
  private:
   void stop_if_due() {
     if (stopped_at || !stop_now_()) return;
-    ASSERT_EQ(::kill(pid_, SIGSTOP), 0);
+    stop_whole(pid_);
     stopped_at = std::chrono::steady_clock::now();
   }
   void tick() {
@@ -384,6 +416,7 @@ class SilenceThenCancel final : public QObject {
     }
     if (pressed) return;
     pressed = true;
+    pressed_at = std::chrono::steady_clock::now();
     auto* cancel = dialog_->findChild<QPushButton*>("2");
     if (cancel != nullptr && cancel->isVisible() && cancel->isEnabled()) {
       click(cancel);
@@ -459,6 +492,20 @@ void write_program(plclink::OpenRecord& record) {
   ASSERT_EQ(Qor02(&record, 1, 0, 0, static_cast<std::int32_t>(words.size()), words.data()), 0);
 }
 
+// For a failure's message: what reached the simulator, last first.
+std::string received_frames(plcsim::SimulatorProcess& simulator) {
+  const auto log = simulator.frame_log();
+  if (!log) return "";
+  std::string frames = "; the simulator received (last first):";
+  int shown = 0;
+  for (auto it = log->rbegin(); it != log->rend() && shown < 6; ++it) {
+    if (it->direction != plcsim::Direction::received) continue;
+    frames += "\n  " + it->text.substr(0, 40);
+    ++shown;
+  }
+  return frames;
+}
+
 class CancelOnASilentLine : public ::testing::TestWithParam<SilentTransfer> {};
 
 TEST_P(CancelOnASilentLine, TheTransferEndsCancelledWithTheFrameThatTimedOut) {
@@ -466,7 +513,12 @@ TEST_P(CancelOnASilentLine, TheTransferEndsCancelledWithTheFrameThatTimedOut) {
   application();
   StoppableLine line;
   // The simulated station has a general-purpose memory of 64 KB.
-  ASSERT_NO_FATAL_FAILURE(line.open(kSilentTimeoutS, 1, {"--status", "ext-byte1=4 ext-long=64"}));
+  std::vector<std::string> simulator_args = {"--status", "ext-byte1=4 ext-long=64"};
+  if (c.stop_at_command != nullptr) {
+    simulator_args.insert(simulator_args.end(),
+                          {"--fault", std::string("no-answer command=") + c.stop_at_command});
+  }
+  ASSERT_NO_FATAL_FAILURE(line.open(kSilentTimeoutS, 1, simulator_args));
   ASSERT_NO_FATAL_FAILURE(c.prepare(line.record));
 
   SilenceThenCancel user(line.simulator_pid(), [&] {
@@ -483,12 +535,17 @@ TEST_P(CancelOnASilentLine, TheTransferEndsCancelledWithTheFrameThatTimedOut) {
   ::kill(line.simulator_pid(), SIGCONT);
 
   ASSERT_TRUE(user.stopped_at) << "the line never went silent";
-  EXPECT_TRUE(user.pressed);
+  ASSERT_TRUE(user.pressed_at);
+  // The window is served while any frame waits, a later part's too: the
+  // click comes at the first turn of its timer after the stop.
+  EXPECT_LT(std::chrono::duration<double>(*user.pressed_at - *user.stopped_at).count(), kSilentTimeoutS / 2.0)
+      << "the window took its Cancel only once the frame had timed out";
   EXPECT_EQ(result, plclink::kErrCancelled);
   // The frame that waits times out one time-out after the stop at most; an
   // abort read or a clean-up on the silent line would take another.
   const double seconds = std::chrono::duration<double>(ended - *user.stopped_at).count();
-  EXPECT_LT(seconds, 1.5 * kSilentTimeoutS) << "the transfer ended " << seconds << " s after the line went silent";
+  EXPECT_LT(seconds, 1.5 * kSilentTimeoutS) << "the transfer ended " << seconds << " s after the line went silent"
+                                            << received_frames(line.simulator());
   for (QWidget* w : QApplication::topLevelWidgets()) {
     EXPECT_FALSE(w->objectName() == "130" && w->isVisible()) << "the command closed its window";
   }

@@ -88,6 +88,13 @@ int send_frame(plclink::TaskCommand& command, int station, std::string_view text
 // the manager has answered.
 int send_serving_windows(plclink::TaskCommand& command);
 
+// plclink's request for the next part of a multi-part answer, sent the
+// same way: a window stays alive and takes its Cancel while a later part
+// waits on a silent line, as it does while the first frame waits.
+int send_next_part(plclink::TaskCommand& command, int station, char start,
+                   std::uint16_t flags = 0,
+                   plclink::StationNames names = plclink::StationNames::plain);
+
 // The step result of frame `frame` of `count` when it went well.
 inline int next_or_done(int frame, int count) {
   return frame + 1 < count ? plclink::kMoreFrames : plclink::kOk;

@@ -107,7 +107,7 @@ int run_card_read(OpenRecord& open, const CardRead& read, CardWordSink& sink) {
     options.abort_on_cancel = true;
     const auto step = [&](int frame) {
       const int sent = frame == 0 ? send_frame(command, read.station, read.first_frame, flags)
-                                  : plclink::request_next_part(command, read.station, read.start,
+                                  : send_next_part(command, read.station, read.start,
                                                                flags);
       parts_pending = false;
       if (sent != plclink::kOk) return sent;

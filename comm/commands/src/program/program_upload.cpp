@@ -221,7 +221,7 @@ int upload_program(OpenRecord& open, const UploadRequest& request,
       run_frame_loop(command, progress ? &*progress : nullptr, options, [&](int frame) {
         int sent = frame == 0 ? send_frame(command, request.station, text,
                                            plclink::kRequestOneTry)
-                              : plclink::request_next_part(command, request.station, start,
+                              : send_next_part(command, request.station, start,
                                                            plclink::kRequestOneTry);
         sent = repeat_request(sent, command, request.station);
         if (sent != plclink::kOk) return sent;
