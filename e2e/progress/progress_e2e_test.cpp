@@ -9,21 +9,35 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "e2e_fixture.h"
 #include "platform/endpoint.h"
+#include "plccmd/card_lists.h"
+#include "plccmd/comments.h"
+#include "plccmd/general_memory.h"
+#include "plccmd/memory_card.h"
+#include "plccmd/program_commands.h"
 #include "plccmd/progress.h"
 #include "plccmd/word_commands.h"
 #include "plclink/blocks_api.h"
@@ -213,6 +227,81 @@ class CancelPresser final : public QObject {
 
 bool no_manager() { return QorGetDataHandle(nullptr)->manager_windows[plclink::kManagerComFirst - 1] == 0; }
 
+// Whether every thread of process `pid` has stopped: a SIGSTOP takes
+// effect only once each thread has been scheduled to take it, and until
+// then a thread that was under way may still answer a frame.
+bool all_threads_stopped(int pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  bool any = false;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // The state follows the command name, which stands in parentheses.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return false;
+    const char state = line[close + 2];
+    if (state != 'T' && state != 't') return false;
+    any = true;
+  }
+  return any;
+}
+
+// Stops the simulator whole: once this returns, nothing of it answers.
+void stop_whole(int pid) {
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(testsupport::eventually([pid] { return all_threads_stopped(pid); }, 10000));
+}
+
+// A world whose line can go silent: a private install whose COM1 waits
+// `timeout_s` for each reply and never sends a frame again, the simulator
+// program on its pseudo-terminal (a process of its own, so that SIGSTOP
+// silences it whole), and a task of "E2E" on it over a caller's window.
+class StoppableLine {
+ public:
+  void open(int timeout_s, std::int16_t language, std::vector<std::string> simulator_args = {}) {
+    // The port's manager is this world's own: one of an earlier test or
+    // case ends first.
+    ASSERT_TRUE(testsupport::eventually(no_manager, 30000));
+    ::setenv("PLCSUITE_TEST_MANAGER_TICK_MS", "50", 1);
+    ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
+    const auto install = testsupport::make_temp_dir("install");
+    const std::string settings = "[SOFTNAME]\r\nE2E=101\r\n[COM1]\r\nTIMEOUT=" + std::to_string(timeout_s) +
+                                 "\r\n[INTERVAL]\r\nRETRY=0\r\n";
+    e2e::install_privately(install, settings, e2e_test::kPlcTable);
+    simulator_args.insert(simulator_args.begin(), "--pty");
+    auto sim = plcsim::SimulatorProcess::start(simulator_args, 10000, install / "plcsim");
+    ASSERT_TRUE(sim) << sim.error().message;
+    sim_ = std::move(*sim);
+    e2e::point_com_port(1, sim_.pty_path());
+    auto token = platform::LivenessToken::create();
+    ASSERT_TRUE(token);
+    token_ = std::move(token.value());
+    parent_.resize(400, 300);
+    parent_.show();
+    ASSERT_EQ(QorFileOpen(&record, "E2E"), 0);
+    record.language = language;
+    record.parent_window = static_cast<std::uint32_t>(parent_.winId());
+    ASSERT_EQ(QorStart(token_->id(), &record), 0);
+  }
+  ~StoppableLine() {
+    if (sim_.process().pid() > 0) ::kill(sim_.process().pid(), SIGCONT);
+    if (record.task_number != 0) EXPECT_EQ(QorClose(&record), 0);
+    ::unsetenv("PLCSUITE_COM1");
+  }
+
+  int simulator_pid() { return sim_.process().pid(); }
+  plcsim::SimulatorProcess& simulator() { return sim_; }
+
+  plclink::OpenRecord record{};
+
+ private:
+  plcsim::SimulatorProcess sim_;
+  std::unique_ptr<platform::LivenessToken> token_;
+  QWidget parent_;
+};
+
 TEST(CancelOnAStoppedLine, TheWindowTakesTheCancelAtOnceAndTheReadEndsCancelled) {
   application();
   const StoppedLineCase cases[] = {
@@ -222,31 +311,12 @@ TEST(CancelOnAStoppedLine, TheWindowTakesTheCancelAtOnceAndTheReadEndsCancelled)
   };
   for (const StoppedLineCase& c : cases) {
     SCOPED_TRACE(c.name);
-    // The port's manager is this case's own: one of an earlier test or case
-    // ends first.
-    ASSERT_TRUE(testsupport::eventually(no_manager, 30000));
-    ::setenv("PLCSUITE_TEST_MANAGER_TICK_MS", "50", 1);
-    ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
-    const auto install = testsupport::make_temp_dir("install");
-    const std::string settings = "[SOFTNAME]\r\nE2E=101\r\n[COM1]\r\nTIMEOUT=" + std::to_string(c.timeout_s) +
-                                 "\r\n[INTERVAL]\r\nRETRY=0\r\n";
-    e2e::install_privately(install, settings, e2e_test::kPlcTable);
-    auto sim = plcsim::SimulatorProcess::start({"--pty"}, 10000, install / "plcsim");
-    ASSERT_TRUE(sim) << sim.error().message;
-    e2e::point_com_port(1, sim->pty_path());
-    auto token = platform::LivenessToken::create();
-    ASSERT_TRUE(token);
-    QWidget parent;
-    parent.resize(400, 300);
-    parent.show();
-    plclink::OpenRecord record{};
-    ASSERT_EQ(QorFileOpen(&record, "E2E"), 0);
-    record.language = c.language;
-    record.parent_window = static_cast<std::uint32_t>(parent.winId());
-    ASSERT_EQ(QorStart(token.value()->id(), &record), 0);
+    StoppableLine line;
+    ASSERT_NO_FATAL_FAILURE(line.open(c.timeout_s, c.language));
+    plclink::OpenRecord& record = line.record;
 
-    const int pid = sim->process().pid();
-    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    const int pid = line.simulator_pid();
+    ASSERT_NO_FATAL_FAILURE(stop_whole(pid));
     CancelPresser user([&] {
       if (c.answers_after_cancel) ::kill(pid, SIGCONT);
     });
@@ -262,7 +332,7 @@ TEST(CancelOnAStoppedLine, TheWindowTakesTheCancelAtOnceAndTheReadEndsCancelled)
     EXPECT_TRUE(user.note_whole_after) << "the line fits the window";
     EXPECT_EQ(result, plclink::kErrCancelled) << "the frame in progress ended, then the cancel";
     if (c.answers_after_cancel) {
-      const auto log = sim->frame_log();
+      const auto log = line.simulator().frame_log();
       ASSERT_TRUE(log) << log.error().message;
       std::set<std::string> reads;
       std::size_t answers = 0;
@@ -278,9 +348,299 @@ TEST(CancelOnAStoppedLine, TheWindowTakesTheCancelAtOnceAndTheReadEndsCancelled)
     for (QWidget* w : QApplication::topLevelWidgets()) {
       EXPECT_FALSE(w->objectName() == "130" && w->isVisible()) << "the command closed its window";
     }
-    EXPECT_EQ(QorClose(&record), 0);
   }
-  ::unsetenv("PLCSUITE_COM1");
 }
+
+// The transfers that end the station's answer with an abort read after a
+// cancel, cancelled while the line is silent: the simulator stops once the
+// transfer's window shows (or once a given command reached it), and the
+// user presses Cancel (Enter where the window hides its button), which the
+// window takes while the frame waits, whichever frame of the transfer it
+// is. The frame times out; then the transfer ends as cancelled at once. It
+// does not send its abort read, or a card clean-up, into the silent line:
+// each would wait out a time-out of its own, and the cancel would take
+// twice as long as the frame (or more) instead of ending with it.
+struct SilentTransfer {
+  const char* name;
+  // Done first while the simulator answers: what the transfer reads.
+  std::function<void(plclink::OpenRecord&)> prepare;
+  std::function<int(plclink::OpenRecord&)> transfer;
+  // The simulator stops once a frame of this command reached it (the
+  // window of a list call shows before it asks the card anything), a frame
+  // it leaves unanswered (so that the stop never comes just after it
+  // answered); nullptr: as soon as the window shows, before the next frame.
+  const char* stop_at_command = nullptr;
+};
+
+void PrintTo(const SilentTransfer& c, std::ostream* out) { *out << c.name; }
+
+// Stops the simulator when the window shows (or, with a command to wait
+// for, at the first turn of the window's timer after that command reached
+// the simulator), then presses Cancel at the next turn.
+class SilenceThenCancel final : public QObject {
+ public:
+  SilenceThenCancel(int simulator_pid, std::function<bool()> stop_now,
+                    std::function<void()> after_press = [] {})
+      : pid_(simulator_pid), stop_now_(std::move(stop_now)), after_press_(std::move(after_press)) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~SilenceThenCancel() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+  bool pressed = false;
+  std::optional<std::chrono::steady_clock::time_point> stopped_at;
+  std::optional<std::chrono::steady_clock::time_point> pressed_at;
+
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (widget == nullptr || widget->objectName() != "130" || event->type() != QEvent::Show || timer_) {
+      return false;
+    }
+    dialog_ = widget;
+    stop_if_due();
+    timer_ = new QTimer(widget);
+    QObject::connect(timer_, &QTimer::timeout, timer_, [this] { tick(); });
+    timer_->start(5);
+    return false;
+  }
+
+ private:
+  void stop_if_due() {
+    if (stopped_at || !stop_now_()) return;
+    stop_whole(pid_);
+    stopped_at = std::chrono::steady_clock::now();
+  }
+  void tick() {
+    if (!stopped_at) {
+      stop_if_due();
+      return;
+    }
+    if (pressed) return;
+    pressed = true;
+    pressed_at = std::chrono::steady_clock::now();
+    auto* cancel = dialog_->findChild<QPushButton*>("2");
+    if (cancel != nullptr && cancel->isVisible() && cancel->isEnabled()) {
+      click(cancel);
+    } else {
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QCoreApplication::sendEvent(dialog_, &enter);
+    }
+    after_press_();
+  }
+
+  int pid_;
+  std::function<bool()> stop_now_;
+  std::function<void()> after_press_;
+  QWidget* dialog_ = nullptr;
+  QTimer* timer_ = nullptr;
+};
+
+constexpr int kSilentTimeoutS = 4;
+constexpr char kCardFile[] = "DATA.BIN";
+
+std::vector<std::uint8_t> byte_ramp(std::size_t count) {
+  std::vector<std::uint8_t> bytes(count);
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  return bytes;
+}
+
+std::vector<std::uint16_t> word_ramp(std::size_t count) {
+  std::vector<std::uint16_t> words(count);
+  for (std::size_t i = 0; i < count; ++i) words[i] = static_cast<std::uint16_t>(i * 0x0101 + 3);
+  return words;
+}
+
+// Comment records: 12 characters each.
+std::string comment_text(std::size_t records) {
+  std::string text;
+  for (std::size_t i = 0; i < records; ++i) {
+    char record[16];
+    std::snprintf(record, sizeof record, "COMMENT%05zu", i);
+    text += record;
+  }
+  return text;
+}
+
+// A copy list of one entry: the PC file DATA.BIN of `bytes` bytes in a
+// fresh folder, for the card file DATA.BIN.
+IcCopyList one_file_list(std::size_t bytes) {
+  const auto folder = testsupport::make_temp_dir("pc");
+  const std::vector<std::uint8_t> data = byte_ramp(bytes);
+  testsupport::write_file(folder / kCardFile, std::string(data.begin(), data.end()));
+  CIcFileCopy entry("DATA", (folder / "DATA").c_str());
+  entry.AddExtInfo(CIcExtInfo("BIN", static_cast<int>(bytes)));
+  IcCopyList list;
+  list.Add(entry);
+  return list;
+}
+
+void no_preparation(plclink::OpenRecord&) {}
+
+void write_card_file(plclink::OpenRecord& record) {
+  const auto words = word_ramp(1000);
+  ASSERT_EQ(QorIC02(&record, 1, kCardFile, 2000, words.data()), 0);
+}
+
+void write_comments(plclink::OpenRecord& record) {
+  const std::string text = comment_text(100);
+  ASSERT_EQ(Qor27C(&record, 1, static_cast<std::uint16_t>(text.size()), &text.back()), 0);
+  const auto directory = byte_ramp(500);
+  ASSERT_EQ(Qor27D(&record, 1, static_cast<std::uint16_t>(directory.size()), &directory.back()), 0);
+}
+
+void write_program(plclink::OpenRecord& record) {
+  std::vector<std::int16_t> words(400, 0x0102);
+  ASSERT_EQ(Qor02(&record, 1, 0, 0, static_cast<std::int32_t>(words.size()), words.data()), 0);
+}
+
+// For a failure's message: what reached the simulator, last first.
+std::string received_frames(plcsim::SimulatorProcess& simulator) {
+  const auto log = simulator.frame_log();
+  if (!log) return "";
+  std::string frames = "; the simulator received (last first):";
+  int shown = 0;
+  for (auto it = log->rbegin(); it != log->rend() && shown < 6; ++it) {
+    if (it->direction != plcsim::Direction::received) continue;
+    frames += "\n  " + it->text.substr(0, 40);
+    ++shown;
+  }
+  return frames;
+}
+
+class CancelOnASilentLine : public ::testing::TestWithParam<SilentTransfer> {};
+
+TEST_P(CancelOnASilentLine, TheTransferEndsCancelledWithTheFrameThatTimedOut) {
+  const SilentTransfer& c = GetParam();
+  application();
+  StoppableLine line;
+  // The simulated station has a general-purpose memory of 64 KB.
+  std::vector<std::string> simulator_args = {"--status", "ext-byte1=4 ext-long=64"};
+  if (c.stop_at_command != nullptr) {
+    simulator_args.insert(simulator_args.end(),
+                          {"--fault", std::string("no-answer command=") + c.stop_at_command});
+  }
+  ASSERT_NO_FATAL_FAILURE(line.open(kSilentTimeoutS, 1, simulator_args));
+  ASSERT_NO_FATAL_FAILURE(c.prepare(line.record));
+
+  SilenceThenCancel user(line.simulator_pid(), [&] {
+    if (c.stop_at_command == nullptr) return true;
+    const auto log = line.simulator().frame_log();
+    if (!log) return false;
+    return std::any_of(log->begin(), log->end(), [&](const plcsim::LogEntry& entry) {
+      return entry.direction == plcsim::Direction::received &&
+             entry.text.find(std::string("#") + c.stop_at_command) != std::string::npos;
+    });
+  });
+  const int result = c.transfer(line.record);
+  const auto ended = std::chrono::steady_clock::now();
+  ::kill(line.simulator_pid(), SIGCONT);
+
+  ASSERT_TRUE(user.stopped_at) << "the line never went silent";
+  ASSERT_TRUE(user.pressed_at);
+  // The window is served while any frame waits, a later part's too: the
+  // click comes at the first turn of its timer after the stop.
+  EXPECT_LT(std::chrono::duration<double>(*user.pressed_at - *user.stopped_at).count(), kSilentTimeoutS / 2.0)
+      << "the window took its Cancel only once the frame had timed out";
+  EXPECT_EQ(result, plclink::kErrCancelled);
+  // The frame that waits times out one time-out after the stop at most; an
+  // abort read or a clean-up on the silent line would take another.
+  const double seconds = std::chrono::duration<double>(ended - *user.stopped_at).count();
+  EXPECT_LT(seconds, 1.5 * kSilentTimeoutS) << "the transfer ended " << seconds << " s after the line went silent"
+                                            << received_frames(line.simulator());
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    EXPECT_FALSE(w->objectName() == "130" && w->isVisible()) << "the command closed its window";
+  }
+}
+
+// The same cancel when the station answers the frame in progress after
+// all (the simulator goes on once Cancel was pressed): the station may
+// hold the rest of its answer, and the read ends it with the abort read.
+TEST(CancelOnAStoppedLine, AFrameAnsweredAfterTheCancelIsStillFollowedByTheAbortRead) {
+  application();
+  StoppableLine line;
+  ASSERT_NO_FATAL_FAILURE(line.open(30, 1, {"--status", "ext-byte1=4 ext-long=64"}));
+  const int pid = line.simulator_pid();
+  SilenceThenCancel user(pid, [] { return true; }, [pid] { ::kill(pid, SIGCONT); });
+  std::vector<std::uint8_t> bytes(3000);
+  std::int32_t received = 0;
+  EXPECT_EQ(Qor3AMemory(&line.record, 1, 0, 2999, &received, bytes.data(), nullptr), plclink::kErrCancelled);
+  EXPECT_TRUE(user.pressed);
+  const auto log = line.simulator().frame_log();
+  ASSERT_TRUE(log) << log.error().message;
+  std::vector<std::string> received_frames;
+  for (const plcsim::LogEntry& entry : *log) {
+    if (entry.direction == plcsim::Direction::received) received_frames.push_back(entry.text);
+  }
+  ASSERT_EQ(received_frames.size(), 2u) << "the read's first frame, then the abort read";
+  EXPECT_NE(received_frames[0].find("#3A"), std::string::npos);
+  EXPECT_NE(received_frames[1].find("#RCC"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, CancelOnASilentLine,
+    ::testing::Values(
+        SilentTransfer{"general_memory_read", no_preparation,
+                       [](plclink::OpenRecord& r) {
+                         std::vector<std::uint8_t> bytes(3000);
+                         std::int32_t received = 0;
+                         return Qor3AMemory(&r, 1, 0, 2999, &received, bytes.data(), nullptr);
+                       }},
+        SilentTransfer{"general_memory_write", no_preparation,
+                       [](plclink::OpenRecord& r) {
+                         const auto bytes = byte_ramp(600);
+                         return Qor3B(&r, 1, 0, 600, bytes.data());
+                       }},
+        SilentTransfer{"comment_read", write_comments,
+                       [](plclink::OpenRecord& r) {
+                         std::vector<char> area(1200);
+                         std::uint16_t length = 0;
+                         return Qor23C(&r, 1, &length, &area.back());
+                       }},
+        SilentTransfer{"comment_directory_read", write_comments,
+                       [](plclink::OpenRecord& r) {
+                         std::vector<std::uint8_t> area(500);
+                         std::uint16_t length = 0;
+                         return Qor23D(&r, 1, &length, &area.back());
+                       }},
+        SilentTransfer{"comment_write", no_preparation,
+                       [](plclink::OpenRecord& r) {
+                         const std::string text = comment_text(100);
+                         return Qor27C(&r, 1, static_cast<std::uint16_t>(text.size()), &text.back());
+                       }},
+        SilentTransfer{"card_file_read", write_card_file,
+                       [](plclink::OpenRecord& r) {
+                         std::vector<std::uint16_t> words(1000);
+                         std::int32_t count = 0;
+                         return QorIC01(&r, 1, 0, 1999, kCardFile, &count, words.data());
+                       }},
+        SilentTransfer{"card_file_write", no_preparation,
+                       [](plclink::OpenRecord& r) {
+                         const auto words = word_ramp(1000);
+                         return QorIC02(&r, 1, kCardFile, 2000, words.data());
+                       }},
+        SilentTransfer{"card_list_write", no_preparation,
+                       [](plclink::OpenRecord& r) {
+                         IcCopyList list = one_file_list(2000);
+                         return QorIC02Files(&r, 1, &list);
+                       },
+                       "IC02"},
+        SilentTransfer{"card_image", no_preparation,
+                       [](plclink::OpenRecord& r) {
+                         IcCopyList list = one_file_list(2000);
+                         return QorIC0DFiles(&r, 1, 256, &list);
+                       }},
+        SilentTransfer{"program_upload", write_program,
+                       [](plclink::OpenRecord& r) {
+                         std::vector<std::int16_t> words(400);
+                         std::int32_t value1 = 0;
+                         std::int32_t value2 = 0;
+                         std::int32_t read = 0;
+                         return Qor01OEM(&r, 1, 0, 0, 0, 0, &value1, &value2, &read, words.data());
+                       }},
+        SilentTransfer{"program_download", no_preparation,
+                       [](plclink::OpenRecord& r) {
+                         std::vector<std::int16_t> words(400, 0x0102);
+                         return Qor02(&r, 1, 0, 0, static_cast<std::int32_t>(words.size()), words.data());
+                       }}),
+    [](const ::testing::TestParamInfo<SilentTransfer>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -116,6 +116,15 @@ int send_serving_windows(plclink::TaskCommand& command) {
   return result;
 }
 
+int send_next_part(plclink::TaskCommand& command, int station, char start, std::uint16_t flags,
+                   plclink::StationNames names) {
+  command.new_request(station, flags);
+  command.format_frame("%c%s&", start, plclink::station_text(station, names).c_str());
+  int result = 0;
+  progress_ui().serve_while([&] { result = command.send(plclink::REQ_TEXT, 0); });
+  return result;
+}
+
 CommandProgress::CommandProgress(const plclink::OpenRecord& open, CommandResources& resources,
                                  Texts texts, std::int32_t range, bool cancel_button,
                                  WindowId parent)

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string_view>
+#include <vector>
 
 #include "plccmd/progress.h"
 #include "platform/text.h"
@@ -146,6 +147,13 @@ std::string own_text(const std::map<Key, std::string_view>& table, const Key& id
   return platform::utf8_to_cp932_lossy(it->second);
 }
 
+template <typename Key>
+std::vector<Key> keys_of(const std::map<Key, std::string_view>& table) {
+  std::vector<Key> keys;
+  for (const auto& entry : table) keys.push_back(entry.first);
+  return keys;
+}
+
 }  // namespace
 
 struct CommandResources::Loader {
@@ -181,6 +189,10 @@ std::string dialog_caption(int dialog) {
   }
   return own_text(own_captions(), dialog);
 }
+
+std::vector<int> own_string_ids() { return keys_of(own_strings()); }
+std::vector<std::pair<int, int>> own_control_keys() { return keys_of(own_controls()); }
+std::vector<int> own_caption_dialogs() { return keys_of(own_captions()); }
 
 std::string progress_control_text(int control) {
   // The unnumbered static text is -1 in the resource files.

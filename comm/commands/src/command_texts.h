@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "plclink/records.h"
 
@@ -105,6 +107,13 @@ std::string dialog_caption(int dialog);
 // The text of a control of dialog 130 (the fixed text, the Cancel button,
 // the note of a stop taken).
 std::string progress_control_text(int control);
+
+// Everything the library shows, by the keys of its own texts: the string
+// ids, the dialogs' controls (dialog, control) and the dialogs that have a
+// caption. Each language's resources must have a text for every one.
+std::vector<int> own_string_ids();
+std::vector<std::pair<int, int>> own_control_keys();
+std::vector<int> own_caption_dialogs();
 
 // The language resources of one command call: nothing is loaded until the
 // command opens a window; they are let go when the call ends.

@@ -101,11 +101,16 @@ class PcToCard final : public ListCallsBase {
   }
   int copy(const ListCopyFile& file, int& position) override {
     progress_.carry_from(position);
-    const int result =
-        card_write_file_for_list(open_, station_, file.card_name.c_str(), file.pc_name.c_str(), progress_);
+    const int result = card_write_file_for_list(open_, station_, file.card_name.c_str(),
+                                                file.pc_name.c_str(), progress_,
+                                                cancelled_on_time_out_);
     position = progress_.position();
     return result;
   }
+  bool cancelled_on_time_out() const override { return cancelled_on_time_out_; }
+
+ private:
+  bool cancelled_on_time_out_ = false;
 };
 
 class ImageCalls final : public CardImageCalls {

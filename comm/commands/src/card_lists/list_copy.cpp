@@ -111,8 +111,9 @@ int run_list_copy(IcCopyList& list, ListCopyDirection direction, ListCopyCalls& 
     if (code == plclink::kOk) {
       status = answered_no ? kIcStatusNotCopied : kIcStatusDone;
     } else if (code == plclink::kErrCancelled) {
-      // A Cancel in dialog 132 has touched nothing of this entry.
-      if (go_on) delete_touched();
+      // A Cancel in dialog 132 has touched nothing of this entry; a copy
+      // cancelled on a silent line leaves its targets as they are.
+      if (go_on && !calls.cancelled_on_time_out()) delete_touched();
       result = plclink::kErrCancelled;
       status = kIcStatusNotCopied;
       end_walk = true;

@@ -43,6 +43,10 @@ class ListCopyCalls {
   // to file of an entry). 0 or the failure's code (-10054 after a cancel
   // in the progress window).
   virtual int copy(const ListCopyFile& file, int& position) = 0;
+  // Whether the last copy was cancelled on a frame that timed out: the
+  // targets at the far end of that silent line are then not asked to go
+  // (each deletion would wait out a time-out of its own).
+  virtual bool cancelled_on_time_out() const { return false; }
 };
 
 enum class ListCopyDirection { kCardToPc, kPcToCard };

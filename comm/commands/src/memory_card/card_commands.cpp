@@ -206,7 +206,7 @@ namespace {
 // A PC file written to the card in one file write, in its own progress
 // window or in the list's.
 int write_pc_file_to_card(OpenRecord& open, int station, const char* name, const char* path,
-                          CardProgress* progress) {
+                          CardProgress* progress, bool* cancelled_on_time_out = nullptr) {
   const auto card_name = written_name(name);
   if (!card_name || path == nullptr || !frame_station(station, false)) {
     return plclink::kErrBadArgument;
@@ -225,6 +225,7 @@ int write_pc_file_to_card(OpenRecord& open, int station, const char* name, const
   if (!write) return plclink::kErrBadArgument;
   write->remove_on_cancel = *card_name;
   write->shared_progress = progress;
+  write->cancelled_on_time_out = cancelled_on_time_out;
   return run_card_write(open, *write, *source);
 }
 
@@ -255,8 +256,9 @@ int card_read_file_for_list(OpenRecord& open, int station, const char* name, std
 }
 
 int card_write_file_for_list(OpenRecord& open, int station, const char* name, const char* path,
-                             CardProgress& progress) {
-  return write_pc_file_to_card(open, station, name, path, &progress);
+                             CardProgress& progress, bool& cancelled_on_time_out) {
+  cancelled_on_time_out = false;
+  return write_pc_file_to_card(open, station, name, path, &progress, &cancelled_on_time_out);
 }
 
 int card_write_block_for_list(OpenRecord& open, int station, std::int32_t address,

@@ -46,11 +46,13 @@ class CardProgress;
 // for one byte more, the PC file gets exactly `size`; size 0 makes an empty
 // file and asks nothing), the PC file as the card file (its real length;
 // an empty one sends nothing; a cancel removes the card file and the
-// scratch files), and `words` at a card address.
+// scratch files, unless it came on a part that timed out, which
+// `cancelled_on_time_out` then says), and `words` at a card address.
 int card_read_file_for_list(plclink::OpenRecord& open, int station, const char* name,
                             std::int32_t size, const char* path, CardProgress& progress);
 int card_write_file_for_list(plclink::OpenRecord& open, int station, const char* name,
-                             const char* path, CardProgress& progress);
+                             const char* path, CardProgress& progress,
+                             bool& cancelled_on_time_out);
 int card_write_block_for_list(plclink::OpenRecord& open, int station, std::int32_t address,
                               std::span<const std::uint16_t> words, CardProgress& progress);
 

@@ -107,7 +107,7 @@ int run_card_read(OpenRecord& open, const CardRead& read, CardWordSink& sink) {
     options.abort_on_cancel = true;
     const auto step = [&](int frame) {
       const int sent = frame == 0 ? send_frame(command, read.station, read.first_frame, flags)
-                                  : plclink::request_next_part(command, read.station, read.start,
+                                  : send_next_part(command, read.station, read.start,
                                                                flags);
       parts_pending = false;
       if (sent != plclink::kOk) return sent;
@@ -164,8 +164,10 @@ int run_card_write(OpenRecord& open, const CardWrite& write, CardWordSource& sou
                        CommandProgress::Texts{kStrCardTitle, write.progress.message_id},
                        bar_range(parts), true);
     }
+    bool timed_out = false;
     FrameLoopOptions options{write.station, false, true};
     options.abort_on_cancel = true;
+    options.ended_on_time_out = &timed_out;
     const auto step = [&](int part) {
       std::string text = part == 0 ? write.first_frame : *head;
       const int count = card_part_words(write.words, write.first_part_words,
@@ -182,8 +184,10 @@ int run_card_write(OpenRecord& open, const CardWrite& write, CardWordSource& sou
                  ? run_frame_loop(command, write.shared_progress, options, step)
                  : run_frame_loop(command, progress ? &*progress : nullptr, options, step);
     progress.reset();
+    const bool cancelled_in_silence = result == plclink::kErrCancelled && timed_out;
+    if (write.cancelled_on_time_out != nullptr) *write.cancelled_on_time_out = cancelled_in_silence;
     // The deletions run while the task is still this call's.
-    if (result == plclink::kErrCancelled && write.remove_on_cancel) {
+    if (result == plclink::kErrCancelled && write.remove_on_cancel && !cancelled_in_silence) {
       result = remove_after_cancel(open, write.station, *write.remove_on_cancel);
     }
   }

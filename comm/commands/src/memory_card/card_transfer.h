@@ -97,10 +97,15 @@ struct CardWrite {
   int first_part_words = 0;
   int later_part_words = 0;
   bool status_on_more = true;  // a "$" reply to a part not the last has a status
-  // The card file a cancelled write removes, with the card's scratch files.
+  // The card file a cancelled write removes, with the card's scratch files
+  // (not when the cancel came on a part that timed out: each deletion would
+  // wait out a time-out of its own on the silent line).
   std::optional<std::array<unsigned char, kCardNameMost>> remove_on_cancel;
   CardProgressTexts progress;
   CardProgress* shared_progress = nullptr;
+  // When given, set to whether a cancel ended the write on a part that
+  // timed out.
+  bool* cancelled_on_time_out = nullptr;
 };
 
 // Run on the record's task; the task must be open (checked by the caller).

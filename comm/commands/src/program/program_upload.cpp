@@ -214,12 +214,14 @@ int upload_program(OpenRecord& open, const UploadRequest& request,
   }
   const std::string text =
       program_command(true, start, request.station, request.program, block);
-  const FrameLoopOptions options{request.station, false, true};
+  bool timed_out = false;
+  FrameLoopOptions options{request.station, false, true};
+  options.ended_on_time_out = &timed_out;
   const int result =
       run_frame_loop(command, progress ? &*progress : nullptr, options, [&](int frame) {
         int sent = frame == 0 ? send_frame(command, request.station, text,
                                            plclink::kRequestOneTry)
-                              : plclink::request_next_part(command, request.station, start,
+                              : send_next_part(command, request.station, start,
                                                            plclink::kRequestOneTry);
         sent = repeat_request(sent, command, request.station);
         if (sent != plclink::kOk) return sent;
@@ -230,8 +232,12 @@ int upload_program(OpenRecord& open, const UploadRequest& request,
         }
         return taken;
       });
-  // The PLC may still hold the rest of its answer.
-  if (request.limit > 0 || result != plclink::kOk) plclink::abort_answer(open, request.station);
+  // The PLC may still hold the rest of its answer; a user who stopped on a
+  // line gone silent is not kept waiting for it.
+  const bool cancelled_in_silence = result == plclink::kErrCancelled && timed_out;
+  if ((request.limit > 0 || result != plclink::kOk) && !cancelled_in_silence) {
+    plclink::abort_answer(open, request.station);
+  }
   return command.set_result(result);
 }
 

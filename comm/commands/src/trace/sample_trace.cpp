@@ -115,7 +115,7 @@ int read_sample_trace(OpenRecord& open, const TraceRequest& request) {
       run_frame_loop(command, progress ? &*progress : nullptr, options, [&](int frame) {
         const int sent =
             frame == 0 ? send_frame(command, request.station, text, plclink::kRequestOneTry)
-                       : plclink::request_next_part(command, request.station, kStartNormal,
+                       : send_next_part(command, request.station, kStartNormal,
                                                     plclink::kRequestOneTry);
         if (sent != plclink::kOk) return sent;
         return decoder.take(command.read_reply());
