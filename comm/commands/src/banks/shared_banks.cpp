@@ -88,8 +88,7 @@ class BankRun {
           sent = send_frame(command_, t_.station, request, plclink::kRequestOneTry);
         } else {
           if (const auto stop = stopped()) return *stop;
-          sent = send_next_part(command_, t_.station, start_,
-                                            plclink::kRequestOneTry);
+          sent = send_next_part(command_, t_.station, start_, plclink::kRequestOneTry);
         }
         if (sent != plclink::kOk) return sent;
         command_.read_reply();

@@ -158,8 +158,7 @@ int read_comment_area(OpenRecord& open, int station, CommentPart part, std::uint
   const FrameLoopOptions options{station, false, true, true};
   const int result = run_frame_loop(command, &progress, options, [&](int frame) {
     int sent = frame == 0 ? send_frame(command, station, first_frame, plclink::kRequestOneTry)
-                          : send_next_part(command, station, start,
-                                                       plclink::kRequestOneTry);
+                          : send_next_part(command, station, start, plclink::kRequestOneTry);
     if (part == CommentPart::records) sent = repeat_request(sent, command, station);
     if (sent != plclink::kOk) return sent;
     const std::string_view reply = command.read_reply();

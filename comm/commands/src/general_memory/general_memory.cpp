@@ -102,9 +102,8 @@ int run_read(TaskCommand& command, int station, bool long_frames, const std::str
   const FrameLoopOptions options{station, false, true, true};
   return run_frame_loop(command, progress, options, [&](int frame) {
     const int sent = frame == 0 ? send_frame(command, station, text, plclink::kRequestOneTry)
-                                : send_next_part(command, station,
-                                                             start_character(long_frames),
-                                                             plclink::kRequestOneTry);
+                                : send_next_part(command, station, start_character(long_frames),
+                                                 plclink::kRequestOneTry);
     if (sent != plclink::kOk) return sent;
     const int taken = decoder.take(command.read_reply());
     if (taken != plclink::kOk && taken != plclink::kMoreFrames) {

@@ -114,9 +114,9 @@ int read_sample_trace(OpenRecord& open, const TraceRequest& request) {
   const int result =
       run_frame_loop(command, progress ? &*progress : nullptr, options, [&](int frame) {
         const int sent =
-            frame == 0 ? send_frame(command, request.station, text, plclink::kRequestOneTry)
-                       : send_next_part(command, request.station, kStartNormal,
-                                                    plclink::kRequestOneTry);
+            frame == 0
+                ? send_frame(command, request.station, text, plclink::kRequestOneTry)
+                : send_next_part(command, request.station, kStartNormal, plclink::kRequestOneTry);
         if (sent != plclink::kOk) return sent;
         return decoder.take(command.read_reply());
       });

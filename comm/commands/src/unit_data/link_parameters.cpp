@@ -137,10 +137,9 @@ int link_parameters(OpenRecord& open, int station, const std::uint8_t* header, c
   const int result = run_frame_loop(
       command, static_cast<CommandProgress*>(nullptr), FrameLoopOptions{station}, [&](int frame) {
         const int sent =
-            frame == 0
-                ? send_frame(command, station, plan->frames.back(), plclink::kRequestOneTry)
-                : send_next_part(command, station, start, plclink::kRequestOneTry,
-                                             plclink::StationNames::unit_at_1000);
+            frame == 0 ? send_frame(command, station, plan->frames.back(), plclink::kRequestOneTry)
+                       : send_next_part(command, station, start, plclink::kRequestOneTry,
+                                        plclink::StationNames::unit_at_1000);
         if (sent != plclink::kOk) return sent;
         return collect_link_answer(collected, command.read_reply(), frame == 0);
       });
