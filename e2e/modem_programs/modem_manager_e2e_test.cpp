@@ -86,7 +86,7 @@ TEST_F(ModemManagerEndToEnd, DialsReadsOverTheCallAndHangsUp) {
   EXPECT_EQ(heard.back(), "ATDT0123\r");
   std::vector<std::string> status;
   for (const std::string& s : form.status_lines()) status.push_back(s);
-  EXPECT_EQ(status, (std::vector<std::string>{"Initialize for Modem", "ATE0V1S0=0S12=10", "Ring up",
+  EXPECT_EQ(status, (std::vector<std::string>{"Initialize for Modem", "ATE0V1S0=0S12=25", "Ring up",
                                               "ATDT0123"}));
   EXPECT_EQ(host_.confirmations, 1);
   EXPECT_EQ(host_.minimised, 1);

@@ -15,11 +15,13 @@
 
 namespace modem_e2e {
 
-// The modem answers in words; its escape needs a fifth of a second of
-// quiet around it; a pseudo-terminal has no RTS.
+// The modem answers in words; its escape needs half a second of quiet
+// around it (five times the manager's pause between the escape characters,
+// so that a loaded machine stretching that pause still escapes); a
+// pseudo-terminal has no RTS.
 inline constexpr const char* kSettings =
     "[SOFTNAME]\r\nQORMODEM=501\r\nE2E=501\r\n"
-    "[MODEM1]\r\nDIALMODE=1\r\nATINIT=ATE0V1S0=0S12=10\r\nATEND=ATS0=0\r\n"
+    "[MODEM1]\r\nDIALMODE=1\r\nATINIT=ATE0V1S0=0S12=25\r\nATEND=ATS0=0\r\n"
     "PLCOUT=3\r\nMODEMOUT=30\r\nRTSCTL=0\r\n"
     "[INTERVAL]\r\nRETRY=1\r\nRETRYTIME=1\r\n";
 

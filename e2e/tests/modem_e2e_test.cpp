@@ -34,10 +34,12 @@ namespace {
 using namespace plclink;
 
 // "E2E" dials DIALNO of COM1's modem at its start. The modem answers in
-// words; its escape needs a fifth of a second of quiet around it.
+// words; its escape needs half a second of quiet around it (well above the
+// manager's pause between the escape characters, even when a loaded machine
+// stretches it).
 const char* const kModemSettings =
     "[SOFTNAME]\r\nE2E=501\r\n"
-    "[MODEM1]\r\nDIALNO=0123\r\nDIALMODE=1\r\nATINIT=ATE0V1S0=0S12=10\r\nATEND=ATS0=0\r\n"
+    "[MODEM1]\r\nDIALNO=0123\r\nDIALMODE=1\r\nATINIT=ATE0V1S0=0S12=25\r\nATEND=ATS0=0\r\n"
     "PLCOUT=3\r\nMODEMOUT=30\r\nRTSCTL=0\r\n"
     "[INTERVAL]\r\nRETRY=1\r\nRETRYTIME=1\r\n";
 
@@ -128,12 +130,12 @@ TEST_F(ModemEndToEndTest, StartDialsFramesGoOverTheCallAndCloseHangsUp) {
 // tells it not to: the first start takes the answer that follows the
 // echo, in digits as in words, dials, and the call carries frames.
 TEST_F(ModemEndToEndTest, FirstStartTakesTheAnswerAfterTheModemsEcho) {
-  for (const char* init : {"ATE0V0S0=0S12=10", "ATE0V1S0=0S12=10"}) {
+  for (const char* init : {"ATE0V0S0=0S12=25", "ATE0V1S0=0S12=25"}) {
     SCOPED_TRACE(init);
     plcsim::Simulator sim{modem_on_pty()};
     ASSERT_TRUE(sim.start().ok());
     std::string settings = kModemSettings;
-    settings.replace(settings.find("ATE0V1S0=0S12=10"), std::strlen(init), init);
+    settings.replace(settings.find("ATE0V1S0=0S12=25"), std::strlen(init), init);
     e2e::install_privately(testsupport::make_temp_dir("install"), settings);
     e2e::point_com_port(1, sim.pty_path());
 

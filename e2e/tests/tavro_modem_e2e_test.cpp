@@ -41,7 +41,7 @@ constexpr std::int16_t kAskedEvent = 0x12;
 
 // COM1's modem answers in words; its escape needs quiet around it.
 const char* const kModemSettings =
-    "[MODEM1]\r\nDIALNO=\r\nDIALMODE=1\r\nATINIT=ATE0V1S0=0S12=10\r\nATEND=ATS0=0\r\n"
+    "[MODEM1]\r\nDIALNO=\r\nDIALMODE=1\r\nATINIT=ATE0V1S0=0S12=25\r\nATEND=ATS0=0\r\n"
     "PLCOUT=3\r\nMODEMOUT=30\r\nRTSCTL=0\r\n"
     "[INTERVAL]\r\nRETRY=1\r\nRETRYTIME=1\r\n";
 
@@ -163,7 +163,7 @@ class TavroModemCallTest : public TavroModemTest {
   // The modem was set up beforehand to take a call at the first ring (the
   // program sets it up only when it dials).
   void prepare_simulator(plcsim::Simulator& sim) override {
-    sim.modem().from_line("ATE0V1S0=1S12=10\r", 0);
+    sim.modem().from_line("ATE0V1S0=1S12=25\r", 0);
     sim.modem().take_output();
   }
   void prepare_work() override {

@@ -37,10 +37,12 @@ namespace {
 constexpr int kToolNumberOfLanguage = 10;
 
 constexpr const char* kModemSettings = "[SOFTNAME]\nQORMODEM=501\n[MODEM1]\nDIALMODE=1\n";
-// COM1's modem as the simulator's answers it: in words, an escape with a
-// fifth of a second of quiet around it, no RTS on a pseudo-terminal.
+// COM1's modem as the simulator's answers it: in words, an escape with no
+// guard time (the row looks at the windows: a loaded machine that stretched
+// the manager's pause between the escape characters past a guard time would
+// leave the call up and the hang-up refused), no RTS on a pseudo-terminal.
 constexpr const char* kModemLineSettings =
-    "[SOFTNAME]\nQORMODEM=501\n[MODEM1]\nDIALMODE=1\nATINIT=ATE0V1S0=0S12=10\nATEND=ATS0=0\n"
+    "[SOFTNAME]\nQORMODEM=501\n[MODEM1]\nDIALMODE=1\nATINIT=ATE0V1S0=0S12=0\nATEND=ATS0=0\n"
     "PLCOUT=3\nMODEMOUT=30\nRTSCTL=0\n[INTERVAL]\nRETRY=1\nRETRYTIME=1\n";
 
 // The modem programs' timers, with those of the windows that end by
