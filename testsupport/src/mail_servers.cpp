@@ -459,4 +459,8 @@ int Pop3Server::refused_logins() const {
   return count_of(text, "Password mismatch") + count_of(text, "unknown user");
 }
 
+bool Pop3Server::wait_for_logins(int accepted, int refused, std::uint32_t timeout_ms) const {
+  return eventually([&] { return accepted_logins() >= accepted && refused_logins() >= refused; }, timeout_ms);
+}
+
 }  // namespace testsupport

@@ -116,6 +116,10 @@ class Pop3Server {
   // The logins the server accepted and refused so far, from its log.
   int accepted_logins() const;
   int refused_logins() const;
+  // The server's log process writes a login's line a moment after the client
+  // has had its answer: waits until the log shows at least `accepted`
+  // accepted and `refused` refused logins (false if it does not in time).
+  bool wait_for_logins(int accepted, int refused, std::uint32_t timeout_ms = 30000) const;
   std::string log() const;
 
  private:

@@ -566,7 +566,9 @@ TEST(SendPass, PopBeforeSmtp) {
     EXPECT_EQ(rig.pass.SendQueuedMail(mailsender::kQueueFolder), !c.sent) << c.what << world.error_log();
     EXPECT_EQ(smtp->messages().size(), c.sent ? 2u : 0u) << c.what;
     EXPECT_EQ(MailWorld::files_in(world.queue).size(), c.sent ? 0u : 2u) << c.what;
-    EXPECT_EQ(pop3->accepted_logins(), c.pop_before_smtp && c.sent ? 1 : 0) << c.what << pop3->log();
+    const int accepted = c.pop_before_smtp && c.sent ? 1 : 0;
+    EXPECT_TRUE(pop3->wait_for_logins(accepted, c.sent ? 0 : 1)) << c.what << pop3->log();
+    EXPECT_EQ(pop3->accepted_logins(), accepted) << c.what << pop3->log();
     if (!c.sent) {
       EXPECT_GE(pop3->refused_logins(), 1) << pop3->log();
       const std::string log = world.error_log();

@@ -90,6 +90,7 @@ TEST(ReceiveServer, TakesTheCommandMailOverEachKindOfConnection) {
     EXPECT_EQ(count_of(world.error_log(), "not a permitted sender; sender stranger@else.example"), 1);
     EXPECT_EQ(world.error_log().find(server->account().password), std::string::npos);
     // One login for the whole pass, over TLS where the server offers it.
+    EXPECT_TRUE(server->wait_for_logins(1, 0)) << server->log();
     EXPECT_EQ(server->accepted_logins(), 1);
     const bool tls = server->log().find("TLS") != std::string::npos;
     EXPECT_EQ(tls, kind != Kind::plain) << server->log();
@@ -179,6 +180,7 @@ TEST(ReceiveServer, TheMainProgramsMailManagerReceivesAndSendsInOneRun) {
   EXPECT_TRUE(testsupport::eventually([&] { return pop3->messages().empty(); }, kLongWait));
   mailsender.terminate();
   EXPECT_EQ(mailsender.wait(kLongWait), 0);
+  EXPECT_TRUE(pop3->wait_for_logins(1, 0)) << pop3->log();
   EXPECT_EQ(pop3->accepted_logins(), 1);
 }
 
@@ -196,6 +198,7 @@ TEST(ReceiveServer, AnEmptyMailboxStillRunsTheSendPass) {
   EXPECT_FALSE(runs.ReceiveMail()) << world.error_log();
   EXPECT_EQ(smtp->messages().size(), 1u);
   EXPECT_TRUE(mrv_names(world.queue / "Receive").empty());
+  EXPECT_TRUE(pop3->wait_for_logins(1, 0)) << pop3->log();
   EXPECT_EQ(pop3->accepted_logins(), 1);
 }
 
