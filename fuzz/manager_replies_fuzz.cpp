@@ -1,8 +1,10 @@
 // What the manager reads from a line: the byte stream is cut into replies
 // (text frames, plain and ESC-protected texts, modem answers, binary
 // blocks), each reply judged against the frame written as the text
-// exchange does, Ethernet replies taken out of their headers, and modem
-// and PHS answers read (past the modem's echo of a command).
+// exchange does and counted as an answer the line owed (and tried as the
+// answer to the frame that settles its station), Ethernet replies taken
+// out of their headers, and modem and PHS answers read (past the modem's
+// echo of a command).
 #include <cstdlib>
 #include <iterator>
 
@@ -11,6 +13,7 @@
 #include "fuzz_input.h"
 #include "line_exchange.h"
 #include "modem_replies.h"
+#include "owed_answers.h"
 #include "reply_collector.h"
 #include "requests/phs_answer.h"
 
@@ -36,6 +39,9 @@ void exchange(fuzz::Input& in) {
   const std::size_t chunk = 1 + in.byte();
   const std::string written = framed_text(in.text(), WriteMode::frame);
   std::string_view stream = in.rest();
+  OwedAnswers owed;
+  owed.written(written);
+  (void)answer_shape(written);
 
   ReplyCollector collector(options.mode, options.capacity, options.answer_mode);
   std::string unread;
@@ -55,8 +61,15 @@ void exchange(fuzz::Input& in) {
     if (collector.reply().size() > options.capacity + 4) std::abort();
     if (state == ReplyCollector::State::done) {
       (void)judge_reply(collector.reply(), collector.has_nul(), written, options);
+      (void)reply_echoes_command(collector.reply(), written);
       (void)plc_error_code(collector.reply());
       (void)addressed_to_all(collector.reply());
+      const std::string station(answering_station(collector.reply()));
+      if (const auto settle = settle_frame(station, owed.owed_shapes(station))) {
+        (void)answers_settle(collector.reply(), station, *settle);
+      }
+      (void)answer_shape(collector.reply());
+      owed.heard(collector.reply());
     }
     unread = piece.substr(used);
     collector.clear();

@@ -176,6 +176,19 @@ class CCommPort {
   int ExecUsbText(const plclink::RequestRecord& request);
   void StoreReply(int task, std::string_view reply);
   ResendPolicy SerialResends() const;
+  // How long a frame waits for its reply in all, its re-sends' waits
+  // included.
+  std::uint32_t SerialReplyWaitMs() const;
+  // Before a command frame whose reply is read: a station that still owes
+  // answers is settled first (owed_answers.h), waiting at most `wait_ms`
+  // for the settle frame's answer. 0 when the station owes nothing (any
+  // more); otherwise the frame must not be sent, and the result is the
+  // request's.
+  int SettleStation(LineExchange& exchange, std::string_view frame, std::uint32_t wait_ms,
+                    const ReadOptions& base);
+  // Which replies may answer a frame sent for one try: the command's own
+  // echo, and no answer that another station still owes.
+  bool OneTryAnswers(std::string_view reply, std::string_view written) const;
   int InitialiseModem();
   // Reads the modem's answer to `command`, just written, into `answer`:
   // past the modem's echo of it, which comes first until the modem is told
@@ -259,6 +272,8 @@ class CCommPort {
   std::unique_ptr<Line> line_;  // none for a port kind that sends nothing
   bool port_open_ = false;
   int last_station_ = -1;
+  // The answers the stations on a serial, modem or USB line still owe.
+  OwedAnswers owed_;
   bool modem_connected_ = false;         // a modem call is up: frames may go
   int modem_task_ = 0;                   // the task that owns it
   bool modem_answered_ = false;          // set up by a status request

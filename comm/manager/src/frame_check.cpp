@@ -16,6 +16,7 @@ constexpr std::size_t kMarkAt = 3;  // "$" or "!" in a reply, "#" in a command f
 constexpr std::size_t kCommandAt = 4;
 constexpr std::size_t kCommandSize = 2;
 constexpr std::string_view kExtendedCommand = "EX";
+constexpr std::string_view kRepeatRequest = "RQ";
 
 // The `size` characters at `at`, or nothing when the text is shorter.
 std::string_view field(std::string_view text, std::size_t at, std::size_t size) {
@@ -82,21 +83,42 @@ int test_raw_check_code(std::string_view reply) {
   return test_code_at_end(reply);
 }
 
+namespace {
+
+bool echoes_command(std::string_view reply, std::string_view written, std::size_t extended_echo) {
+  const std::size_t size =
+      field(reply, kCommandAt, kCommandSize) == kExtendedCommand ? extended_echo : kCommandSize;
+  return same_field(reply, written, kCommandAt, size);
+}
+
+}  // namespace
+
 bool reply_answers(std::string_view reply, std::string_view written, std::size_t extended_echo) {
   if (reply.size() <= kMarkAt) return true;
   switch (reply[kMarkAt]) {
     case '!':
       return same_field(reply, written, kStationAt, kStationSize);
-    case '$': {
-      if (!same_field(reply, written, kStationAt, kStationSize)) return false;
-      const std::size_t size = field(reply, kCommandAt, kCommandSize) == kExtendedCommand
-                                   ? extended_echo
-                                   : kCommandSize;
-      return same_field(reply, written, kCommandAt, size);
-    }
+    case '$':
+      return same_field(reply, written, kStationAt, kStationSize) &&
+             echoes_command(reply, written, extended_echo);
     default:
       return true;
   }
+}
+
+bool is_command_frame(std::string_view frame) {
+  return frame.size() > kMarkAt && frame[kMarkAt] == '#';
+}
+
+bool asks_answer_again(std::string_view frame) {
+  return is_command_frame(frame) && field(frame, kCommandAt, kCommandSize) == kRepeatRequest;
+}
+
+bool reply_echoes_command(std::string_view reply, std::string_view written,
+                          std::size_t extended_echo) {
+  if (reply.size() <= kMarkAt || reply[kMarkAt] != '$') return true;
+  if (!is_command_frame(written) || asks_answer_again(written)) return true;
+  return echoes_command(reply, written, extended_echo);
 }
 
 int plc_error_code(std::string_view code) {

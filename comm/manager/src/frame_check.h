@@ -58,6 +58,21 @@ inline constexpr std::size_t kEthernetExtendedEcho = 8;
 bool reply_answers(std::string_view reply, std::string_view written,
                    std::size_t extended_echo = kSerialExtendedEcho);
 
+// Whether a reply that passed its check may answer `written`, a frame sent
+// for one try: its station is not compared, but a success reply to a
+// command must echo that command. The parts of a long answer, the
+// acknowledgements of continued frames and the answer repeated on request
+// ("#RQ") echo no command of their own frame and are taken as they come.
+bool reply_echoes_command(std::string_view reply, std::string_view written,
+                          std::size_t extended_echo = kSerialExtendedEcho);
+
+// True for a frame that carries a command ("#" after the station), as
+// opposed to the request for the next part of an answer or a frame that
+// continues a command's data.
+bool is_command_frame(std::string_view frame);
+// True for the request that asks the PLC for its last answer again.
+bool asks_answer_again(std::string_view frame);
+
 // The PLC's error code of two characters as the callers' library reads it:
 // decimal up to the first non-digit when the first is a digit, else
 // hexadecimal up to the first non-hexadecimal character ("41" 41, "4A" 4,

@@ -47,7 +47,8 @@ class Line {
   // `buffer` (0 when none came in time), or a negative result code
   // (-10010 when reading failed).
   virtual int receive(std::span<std::byte> buffer, std::uint32_t timeout_ms) = 0;
-  // Drops what was received and not read yet, and what was not sent yet.
+  // Drops what was received and not read yet. What was written is left
+  // to reach the other end.
   virtual void flush() = 0;
   // What has arrived and not been received yet, taken in without waiting
   // and kept for the next receive (a flush drops it): a watch of the line

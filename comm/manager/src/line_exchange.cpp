@@ -25,8 +25,8 @@ LineTime real_line_time() {
 }
 
 LineExchange::LineExchange(Line& line, CommLog& log, int task, const LineTime& time,
-                           const ResendPolicy& resends)
-    : line_(line), log_(log), task_(task), time_(time), resend_policy_(resends) {}
+                           const ResendPolicy& resends, OwedAnswers* owed)
+    : line_(line), log_(log), task_(task), time_(time), resend_policy_(resends), owed_(owed) {}
 
 int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes) {
   last_written_ = framed_text(text, mode);
@@ -40,6 +40,8 @@ int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes
   }
   log_.write(task_, static_cast<std::uint16_t>(kLogSent | (log_as_bytes ? kLogBinaryWhole : 0)),
              last_written_);
+  // The station answers it whether or not its answer is read.
+  if (owed_ != nullptr) owed_->written(last_written_);
   return kOk;
 }
 
@@ -110,11 +112,23 @@ ReplyVerdict judge_reply(std::string_view reply, bool has_nul, std::string_view 
   ReplyVerdict verdict;
   if (!options.check_code) return verdict;
   verdict.result = test_check_code(reply, has_nul);
+  if (verdict.result != kOk) return verdict;
   // An answer to an earlier frame, or another station's, does not end the
   // exchange: wait on for this frame's reply.
-  verdict.passed_over = verdict.result == kOk && options.compare &&
-                        !reply_answers(reply, written, options.extended_echo);
+  if (options.answers) {
+    verdict.passed_over = !options.answers(reply, written);
+  } else {
+    verdict.passed_over = options.compare && !reply_answers(reply, written, options.extended_echo);
+  }
   return verdict;
+}
+
+void LineExchange::count_answer(const ReadOptions& options, std::string_view reply) {
+  // Only a PLC's text replies are answers to its frames; a spoilt or cut
+  // one is an answer all the same.
+  const bool text = options.mode == ReadMode::text || options.mode == ReadMode::plain ||
+                    options.mode == ReadMode::esc_text;
+  if (owed_ != nullptr && text && !reply.empty()) owed_->heard(reply);
 }
 
 int LineExchange::read(const ReadOptions& options, std::string& reply) {
@@ -142,8 +156,12 @@ int LineExchange::read(const ReadOptions& options, std::string& reply) {
       const ReplyVerdict verdict =
           judge_reply(collector.reply(), collector.has_nul(), last_written_, options);
       result = verdict.result;
-      if (verdict.passed_over) continue;
+      if (verdict.passed_over) {
+        count_answer(options, collector.reply());
+        continue;
+      }
     }
+    count_answer(options, collector.reply());
     const bool resend = options.check_code && options.compare && result != kOk &&
                         result != kErrReadFailed && resends_ < resend_policy_.count;
     if (!resend) break;

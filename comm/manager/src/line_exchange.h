@@ -15,6 +15,7 @@
 #include "comm_log.h"
 #include "frame_check.h"
 #include "line.h"
+#include "owed_answers.h"
 #include "reply_collector.h"
 
 namespace commmanager {
@@ -49,6 +50,10 @@ struct ReadOptions {
   // spoilt.
   bool check_code = false;
   bool compare = false;
+  // With the check code tested: which replies answer the frame written (as
+  // it went out), in place of `compare`'s station and command comparison;
+  // the others are passed over. `compare` still decides the re-sends.
+  std::function<bool(std::string_view reply, std::string_view written)> answers;
   // Wait at most 100 ms in all instead of `timeout_ms`.
   bool non_blocking = false;
   bool answer_mode = false;
@@ -65,7 +70,7 @@ struct ReadOptions {
 // What a read makes of one reply collected for the frame `written` (as it
 // went out): its result (0, or -10013 when the check code is wrong, when
 // the read tests it) and whether it is passed over as the answer to
-// another frame.
+// another frame (`answers`, else with `compare` the station and command).
 struct ReplyVerdict {
   int result = 0;
   bool passed_over = false;
@@ -82,8 +87,10 @@ struct ResendPolicy {
 
 class LineExchange {
  public:
+  // `owed`: where the frames written and the replies heard are counted (the
+  // lines whose replies are told apart by their text); none on the others.
   LineExchange(Line& line, CommLog& log, int task, const LineTime& time,
-               const ResendPolicy& resends);
+               const ResendPolicy& resends, OwedAnswers* owed = nullptr);
 
   // Writes `text` framed by `mode` after dropping what is still unread on
   // the line; 0, -10020, or -10021 when the line took too long. It is
@@ -109,6 +116,8 @@ class LineExchange {
  private:
   int collect(const ReadOptions& options, ReplyCollector& collector, std::uint32_t wait_ms,
               std::uint32_t read_start, std::uint32_t whole_ms);
+  // Counts a reply collected as an answer of the station it names.
+  void count_answer(const ReadOptions& options, std::string_view reply);
   // Whether the chunk, with what came just before it, says the call ended.
   bool hears_call_lost(const ReadOptions& options, std::string_view chunk);
 
@@ -117,6 +126,7 @@ class LineExchange {
   int task_;
   const LineTime& time_;
   ResendPolicy resend_policy_;
+  OwedAnswers* owed_;
   std::string last_written_;
   std::string unread_;  // bytes after a reply that was passed over
   std::string heard_;   // the last bytes from the line, for words split between chunks

@@ -101,11 +101,9 @@ int SerialLine::close() {
 }
 
 int SerialLine::send(std::span<const std::byte> bytes) {
-  // The frame must have left the port before the call returns: the next
-  // frame's purge of the transmit buffer would otherwise cut it (a frame to
-  // station FF is followed by the next one without waiting for a reply).
-  // A line held off by its flow control is still there; any other failure
-  // means the device has gone.
+  // The frame has left the port when the call returns, as a synchronous
+  // write has. A line held off by its flow control is still there; any
+  // other failure means the device has gone.
   if (auto written = port_.write(bytes, kWriteTimeoutMs); !written) {
     if (written.error().code != ETIMEDOUT) failed_ = true;
     return kErrWriteFailed;
@@ -132,7 +130,11 @@ int SerialLine::receive(std::span<std::byte> buffer, std::uint32_t timeout_ms) {
 void SerialLine::flush() {
   kept_.clear();
   if (!port_.is_open()) return;
-  (void)port_.flush();
+  // Only what came in: what was written must still reach the line. A frame
+  // to every station is followed by the next one without a reply between
+  // them, and on a pseudo-terminal (or a network serial port) the written
+  // bytes wait for the other end to take them however long that is.
+  (void)port_.flush_input();
 }
 
 std::string_view SerialLine::pending() {

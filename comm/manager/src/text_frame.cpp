@@ -5,12 +5,14 @@
 // act on it.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "comm_port.h"
 #include "frame_check.h"
 #include "line_exchange.h"
+#include "owed_answers.h"
 #include "platform/sync.h"
 #include "plclink/blocks_api.h"
 #include "plclink/codes.h"
@@ -75,6 +77,56 @@ void CCommPort::StoreReply(int task, std::string_view reply) {
   QorInterSetData(task, static_cast<std::int32_t>(stored.size()), stored.data());
 }
 
+std::uint32_t CCommPort::SerialReplyWaitMs() const {
+  const ResendPolicy resends = SerialResends();
+  const std::uint64_t timeout = seconds_to_ms(port_.timeout);
+  const std::uint64_t whole =
+      timeout + std::uint64_t{static_cast<std::uint32_t>(resends.count)} *
+                    resends.wait_ms.value_or(static_cast<std::uint32_t>(timeout));
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(whole, platform::kInfinite - 1));
+}
+
+int CCommPort::SettleStation(LineExchange& exchange, std::string_view frame,
+                             std::uint32_t wait_ms, const ReadOptions& base) {
+  // The request for the next part of an answer, a frame that continues a
+  // command, and the request to repeat the last answer belong to the
+  // exchange under way at the PLC, which a frame of another command would
+  // end.
+  if (!is_command_frame(frame) || asks_answer_again(frame)) return kOk;
+  const std::string station(answering_station(frame));
+  if (station.empty() || !owed_.owes(station)) return kOk;
+  const std::optional<SettleFrame> settle = settle_frame(station, owed_.owed_shapes(station));
+  if (!settle) {
+    // A station that has left every settle frame unanswered in turn: what
+    // it owed is given up, and this request fails rather than take an
+    // answer that cannot be told apart.
+    owed_.settled(station);
+    return kErrNoReply;
+  }
+  if (const int written = exchange.write(settle->text, WriteMode::frame); written != kOk) {
+    return written;
+  }
+  ReadOptions options = base;
+  options.mode = ReadMode::text;
+  options.check_code = true;
+  options.compare = false;
+  options.non_blocking = false;
+  options.timeout_ms = wait_ms;
+  options.answers = [&](std::string_view reply, std::string_view) {
+    return answers_settle(reply, station, *settle);
+  };
+  std::string reply;
+  const int read = exchange.read(options, reply);
+  if (read == kOk) owed_.settled(station);
+  return read;
+}
+
+bool CCommPort::OneTryAnswers(std::string_view reply, std::string_view written) const {
+  const std::string_view from = answering_station(reply);
+  if (from != answering_station(written) && owed_.owes(from)) return false;
+  return reply_echoes_command(reply, written);
+}
+
 int CCommPort::ExecText(const RequestRecord& request) {
   if (port_.port_kind == kPortUnused) return kOk;  // nothing is sent on this port kind
   if (ReopenAsked(request)) return ExecReopened(request);
@@ -95,7 +147,19 @@ int CCommPort::ExecText(const RequestRecord& request) {
   options.timeout_ms = seconds_to_ms(port_.timeout);
   WatchCall(options);
 
-  LineExchange exchange(*line_, log_, task, time_, SerialResends());
+  LineExchange exchange(*line_, log_, task, time_, SerialResends(), &owed_);
+  if (expects_reply(request)) {
+    if (const int settled = SettleStation(exchange, text, SerialReplyWaitMs(), options);
+        settled != kOk) {
+      if (exchange.call_lost()) LoseCall();
+      return settled;
+    }
+  }
+  if (one_try) {
+    options.answers = [this](std::string_view reply, std::string_view written) {
+      return OneTryAnswers(reply, written);
+    };
+  }
   const int tries = one_try ? 1 : kTries;
   int result = kOk;
   for (int attempt = 1; attempt <= tries; ++attempt) {
@@ -135,10 +199,19 @@ int CCommPort::ExecUsbText(const RequestRecord& request) {
   options.mode = ReadMode::text;
   options.check_code = true;
   options.timeout_ms = seconds_to_ms(port_.timeout);
+  if (expects_reply(request)) {
+    line_->set_write_timeout(options.timeout_ms);
+    LineExchange exchange(*line_, log_, task, time_, ResendPolicy{}, &owed_);
+    if (const int settled =
+            SettleStation(exchange, frame_text(request), options.timeout_ms, options);
+        settled != kOk) {
+      return settled;
+    }
+  }
   int result = kOk;
   for (int attempt = 1; attempt <= tries; ++attempt) {
     line_->set_write_timeout(options.timeout_ms);
-    LineExchange exchange(*line_, log_, task, time_, ResendPolicy{});
+    LineExchange exchange(*line_, log_, task, time_, ResendPolicy{}, &owed_);
     result = exchange.write(frame_text(request), WriteMode::frame);
     if (result == kOk && !expects_reply(request)) return kOk;
     if (result == kOk) {
@@ -165,7 +238,7 @@ int CCommPort::ExecReopened(const RequestRecord& request) {
   if ((request.flags & kRequestFlag4) != 0) return kOk;  // only the re-open was asked for
 
   const int task = request.task_number;
-  LineExchange exchange(*line_, log_, task, time_, SerialResends());
+  LineExchange exchange(*line_, log_, task, time_, SerialResends(), &owed_);
   int result = exchange.write(frame_text(request), WriteMode::frame);
   if (result != kOk || !expects_reply(request)) return result;
   ReadOptions options;

@@ -179,10 +179,9 @@ TEST_F(PortTest, TextFrameGoesOutWithItsEndAndTheReplyIsStored) {
 TEST_F(PortTest, ReplyErrorsReachTheCaller) {
   OpenRecord record = open_record(1, kPortSerial);
   record.timeout = 1;
-  ASSERT_EQ(port_->Dispatch(REQ_OPEN, bytes_of(record)), 0);
   // Each reply comes back for every frame written: the frame is written
   // again within the read (3 re-sends), and a spoilt or cut reply gets two
-  // more tries of its own after a pause.
+  // more tries of its own after a pause. Each case starts on a quiet line.
   struct Case {
     const char* what;
     std::string reply;
@@ -196,6 +195,8 @@ TEST_F(PortTest, ReplyErrorsReachTheCaller) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    new_port();
+    ASSERT_EQ(port_->Dispatch(REQ_OPEN, bytes_of(record)), 0);
     line_->sent.clear();
     line_->pending.clear();
     line_->answer = [&](const std::string&) { return c.reply; };

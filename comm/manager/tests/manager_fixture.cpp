@@ -73,6 +73,11 @@ void PortTest::TearDown() {
   QorMgrMemoryFreeforAPI(kCom1);
 }
 
+void PortTest::new_port() {
+  port_ = std::make_unique<commmanager::CCommPort>(kCom1, timing_, lines_);
+  use_virtual_time(*port_);
+}
+
 void PortTest::use_virtual_time(commmanager::CCommPort& port) {
   port.set_sleeper([this](std::uint32_t ms) {
     pauses_.push_back(ms);

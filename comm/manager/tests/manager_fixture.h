@@ -31,6 +31,11 @@ using plclink::RequestRecord;
 
 inline constexpr int kCom1 = 69;  // the manager of COM1
 
+// Station 01's answer to the status read that settles its line after a
+// frame it left unanswered.
+inline constexpr const char* kSettleAnswer = "%01$RT**\r";
+inline constexpr const char* kSettleFrame = "%01#RT01\r";
+
 // A fresh install folder (where the settings file is looked for), named
 // for this process and the programs it starts.
 std::filesystem::path private_install_dir();
@@ -55,6 +60,9 @@ class PortTest : public ::testing::Test {
   // Pauses are recorded and move the line clock on, as receives that
   // find nothing do.
   void use_virtual_time(commmanager::CCommPort& port);
+  // A port as SetUp makes it, with no client and nothing owed on its line:
+  // for the cases of a table that each start on a quiet line.
+  void new_port();
   int open(int task, int port_kind = plclink::kPortSerial);
   int request(std::uint32_t kind, const RequestRecord& record) {
     return port_->Dispatch(kind, bytes_of(record));

@@ -149,4 +149,44 @@ TEST_F(SerialLineTest, MovesBytesBothWays) {
   EXPECT_EQ(serial.receive(one, 1000), kErrReadFailed) << "the other end has gone";
 }
 
+// The purge before each frame drops what came in and was not read, never
+// what was written: a frame to every station is followed by the next one
+// without a reply between them, and the other end of a pseudo-terminal
+// takes the bytes whenever it gets to them. Its reader is held back here
+// until every frame has been written and purged after.
+TEST_F(SerialLineTest, ThePurgeBeforeAFrameDropsStaleInputButNoFrameWritten) {
+  SerialLine serial = line();
+  ASSERT_EQ(serial.open(line_record(3, 8, 1, 1)), 0);
+  const std::string frame = "%FF#WCSR0000122\r";
+  constexpr int kFrames = 200;
+  for (int i = 0; i < kFrames; ++i) {
+    ASSERT_EQ(serial.send(bytes(frame)), 0);
+    serial.flush();
+  }
+  std::string arrived;
+  std::byte buffer[4096];
+  while (arrived.size() < frame.size() * kFrames) {
+    auto read = pty_.read(buffer, 5000);
+    ASSERT_TRUE(read);
+    if (read->bytes == 0) break;
+    arrived.append(reinterpret_cast<const char*>(buffer), read->bytes);
+  }
+  EXPECT_EQ(arrived.size(), frame.size() * kFrames) << "every frame reached the other end";
+
+  // What the other end sent before the purge is gone; what it sends after
+  // comes through.
+  ASSERT_TRUE(pty_.write("%01$RC0**\r"));
+  ASSERT_TRUE(testsupport::eventually([&] { return serial.pending().size() >= 10; }));
+  serial.flush();
+  EXPECT_EQ(receive_text(serial, 20), "");
+  ASSERT_TRUE(pty_.write("%01$RC1**\r"));
+  std::string reply;
+  while (reply.size() < 10) {
+    const std::string got = receive_text(serial);
+    if (got.empty()) break;
+    reply += got;
+  }
+  EXPECT_EQ(reply, "%01$RC1**\r");
+}
+
 }  // namespace

@@ -27,7 +27,8 @@ void answer_in_turn(FakeLineState& line, std::vector<std::string> answers) {
 }
 
 TEST_F(PortTest, SpoiltOrStrayRepliesAreTriedAgain) {
-  ASSERT_EQ(open(1), 0);  // port time-out 3 s; 3 re-sends within a read
+  // Port time-out 3 s; 3 re-sends within a read. Each case starts on a
+  // quiet line.
   struct Case {
     const char* what;
     std::vector<std::string> answers;
@@ -54,6 +55,8 @@ TEST_F(PortTest, SpoiltOrStrayRepliesAreTriedAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    new_port();
+    ASSERT_EQ(open(1), 0);
     line_->sent.clear();
     line_->pending.clear();
     pauses_.clear();
@@ -96,7 +99,8 @@ TEST_F(PortTest, ReplyWaitsFollowThePortTimeoutAndTheResendSettings) {
 }
 
 TEST_F(PortTest, ALineThatNeverStopsSendingEndsEachReadAfterItsWholeTime) {
-  ASSERT_EQ(open(1), 0);  // port time-out 3 s, three re-sends waiting 1 s each
+  // Port time-out 3 s, three re-sends waiting 1 s each; each case starts on
+  // a quiet line.
   const std::string slow_reply = "%01$RC" + std::string(1990, '1') + "**\r";
   struct Case {
     const char* what;
@@ -120,6 +124,8 @@ TEST_F(PortTest, ALineThatNeverStopsSendingEndsEachReadAfterItsWholeTime) {
                                 3 * commmanager::whole_read_ms(1000, commmanager::kReplyLimit);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    new_port();
+    ASSERT_EQ(open(1), 0);
     line_->sent.clear();
     line_->pending.clear();
     line_->drip = c.drip;
@@ -137,16 +143,163 @@ TEST_F(PortTest, ALineThatNeverStopsSendingEndsEachReadAfterItsWholeTime) {
   line_->drip.clear();
 }
 
-TEST_F(PortTest, OneTryTakesAnyStationsReply) {
-  ASSERT_EQ(open(1), 0);
-  RequestRecord once = text_request(1, kRead);
-  once.flags = kRequestOneTry;
-  answer_in_turn(*line_, {"%02$RD**\r"});
-  EXPECT_EQ(request(REQ_TEXT, once), 0);
-  EXPECT_EQ(reply_text(1), "$RD**\r");
-  answer_in_turn(*line_, {"%01$RC121\r"});
-  EXPECT_EQ(request(REQ_TEXT, once), kErrCheckCode) << "and no re-send or second try";
-  EXPECT_EQ(line_->sent.size(), 2u);
+// A PLC answers its frames in order, each at most once, but may answer
+// long after the manager has stopped waiting. An answer still owed by a
+// frame that timed out or was written again must never pass for a later
+// frame's: before the next command frame to that station, the manager
+// sends a short frame whose answer none of the owed ones can pass for, and
+// passes over everything until that answer has come.
+TEST_F(PortTest, AnAnswerStillOwedNeverPassesForALaterFrames) {
+  const std::string read_a = "%01#RDD0010000101";  // DT100..DT101
+  const std::string read_b = "%01#RDD0011000111";  // DT110..DT111, the same length
+  const std::string sent_a = read_a + "54\r";
+  const std::string sent_b = read_b + "54\r";
+  const std::string answer_a = "%01$RD11112222**\r";
+  const std::string answer_b = "%01$RD33334444**\r";
+  const std::string settle_word = "%01#RDD000000000055\r";
+  struct Step {
+    std::string frame;
+    int expected;
+    std::string stored;  // checked when not empty
+    int station = 1;
+    std::uint16_t flags = 0;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    // What comes back after each frame sent, in turn (nothing beyond).
+    std::vector<std::string> replies;
+    std::vector<std::string> sent;
+  };
+  const std::string four_a = answer_a + answer_a + answer_a + answer_a;
+  const Case cases[] = {
+      {"answered in time: nothing more is sent",
+       {{read_a, 0, "$RD11112222**\r"}, {read_b, 0, "$RD33334444**\r"}},
+       {answer_a, answer_b},
+       {sent_a, sent_b}},
+      {"a read that timed out, then one of the same length",
+       {{read_a, kErrNoReply, ""}, {read_b, 0, "$RD33334444**\r"}},
+       {"", "", "", "", four_a + kSettleAnswer, answer_b},
+       {sent_a, sent_a, sent_a, sent_a, kSettleFrame, sent_b}},
+      {"the answer to a frame written again",
+       {{read_a, 0, "$RD11112222**\r"}, {read_b, 0, "$RD33334444**\r"}},
+       {"", answer_a, answer_a + kSettleAnswer, answer_b},
+       {sent_a, sent_a, kSettleFrame, sent_b}},
+      {"a status read owed: the settle frame reads a word",
+       {{"%01#RT", kErrNoReply, ""}, {read_b, 0, "$RD33334444**\r"}},
+       {"", "", "", "", "%01$RT**\r%01$RT**\r%01$RT**\r%01$RT**\r%01$RD0000**\r", answer_b},
+       {kSettleFrame, kSettleFrame, kSettleFrame, kSettleFrame, settle_word, sent_b}},
+      {"the settle frame unanswered: the frame is not sent",
+       {{read_a, kErrNoReply, ""}, {read_b, kErrNoReply, ""}},
+       {},
+       {sent_a, sent_a, sent_a, sent_a, kSettleFrame}},
+      {"the next settle frame is one the unanswered one cannot pass for",
+       {{read_a, kErrNoReply, ""}, {read_b, kErrNoReply, ""}, {read_b, 0, "$RD33334444**\r"}},
+       {"", "", "", "", "", std::string(kSettleAnswer) + four_a + "%01$RD0000**\r", answer_b},
+       {sent_a, sent_a, sent_a, sent_a, kSettleFrame, settle_word, sent_b}},
+      {"another station's late answers are passed over",
+       {{"%02#RDD0010000101", kErrNoReply, "", 2}, {read_b, 0, "$RD33334444**\r"}},
+       {"", "", "", "", "%02$RD11112222**\r" + answer_b},
+       {"%02#RDD001000010157\r", "%02#RDD001000010157\r", "%02#RDD001000010157\r",
+        "%02#RDD001000010157\r", sent_b}},
+      // The next part of an answer and the repeated answer belong to the
+      // exchange under way at the PLC, which another command would end.
+      {"no settle frame before the next part of an answer",
+       {{read_a, kErrNoReply, ""}, {"%01&", 0, ""}},
+       {"", "", "", "", "%01123**&\r"},
+       {sent_a, sent_a, sent_a, sent_a, "%0124&\r"}},
+      {"no settle frame before a repeat request",
+       {{read_a, kErrNoReply, "", 1, kRequestOneTry}, {"%01#RQ", 0, "$RD11112222**\r", 1,
+                                                       kRequestOneTry}},
+       {"", answer_a},
+       {sent_a, "%01#RQ04\r"}},
+      {"a frame to every station is answered by none",
+       {{"%FF#WDD0010000100" + std::string(8, '0'), 0, "", 255}, {read_b, 0, "$RD33334444**\r"}},
+       {"", answer_b},
+       {"%FF#WDD001000010000000000" "51\r", sent_b}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    new_port();
+    ASSERT_EQ(open(1), 0);
+    line_->sent.clear();
+    line_->pending.clear();
+    line_->answer = [&c, n = std::size_t{0}](const std::string&) mutable {
+      return n < c.replies.size() ? c.replies[n++] : std::string();
+    };
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(step.frame);
+      QorInterSetData(1, 1, "");
+      RequestRecord request = text_request(1, step.frame, step.station);
+      request.flags = step.flags;
+      EXPECT_EQ(this->request(REQ_TEXT, request), step.expected);
+      if (!step.stored.empty()) EXPECT_EQ(reply_text(1), step.stored);
+    }
+    EXPECT_EQ(line_->sent, c.sent);
+  }
+}
+
+// The settle frame waits for its answer as long as the frame it goes
+// before would have waited in all, re-sends included, and no longer: a
+// silent station costs no more than it did.
+TEST_F(PortTest, AnUnansweredSettleFrameWaitsNoLongerThanTheFrameWould) {
+  ASSERT_EQ(open(1), 0);  // port time-out 3 s, three re-sends waiting 1 s each
+  line_->answer = [](const std::string&) { return std::string(); };
+  std::uint32_t start = now_;
+  ASSERT_EQ(text(1, kRead), kErrNoReply);
+  const std::uint32_t frame_wait = now_ - start;
+  EXPECT_EQ(frame_wait, 6000u);
+  start = now_;
+  line_->sent.clear();
+  EXPECT_EQ(text(1, kRead), kErrNoReply);
+  EXPECT_EQ(line_->sent, std::vector<std::string>{kSettleFrame});
+  EXPECT_EQ(now_ - start, frame_wait);
+}
+
+// A frame sent for one try takes its command's answer from whichever
+// station gives it, but never another command's answer, nor an answer
+// that another station still owes.
+TEST_F(PortTest, OneTryTakesItsCommandsAnswerFromAnyStationButNoOwedOne) {
+  struct Case {
+    const char* what;
+    std::string frame;
+    std::string replies;
+    int expected;
+    std::string stored;
+    bool station_02_owes = false;
+  };
+  const Case cases[] = {
+      {"its own answer", kRead, "%01$RC1**\r", 0, "$RC1**\r"},
+      {"another station's answer to the command", kRead, "%02$RC1**\r", 0, "$RC1**\r"},
+      {"another command's answer first", kRead, "%01$RD0100**\r%01$RC1**\r", 0, "$RC1**\r"},
+      {"only another command's answer", kRead, "%01$RD0100**\r", kErrNoReply, ""},
+      {"the PLC's refusal", kRead, "%01!61**\r", 0, "!61**\r"},
+      {"a spoilt answer: no second try", kRead, "%01$RC121\r", kErrCheckCode, ""},
+      {"an answer another station owes first", kRead, "%02$RC0**\r%01$RC1**\r", 0, "$RC1**\r",
+       true},
+      // A part of a long answer and an answer repeated on request echo no
+      // command of their own frame.
+      {"the next part of an answer", "%01&", "%0112345678**&\r", 0, "12345678**&\r"},
+      {"the repeated answer", "%01#RQ", "%01$RD0100**\r", 0, "$RD0100**\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    new_port();
+    ASSERT_EQ(open(1), 0);
+    if (c.station_02_owes) {
+      line_->answer = [](const std::string&) { return std::string(); };
+      ASSERT_EQ(text(1, "%02#RCSR0000", 2), kErrNoReply);
+    }
+    line_->sent.clear();
+    line_->pending.clear();
+    QorInterSetData(1, 1, "");
+    answer_in_turn(*line_, {c.replies});
+    RequestRecord once = text_request(1, c.frame);
+    once.flags = kRequestOneTry;
+    EXPECT_EQ(request(REQ_TEXT, once), c.expected);
+    EXPECT_EQ(line_->sent.size(), 1u) << "one try, no re-send";
+    EXPECT_EQ(reply_text(1), c.stored);
+  }
 }
 
 TEST_F(PortTest, FrameToEveryStationIsWrittenOnceThenTheStationsGetTheirPause) {
@@ -216,8 +369,13 @@ TEST_F(PortTest, ReopenRequestsOpenThePortAgainWithTheFirstClientsSettings) {
   EXPECT_EQ(request(REQ_TEXT, reopen), kErrPortKind);
   EXPECT_EQ(text(1, kRead), kErrPortKind);
   line_->open_result = 0;
+  // Station 01 left the frame of the non-blocking read unanswered: its
+  // next command frame settles its line first.
+  line_->sent.clear();
+  line_->replies.push_back(kSettleAnswer);
   line_->replies.push_back(kGood);
   EXPECT_EQ(text(1, kRead), 0);
+  EXPECT_EQ(line_->sent, (std::vector<std::string>{kSettleFrame, "%01#RCSR000017\r"}));
   EXPECT_EQ(reply_text(1), "$RC120\r");
 }
 

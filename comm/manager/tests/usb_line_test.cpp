@@ -64,13 +64,16 @@ TEST_F(UsbTest, FailedTriesCloseAndReopenTheDevice) {
   EXPECT_EQ(usb_->written.size(), 4u);
   EXPECT_EQ(usb_->device_opens, 4);
 
-  // The first try fails, the second is answered.
+  // The first try fails, the second is answered. The station owed the
+  // answers of the four tries before: its line is settled first.
   usb_->written.clear();
-  usb_->replies = {"%01$RC1FF\r", "%01$RC1**\r"};
+  usb_->replies = {kSettleAnswer, "%01$RC1FF\r", "%01$RC1**\r"};
   EXPECT_EQ(text(1, "%01#RCSR0000"), 0);
-  EXPECT_EQ(usb_->written.size(), 2u);
+  ASSERT_EQ(usb_->written.size(), 3u);
+  EXPECT_EQ(usb_->written[0], kSettleFrame);
 
-  // One try only when the request says so.
+  // One try only when the request says so. The spoilt answer of the
+  // first try above was an answer all the same: nothing is owed.
   usb_->written.clear();
   RequestRecord once = text_request(1, "%01#RCSR0000");
   once.flags = kRequestOneTry;
@@ -87,11 +90,14 @@ TEST_F(UsbTest, UnpluggedDeviceEndsTheReadAndTheReopensFail) {
       << "each failed re-open waits and counts as a try";
   EXPECT_GE(usb_->aborts, 1);
 
-  // Plugged in again: the next frame opens the device first.
+  // Plugged in again: the next frame opens the device first, and settles
+  // the line of the station whose answer the unplug cut off.
   usb_->unplug_while_reading = false;
   usb_->status = usbdriver::kDeviceUsable;
-  usb_->replies.push_back("%01$RC1**\r");
+  usb_->written.clear();
+  usb_->replies = {kSettleAnswer, "%01$RC1**\r"};
   EXPECT_EQ(text(1, "%01#RCSR0000"), 0);
+  EXPECT_EQ(usb_->written, (std::vector<std::string>{kSettleFrame, "%01#RCSR000017\r"}));
 }
 
 TEST_F(UsbTest, DeviceProblemsAtOpenAndWrite) {
