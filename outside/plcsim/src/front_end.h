@@ -13,6 +13,7 @@
 
 #include "platform/result.h"
 #include "platform/socket.h"
+#include "plcsim/answer_hold.h"
 #include "plcsim/channel.h"
 #include "plcsim/fault_script.h"
 #include "plcsim/frame_log.h"
@@ -34,6 +35,7 @@ struct FrontEndContext {
   Modem* modem = nullptr;  // the modem in front of the pseudo-terminal, if any
   std::optional<LineTime> line_time;  // the pseudo-terminal keeps a serial line's pace
   Responder* responder = nullptr;     // the pseudo-terminal's scripted peer, when switched on
+  AnswerHold* answer_hold = nullptr;  // the pseudo-terminal's answers, held back by a test
 };
 
 class FrontEnd {

@@ -45,6 +45,8 @@ class PtyFrontEnd : public FrontEnd {
   void stop() override {
     stopping_ = true;
     if (thread_.joinable()) thread_.join();
+    // Held answers would go out through this front end.
+    if (context_.answer_hold != nullptr) context_.answer_hold->drop();
     pty_.close();
   }
 
@@ -165,8 +167,18 @@ class PtyFrontEnd : public FrontEnd {
     // A closed connection has no meaning on a serial line: the frame simply
     // goes unanswered.
     if (outcome.wire.empty()) return;
+    if (context_.answer_hold == nullptr) {
+      send_answer(outcome, pace);
+      return;
+    }
+    context_.answer_hold->answer(
+        [this, outcome = std::move(outcome), pace] { send_answer(outcome, pace); });
+  }
+
+  void send_answer(const Outcome& outcome, const std::optional<LinePace>& pace) {
     // On a paced line the bytes leave one byte time apart anyway, so a
-    // split into pieces changes nothing there.
+    // split into pieces changes nothing there. An answer that was held
+    // past its time goes out at once.
     if (pace) {
       send_paced(outcome.wire, outcome.line_start, pace->byte_time);
       return;

@@ -12,7 +12,7 @@ Simulator::~Simulator() { stop(); }
 platform::Status Simulator::start() {
   if (running()) return {};
   FrontEndContext context{model_,           faults_, log_, next_channel_, baud_, close_requested_,
-                          /*modem=*/nullptr, options_.line_time, &responder_};
+                          /*modem=*/nullptr, options_.line_time, &responder_, &answer_hold_};
   if (options_.modem) {
     if (!options_.pty) return platform::make_error("the modem needs the pseudo-terminal");
     context.modem = &modem_;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "line_client.h"
+#include "plcsim/answer_hold.h"
 #include "plcsim/command_engine.h"
 #include "plcsim/ether_framing.h"
 #include "plcsim/line_time.h"
@@ -206,6 +207,52 @@ TEST(SimulatorPty, FaultsShowOnTheLine) {
   ASSERT_TRUE(sim.faults().add_text("cut=5").ok());
   EXPECT_EQ(client.ask("%01#RT", 300), std::nullopt);
   EXPECT_EQ(client.leftover(), normal.substr(0, 5));
+}
+
+// Held answers: every frame is still heard and run while its answer
+// waits; the release sends the answers in order and the line answers at
+// once again. A frame log listener may hold and release as frames come
+// (on the line's own thread): a held answer then goes out before the one
+// to the frame that brought the release.
+TEST(SimulatorPty, HeldAnswersWaitInOrderForTheRelease) {
+  SimulatorOptions options;
+  options.pty = true;
+  Simulator sim(options);
+  ASSERT_TRUE(sim.start().ok());
+  sim.model().set_word(1, Area::DT, 100, 0x1111);
+  sim.model().set_word(1, Area::DT, 101, 0x2222);
+  LineClient client(open_serial(sim.pty_path()));
+  AnswerHold& hold = sim.answer_hold();
+
+  hold.hold();
+  client.send("%01#RDD0010000100");
+  client.send("%01#WDD0010100101" "3412");
+  client.send("%01#RDD0010100101");
+  ASSERT_TRUE(testsupport::eventually([&] { return hold.waiting() == 3; }));
+  EXPECT_EQ(sim.frame_log().entries(Direction::received).size(), 3u) << "every frame heard";
+  EXPECT_EQ(sim.model().word(1, Area::DT, 101), 0x1234) << "and run";
+  EXPECT_EQ(client.reply(1), std::nullopt) << "no answer has gone out";
+
+  hold.release();
+  EXPECT_EQ(hold.waiting(), 0u);
+  EXPECT_EQ(client.reply(), pc_frame("%01$RD1111"));
+  EXPECT_EQ(client.reply(), pc_frame("%01$WD"));
+  EXPECT_EQ(client.reply(), pc_frame("%01$RD3412"));
+  EXPECT_EQ(client.ask("%01#RDD0010000100"), pc_frame("%01$RD1111")) << "answered at once again";
+
+  sim.frame_log().set_listener([&hold](const LogEntry& entry) {
+    if (entry.direction != Direction::received) return;
+    if (entry.text.find("#RDD00100") != std::string::npos) hold.hold();
+    if (entry.text.find("#RT") != std::string::npos) hold.release();
+  });
+  client.send("%01#RDD0010000100");
+  client.send("%01#RT");
+  EXPECT_EQ(client.reply(), pc_frame("%01$RD1111")) << "the held answer first";
+  const auto status = client.reply();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->substr(0, 6), "%01$RT");
+  EXPECT_FALSE(hold.held());
+  sim.frame_log().set_listener(nullptr);
 }
 
 // What is no text frame meets the scripted peer: each write gets the next

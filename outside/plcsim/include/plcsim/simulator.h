@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/result.h"
+#include "plcsim/answer_hold.h"
 #include "plcsim/fault_script.h"
 #include "plcsim/frame_log.h"
 #include "plcsim/image_device.h"
@@ -114,6 +115,9 @@ class Simulator {
   // The pseudo-terminal's scripted peer for what is no text frame
   // (responder.h); off until switched on.
   Responder& responder() { return responder_; }
+  // The pseudo-terminal's answers held back until a test releases them
+  // (answer_hold.h); they go out at once until held.
+  AnswerHold& answer_hold() { return answer_hold_; }
 
  private:
   SimulatorOptions options_;
@@ -123,6 +127,7 @@ class Simulator {
   Modem modem_{log_};
   ImageDevice image_device_;
   Responder responder_{log_};
+  AnswerHold answer_hold_;
   std::uint16_t image_port_ = 0;
   std::atomic<std::uint32_t> baud_;
   std::atomic<std::uint32_t> next_channel_{1};
