@@ -29,6 +29,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_fixture.h"
@@ -42,11 +43,14 @@
 #include "plccmd/word_commands.h"
 #include "plclink/blocks_api.h"
 #include "plclink/codes.h"
+#include "plclink/log_record.h"
+#include "plclink/log_rings.h"
 #include "plclink/task_lifecycle.h"
 #include "plcsim/simulator_process.h"
 #include "private_install.h"
 #include "testsupport/environment.h"
 #include "testsupport/wait.h"
+#include "whole_stop.h"
 
 namespace {
 
@@ -227,32 +231,8 @@ class CancelPresser final : public QObject {
 
 bool no_manager() { return QorGetDataHandle(nullptr)->manager_windows[plclink::kManagerComFirst - 1] == 0; }
 
-// Whether every thread of process `pid` has stopped: a SIGSTOP takes
-// effect only once each thread has been scheduled to take it, and until
-// then a thread that was under way may still answer a frame.
-bool all_threads_stopped(int pid) {
-  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::error_code error;
-  bool any = false;
-  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-    std::ifstream stat(task.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    // The state follows the command name, which stands in parentheses.
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size()) return false;
-    const char state = line[close + 2];
-    if (state != 'T' && state != 't') return false;
-    any = true;
-  }
-  return any;
-}
-
 // Stops the simulator whole: once this returns, nothing of it answers.
-void stop_whole(int pid) {
-  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-  ASSERT_TRUE(testsupport::eventually([pid] { return all_threads_stopped(pid); }, 10000));
-}
+void stop_whole(int pid) { ASSERT_TRUE(e2e::stop_whole(pid)); }
 
 // A world whose line can go silent: a private install whose COM1 waits
 // `timeout_s` for each reply and never sends a frame again, the simulator
@@ -573,6 +553,71 @@ TEST(CancelOnAStoppedLine, AFrameAnsweredAfterTheCancelIsStillFollowedByTheAbort
   ASSERT_EQ(received_frames.size(), 2u) << "the read's first frame, then the abort read";
   EXPECT_NE(received_frames[0].find("#3A"), std::string::npos);
   EXPECT_NE(received_frames[1].find("#RCC"), std::string::npos);
+}
+
+// Whether the port's device log holds a frame sent after its first
+// `count` records, as the monitor reads the log (DevLogAreaAlloc's view).
+bool sent_after(const void* view, int count) {
+  const int manager = plclink::kManagerComFirst;
+  const int now = DevLogGetCounter(manager);
+  const int write_position = DevLogGetWriteP(manager);
+  for (int n = count + 1; n <= now; ++n) {
+    char text[plclink::kLogRecordText + 8] = {};
+    if (DevLogAreaGetViewData(manager, view, now, write_position, n, text) != 0) continue;
+    if (std::string(text).find("[S]:") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A read cancelled while its frame waits on a stopped simulator, and the
+// next read sent before the simulator goes on: the simulator then answers
+// the cancelled read's frame first, and the next one's after it. The next
+// read gives its own values or the line's error, never the cancelled
+// read's. The simulator goes on once the port's device log shows a frame
+// sent after the cancelled read (the next read's, or whatever the manager
+// sends before it), so that the late answer comes while the next read
+// waits, however busy the machine.
+TEST(CancelOnAStoppedLine, TheNextReadGetsItsOwnValuesOnceTheSimulatorGoesOn) {
+  application();
+  StoppableLine line;
+  ASSERT_NO_FATAL_FAILURE(line.open(2, 1));
+  plclink::OpenRecord& record = line.record;
+  std::vector<std::int16_t> cancelled_words(60);
+  for (int i = 0; i < 60; ++i) cancelled_words[i] = static_cast<std::int16_t>(0x1100 + i);
+  std::vector<std::int16_t> next_words = {0x2201, 0x2202};
+  ASSERT_EQ(QorWrdWrite(&record, 1, plclink::kDeviceDT, 0, -1, 60, cancelled_words.data()), 0);
+  ASSERT_EQ(QorWrdWrite(&record, 1, plclink::kDeviceDT, 200, -1, 2, next_words.data()), 0);
+  // The port's device log, switched on as the monitor does.
+  std::uint32_t log_handle = 0;
+  void* log_view = DevLogAreaAlloc(plclink::kManagerComFirst, &log_handle);
+  ASSERT_NE(log_view, nullptr);
+  DevLogSetFlag(plclink::kManagerComFirst);
+
+  const int pid = line.simulator_pid();
+  ASSERT_NO_FATAL_FAILURE(stop_whole(pid));
+  {
+    CancelPresser user([] {});
+    std::vector<std::int16_t> words(60);
+    ASSERT_EQ(QorWrdReadNew(&record, 1, plclink::kDeviceDT, 0, -1, 60, words.data(), 1, 0),
+              plclink::kErrCancelled);
+    ASSERT_TRUE(user.pressed);
+  }
+  const int logged = DevLogGetCounter(plclink::kManagerComFirst);
+  bool went_on = false;
+  std::thread go_on([&] {
+    went_on = testsupport::eventually([&] { return sent_after(log_view, logged); }, 30000);
+    ::kill(pid, SIGCONT);
+  });
+  std::vector<std::int16_t> words(2);
+  const int result = QorWrdRead(&record, 1, plclink::kDeviceDT, 200, -1, 2, words.data());
+  go_on.join();
+  DevLogAreaFree(0, &log_handle, log_view);
+
+  EXPECT_TRUE(went_on) << "no frame after the cancelled read reached the device log";
+  EXPECT_TRUE(result == 0 || result == plclink::kErrNoReply) << result;
+  if (result == 0) {
+    EXPECT_EQ(words, next_words) << "DT200..DT201 read; DT0..DT1 are 0x1100, 0x1101";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
