@@ -86,6 +86,10 @@ struct UnansweredRun {
   int (*send)(OpenRecord& record, std::vector<std::int16_t>& words);
   // The frames of that round, as the simulator must hear them.
   std::vector<std::string> (*frames)(const std::vector<std::int16_t>& words);
+  // What the simulator hears after the run: the read back, and before it
+  // the frame that settles station 1's line where its answers were left
+  // unread.
+  std::vector<std::string> after;
 };
 
 void PrintTo(const UnansweredRun& c, std::ostream* out) {
@@ -168,10 +172,9 @@ TEST_P(UnansweredFramesTest, EveryFrameReachesAPlcThatReadsLateInOrder) {
   EXPECT_EQ(back, round_words(c.rounds - 1, c.words)) << "station 1 holds the last round's values";
 
   std::vector<std::string> frames = heard();
-  // The read back came last.
-  if (!frames.empty() && frames.back().find("#RD") != std::string::npos) frames.pop_back();
   EXPECT_TRUE(all_heard) << "the simulator heard " << frames.size() << " of the " << sent.size()
                          << " frames";
+  sent.insert(sent.end(), c.after.begin(), c.after.end());
   EXPECT_EQ(frames.size(), sent.size());
   EXPECT_TRUE(frames == sent) << "first difference: " << first_difference(frames, sent);
 }
@@ -189,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::vector<std::string>{
                             write_frame("FF", kFirst, words.data(), 24),
                             write_frame("FF", kFirst + 24, words.data() + 24, 1)};
-                      }},
+                      },
+                      {"%01#RDD0030000323", "%01#RDD0032400324"}},
         // The caller's own frame with no buffer for a reply: the manager is
         // told not to read one (the station's answers pile up unread).
         UnansweredRun{"FramesWithNoReplyToRead", 80, 24,
@@ -201,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const std::vector<std::int16_t>& words) {
                         return std::vector<std::string>{
                             write_frame("01", kFirst, words.data(), words.size())};
-                      }}),
+                      },
+                      {"%01#RT", "%01#RDD0030000323"}}),
     [](const ::testing::TestParamInfo<UnansweredRun>& info) {
       return std::string(info.param.name);
     });
