@@ -1,0 +1,131 @@
+// Answers that are not the frame's own: a late answer to an earlier frame
+// (another command, or the same command for another range or length) must
+// not pass for the command's data. Each family is a table on the stand-in
+// manager: every row has a station of its own, so that its frames (its
+// next-part requests included) meet only its own rules; a row gives the
+// frame's right answer, another command's, one of another length (longer,
+// shorter, cut at a part boundary) or the PLC's refusal.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "plccmd/plccmd.h"
+#include "plccmd_fixture.h"
+#include "plclink/plclink.h"
+
+namespace {
+
+using plccmd_test::PlccmdTest;
+using plccmd_test::stored;
+using plccmd_test::word_text;
+using plclink::kErrBadReply;
+using plclink::kErrReplyTooLong;
+using plclink::OpenRecord;
+
+constexpr int kRefused = -41;  // "!41"
+
+std::string more(const std::string& text) { return text + "**&\r"; }
+
+std::vector<std::uint16_t> ramp(std::size_t count) {
+  std::vector<std::uint16_t> words;
+  for (std::size_t i = 0; i < count; ++i) words.push_back(static_cast<std::uint16_t>(0x0101 * (i + 1)));
+  return words;
+}
+
+// `count` words, four characters each, low byte first.
+std::string words(std::size_t count) { return word_text(ramp(count)); }
+
+struct Row {
+  const char* name;
+  std::vector<testsupport::ScriptRule> rules;  // patterns name the row's station
+  std::function<int(OpenRecord&)> call;
+  int result;
+};
+
+class LateAnswerTest : public PlccmdTest {
+ protected:
+  void run_rows(const std::vector<Row>& rows) {
+    std::vector<testsupport::ScriptRule> rules;
+    for (const Row& r : rows) rules.insert(rules.end(), r.rules.begin(), r.rules.end());
+    start(rules);
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.name);
+      EXPECT_EQ(r.call(record_), r.result);
+      EXPECT_EQ(lock_owner(), 0);
+    }
+  }
+};
+
+TEST_F(LateAnswerTest, WordsAndContactWords) {
+  const auto read = [](int station, int count) {
+    return [station, count](OpenRecord& open) {
+      std::vector<std::int16_t> buffer(static_cast<std::size_t>(count));
+      return QorWrdRead(&open, station, plclink::kDeviceDT, 0, -1, count, buffer.data());
+    };
+  };
+  std::int16_t word = 7;
+  run_rows({
+      {"the frame's answer", {{"10", "%11#RDD", stored("$RD" + words(2))}}, read(11, 2), 0},
+      {"another command's answer", {{"10", "%12#RDD", stored("$RC" + words(2))}}, read(12, 2),
+       kErrBadReply},
+      {"more words than asked", {{"10", "%13#RDD", stored("$RD" + words(3))}}, read(13, 2),
+       kErrBadReply},
+      {"fewer words than asked", {{"10", "%14#RDD", stored("$RD" + words(1))}}, read(14, 2),
+       kErrBadReply},
+      {"the first frame's answer to the second",
+       {{"10", "%15#RDD0000000023", stored("$RD" + words(24))},
+        {"10", "%15#RDD0002400024", stored("$RD" + words(24))}},
+       read(15, 25), kErrBadReply},
+      {"the PLC's refusal", {{"10", "%16#RDD", stored("!41")}}, read(16, 2), kRefused},
+      {"contact words answered as data words",
+       {{"10", "%17#RCC", stored("$RD" + words(2))}},
+       [](OpenRecord& open) {
+         std::int16_t buffer[2];
+         return QorRCCw(&open, 17, plclink::kDeviceWR, 0, 2, buffer);
+       },
+       kErrBadReply},
+      {"a word write answered as a read", {{"10", "%18#WDD", stored("$RD")}},
+       [&](OpenRecord& open) {
+         return QorWrdWrite(&open, 18, plclink::kDeviceDT, 0, -1, 1, &word);
+       },
+       kErrBadReply},
+      {"a contact word write answered as a word write", {{"10", "%19#WCC", stored("$WD")}},
+       [&](OpenRecord& open) { return QorWCC(&open, 19, plclink::kDeviceWR, 0, 1, &word); },
+       kErrBadReply},
+      {"a word write's own answer", {{"10", "%20#WDD", stored("$WD")}},
+       [&](OpenRecord& open) {
+         return QorWrdWrite(&open, 20, plclink::kDeviceDT, 0, -1, 1, &word);
+       },
+       0},
+  });
+}
+
+TEST_F(LateAnswerTest, SingleContacts) {
+  const auto read = [](int station) {
+    return [station](OpenRecord& open) {
+      std::int16_t values[3];
+      return QorRCP(&open, station, plclink::kDeviceR, 0, 3, values, 0);
+    };
+  };
+  run_rows({
+      {"the frame's answer", {{"10", "%21#RCP", stored("$RC101")}}, read(21), 0},
+      {"another command's answer", {{"10", "%22#RCP", stored("$RD101")}}, read(22), kErrBadReply},
+      {"more values than contacts", {{"10", "%23#RCP", stored("$RC1011")}}, read(23),
+       kErrBadReply},
+      {"fewer values than contacts", {{"10", "%24#RCP", stored("$RC10")}}, read(24),
+       kErrBadReply},
+      {"the PLC's refusal", {{"10", "%25#RCP", stored("!41")}}, read(25), kRefused},
+      {"a write answered as a read", {{"10", "%26#WCP", stored("$RC")}},
+       [](OpenRecord& open) {
+         std::int16_t values[3] = {1, 0, 1};
+         return QorWCP(&open, 26, plclink::kDeviceR, 0, 3, values, 0);
+       },
+       kErrBadReply},
+  });
+}
+
+}  // namespace
