@@ -39,6 +39,9 @@ std::vector<std::uint16_t> ramp(std::size_t count) {
 // `count` words, four characters each, low byte first.
 std::string words(std::size_t count) { return word_text(ramp(count)); }
 
+// `count` bytes as hexadecimal pairs.
+std::string pairs(std::size_t count) { return std::string(2 * count, 'A'); }
+
 struct Row {
   const char* name;
   std::vector<testsupport::ScriptRule> rules;  // patterns name the row's station
@@ -123,6 +126,68 @@ TEST_F(LateAnswerTest, SingleContacts) {
        [](OpenRecord& open) {
          std::int16_t values[3] = {1, 0, 1};
          return QorWCP(&open, 26, plclink::kDeviceR, 0, 3, values, 0);
+       },
+       kErrBadReply},
+  });
+}
+
+TEST_F(LateAnswerTest, GeneralMemory) {
+  // 60 bytes: the PLC's answer comes in two parts.
+  const auto read = [](int station) {
+    return [station](OpenRecord& open) {
+      std::vector<std::uint8_t> buffer(60);
+      std::int32_t received = 0;
+      return Qor3A(&open, station, 0, 59, &received, buffer.data());
+    };
+  };
+  run_rows({
+      {"the frame's answer",
+       {{"10", "%31#3A", more("$3A" + pairs(30))}, {"10", "%31&", stored(pairs(30))}}, read(31),
+       0},
+      {"a write's answer", {{"10", "%32#3A", stored("$3B")}}, read(32), kErrBadReply},
+      {"fewer bytes than asked",
+       {{"10", "%33#3A", more("$3A" + pairs(30))}, {"10", "%33&", stored(pairs(24))}}, read(33),
+       kErrBadReply},
+      {"more bytes than asked in the last part",
+       {{"10", "%34#3A", more("$3A" + pairs(30))}, {"10", "%34&", stored(pairs(31))}}, read(34),
+       kErrReplyTooLong},
+      {"more bytes than asked in the first part", {{"10", "%35#3A", more("$3A" + pairs(61))}},
+       read(35), kErrReplyTooLong},
+      {"the PLC's refusal in a later part",
+       {{"10", "%36#3A", more("$3A" + pairs(30))}, {"10", "%36&", stored("!41")}}, read(36),
+       kRefused},
+      {"a write answered as a read", {{"10", "%37#3B", stored("$3A")}},
+       [](OpenRecord& open) {
+         const std::uint8_t data[4] = {1, 2, 3, 4};
+         return Qor3B(&open, 37, 0, 4, data);
+       },
+       kErrBadReply},
+  });
+}
+
+TEST_F(LateAnswerTest, CommentArea) {
+  const std::string records(24, 'c');
+  const auto read = [](int station) {
+    return [station](OpenRecord& open) {
+      std::array<char, 48> area{};
+      std::uint16_t length = 0;
+      return Qor23C(&open, station, &length, area.data() + area.size() - 1);
+    };
+  };
+  run_rows({
+      {"the frame's answer", {{"10", "%41#23C", stored("$23" "1800" + records)}}, read(41), 0},
+      {"another command's answer", {{"10", "%42#23C", stored("$3A" "1800" + records)}}, read(42),
+       kErrBadReply},
+      {"fewer records than the total", {{"10", "%43#23C", stored("$23" "1800" + records.substr(12))}},
+       read(43), kErrBadReply},
+      {"a record cut short", {{"10", "%44#23C", stored("$23" "1800" + records + "abc")}},
+       read(44), kErrBadReply},
+      {"more records than the total", {{"10", "%45#23C", stored("$23" "0C00" + records)}},
+       read(45), kErrReplyTooLong},
+      {"the PLC's refusal", {{"10", "%46#23C", stored("!41")}}, read(46), kRefused},
+      {"a write answered as a read", {{"10", "%47#27C", stored("$23")}},
+       [records](OpenRecord& open) {
+         return Qor27C(&open, 47, 12, records.data() + 11);
        },
        kErrBadReply},
   });
