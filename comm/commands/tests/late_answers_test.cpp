@@ -42,6 +42,17 @@ std::string words(std::size_t count) { return word_text(ramp(count)); }
 // `count` bytes as hexadecimal pairs.
 std::string pairs(std::size_t count) { return std::string(2 * count, 'A'); }
 
+// `count` words as the memory card sends them: high byte first.
+std::string card_words(std::size_t count) {
+  std::string text;
+  char digits[8];
+  for (const std::uint16_t w : ramp(count)) {
+    std::snprintf(digits, sizeof digits, "%04X", w);
+    text += digits;
+  }
+  return text;
+}
+
 struct Row {
   const char* name;
   std::vector<testsupport::ScriptRule> rules;  // patterns name the row's station
@@ -188,6 +199,56 @@ TEST_F(LateAnswerTest, CommentArea) {
       {"a write answered as a read", {{"10", "%47#27C", stored("$23")}},
        [records](OpenRecord& open) {
          return Qor27C(&open, 47, 12, records.data() + 11);
+       },
+       kErrBadReply},
+  });
+}
+
+TEST_F(LateAnswerTest, MemoryCard) {
+  // Bytes 0 to 49 by address: 25 words.
+  const auto absolute = [](int station) {
+    return [station](OpenRecord& open) {
+      std::vector<std::uint16_t> buffer(30);
+      std::int32_t count = 0;
+      return QorIC0F(&open, station, 0, 49, &count, buffer.data());
+    };
+  };
+  const auto file = [](int station) {
+    return [station](OpenRecord& open) {
+      std::vector<std::uint16_t> buffer(5);
+      std::int32_t count = 0;
+      return QorIC01(&open, station, 0, 9, "PROG.DAT", &count, buffer.data());
+    };
+  };
+  run_rows({
+      {"the frame's answer", {{"10", "%51#IC0F", stored("$IC0F00" + card_words(25))}},
+       absolute(51), 0},
+      {"a file read's answer", {{"10", "%52#IC0F", stored("$IC0100" + card_words(25))}},
+       absolute(52), kErrBadReply},
+      {"fewer words than the range", {{"10", "%53#IC0F", stored("$IC0F00" + card_words(24))}},
+       absolute(53), kErrBadReply},
+      {"fewer words after a part boundary",
+       {{"10", "%54#IC0F", more("$IC0F00" + card_words(13))},
+        {"10", "%54&", stored(card_words(11))}},
+       absolute(54), kErrBadReply},
+      {"more words than the range", {{"10", "%55#IC0F", stored("$IC0F00" + card_words(26))}},
+       absolute(55), kErrReplyTooLong},
+      {"the PLC's refusal", {{"10", "%56#IC0F", stored("!41")}}, absolute(56), kRefused},
+      {"fewer extended-memory words than asked",
+       {{"10", "%57#IC0A", stored("$IC0A00" + card_words(2))}},
+       [](OpenRecord& open) {
+         std::uint16_t buffer[3];
+         return QorIC0A(&open, 57, 0, 3, buffer);
+       },
+       kErrBadReply},
+      {"a file that ends within the range", {{"10", "%58#IC01", stored("$IC0100" + card_words(2))}},
+       file(58), 0},
+      {"a file read answered by address", {{"10", "%59#IC01", stored("$IC0F00" + card_words(5))}},
+       file(59), kErrBadReply},
+      {"a file write answered as an absolute write", {{"10", "%60#IC02", stored("$IC0D00")}},
+       [](OpenRecord& open) {
+         const std::uint16_t data[2] = {1, 2};
+         return QorIC02(&open, 60, "PROG.DAT", 4, data);
        },
        kErrBadReply},
   });
