@@ -254,4 +254,78 @@ TEST_F(LateAnswerTest, MemoryCard) {
   });
 }
 
+TEST_F(LateAnswerTest, RunningPlcAreas) {
+  const auto config = [](int station) {
+    return [station](OpenRecord& open) {
+      std::vector<std::int16_t> buffer(40);
+      std::int16_t count = 0;
+      return QorCG100(&open, station, 40, buffer.data(), &count);
+    };
+  };
+  const auto trace = [](int station, int samples) {
+    return [station, samples](OpenRecord& open) {
+      char header[160] = {};
+      std::int16_t v1 = 0, v2 = 0, v3 = 0;
+      std::vector<std::int16_t> buffer(static_cast<std::size_t>(samples) * 4);
+      return Qor2D(0, &open, station, 1, header, static_cast<std::int16_t>(samples), &v1, &v2, &v3,
+                   buffer.data());
+    };
+  };
+  const std::string one_sample = "HEAD@" + words(3) + words(4);
+  run_rows({
+      {"the area's answer", {{"10", "%71#CG100", stored("$CG10" + word_text({2}) + words(2))}},
+       config(71), 0},
+      {"data without the area's head", {{"10", "%72#CG100", stored(words(2))}}, config(72),
+       kErrBadReply},
+      {"more words than the total",
+       {{"10", "%73#CG100", stored("$CG10" + word_text({2}) + words(3))}}, config(73),
+       kErrBadReply},
+      {"fewer words than the total",
+       {{"10", "%74#CG100", stored("$CG10" + word_text({3}) + words(2))}}, config(74),
+       kErrBadReply},
+      {"the PLC's refusal", {{"10", "%75#CG100", stored("!41")}}, config(75), kRefused},
+      {"an area write answered as a read", {{"10", "%76#CG110", stored("$CG10")}},
+       [](OpenRecord& open) {
+         const std::int16_t area[2] = {1, 2};
+         return QorCG110(&open, 76, 2, area);
+       },
+       kErrBadReply},
+      {"the trace's answer", {{"10", "%77#2D", stored("$2D" + one_sample)}}, trace(77, 1), 0},
+      {"another command's answer", {{"10", "%78#2D", stored("$2C" + one_sample)}}, trace(78, 1),
+       kErrBadReply},
+      {"a sample cut short", {{"10", "%79#2D", stored("$2D" + one_sample + words(2))}},
+       trace(79, 2), kErrBadReply},
+  });
+}
+
+TEST_F(LateAnswerTest, SharedMemoryBanks) {
+  // Bank 0, two words from element 0; a bad answer is tried four times.
+  std::array<char, 256> map{};
+  std::array<std::uint16_t, 256> first{};
+  std::array<std::uint16_t, 256> count{};
+  map[0] = 1;
+  count[0] = 2;
+  const auto read = [&](int station) {
+    return [&, station](OpenRecord& open) {
+      std::uint16_t data[2];
+      return Qor37_02(&open, station, 0, 0, map.data(), first.data(), count.data(), data, 0);
+    };
+  };
+  run_rows({
+      {"the bank's answer", {{"10", "%81#37", stored("$37" + words(2))}}, read(81), 0},
+      {"a write's answer", {{"10", "%82#37", stored("$38" + words(2))}}, read(82), kErrBadReply},
+      {"more elements than the bank asked for", {{"10", "%83#37", stored("$37" + words(3))}},
+       read(83), kErrBadReply},
+      {"more elements after a part boundary",
+       {{"10", "%84#37", more("$37" + words(1))}, {"10", "%84&", stored(words(2))}}, read(84),
+       kErrBadReply},
+      {"a write answered as a read", {{"10", "%85#38", stored("$37")}},
+       [&](OpenRecord& open) {
+         const std::uint16_t data[2] = {1, 2};
+         return Qor38_02(&open, 85, 0, 0, map.data(), first.data(), count.data(), data, 0);
+       },
+       kErrBadReply},
+  });
+}
+
 }  // namespace
