@@ -254,6 +254,44 @@ TEST_F(LateAnswerTest, MemoryCard) {
   });
 }
 
+TEST_F(LateAnswerTest, ProgramTransfers) {
+  const auto upload = [](int station, int program) {
+    return [station, program](OpenRecord& open) {
+      std::vector<std::int16_t> buffer(16);
+      std::int32_t value1 = 0, value2 = 0, read = 0;
+      return Qor01(&open, station, 0, program, 0, &value1, &value2, &read, buffer.data());
+    };
+  };
+  const std::int16_t program[2] = {1, 2};
+  run_rows({
+      {"the frame's answer", {{"10", "%61#01", stored("$01" + word_text({2}) + words(2))}},
+       upload(61, 0), 0},
+      {"a download's answer", {{"10", "%62#01", stored("$02" + word_text({2}) + words(2))}},
+       upload(62, 0), kErrBadReply},
+      {"the program area's answer to a numbered program",
+       {{"10", "%63#EX0001", stored("$01" + word_text({2}) + words(2))}}, upload(63, 3),
+       kErrBadReply},
+      {"another numbered program's answer",
+       {{"10", "%64#EX0001", stored("$EX000104" + word_text({2, 0, 0}) + words(2))}},
+       upload(64, 3), kErrBadReply},
+      {"fewer words than the header announces",
+       {{"10", "%65#01", stored("$01" + word_text({3}) + words(2))}}, upload(65, 0), kErrBadReply},
+      {"more words than the header announces",
+       {{"10", "%66#01", stored("$01" + word_text({2}) + words(3))}}, upload(66, 0),
+       kErrReplyTooLong},
+      {"the PLC's refusal", {{"10", "%67#01", stored("!41")}}, upload(67, 0), kRefused},
+      {"a download answered as an upload", {{"10", "%68#02", stored("$01")}},
+       [&](OpenRecord& open) { return Qor02(&open, 68, 0, 0, 2, program); }, kErrBadReply},
+      {"a ladder write answered as an insert", {{"10", "%69#31", stored("$32")}},
+       [](OpenRecord& open) {
+         const std::uint16_t block[3] = {1, 2, 3};
+         std::int32_t position = -1;
+         return Qor31(&open, 69, 0, 0, 100, 120, 3, block, &position);
+       },
+       kErrBadReply},
+  });
+}
+
 TEST_F(LateAnswerTest, RunningPlcAreas) {
   const auto config = [](int station) {
     return [station](OpenRecord& open) {
@@ -324,6 +362,41 @@ TEST_F(LateAnswerTest, SharedMemoryBanks) {
          const std::uint16_t data[2] = {1, 2};
          return Qor38_02(&open, 85, 0, 0, map.data(), first.data(), count.data(), data, 0);
        },
+       kErrBadReply},
+  });
+}
+
+TEST_F(LateAnswerTest, UnitData) {
+  const std::uint8_t header[8] = {};
+  const auto link = [&header](int station) {
+    return [station, &header](OpenRecord& open) {
+      std::vector<char> answer(2100);
+      return QorL0(&open, station, header, "READ", answer.data(), 0);
+    };
+  };
+  run_rows({
+      {"the unit's answer", {{"10", "<86#ETRD", stored("$ETRDFFFFFF" "0102")}},
+       [](OpenRecord& open) {
+         char buffer[4];
+         return QorETRDFull(&open, 86, 0, 4, buffer);
+       },
+       0},
+      {"a write's answer to a read", {{"10", "<87#ETRD", stored("$ETWDFFFFFF" "0102")}},
+       [](OpenRecord& open) {
+         char buffer[4];
+         return QorETRDFull(&open, 87, 0, 4, buffer);
+       },
+       kErrBadReply},
+      {"a read's answer to a write", {{"10", "<88#ETWD", stored("$ETRDFFFFFF")}},
+       [](OpenRecord& open) {
+         const std::uint8_t data[2] = {1, 2};
+         return QorETWDFull(&open, 88, 0, 2, data);
+       },
+       kErrBadReply},
+      {"the link unit's answer", {{"10", "%89#L0", stored("$L0" "abc")}}, link(89), 0},
+      {"data without the answer's head", {{"10", "%90#L0", stored("abc")}}, link(90),
+       kErrBadReply},
+      {"another command's answer", {{"10", "%91#L0", stored("$RD" "abc")}}, link(91),
        kErrBadReply},
   });
 }
