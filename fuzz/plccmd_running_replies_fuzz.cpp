@@ -1,7 +1,7 @@
 // The answers plccmd reads on a running PLC: sample-trace parts (header,
 // values and samples across breaks, into a sample array of any size), the
-// final answer of a ladder write, configuration-area parts into any
-// capacity. The input's first bytes give the sizes; the rest, cut at each
+// answers of a ladder write (plain or numbered block, last frame or not),
+// configuration-area parts into any capacity. The input's first bytes give the sizes; the rest, cut at each
 // CR, are the parts.
 #include <cstdlib>
 #include <string>
@@ -40,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   (void)plccmd::parse_ladder_answer(answer, echo);
+  std::int32_t position = 0;
+  (void)plccmd::ladder_reply_result(answer, echo >= 9 ? "EX003102" : "31", (samples & 1) == 0,
+                                    &position);
 
   std::vector<std::int16_t> area(capacity + 1, 0x5A5A);
   plccmd::ConfigAreaDecoder config(std::span<std::int16_t>(area.data(), capacity));

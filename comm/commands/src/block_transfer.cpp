@@ -15,8 +15,11 @@ namespace {
 using plclink::OpenRecord;
 using plclink::TaskCommand;
 
-// Contact words: "$RC" before the data of a read's reply.
+// Contact words: "$RC" before the data of a read's reply, "$WC" the
+// answer to a write.
 constexpr std::size_t kContactWordDataAt = 3;
+constexpr std::string_view kContactWordReadEcho = "RC";
+constexpr std::string_view kContactWordWriteEcho = "WC";
 
 // How the members of the block family differ.
 struct BlockFamily {
@@ -121,15 +124,9 @@ int transfer(OpenRecord& open, BlockKind kind, const BlockRequest& request) {
       return sent;
     }
     if (no_reply) return next_or_done(frame, frame_count);
-    const std::string_view reply = command.read_reply();
-    if (const int classified = plclink::classify_data_reply(reply); classified != plclink::kOk) {
-      return classified;
-    }
-    if (family.direction == Direction::read) {
-      const std::span<std::int16_t> words(request.words + frames->word_offsets[at],
-                                          static_cast<std::size_t>(frames->word_counts[at]));
-      // A reply without every word asked for must not pass for zeros.
-      if (!decode_words(reply, frames->reply_data_at, words)) return plclink::kErrBadReply;
+    if (const int taken = take_block_answer(kind, *frames, at, command.read_reply(), request.words);
+        taken != plclink::kOk) {
+      return taken;
     }
     return next_or_done(frame, frame_count);
   });
@@ -151,6 +148,10 @@ std::optional<BlockFrames> block_frames(BlockKind kind, const BlockRequest& requ
 
   BlockFrames frames;
   frames.reply_data_at = family.contact_words ? kContactWordDataAt : word_reply_data_at(*plan);
+  frames.echo = family.contact_words ? std::string(family.direction == Direction::read
+                                                       ? kContactWordReadEcho
+                                                       : kContactWordWriteEcho)
+                                     : word_echo(*plan, family.direction);
   const std::optional<StationText> station =
       frame_station(request.station, family.to_every_station);
   if (!station) return std::nullopt;
@@ -175,6 +176,19 @@ std::optional<BlockFrames> block_frames(BlockKind kind, const BlockRequest& requ
     frames.word_counts.push_back(last - first + 1);
   }
   return frames;
+}
+
+int take_block_answer(BlockKind kind, const BlockFrames& frames, std::size_t frame,
+                      std::string_view reply, std::int16_t* words) {
+  if (const int classified = classify_answer(reply, frames.echo); classified != plclink::kOk) {
+    return classified;
+  }
+  if (family_of(kind).direction == Direction::write) return plclink::kOk;
+  // A reply without every word asked for must not pass for zeros, nor one
+  // with more for this frame's words.
+  const std::span<std::int16_t> out(words + frames.word_offsets[frame],
+                                    static_cast<std::size_t>(frames.word_counts[frame]));
+  return decode_words(reply, frames.reply_data_at, out) ? plclink::kOk : plclink::kErrBadReply;
 }
 
 int read_words(OpenRecord& open, const BlockRequest& request) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command_frame.h"
@@ -36,9 +37,17 @@ struct BlockFrames {
   std::vector<int> word_offsets;  // index in the caller's buffer of each frame's first word
   std::vector<int> word_counts;
   std::size_t reply_data_at = 0;
+  std::string echo;  // what every answer repeats of its frame's command ("RD", "WC", ...)
 };
 std::optional<BlockFrames> block_frames(BlockKind kind, const BlockRequest& request,
                                         bool long_frames);
+
+// Takes the answer to frame `frame`: the PLC's code for "!", -10099 for an
+// answer that does not repeat the frame's command or, to a read, holds not
+// exactly the frame's words; else 0, a read's words stored in `words` (the
+// caller's whole buffer) at the frame's offset.
+int take_block_answer(BlockKind kind, const BlockFrames& frames, std::size_t frame,
+                      std::string_view reply, std::int16_t* words);
 
 // The bodies of the block exports (the word read is also the road of the
 // read dispatchers).

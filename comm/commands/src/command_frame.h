@@ -56,8 +56,18 @@ inline char start_character(bool long_frames) { return long_frames ? kStartLong 
 // Frames needed for `count` units at `per_frame` a frame.
 inline int frames_for(int count, int per_frame) { return (count + per_frame - 1) / per_frame; }
 
-// Decodes words (four characters each, low byte first) from `at` on into
-// `out`; false when the reply's data hold fewer.
+// Whether a reply is a success answer that repeats `echo` (the command
+// characters the PLC repeats of the frame's command, "RD", "EX00RD00",
+// "IC01", ...) right after its "$". A late answer to another frame names
+// another command, or begins with data.
+bool repeats_echo(std::string_view reply, std::string_view echo);
+// The answer to a frame whose command the PLC repeats as `echo`: 0 for "$"
+// and that echo, the PLC's code for "!", -10099 for anything else.
+int classify_answer(std::string_view reply, std::string_view echo);
+
+// Decodes words (four hexadecimal characters each, low byte first) from
+// `at` on into `out`; false unless the reply's data are exactly that many
+// words: an answer with more or fewer is another frame's.
 bool decode_words(std::string_view reply, std::size_t at, std::span<std::int16_t> out);
 // One word of four hexadecimal characters, low byte first ("3412" is
 // 0x1234); nullopt for fewer characters or any that is no hexadecimal

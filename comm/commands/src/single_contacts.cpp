@@ -57,9 +57,9 @@ std::optional<std::vector<std::string>> contact_frames(const ContactList& contac
 }
 
 int decode_contact_values(std::string_view reply, std::span<std::int16_t> values) {
-  if (plclink::classify_data_reply(reply) != plclink::kOk) return plclink::kErrBadReply;
+  if (!repeats_echo(reply, kContactReadEcho)) return plclink::kErrBadReply;
   const std::string_view data = plclink::part_data(reply, kContactValuesAt);
-  if (data.size() < values.size()) return plclink::kErrBadReply;
+  if (data.size() != values.size()) return plclink::kErrBadReply;
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = data[i] == '0' ? 0 : 1;
   return plclink::kOk;
 }
@@ -108,7 +108,8 @@ int transfer(OpenRecord& open, const ContactList& contacts, Direction direction)
     }
     if (no_reply) return next_or_done(frame, frames);
     const std::string_view reply = command.read_reply();
-    if (const int classified = plclink::classify_data_reply(reply); classified != plclink::kOk) {
+    if (const int classified = classify_answer(reply, read ? kContactReadEcho : kContactWriteEcho);
+        classified != plclink::kOk) {
       return classified;
     }
     if (read) {

@@ -30,8 +30,11 @@ struct ContactList {
   bool show = true;
 };
 
-// Where a read's values start in its reply ("$RC" before them).
+// Where a read's values start in its reply ("$RC" before them); what the
+// answers repeat of a read's and a write's command.
 inline constexpr std::size_t kContactValuesAt = 3;
+inline constexpr std::string_view kContactReadEcho = "RC";
+inline constexpr std::string_view kContactWriteEcho = "WC";
 
 // The frames of a transfer, start character to the last contact, one per
 // eight contacts; nullopt when a contact has no name in frames (nothing is
@@ -40,7 +43,8 @@ std::optional<std::vector<std::string>> contact_frames(const ContactList& contac
                                                        Direction direction);
 
 // The values of a read's reply ("$RC" and one character a contact, "0"
-// for off); -10099 when the reply is no success or holds fewer values.
+// for off); -10099 when the reply is no such answer or holds not exactly
+// one value a contact (nothing is stored then).
 int decode_contact_values(std::string_view reply, std::span<std::int16_t> values);
 
 int read_single_contacts(plclink::OpenRecord& open, const ContactList& contacts);

@@ -116,4 +116,16 @@ std::size_t word_reply_data_at(const WordFramePlan& plan) {
   return plan.form == WordForm::extended ? kExtendedEchoChars : kShortEchoChars;
 }
 
+std::string word_echo(const WordFramePlan& plan, Direction direction) {
+  const char verb = direction == Direction::read ? 'R' : 'W';
+  switch (plan.form) {
+    case WordForm::timer_counter:
+      return print("%c%s", verb, plan.letters.c_str());
+    case WordForm::extended:
+      return print("EX00%cD00", verb);
+    default:
+      return print("%cD", verb);
+  }
+}
+
 }  // namespace plccmd

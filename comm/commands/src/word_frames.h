@@ -63,6 +63,9 @@ std::optional<std::string> word_command(const WordFramePlan& plan, Direction dir
 // Where the data of a read's reply start: after "$RD" (or "$RS", "$RK"),
 // or after "$EX00RD00".
 std::size_t word_reply_data_at(const WordFramePlan& plan);
+// What the PLC's answer repeats of a frame's command: "RD" ("WD"), "RS",
+// "RK" ("WS", "WK") or "EX00RD00" ("EX00WD00").
+std::string word_echo(const WordFramePlan& plan, Direction direction);
 
 // The area's letters as frames carry them; empty for an area without.
 std::string area_letters(int area);

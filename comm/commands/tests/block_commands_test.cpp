@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "block_transfer.h"
 #include "command_texts.h"
 #include "plccmd/plccmd.h"
 #include "plccmd_fixture.h"
@@ -32,6 +33,84 @@ std::string data_of(const std::vector<std::int16_t>& words, std::size_t from, st
                                               words.begin() + static_cast<long>(from + n)));
 }
 
+// Each frame takes only its own answer: the command it repeats and, for a
+// read, exactly the frame's words, stored at the frame's place.
+TEST(BlockAnswers, EachFrameTakesOnlyItsOwnAnswer) {
+  struct Row {
+    const char* name;
+    BlockKind kind;
+    int area;
+    int bank;
+    int count;           // words of the transfer, from address 0
+    std::size_t frame;   // the frame answered
+    std::string reply;
+    int result;
+    std::vector<std::int16_t> words;  // the buffer after it
+  };
+  const int dt = plclink::kDeviceDT;
+  const int fl = plclink::kDeviceFL;
+  const int sv = plclink::kDeviceSV;
+  const int wr = plclink::kDeviceWR;
+  const auto read = BlockKind::word_read;
+  const std::vector<std::int16_t> untouched(26, -1);
+  const auto placed = [&](std::size_t at, std::vector<std::int16_t> values) {
+    std::vector<std::int16_t> buffer = untouched;
+    std::copy(values.begin(), values.end(), buffer.begin() + static_cast<long>(at));
+    return buffer;
+  };
+  const std::vector<Row> rows = {
+      {"the frame's words", read, dt, kNoBank, 2, 0, stored("$RD" + word_text({1, 2})), 0,
+       placed(0, {1, 2})},
+      {"the second frame's words at its place", read, dt, kNoBank, 26, 1,
+       stored("$RD" + word_text({3, 4})), 0, placed(24, {3, 4})},
+      {"another command's answer", read, dt, kNoBank, 2, 0, stored("$RC" + word_text({1, 2})),
+       plclink::kErrBadReply, untouched},
+      {"more words than the frame's", read, dt, kNoBank, 2, 0,
+       stored("$RD" + word_text({1, 2, 3})), plclink::kErrBadReply, untouched},
+      {"the first frame's answer to the second", read, dt, kNoBank, 26, 1,
+       stored("$RD" + word_text(std::vector<std::uint16_t>(24, 9))), plclink::kErrBadReply,
+       untouched},
+      {"fewer words than the frame's", read, dt, kNoBank, 2, 0, stored("$RD" + word_text({1})),
+       plclink::kErrBadReply, untouched},
+      {"a word that is no hexadecimal", read, dt, kNoBank, 2, 0, stored("$RD" "0100" "02G0"),
+       plclink::kErrBadReply, untouched},
+      {"the PLC's refusal", read, dt, kNoBank, 2, 0, stored("!41"), -41, untouched},
+      {"banked words", read, fl, 1, 1, 0, stored("$EX00RD00" + word_text({5})), 0,
+       placed(0, {5})},
+      {"banked words answered as plain ones", read, fl, 1, 2, 0, stored("$RD" + word_text({5, 6})),
+       plclink::kErrBadReply, untouched},
+      {"set values", read, sv, kNoBank, 1, 0, stored("$RS" + word_text({7})), 0, placed(0, {7})},
+      {"set values answered as elapsed ones", read, sv, kNoBank, 1, 0,
+       stored("$RK" + word_text({7})), plclink::kErrBadReply, untouched},
+      {"contact words", BlockKind::contact_word_read, wr, kNoBank, 1, 0,
+       stored("$RC" + word_text({8})), 0, placed(0, {8})},
+      {"contact words answered as data words", BlockKind::contact_word_read, wr, kNoBank, 1, 0,
+       stored("$RD" + word_text({8})), plclink::kErrBadReply, untouched},
+      {"a word write's answer", BlockKind::word_write, dt, kNoBank, 1, 0, stored("$WD"), 0,
+       untouched},
+      {"a word write answered as a read", BlockKind::word_write, dt, kNoBank, 1, 0,
+       stored("$RD"), plclink::kErrBadReply, untouched},
+      {"a contact word write's answer", BlockKind::contact_word_write, wr, kNoBank, 1, 0,
+       stored("$WC"), 0, untouched},
+      {"a banked write answered as a plain one", BlockKind::word_write, fl, 1, 1, 0,
+       stored("$WD"), plclink::kErrBadReply, untouched},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<std::int16_t> buffer = untouched;
+    BlockRequest request;
+    request.station = 1;
+    request.area = r.area;
+    request.bank = r.bank;
+    request.count = r.count;
+    request.words = buffer.data();
+    const auto frames = block_frames(r.kind, request, false);
+    ASSERT_TRUE(frames);
+    EXPECT_EQ(take_block_answer(r.kind, *frames, r.frame, r.reply, buffer.data()), r.result);
+    EXPECT_EQ(buffer, r.words);
+  }
+}
+
 TEST_F(PlccmdTest, WordWriteSendsTheDataWithoutTakingTheLock) {
   start({{"10", "#WDD", stored("$WD")}});
   std::vector<int> owners;
@@ -51,7 +130,9 @@ TEST_F(PlccmdTest, WordWriteSendsTheDataWithoutTakingTheLock) {
 }
 
 TEST_F(PlccmdTest, WordWriteFormsFollowTheAreaAndBank) {
-  start({{"10", "#W", stored("$WD")}, {"10", "#EX00WD00", stored("$EX00WD00")}});
+  start({{"10", "#WS", stored("$WS")},
+         {"10", "#W", stored("$WD")},
+         {"10", "#EX00WD00", stored("$EX00WD00")}});
   std::int16_t pair[2] = {0x1234, -1};
   EXPECT_EQ(QorWrdWrite(&record_, 0, kAreaIndexRegisters, 0, kNoBank, 2, pair), 0);
   EXPECT_EQ(QorWrdWrite(&record_, 0, plclink::kDeviceSV, 7, kNoBank, 1, pair), 0);
@@ -168,7 +249,8 @@ TEST_F(PlccmdTest, DispatchersChooseContactWordsFromArea30AndDropTheirBank) {
   start({{"10", "#RCC", stored("$RC" + word_text({0x0102}))},
          {"10", "#EX00RD00", stored("$EX00RD00" + word_text({0x0304}))},
          {"10", "#RDD", stored("$RD" + word_text({0x0506}))},
-         {"10", "#W", stored("$W")},
+         {"10", "#WCC", stored("$WC")},
+         {"10", "#WDD", stored("$WD")},
          {"10", "#EX00WD00", stored("$EX00WD00")}});
   std::int16_t word = 0;
   record_.result = 777;

@@ -36,7 +36,7 @@ TEST(CardListFrames, AnOddFilesLastByteMayComeAlone) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    CardReadDecoder decoder;
+    CardReadDecoder decoder("IC01");
     decoder.accept_last_byte_alone();
     std::vector<std::uint16_t> words;
     int result = plclink::kOk;

@@ -187,7 +187,10 @@ TEST(CommentReadDecoder, TakesUnitsUpToTheTotal) {
   const std::string r12(12, 'r');
   const std::vector<Case> cases = {
       {"records", CommentPart::records, {"$231800" + r12 + r12 + "**\r"}, 0, 24},
-      {"a cut record is left", CommentPart::records, {"$231800" + r12 + "abc**\r"}, 0, 12},
+      {"a cut record", CommentPart::records, {"$231800" + r12 + r12 + "abc**\r"},
+       plclink::kErrBadReply, 0},
+      {"fewer records than the total", CommentPart::records, {"$231800" + r12 + "**\r"},
+       plclink::kErrBadReply, 0},
       {"more records than the total", CommentPart::records, {"$230C00" + r12 + r12 + "**\r"},
        plclink::kErrReplyTooLong, 0},
       {"bytes over two parts", CommentPart::directory, {"$230200" "01**&\r", "02**\r"}, 0, 2},
@@ -198,6 +201,12 @@ TEST(CommentReadDecoder, TakesUnitsUpToTheTotal) {
       {"a short head", CommentPart::records, {"$2318**\r"}, plclink::kErrBadReply, 0},
       {"odd pairs", CommentPart::directory, {"$230200" "010**\r"}, plclink::kErrBadReply, 0},
       {"an error", CommentPart::records, {"!41**\r"}, -41, 0},
+      {"another command's answer", CommentPart::records, {"$3A1800" + r12 + r12 + "**\r"},
+       plclink::kErrBadReply, 0},
+      {"fewer bytes over two parts", CommentPart::directory, {"$230300" "01**&\r", "02**\r"},
+       plclink::kErrBadReply, 1},
+      {"records over two parts", CommentPart::records,
+       {"$231800" + r12 + "**&\r", r12 + "**\r"}, 0, 24},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

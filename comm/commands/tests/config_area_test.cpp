@@ -90,10 +90,28 @@ TEST(ConfigFrames, AnswerPartsGiveTheTotalAndTheWords) {
   EXPECT_EQ(out, (std::vector<std::int16_t>{w[0], w[1], w[2], w[3]}));
 
   for (const std::string& bad : {more("$CG10" "06"), stored("$CG10" "0600" "123"),
-                                stored("0102XY04")}) {
+                                stored("0102XY04"),
+                                // Another command's answer, and data without the head.
+                                stored("$CG11" "0200" + text_of(w, 0, 2)),
+                                stored(text_of(w, 0, 2)),
+                                // More or fewer words than the total.
+                                stored("$CG10" + word_text({1}) + text_of(w, 0, 2)),
+                                stored("$CG10" + word_text({3}) + text_of(w, 0, 2))}) {
     std::vector<std::int16_t> room(4);
     ConfigAreaDecoder d(room);
     EXPECT_EQ(d.take(bad), plclink::kErrBadReply) << bad;
+  }
+  // The total counts over the parts: a later part past it, or a last one
+  // short of it, is refused.
+  for (const auto& [second, result] : std::vector<std::pair<std::string, int>>{
+           {stored(text_of(w, 2, 4)), plclink::kOk},
+           {stored(text_of(w, 2, 3)), plclink::kErrBadReply},
+           {more(text_of(w, 2, 3)), plclink::kOk},
+           {stored(text_of(w, 0, 5)), plclink::kErrBadReply}}) {
+    std::vector<std::int16_t> room(8);
+    ConfigAreaDecoder d(room);
+    ASSERT_EQ(d.take(more("$CG10" + word_text({6}) + text_of(w, 0, 2))), plclink::kOk);
+    EXPECT_EQ(d.take(second), result) << second;
   }
 }
 

@@ -260,7 +260,7 @@ TEST(GeneralReadDecoder, TakesPairsUpToTheRange) {
   const std::vector<Case> cases = {
       {"one part", {"$3A0102**\r"}, 2, 0, 2},
       {"two parts", {"$3A01**&\r", "02**\r"}, 2, 0, 2},
-      {"fewer than asked", {"$3A01**\r"}, 4, 0, 1},
+      {"fewer than asked", {"$3A01**\r"}, 4, plclink::kErrBadReply, 0},
       {"too many", {"$3A010203**\r"}, 2, plclink::kErrReplyTooLong, 0},
       {"odd data", {"$3A010**\r"}, 4, plclink::kErrBadReply, 0},
       {"not hexadecimal", {"$3A0G**\r"}, 4, plclink::kErrBadReply, 0},
@@ -268,6 +268,12 @@ TEST(GeneralReadDecoder, TakesPairsUpToTheRange) {
       {"an error", {"!61**\r"}, 4, -61, 0},
       {"an error in a later part", {"$3A01**&\r", "!41**\r"}, 4, -41, 1},
       {"data first", {"0102**\r"}, 4, plclink::kErrBadReply, 0},
+      {"a write's answer", {"$3B**\r"}, 2, plclink::kErrBadReply, 0},
+      {"another command's data", {"$RD0102**\r"}, 2, plclink::kErrBadReply, 0},
+      {"fewer than asked over two parts", {"$3A01**&\r", "02**\r"}, 3, plclink::kErrBadReply, 1},
+      {"too many in the later part", {"$3A01**&\r", "0203**\r"}, 2, plclink::kErrReplyTooLong,
+       1},
+      {"all asked for before a last empty part", {"$3A0102**&\r", "**\r"}, 2, 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

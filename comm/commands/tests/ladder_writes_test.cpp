@@ -79,6 +79,41 @@ TEST(LadderFrames, CommandTextsAndFinalAnswers) {
   }
 }
 
+TEST(LadderFrames, AnswersToTheFramesOfABlock) {
+  struct Row {
+    const char* name;
+    LadderRequest request;
+    std::string reply;
+    bool last;
+    int result;
+    int position;
+  };
+  const LadderRequest write{false, 1, 0, 100, 120, 3};
+  const LadderRequest insert{true, 1, 0, 100, 0, 3};
+  const LadderRequest numbered{false, 1, 2, 100, 120, 3};
+  const std::vector<Row> rows = {
+      {"the write's answer", write, stored("$31"), true, 0, -1},
+      {"the insert's answer", insert, stored("$32"), true, 0, -1},
+      {"the numbered block's answer", numbered, stored("$EX003102"), true, 0, -1},
+      {"a check failure", numbered, stored("$EX003102" "1" "4A" "00123"), true, 74, 123},
+      {"an insert's answer to a write", write, stored("$32"), true, plclink::kErrBadReply, -1},
+      {"another block's answer", numbered, stored("$EX003103"), true, plclink::kErrBadReply, -1},
+      {"another block's check failure", numbered, stored("$EX003103" "1" "4A" "00123"), true,
+       plclink::kErrBadReply, -1},
+      {"the plain acknowledgement", write, acknowledged(), false, plclink::kMoreFrames, -1},
+      {"the answer before the last frame", write, stored("$31"), false, plclink::kErrBadReply, -1},
+      {"the acknowledgement to the last frame", write, acknowledged(), true,
+       plclink::kErrBadReply, -1},
+      {"the PLC's refusal", write, stored("!41"), false, -41, -1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::int32_t position = -1;
+    EXPECT_EQ(ladder_reply_result(r.reply, ladder_echo(r.request), r.last, &position), r.result);
+    EXPECT_EQ(position, r.position);
+  }
+}
+
 struct SplitCase {
   const char* name;
   int count;

@@ -60,13 +60,15 @@ TEST(CardFrames, ReadDecoderTakesPartsWithTheHalfWordCarry) {
     std::vector<std::string> parts;
     std::vector<std::uint16_t> words;
     int result;  // of the last part
+    const char* echo = "IC01";  // the read's command
+    std::int64_t exact = -1;    // the words the frame fixes
   };
   const std::vector<Row> rows = {
       {"one part", {stored("$IC0100" "12340A0B")}, {0x1234, 0x0A0B}, 0},
       {"a word split over two parts",
        {more("$IC0100" "111122"), stored("22" "3333")}, {0x1111, 0x2222, 0x3333}, 0},
       {"parts of whole words", {more("$IC0F00" "1111"), more("2222"), stored("3333")},
-       {0x1111, 0x2222, 0x3333}, 0},
+       {0x1111, 0x2222, 0x3333}, 0, "IC0F"},
       {"no data", {stored("$IC0100")}, {}, 0},
       {"lower-case digits", {stored("$IC0100" "abcd")}, {0xABCD}, 0},
       {"card status 13", {stored("$IC0113")}, {}, kCardNoSuchFile},
@@ -85,10 +87,20 @@ TEST(CardFrames, ReadDecoderTakesPartsWithTheHalfWordCarry) {
       {"not a digit", {stored("$IC0100" "12G4")}, {}, plclink::kErrBadReply},
       {"a half word that is never completed", {more("$IC0100" "11"), stored("")}, {},
        plclink::kErrBadReply},
+      {"another read's answer", {stored("$IC0F00" "1111")}, {}, plclink::kErrBadReply},
+      {"another read's part after the first", {more("$IC0100" "1111"), stored("$IC0F00" "2222")},
+       {0x1111}, plclink::kErrBadReply},
+      {"the words the frame fixes", {stored("$IC0F00" "1111" "2222")}, {0x1111, 0x2222}, 0,
+       "IC0F", 2},
+      {"fewer words than the frame fixes", {stored("$IC0F00" "1111")}, {0x1111},
+       plclink::kErrBadReply, "IC0F", 2},
+      {"fewer words after a part boundary", {more("$IC0A00" "1111"), stored("22")}, {0x1111},
+       plclink::kErrBadReply, "IC0A", 2},
+      {"a file ends before the range", {stored("$IC0100" "1111")}, {0x1111}, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    CardReadDecoder decoder;
+    CardReadDecoder decoder(r.echo, r.exact);
     std::vector<std::uint16_t> words;
     int result = plclink::kOk;
     for (std::size_t i = 0; i < r.parts.size(); ++i) {
@@ -125,20 +137,25 @@ TEST(CardFrames, WritePlansAndReplies) {
     std::string text;
     bool last, status_on_more;
     int result;
+    const char* echo = "IC02";  // the write's command
   };
   for (const Reply& r : std::vector<Reply>{
            {more(""), false, true, plclink::kMoreFrames},  // the plain acknowledgement
            {more("$IC0200"), false, true, plclink::kMoreFrames},
            {more("$IC0206"), false, true, plclink::kCardStatusBase - 6},
-           {more("$IC1006"), false, false, plclink::kMoreFrames},
+           {more("$IC1006"), false, false, plclink::kMoreFrames, "IC10"},
            {stored("!41"), false, false, -41},
            {stored("$IC0200"), true, true, 0},
            {stored("$IC0213"), true, false, kCardNoSuchFile},
            {stored("!42"), true, true, -42},
            {stored(""), true, true, plclink::kErrBadReply},
-           {stored("$IC"), true, true, plclink::kErrBadReply}}) {
+           {stored("$IC"), true, true, plclink::kErrBadReply},
+           // Another command's answer, last part or not.
+           {stored("$IC0D00"), true, true, plclink::kErrBadReply},
+           {more("$IC0100"), false, true, plclink::kErrBadReply},
+           {more("$IC0200"), false, false, plclink::kErrBadReply, "IC10"}}) {
     SCOPED_TRACE(r.text);
-    EXPECT_EQ(card_write_reply(r.text, r.last, r.status_on_more), r.result);
+    EXPECT_EQ(card_write_reply(r.text, r.echo, r.last, r.status_on_more), r.result);
   }
 }
 
@@ -155,8 +172,8 @@ TEST(CardFrames, NamesAndScratchNames) {
 }
 
 // ---------------------------------------------------------------------------
-// Frame plans on the stand-in manager. Every frame is answered "$" with
-// card status 0, so that each row shows the plan alone.
+// Frame plans on the stand-in manager. Every frame is answered "$", the
+// row's command and card status 0, so that each row shows the plan alone.
 
 struct PlanRow {
   const char* name;
@@ -168,7 +185,17 @@ struct PlanRow {
 class CardPlanTest : public PlccmdTest {
  protected:
   void run_rows(const std::vector<PlanRow>& rows) {
-    start({{"*", "", stored("$IC0000")}});
+    // One rule a frame, in the order the rows send them: the rule of a
+    // frame is the first unused one its text matches.
+    std::vector<testsupport::ScriptRule> rules;
+    for (const PlanRow& r : rows) {
+      const std::string& first = r.frames.front();
+      const std::string answer = stored("$" + first.substr(first.find('#') + 1, 4) + "00");
+      for (const std::string& frame : r.frames) {
+        rules.push_back({"*", frame.substr(0, frame.find('*')), answer});
+      }
+    }
+    start(rules);
     set_capabilities(QorCheckUnitNo(&record_, 5), plclink::kCapExtendedCommands);
     std::vector<int> owners;
     ui_.on_pump = [&] { owners.push_back(lock_owner()); };
@@ -329,7 +356,10 @@ TEST_F(PlccmdTest, ExtendedReadEstimatesItsFramesForTheLockAndWindow) {
 
 TEST_F(PlccmdTest, ReadsReckonTheirFramesForTheLockAndWindow) {
   const std::string prog = name_digits("PROG.DAT");
-  start({{"10", "#IC0F", stored("$IC0F00")}, {"10", "#IC01", stored("$IC0100")}});
+  // The card's bytes come whole; the file is empty.
+  start({{"10", "#IC0F000000000031", stored("$IC0F00" + card_words(ramp(25)))},
+         {"10", "#IC0F000000000063", stored("$IC0F00" + card_words(ramp(50)))},
+         {"10", "#IC01", stored("$IC0100")}});
   set_capabilities(QorCheckUnitNo(&record_, 5), plclink::kCapExtendedCommands);
   std::vector<int> owners;
   ui_.on_pump = [&] { owners.push_back(lock_owner()); };
@@ -339,30 +369,31 @@ TEST_F(PlccmdTest, ReadsReckonTheirFramesForTheLockAndWindow) {
     std::string frame;
     bool window;
     std::vector<int> owners;  // the lock at each pump
+    int count;                // words read
   };
   const int task = record_.task_number;
   const std::vector<Row> rows = {
       {"QorIC0F of 50 bytes: one frame, no lock",
        [&](std::int32_t* n, std::uint16_t* w) { return QorIC0F(&record_, 0, 0, 49, n, w); },
-       "%EE#IC0F000000000031", false, {}},
+       "%EE#IC0F000000000031", false, {}, 25},
       {"QorIC0F of 100 bytes: two frames reckoned",
        [&](std::int32_t* n, std::uint16_t* w) { return QorIC0F(&record_, 0, 0, 99, n, w); },
-       "%EE#IC0F000000000063", true, {task}},
+       "%EE#IC0F000000000063", true, {task}, 50},
       {"QorIC01 in long frames",
        [&](std::int32_t* n, std::uint16_t* w) { return QorIC01(&record_, 5, 0, 1018, "PROG.DAT", n, w); },
-       "<05#IC01000000" "0003FA" + prog, false, {}},
+       "<05#IC01000000" "0003FA" + prog, false, {}, 0},
       {"QorIC01 to the end of the file: the bar ends full",
        [&](std::int32_t* n, std::uint16_t* w) { return QorIC01(&record_, 1, 0x10, 0xFFFFFF, "PROG.DAT", n, w); },
-       "%01#IC01000010FFFFFF" + prog, true, {task, task}},  // one more step for the full bar
+       "%01#IC01000010FFFFFF" + prog, true, {task, task}, 0},  // one more step for the full bar
   };
-  std::vector<std::uint16_t> words(8);
+  std::vector<std::uint16_t> words(50);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     const std::size_t windows = ui_.made.size();
     owners.clear();
     std::int32_t count = -1;
     EXPECT_EQ(r.call(&count, words.data()), 0);
-    EXPECT_EQ(count, 0);
+    EXPECT_EQ(count, r.count);
     EXPECT_EQ(frames().back().text, r.frame);
     EXPECT_EQ(frames().back().flags, r.window ? plclink::kRequestOneTry : 0u);
     ASSERT_EQ(ui_.made.size() - windows, r.window ? 1u : 0u);

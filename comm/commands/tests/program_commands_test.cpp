@@ -136,6 +136,7 @@ struct DecodeCase {
   int limit;
   int result;                          // of the last part taken
   std::vector<std::uint16_t> words;    // stored
+  int program = 0;                     // the one the frame asked for
 };
 
 TEST(ProgramUploadDecoding, PartsInWords) {
@@ -147,7 +148,7 @@ TEST(ProgramUploadDecoding, PartsInWords) {
        0, w},
       {"a word split over two parts",
        {more("$01" + word_text({6}) + all.substr(0, 10)), stored(all.substr(10))}, 0, 0, w},
-      {"extended header", {stored("$EX000103" + word_text({2, 3, 1}) + all)}, 0, 0, w},
+      {"extended header", {stored("$EX000103" + word_text({2, 3, 1}) + all)}, 0, 0, w, 3},
       {"limit reached in the first part", {stored("$01" + word_text({6}) + all)}, 4, 0,
        slice(w, 0, 4)},
       {"more words than announced", {stored("$01" + word_text({5}) + all)}, 0, -10011,
@@ -161,11 +162,24 @@ TEST(ProgramUploadDecoding, PartsInWords) {
       {"a refusal in a later part",
        {more("$01" + word_text({6}) + all.substr(0, 8)), stored("!42")}, 0, -42,
        slice(w, 0, 2)},
+      {"a download's answer", {stored("$02" + word_text({6}) + all)}, 0, -10099, {}},
+      {"a numbered program's answer to the program area",
+       {stored("$EX000103" + word_text({2, 3, 1}) + all)}, 0, -10099, {}},
+      {"the program area's answer to a numbered program", {stored("$01" + word_text({6}) + all)},
+       0, -10099, {}, 3},
+      {"another numbered program's answer", {stored("$EX000104" + word_text({2, 3, 1}) + all)},
+       0, -10099, {}, 3},
+      {"fewer words than announced", {stored("$01" + word_text({7}) + all)}, 0, -10099, w},
+      {"fewer words after a part boundary",
+       {more("$01" + word_text({7}) + all.substr(0, 8)), stored(all.substr(8))}, 0, -10099, w},
+      {"more words after a part boundary",
+       {more("$01" + word_text({5}) + all.substr(0, 8)), stored(all.substr(8))}, 0, -10011,
+       slice(w, 0, 5)},
   };
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::int16_t> out(16, -1);
-    auto decoder = ProgramUploadDecoder::for_words(out.data(), c.limit);
+    auto decoder = ProgramUploadDecoder::for_words(out.data(), c.limit, c.program);
     int result = 0;
     for (std::size_t i = 0; i < c.parts.size(); ++i) {
       result = decoder.take(c.parts[i]);
@@ -183,19 +197,23 @@ TEST(ProgramUploadDecoding, PartsInWords) {
 TEST(ProgramUploadDecoding, CharactersStopAtTheBufferAndTheLimit) {
   const std::string reply = stored("$EX000101" + word_text({1, 2, 5}) + "ABCDEFGH");
   char buffer[16] = {};
-  auto full = ProgramUploadDecoder::for_characters(buffer, 5, 0);
+  auto full = ProgramUploadDecoder::for_characters(buffer, 5, 0, 1);
   EXPECT_EQ(full.take(reply), -60);
   EXPECT_EQ(std::string(buffer, 5), "ABCDE");
   EXPECT_EQ(full.value1(), 1);
   EXPECT_EQ(full.value2(), 2);
   EXPECT_EQ(full.program_characters(), 10);
 
-  auto limited = ProgramUploadDecoder::for_characters(buffer, 16, 3);
+  auto limited = ProgramUploadDecoder::for_characters(buffer, 16, 3, 1);
   EXPECT_EQ(limited.take(reply), 0);
   EXPECT_TRUE(limited.limit_reached());
   EXPECT_EQ(limited.count(), 3);
 
-  auto plain = ProgramUploadDecoder::for_characters(buffer, 16, 0);
+  auto other = ProgramUploadDecoder::for_characters(buffer, 16, 0, 0);
+  EXPECT_EQ(other.take(reply), plclink::kErrBadReply) << "a numbered program's answer";
+  EXPECT_EQ(other.count(), 0);
+
+  auto plain = ProgramUploadDecoder::for_characters(buffer, 16, 0, 0);
   EXPECT_EQ(plain.take(more("$01" + word_text({4}) + "0102")), plclink::kMoreFrames);
   EXPECT_EQ(plain.take(stored("0304050607")), 0);
   EXPECT_EQ(plain.count(), 14);

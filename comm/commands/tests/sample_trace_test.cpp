@@ -136,6 +136,10 @@ TEST(SampleTraceDecoder, RefusalsAndBrokenAnswers) {
        plclink::kErrBadReply},
       {"a later part beginning with \"!\" is data",
        {more("$2DA"), more("!B@"), stored(word_text({1, 2, 3}))}, plclink::kOk},
+      {"another command's answer", {stored("$2CAB@" + word_text({1, 2, 3}))},
+       plclink::kErrBadReply},
+      {"a sample cut short by the last part",
+       {more("$2DAB@" + word_text({1, 2, 3})), stored(word_text({4, 5}))}, plclink::kErrBadReply},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

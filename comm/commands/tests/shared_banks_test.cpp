@@ -89,6 +89,35 @@ TEST(BankFrames, ElementsFillEachFrameToItsLimit) {
   EXPECT_EQ(bank_request(false, '%', 100, 0, 0, 0, 0, 1), "");
 }
 
+TEST(BankParts, APartIsTheBanksOwnBeforeItsValuesAreTaken) {
+  struct Row {
+    const char* name;
+    std::string reply;
+    bool first;
+    int chars;
+    std::size_t room;
+    int result;
+  };
+  const std::vector<Row> rows = {
+      {"the first part", stored("$37" + word_text({1, 2})), true, 4, 2, 0},
+      {"bytes", stored("$37" "0102"), true, 2, 2, 0},
+      {"a later part", stored(word_text({1, 2})), false, 4, 2, 0},
+      {"fewer than the room", more("$37" + word_text({1})), true, 4, 2, 0},
+      {"a write's answer", stored("$38" + word_text({1, 2})), true, 4, 2, plclink::kErrBadReply},
+      {"data without the head", stored(word_text({1, 2})), true, 4, 2, plclink::kErrBadReply},
+      {"a head in a later part", stored("$37" + word_text({1})), false, 4, 2,
+       plclink::kErrBadReply},
+      {"more than the room", stored("$37" + word_text({1, 2, 3})), true, 4, 2,
+       plclink::kErrBadReply},
+      {"more than the room left", stored(word_text({1, 2})), false, 4, 1, plclink::kErrBadReply},
+      {"half an element", stored("$37" "01020"), true, 2, 3, plclink::kErrBadReply},
+      {"the PLC's refusal, for the parser", stored("!41"), true, 4, 2, 0},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(check_bank_part(r.reply, r.first, r.chars, r.room), r.result) << r.name;
+  }
+}
+
 TEST_F(PlccmdTest, FortyElementsGoTwentyThreeAndSeventeen) {
   const auto values = ramp(40);
   Banks banks;

@@ -1,9 +1,12 @@
 // The frames of the block and contact commands, fed to the bundled PLC
 // simulator's protocol engine in this process: every frame must fit the
-// line, its answer must come in one part, and what the library decodes or
-// writes must be what the simulated PLC holds.
+// line, its answer must come in one part and pass the library's checks of
+// a frame's own answer, and what the library decodes or writes must be
+// what the simulated PLC holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,13 +46,9 @@ class SimulatorCrossCheck : public ::testing::Test {
       if (texts != nullptr) texts->push_back(frames->texts[i]);
       const std::string reply = exchange(frames->texts[i]);
       EXPECT_FALSE(plclink::announces_more_parts(reply)) << "one part per frame";
-      if (const int result = plclink::classify_data_reply(reply); result != plclink::kOk) {
+      if (const int result = take_block_answer(kind, *frames, i, reply, request.words);
+          result != plclink::kOk) {
         return result;
-      }
-      if (kind == BlockKind::word_read || kind == BlockKind::contact_word_read) {
-        std::span<std::int16_t> words(request.words + frames->word_offsets[i],
-                                      static_cast<std::size_t>(frames->word_counts[i]));
-        if (!decode_words(reply, frames->reply_data_at, words)) return plclink::kErrBadReply;
       }
     }
     return plclink::kOk;
@@ -159,19 +158,20 @@ TEST_F(SimulatorCrossCheck, SingleContactsAreNamedAsThePlcNamesThem) {
   ASSERT_TRUE(writes);
   ASSERT_EQ(writes->size(), 2u);
   for (const auto& frame : *writes) {
-    EXPECT_EQ(plclink::classify_data_reply(exchange(frame)), plclink::kOk) << frame;
+    EXPECT_EQ(classify_answer(exchange(frame), kContactWriteEcho), plclink::kOk) << frame;
   }
   const auto reads = contact_frames(list, Direction::read);
   ASSERT_TRUE(reads);
-  std::string read_values;
-  for (const auto& frame : *reads) {
-    const std::string reply = exchange(frame);
-    ASSERT_EQ(plclink::classify_data_reply(reply), plclink::kOk) << frame;
-    read_values += std::string(plclink::part_data(reply, kContactValuesAt));
+  std::vector<std::int16_t> read_values(values.size(), -1);
+  for (std::size_t i = 0; i < reads->size(); ++i) {
+    const std::size_t at = i * kContactsPerFrame;
+    const std::size_t n = std::min<std::size_t>(kContactsPerFrame, values.size() - at);
+    ASSERT_EQ(decode_contact_values(exchange((*reads)[i]),
+                                    std::span<std::int16_t>(read_values.data() + at, n)),
+              plclink::kOk)
+        << (*reads)[i];
   }
-  std::string expected;
-  for (const auto v : values) expected += v != 0 ? '1' : '0';
-  EXPECT_EQ(read_values, expected);
+  EXPECT_EQ(read_values, values);
 }
 
 TEST_F(SimulatorCrossCheck, RefusalsComeBackAsThePlcsCodes) {

@@ -78,7 +78,7 @@ TEST_F(PlccmdTest, ContactReadDialogHasNoCancelButtonButEnterStillStopsIt) {
 }
 
 TEST_F(PlccmdTest, ContactListsOpenTheirDialogFromThreeFramesOn) {
-  start({{"10", "#RCP", stored("$RC00000000")}});
+  start({{"10", "#RCP", stored("$RC00000000")}, {"10", "#RCP1", stored("$RC0")}});
   std::vector<std::int16_t> areas;
   std::vector<std::int16_t> addresses;
   const std::int16_t kinds[] = {plclink::kDeviceX, plclink::kDeviceY, plclink::kDeviceT,

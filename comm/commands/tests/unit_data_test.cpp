@@ -34,14 +34,18 @@ std::string hex_bytes(const std::vector<std::uint8_t>& bytes) {
 }
 
 TEST(UnitFrames, AnswersAndWriteFrames) {
-  const auto answer = parse_unit_answer(stored("$ETRD0000040A0B0C"));
+  const auto answer = parse_unit_answer(stored("$ETRD0000040A0B0C"), kUnitReadEcho);
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->next, 4u);
   EXPECT_EQ(answer->bytes, (std::vector<std::uint8_t>{0x0A, 0x0B, 0x0C}));
-  EXPECT_EQ(parse_unit_answer(stored("$ETRDFFFFFF"))->next, kUnitNoMore);
-  EXPECT_FALSE(parse_unit_answer(stored("$ETRD00")));
-  EXPECT_FALSE(parse_unit_answer(stored("$ETRD0000040A0")));
-  EXPECT_FALSE(parse_unit_answer(stored("$ETRDG00000")));
+  EXPECT_EQ(parse_unit_answer(stored("$ETRDFFFFFF"), kUnitReadEcho)->next, kUnitNoMore);
+  EXPECT_FALSE(parse_unit_answer(stored("$ETRD00"), kUnitReadEcho));
+  EXPECT_FALSE(parse_unit_answer(stored("$ETRD0000040A0"), kUnitReadEcho));
+  EXPECT_FALSE(parse_unit_answer(stored("$ETRDG00000"), kUnitReadEcho));
+  // A write's answer is no read's, nor the other way round.
+  EXPECT_FALSE(parse_unit_answer(stored("$ETWD0000040A0B0C"), kUnitReadEcho));
+  EXPECT_FALSE(parse_unit_answer(stored("$ETRD000004"), kUnitWriteEcho));
+  EXPECT_EQ(parse_unit_answer(stored("$ETWD000004"), kUnitWriteEcho)->next, 4u);
 
   std::vector<std::uint8_t> data(3000);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i);
@@ -114,6 +118,12 @@ TEST(UnitFrames, LinkParameterPlans) {
   EXPECT_EQ(collect_link_answer(collected, stored("!41"), false), -41);
   std::string big(2040, 'x');
   EXPECT_EQ(collect_link_answer(big, stored("123456789"), false), plclink::kErrReadFailed);
+  // The first part repeats the command before its text.
+  for (const std::string& first : {stored("abc"), stored("$RDabc"), stored("$L")}) {
+    std::string none;
+    EXPECT_EQ(collect_link_answer(none, first, true), plclink::kErrBadReply) << first;
+    EXPECT_TRUE(none.empty());
+  }
 }
 
 TEST_F(PlccmdTest, UnitReadFollowsTheUnitsAddressesIntoTheBuffer) {

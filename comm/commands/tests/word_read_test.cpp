@@ -91,7 +91,7 @@ TEST(WordFrames, CommandFormsOfReadsAndWrites) {
 }
 
 TEST_F(PlccmdTest, ArgumentsNoFrameCanCarryAreRefusedBeforeAnythingIsSent) {
-  start({{"*", "", stored("$RD")}});
+  start({{"*", "", stored("$RD")}, {"*", "#WS", stored("$WS")}});
   using Call = std::function<int(std::int16_t* buffer)>;
   struct Case {
     const char* what;

@@ -22,6 +22,9 @@ constexpr std::size_t kLongFrameLimit = 2048;
 constexpr std::size_t kTailLast = 3;
 constexpr std::size_t kTailMore = 4;
 constexpr unsigned kHighestElement = 0xFFFF;
+// What the answers repeat of a read's and a write's command.
+constexpr std::string_view kReadEcho = "37";
+constexpr std::string_view kWriteEcho = "38";
 // A bank stopped through the record's cancel word: told apart from the
 // PLC's "more frames" inside the loop, reported as -10100 after it.
 constexpr int kStoppedByCancelWord = 1;
@@ -91,7 +94,12 @@ class BankRun {
           sent = send_next_part(command_, t_.station, start_, plclink::kRequestOneTry);
         }
         if (sent != plclink::kOk) return sent;
-        command_.read_reply();
+        const std::string_view reply = command_.read_reply();
+        if (const int checked = check_bank_part(reply, frame == 0, element_chars(t_.type),
+                                                static_cast<std::size_t>(last + 1 - next));
+            checked != plclink::kOk) {
+          return checked;
+        }
         next = plclink::Parse37Reply(command_.request(), t_.type, next, last);
         if (frame == 0) cancel_after_first = open_.cancel;
         const int part = command_.result();
@@ -115,8 +123,12 @@ class BankRun {
         const int reply = command_.classify_reply();
         if (frame == 0) cancel_after_first = open_.cancel;
         const bool last = index + 1 == frames.size();
-        // An answer out of step with the frames sent is no answer to them.
+        // An answer out of step with the frames sent is no answer to them,
+        // nor is a last answer that names another command.
         if ((reply == plclink::kOk && !last) || (reply == plclink::kMoreFrames && last)) {
+          return plclink::kErrBadReply;
+        }
+        if (reply == plclink::kOk && !repeats_echo(command_.data(), kWriteEcho)) {
           return plclink::kErrBadReply;
         }
         return reply;
@@ -173,6 +185,19 @@ std::vector<std::string> bank_write_frames(std::string_view request, std::string
     if (all) return frames;
     frame.assign(head);
   }
+}
+
+int check_bank_part(std::string_view reply, bool first, int chars, std::size_t room) {
+  if (!reply.empty() && reply[0] == kErrorMark) return plclink::kOk;
+  if (first && !repeats_echo(reply, kReadEcho)) return plclink::kErrBadReply;
+  // A later part that begins with "$" would be taken for a first one.
+  if (!first && !reply.empty() && reply[0] == kSuccessMark) return plclink::kErrBadReply;
+  const std::string_view data = plclink::part_data(reply, first ? 1 + kReadEcho.size() : 0);
+  const auto width = static_cast<std::size_t>(chars);
+  if (width == 0 || data.size() % width != 0 || data.size() / width > room) {
+    return plclink::kErrBadReply;
+  }
+  return plclink::kOk;
 }
 
 int transfer_banks(OpenRecord& open, const BankTransfer& t) {

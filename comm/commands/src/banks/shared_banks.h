@@ -43,6 +43,13 @@ std::vector<std::string> bank_write_frames(std::string_view request, std::string
                                            std::span<const std::uint16_t> elements, int chars,
                                            std::size_t limit);
 
+// Whether one part of a bank read's answer can be this bank's, before
+// plclink's "#37" parser takes its values: the first part repeats "37"
+// after its "$", later parts hold data only; whole elements of `chars`
+// characters, no more than the `room` the bank has left. 0 or -10099;
+// an "!" part is the parser's to read (0).
+int check_bank_part(std::string_view reply, bool first, int chars, std::size_t room);
+
 // The whole call: 0 or a code.
 int transfer_banks(plclink::OpenRecord& open, const BankTransfer& transfer);
 

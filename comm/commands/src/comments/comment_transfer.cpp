@@ -17,8 +17,11 @@ namespace {
 using plclink::OpenRecord;
 using plclink::TaskCommand;
 
-// "$", the command's two characters, then the total as four characters.
-constexpr std::size_t kEchoChars = 3;
+// "$", the command's two characters, then the total as four characters;
+// a write's last answer repeats its command's two characters too.
+constexpr std::string_view kReadEcho = "23";
+constexpr std::string_view kWriteEcho = "27";
+constexpr std::size_t kEchoChars = 1 + kReadEcho.size();
 constexpr std::size_t kLengthChars = 4;
 
 constexpr int kRecordsPerFrame = 8;
@@ -110,7 +113,7 @@ int CommentReadDecoder::take(std::string_view reply) {
   std::size_t at = 0;
   if (!total_) {
     const std::string_view body = plclink::part_data(reply, 0);
-    if (body.size() < kEchoChars + kLengthChars || body[0] != kSuccessMark) {
+    if (body.size() < kEchoChars + kLengthChars || !repeats_echo(reply, kReadEcho)) {
       return plclink::kErrBadReply;
     }
     const auto low = hex_byte(body.substr(kEchoChars, 2));
@@ -121,16 +124,21 @@ int CommentReadDecoder::take(std::string_view reply) {
   }
   const std::string_view data = plclink::part_data(reply, at);
   if (part_ == CommentPart::records) {
-    // Whole records only: what stands before the check code.
-    const std::size_t chars = data.size() / kCommentRecordChars * kCommentRecordChars;
-    if (stored_ + static_cast<int>(chars) > *total_) return plclink::kErrReplyTooLong;
-    units_.assign(data.begin(), data.begin() + static_cast<long>(chars));
+    // The PLC cuts its parts between records.
+    if (data.size() % kCommentRecordChars != 0) return plclink::kErrBadReply;
+    if (stored_ + static_cast<int>(data.size()) > *total_) return plclink::kErrReplyTooLong;
+    units_.assign(data.begin(), data.end());
   } else {
     if (!decode_byte_pairs(data, units_)) return plclink::kErrBadReply;
     if (stored_ + static_cast<int>(units_.size()) > *total_) {
       units_.clear();
       return plclink::kErrReplyTooLong;
     }
+  }
+  // An answer that ends before the total it announced is not the area.
+  if (!more && stored_ + static_cast<int>(units_.size()) != *total_) {
+    units_.clear();
+    return plclink::kErrBadReply;
   }
   stored_ += static_cast<int>(units_.size());
   return more ? plclink::kMoreFrames : plclink::kOk;
@@ -164,7 +172,7 @@ int read_comment_area(OpenRecord& open, int station, CommentPart part, std::uint
     const std::string_view reply = command.read_reply();
     if (probe) {
       // Only whether the PLC answers: its answer is ended at once.
-      const int classified = plclink::classify_data_reply(reply);
+      const int classified = classify_answer(reply, kReadEcho);
       plclink::abort_answer(open, station);
       return classified;
     }
@@ -221,7 +229,7 @@ int write_comment_area(OpenRecord& open, int station, CommentPart part, std::uin
       return sent;
     }
     const std::string_view reply = command.read_reply();
-    if (frame + 1 == frame_count) return plclink::classify_data_reply(reply);
+    if (frame + 1 == frame_count) return classify_answer(reply, kWriteEcho);
     if (!reply.empty() && reply[0] == kErrorMark) return plclink::plc_error_result(reply);
     return plclink::kMoreFrames;
   });

@@ -31,15 +31,16 @@ std::vector<std::string> comment_write_frames(CommentPart part, std::string_view
                                               std::span<const std::uint8_t> wire);
 
 // Decodes the answer parts of a read, one at a time. Pure: text in, the
-// part's units (characters of whole records, or bytes) and a code out. No
-// more than the total the first part announces is taken.
+// part's units (characters of whole records, or bytes) and a code out.
+// Exactly the total the first part announces is taken.
 class CommentReadDecoder {
  public:
   explicit CommentReadDecoder(CommentPart part) : part_(part) {}
 
   // -10100 when more parts follow, 0 for the last one, else the PLC's code
-  // negated, -10099 (no "$", a length that is not four hexadecimal
-  // characters, directory data that are not pairs) or -10011 (the part
+  // negated, -10099 (no "$23" before the total, a length that is not four
+  // hexadecimal characters, records cut short, directory data that are not
+  // pairs, a last part that ends before the total) or -10011 (the part
   // would go past the announced total: none of it is taken).
   int take(std::string_view reply);
 

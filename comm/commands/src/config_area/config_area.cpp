@@ -18,7 +18,9 @@ using plclink::OpenRecord;
 using plclink::TaskCommand;
 
 constexpr std::size_t kLongFrameLimit = 2048;
-constexpr std::string_view kTotalMark = "$CG10";
+// What the answers repeat of the read's and the write's command.
+constexpr std::string_view kReadEcho = "CG10";
+constexpr std::string_view kWriteEcho = "CG11";
 constexpr int kStationUnit = 170;
 constexpr std::size_t kStationChars = 2;
 // Check code and CR after a frame's words.
@@ -77,20 +79,28 @@ std::vector<std::string> config_write_frames(std::string_view command, std::stri
 int ConfigAreaDecoder::take(std::string_view part) {
   announced_ = plclink::announces_more_parts(part);
   std::size_t at = 0;
-  const std::size_t mark = part.find(kTotalMark);
-  if (mark != std::string_view::npos) {
-    const auto total = parse_word(plclink::part_data(part, mark + kTotalMark.size()));
+  if (first_) {
+    if (!repeats_echo(part, kReadEcho)) return plclink::kErrBadReply;
+    const std::size_t total_at = 1 + kReadEcho.size();
+    const auto total = parse_word(plclink::part_data(part, total_at));
     if (!total) return plclink::kErrBadReply;
     total_ = *total;
-    at = mark + kTotalMark.size() + kWordChars;
+    at = total_at + kWordChars;
+    first_ = false;
   }
   const std::string_view data = plclink::part_data(part, at);
   if (data.size() % kWordChars != 0) return plclink::kErrBadReply;
+  // The answer holds the words its total announces: a part that would go
+  // past them is taken for none of its words, one that ends short of them
+  // is refused after its words (the count out tells how far it came).
+  received_ += data.size() / kWordChars;
+  if (received_ > static_cast<std::size_t>(total_)) return plclink::kErrBadReply;
   for (std::size_t i = 0; i < data.size() && stored_ < out_.size(); i += kWordChars) {
     const auto word = parse_word(data.substr(i, kWordChars));
     if (!word) return plclink::kErrBadReply;
     out_[stored_++] = static_cast<std::int16_t>(*word);
   }
+  if (!announced_ && received_ < static_cast<std::size_t>(total_)) return plclink::kErrBadReply;
   return plclink::kOk;
 }
 
@@ -121,18 +131,14 @@ int read_config_area(OpenRecord& open, int station, std::span<std::int16_t> word
     if (sent != plclink::kOk) return sent;
     const int reply = command.classify_reply();
     if (reply != plclink::kOk && reply != plclink::kMoreFrames) return reply;
-    if (const int taken = decoder.take(command.data()); taken != plclink::kOk) return taken;
+    const int taken = decoder.take(command.data());
     if (count != nullptr) *count = static_cast<std::int16_t>(decoder.stored());
+    if (taken != plclink::kOk) return taken;
     if (frame == 0 && decoder.announced() && decoder.total() > 0) {
       window.open_once(decoder.total());
     }
     window.position = decoder.stored();
     if (reply == plclink::kMoreFrames && decoder.full()) return kCapacityReached;
-    // An answer that ends short of the words it announced is not the area.
-    if (reply == plclink::kOk && decoder.stored() < static_cast<std::size_t>(decoder.total()) &&
-        !decoder.full()) {
-      return plclink::kErrBadReply;
-    }
     return reply;
   });
   if (result != kCapacityReached) return result;
@@ -174,8 +180,12 @@ int write_config_area(OpenRecord& open, int station, std::span<const std::int16_
     }
     window.position = sent_words;
     const bool last = index + 1 == frames.size();
-    // An answer out of step with the frames sent is no answer to them.
+    // An answer out of step with the frames sent is no answer to them, nor
+    // is a last answer that names another command.
     if ((reply == plclink::kOk && !last) || (reply == plclink::kMoreFrames && last)) {
+      return plclink::kErrBadReply;
+    }
+    if (reply == plclink::kOk && !repeats_echo(command.data(), kWriteEcho)) {
       return plclink::kErrBadReply;
     }
     return reply;

@@ -29,8 +29,11 @@ std::vector<std::string> config_write_frames(std::string_view command, std::stri
 class ConfigAreaDecoder {
  public:
   explicit ConfigAreaDecoder(std::span<std::int16_t> out) : out_(out) {}
-  // One part as the reply area holds it (classified already as good):
-  // the total and the words after "$CG10", or words only. 0 or -10099.
+  // One part as the reply area holds it (classified already as good): the
+  // first part the total and the words after "$CG10", later parts words
+  // only. 0 or -10099: a first part without "$CG10" and its total, data
+  // that are not whole words, more words than the total, a last part
+  // that ends before it.
   int take(std::string_view part);
   bool announced() const { return announced_; }
   int total() const { return total_; }
@@ -40,7 +43,9 @@ class ConfigAreaDecoder {
  private:
   std::span<std::int16_t> out_;
   std::size_t stored_ = 0;
+  std::size_t received_ = 0;  // stored or not
   int total_ = 0;
+  bool first_ = true;
   bool announced_ = false;
 };
 

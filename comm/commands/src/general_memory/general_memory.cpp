@@ -21,10 +21,12 @@ namespace {
 using plclink::OpenRecord;
 using plclink::TaskCommand;
 
-// "$" and the command's two characters before the first data of a read.
-constexpr std::size_t kReadEchoChars = 3;
+// What the answers repeat of the read's and the write's command: "$3A"
+// stands before the first data of a read.
+constexpr std::string_view kReadEcho = "3A";
+constexpr std::string_view kWriteEcho = "3B";
+constexpr std::size_t kReadEchoChars = 1 + kReadEcho.size();
 constexpr std::size_t kPairChars = 2;
-
 
 std::string first_write_frame(std::string_view head, std::int32_t first, std::int64_t count) {
   char fields[32];
@@ -85,9 +87,9 @@ std::optional<std::string> frame_head(bool long_frames, int station) {
 }
 
 // One write frame's reply: only "!" stops a frame that is not the last;
-// the last must answer "$".
+// the last must answer "$3B".
 int write_reply_result(std::string_view reply, bool last) {
-  if (last) return plclink::classify_data_reply(reply);
+  if (last) return classify_answer(reply, kWriteEcho);
   if (!reply.empty() && reply[0] == kErrorMark) return plclink::plc_error_result(reply);
   return plclink::kMoreFrames;
 }
@@ -180,8 +182,7 @@ int GeneralReadDecoder::take(std::string_view reply) {
   }
   std::size_t at = 0;
   if (first_) {
-    const std::string_view body = plclink::part_data(reply, 0);
-    if (body.size() < kReadEchoChars || body[0] != kSuccessMark) return plclink::kErrBadReply;
+    if (!repeats_echo(reply, kReadEcho)) return plclink::kErrBadReply;
     at = kReadEchoChars;
     first_ = false;
   }
@@ -189,6 +190,9 @@ int GeneralReadDecoder::take(std::string_view reply) {
   if (data.size() % kPairChars != 0) return plclink::kErrBadReply;
   const auto count = static_cast<std::int64_t>(data.size() / kPairChars);
   if (received_ + count > expected_) return plclink::kErrReplyTooLong;
+  // The range's bytes come whole: an answer that ends short of them is
+  // not this read's.
+  if (!more && received_ + count != expected_) return plclink::kErrBadReply;
   part_.reserve(static_cast<std::size_t>(count));
   if (!decode_byte_pairs(data, part_)) return plclink::kErrBadReply;
   received_ += count;

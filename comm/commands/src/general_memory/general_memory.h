@@ -51,8 +51,9 @@ class GeneralReadDecoder {
 
   // -10100 when more parts follow, 0 for the last one, else the PLC's code
   // negated (an "!" answer), -10099 (no "$3A" before the first data, data
-  // that are not whole hexadecimal pairs) or -10011 (the part would go past
-  // the bytes asked for: none of it is taken).
+  // that are not whole hexadecimal pairs, a last part that leaves bytes
+  // asked for unsent) or -10011 (the part would go past the bytes asked
+  // for: none of it is taken).
   int take(std::string_view reply);
 
   // The bytes of the part taken last.

@@ -31,6 +31,16 @@ std::size_t ladder_echo_chars(int block) {
   return block >= 1 ? kNumberedEchoChars : kPlainEchoChars;
 }
 
+std::string ladder_echo(const LadderRequest& request) {
+  char echo[24];
+  if (request.block >= 1) {
+    std::snprintf(echo, sizeof echo, "EX00%s%02d", request.insert ? "32" : "31", request.block);
+  } else {
+    std::snprintf(echo, sizeof echo, "%s", request.insert ? "32" : "31");
+  }
+  return echo;
+}
+
 std::string ladder_command(const LadderRequest& r, char start) {
   const std::optional<StationText> name = frame_station(r.station, false);
   if (!name || r.block > kHighestBlock || r.first < 0 || r.first > 99999 ||
@@ -67,6 +77,21 @@ std::optional<LadderCheckFailure> parse_ladder_answer(std::string_view reply, st
   return LadderCheckFailure{*code, *position};
 }
 
+int ladder_reply_result(std::string_view reply, std::string_view echo, bool last,
+                        std::int32_t* position) {
+  if (!reply.empty() && reply[0] == kErrorMark) return plclink::plc_error_result(reply);
+  if (!reply.empty() && reply[0] == kSuccessMark) {
+    if (!repeats_echo(reply, echo)) return plclink::kErrBadReply;
+    if (const auto failure = parse_ladder_answer(reply, 1 + echo.size())) {
+      if (position != nullptr) *position = failure->position;
+      return failure->code;
+    }
+    // A "$" before the last frame ends the PLC's side with words unsent.
+    return last ? plclink::kOk : plclink::kErrBadReply;
+  }
+  return last ? plclink::kErrBadReply : plclink::kMoreFrames;
+}
+
 int write_ladder_block(OpenRecord& open, const LadderRequest& request, std::int32_t* position) {
   if (!plclink::task_is_open(open)) return plclink::kErrTaskNotOpen;
   CommandResources resources;
@@ -98,7 +123,7 @@ int write_ladder_block(OpenRecord& open, const LadderRequest& request, std::int3
                      CommandProgress::Texts{kStrLadderWriteTitle, kStrLadderWriteMessage},
                      frame_count, false);
   }
-  const std::size_t echo = ladder_echo_chars(request.block);
+  const std::string echo = ladder_echo(request);
   FrameLoopOptions options{request.station, false, true};
   // A cancel after the last answer would report a block that went in as
   // stopped.
@@ -107,18 +132,7 @@ int write_ladder_block(OpenRecord& open, const LadderRequest& request, std::int3
     const int sent = send_frame(command, request.station,
                                 frames[static_cast<std::size_t>(frame)], plclink::kRequestOneTry);
     if (sent != plclink::kOk) return sent;
-    const std::string_view reply = command.read_reply();
-    const bool last = frame + 1 == frame_count;
-    if (!reply.empty() && reply[0] == kErrorMark) return plclink::plc_error_result(reply);
-    if (!reply.empty() && reply[0] == kSuccessMark) {
-      if (const auto failure = parse_ladder_answer(reply, echo)) {
-        if (position != nullptr) *position = failure->position;
-        return failure->code;
-      }
-      // A "$" before the last frame ends the PLC's side with words unsent.
-      return last ? plclink::kOk : plclink::kErrBadReply;
-    }
-    return last ? plclink::kErrBadReply : plclink::kMoreFrames;
+    return ladder_reply_result(command.read_reply(), echo, frame + 1 == frame_count, position);
   });
 }
 

@@ -47,6 +47,18 @@ std::optional<LadderCheckFailure> parse_ladder_answer(std::string_view reply, st
 // Characters the final answer repeats before its data: "$31" or
 // "$EX003102".
 std::size_t ladder_echo_chars(int block);
+// What the answers repeat of the request's command: "31" or "32", or
+// "EX0031" / "EX0032" and the block's two digits.
+std::string ladder_echo(const LadderRequest& request);
+
+// The PLC's answer to a frame of a block (`last`: its last frame): the
+// PLC's code for "!"; for "$" and `echo`, a failed program check's code
+// (its position in `position`), else 0 after the last frame and -10099
+// before it (the block did not go in whole); a "$" that names another
+// command -10099; anything else (the plain acknowledgement) -10100 before
+// the last frame and -10099 after it.
+int ladder_reply_result(std::string_view reply, std::string_view echo, bool last,
+                        std::int32_t* position);
 
 // The whole exchange on the task: 0, a positive check code (its position
 // in `position`), or a code.

@@ -18,6 +18,15 @@ namespace {
 using plclink::OpenRecord;
 using CardName = std::array<unsigned char, kCardNameMost>;
 
+// The commands, which their answers repeat after "$".
+constexpr const char* kFileReadCommand = "IC01";
+constexpr const char* kFileWriteCommand = "IC02";
+constexpr const char* kFileUpdateCommand = "IC10";
+constexpr const char* kAbsoluteReadCommand = "IC0F";
+constexpr const char* kAbsoluteWriteCommand = "IC0D";
+constexpr const char* kExtendedReadCommand = "IC0A";
+constexpr const char* kExtendedWriteCommand = "IC09";
+
 // Words in the first part and in each later part of a write.
 struct PartWords {
   int first;
@@ -87,13 +96,14 @@ std::optional<CardName> written_name(const char* name) {
 // The read of a card file's bytes start to end.
 std::optional<CardRead> file_read(char start_char, int station, std::int32_t start,
                                   std::int32_t end, const CardName& name) {
-  const auto frame = first_frame(start_char, station, "IC01",
+  const auto frame = first_frame(start_char, station, kFileReadCommand,
                                  format_fields("%06X%06X", start, end) + card_name_digits(name));
   if (!frame) return std::nullopt;
   CardRead read;
   read.station = station;
   read.start = start_char;
   read.first_frame = *frame;
+  read.echo = kFileReadCommand;
   read.estimate =
       ceiling(end - start, start_char == kStartLong ? kFileReadLongStep : kFileReadStep);
   read.most_words = ceiling(static_cast<std::int64_t>(end) - start + 1, 2);
@@ -103,14 +113,16 @@ std::optional<CardRead> file_read(char start_char, int station, std::int32_t sta
 }
 
 std::optional<CardRead> absolute_read(int station, std::int32_t start, std::int32_t end) {
-  const auto frame =
-      first_frame(kStartNormal, station, "IC0F", format_fields("%06X%06X", start, end));
+  const auto frame = first_frame(kStartNormal, station, kAbsoluteReadCommand,
+                                 format_fields("%06X%06X", start, end));
   if (!frame) return std::nullopt;
   CardRead read;
   read.station = station;
   read.first_frame = *frame;
+  read.echo = kAbsoluteReadCommand;
   read.estimate = ceiling(end - start, kAbsoluteReadStep);
   read.most_words = ceiling(static_cast<std::int64_t>(end) - start + 1, 2);
+  read.exact = true;
   read.progress.message_id = kStrCardReadMessage;
   return read;
 }
@@ -124,6 +136,7 @@ std::optional<CardWrite> write_of(char start, int station, const char* code,
   write.station = station;
   write.start = start;
   write.first_frame = *frame;
+  write.echo = code;
   write.words = words;
   write.first_part_words = parts.first;
   write.later_part_words = parts.later;
@@ -191,7 +204,7 @@ int card_write_file(OpenRecord& open, int station, const char* name, std::int32_
   const std::int64_t announced = (std::int64_t{bytes} + 1) / 2 * 2;
   if ((bytes > 0 && words == nullptr) || !fits_field(announced)) return plclink::kErrBadArgument;
   const bool long_frames = station_takes_long_frames(open, station);
-  auto write = write_of(start_for(long_frames), station, "IC02",
+  auto write = write_of(start_for(long_frames), station, kFileWriteCommand,
                         card_name_digits(*card_name) + format_fields("%06X", int(announced)),
                         announced / 2, long_frames ? kFileWriteLongParts : kFileWriteParts,
                         kStrCardWriteMessage);
@@ -219,7 +232,7 @@ int write_pc_file_to_card(OpenRecord& open, int station, const char* name, const
   }
   const std::int64_t announced = (length + 1) / 2 * 2;
   if (!fits_field(announced)) return plclink::kErrBadArgument;
-  auto write = write_of(kStartNormal, station, "IC02",
+  auto write = write_of(kStartNormal, station, kFileWriteCommand,
                         card_name_digits(*card_name) + format_fields("%06X", int(announced)),
                         announced / 2, kFileWriteParts, kStrCardWriteMessage);
   if (!write) return plclink::kErrBadArgument;
@@ -266,7 +279,7 @@ int card_write_block_for_list(OpenRecord& open, int station, std::int32_t addres
   if (words.empty()) return plclink::kOk;
   const std::int64_t last = std::int64_t{address} + 2 * static_cast<std::int64_t>(words.size()) - 1;
   if (!fits_field(address) || !fits_field(last)) return plclink::kErrBadArgument;
-  auto write = write_of(kStartNormal, station, "IC0D",
+  auto write = write_of(kStartNormal, station, kAbsoluteWriteCommand,
                         format_fields("%06X%06X", address, int(last)),
                         static_cast<std::int64_t>(words.size()), kAbsoluteWriteParts,
                         kStrCardAbsoluteWriteMessage);
@@ -284,7 +297,7 @@ int card_write_absolute(OpenRecord& open, int station, std::int32_t address, std
   if (words == nullptr || !fits_field(address) || !fits_field(last)) {
     return plclink::kErrBadArgument;
   }
-  auto write = write_of(kStartNormal, station, "IC0D",
+  auto write = write_of(kStartNormal, station, kAbsoluteWriteCommand,
                         format_fields("%06X%06X", address, int(last)), count,
                         kAbsoluteWriteParts, kStrCardExtendedWriteMessage);
   if (!write) return plclink::kErrBadArgument;
@@ -306,7 +319,7 @@ int card_write_absolute_from_pc(OpenRecord& open, int station, std::int32_t addr
   }
   const std::int64_t last = address + length - 1;
   if (!fits_field(last)) return plclink::kErrBadArgument;
-  auto write = write_of(kStartNormal, station, "IC0D",
+  auto write = write_of(kStartNormal, station, kAbsoluteWriteCommand,
                         format_fields("%06X%06X", address, int(last)), length / 2,
                         kAbsoluteWriteParts, kStrCardAbsoluteWriteMessage);
   return run_card_write(open, *write, *source);
@@ -349,7 +362,7 @@ int card_update_file(OpenRecord& open, int station, const char* name, std::int32
   if (words == nullptr || !fits_field(offset) || !fits_field(offset + bytes - 1)) {
     return plclink::kErrBadArgument;
   }
-  auto write = write_of(kStartNormal, station, "IC10",
+  auto write = write_of(kStartNormal, station, kFileUpdateCommand,
                         card_name_digits(*card_name) +
                             format_fields("%06X%06X", offset, int(bytes)),
                         count, kUpdateParts, kStrCardUpdateMessage);
@@ -373,7 +386,7 @@ int card_update_file_from_pc(OpenRecord& open, int station, const char* name,
     return finish_source(opened);
   }
   if (!fits_field(offset + length - 1)) return plclink::kErrBadArgument;
-  auto write = write_of(kStartNormal, station, "IC10",
+  auto write = write_of(kStartNormal, station, kFileUpdateCommand,
                         card_name_digits(*card_name) +
                             format_fields("%06X%06X", offset, int(length)),
                         length / 2, kUpdateParts, kStrCardUpdateMessage);
@@ -406,7 +419,7 @@ int card_write_extended(OpenRecord& open, int station, std::int32_t address, std
     return checked;
   }
   const bool long_frames = long_frames_of(open, station, frames);
-  auto write = write_of(start_for(long_frames), station, "IC09",
+  auto write = write_of(start_for(long_frames), station, kExtendedWriteCommand,
                         format_fields("%06X%06X", address, count), count,
                         long_frames ? kExtendedWriteLongParts : kExtendedWriteParts,
                         kStrCardExtendedWriteMessage);
@@ -425,14 +438,17 @@ int card_read_extended(OpenRecord& open, int station, std::int32_t address, std:
   }
   const bool long_frames = long_frames_of(open, station, frames);
   const char start = start_for(long_frames);
-  const auto frame = first_frame(start, station, "IC0A", format_fields("%06X%06X", address, count));
+  const auto frame = first_frame(start, station, kExtendedReadCommand,
+                                 format_fields("%06X%06X", address, count));
   if (!frame) return plclink::kErrBadArgument;
   CardRead read;
   read.station = station;
   read.start = start;
   read.first_frame = *frame;
+  read.echo = kExtendedReadCommand;
   read.estimate = ceiling(count, long_frames ? kExtendedReadLongStep : kExtendedReadStep);
   read.most_words = count;
+  read.exact = true;
   read.progress = {kStrCardReadMessage, show};
   BufferSink sink(words);
   return run_card_read(open, read, sink);

@@ -93,9 +93,11 @@ int card_status_result(std::string_view reply) {
   return status == 0 ? plclink::kOk : iICErrCode(status);
 }
 
-int card_write_reply(std::string_view reply, bool last, bool status_on_more) {
+int card_write_reply(std::string_view reply, std::string_view echo, bool last,
+                     bool status_on_more) {
   const char mark = reply.empty() ? '\0' : reply[0];
   if (mark == kErrorMark) return plclink::plc_error_result(reply);
+  if (mark == kSuccessMark && !repeats_echo(reply, echo)) return plclink::kErrBadReply;
   if (!last) {
     if (mark == kSuccessMark && status_on_more) {
       if (const int status = card_status_result(reply); status != plclink::kOk) return status;
@@ -112,14 +114,25 @@ int CardReadDecoder::take(std::string_view reply, std::vector<std::uint16_t>& ou
   if (mark == kErrorMark) return plclink::plc_error_result(reply);
   std::size_t data_at = 0;
   if (mark == kSuccessMark) {
+    if (!repeats_echo(reply, echo_)) return plclink::kErrBadReply;
     if (const int status = card_status_result(reply); status != plclink::kOk) return status;
     data_at = kDataAt;
   } else if (first_) {
     return plclink::kErrBadReply;
   }
   first_ = false;
+  const std::size_t before = out.size();
+  const int result = take_data(plclink::part_data(reply, data_at), more, out);
+  taken_ += static_cast<std::int64_t>(out.size() - before);
+  if (result != plclink::kOk) return result;
+  // A last part that leaves words of a fixed count unsent ends an answer
+  // to another frame.
+  if (exact_words_ >= 0 && taken_ < exact_words_) return plclink::kErrBadReply;
+  return plclink::kOk;
+}
 
-  std::string_view data = plclink::part_data(reply, data_at);
+int CardReadDecoder::take_data(std::string_view data, bool more,
+                               std::vector<std::uint16_t>& out) {
   if (!carry_.empty()) {
     const std::size_t wanted = kWordChars - carry_.size();
     if (data.size() < wanted) return plclink::kErrBadReply;

@@ -41,12 +41,15 @@ int card_write_parts(std::int64_t words, int first, int later);
 // Words carried by part `part` of such a write.
 int card_part_words(std::int64_t words, int first, int later, int part);
 
-// A write's reply: `last` for the reply to its last part. A part that is
-// not the last: "!" gives the PLC's code, a "$" part with a card status
-// other than 0 gives the card's code when `status_on_more`, anything else
-// (the PLC's plain acknowledgement) -10100. The last part: "!" the PLC's
-// code, "$" the card status (0: success), anything else -10099.
-int card_write_reply(std::string_view reply, bool last, bool status_on_more);
+// A write's reply: `echo` is the write's command ("IC02", "IC0D", ...),
+// `last` for the reply to its last part. A "$" reply that does not repeat
+// the echo is another command's: -10099. A part that is not the last:
+// "!" gives the PLC's code, a "$" part with a card status other than 0
+// gives the card's code when `status_on_more`, anything else (the PLC's
+// plain acknowledgement) -10100. The last part: "!" the PLC's code, "$"
+// the card status (0: success), anything else -10099.
+int card_write_reply(std::string_view reply, std::string_view echo, bool last,
+                     bool status_on_more);
 
 // The decoder of a read's reply parts (as the manager stores them: no
 // start character and station, the check code, "&" when more parts
@@ -57,10 +60,19 @@ int card_write_reply(std::string_view reply, bool last, bool status_on_more);
 // begin the next; any other cut is taken as well).
 class CardReadDecoder {
  public:
+  // `echo`: the read's command ("IC01", "IC0F", "IC0A"), which every "$"
+  // part repeats. `exact_words`: the words the frame asks for when it
+  // fixes them (the card's bytes by address, the extended memory), else
+  // below 0 (a file read ends at the file's end).
+  explicit CardReadDecoder(std::string_view echo, std::int64_t exact_words = -1)
+      : echo_(echo), exact_words_(exact_words) {}
+
   // Appends the part's words to `out`; -10100 when more parts follow, 0
   // after the last, else the result: the PLC's code ("!"), the card's
-  // code (a status other than 0), -10099 (a first part that is not "$",
-  // data that are not whole words of digits, half a word at the end).
+  // code (a status other than 0), -10099 (a first part that is not "$"
+  // and the echo, data that are not whole words of digits, half a word at
+  // the end, a last part that leaves words of a fixed count unsent). More
+  // words than asked for are the caller's to refuse.
   int take(std::string_view reply, std::vector<std::uint16_t>& out);
   // A read of a card file of odd size asks for one byte more; the PLC may
   // answer its last byte alone, two digits at the end of the last part,
@@ -68,6 +80,12 @@ class CardReadDecoder {
   void accept_last_byte_alone() { last_byte_alone_ = true; }
 
  private:
+  // The data of one part: -10100, 0 or -10099 as take() gives them.
+  int take_data(std::string_view data, bool more, std::vector<std::uint16_t>& out);
+
+  std::string echo_;
+  std::int64_t exact_words_;
+  std::int64_t taken_ = 0;
   bool first_ = true;
   bool last_byte_alone_ = false;
   std::string carry_;  // the first digits of a word the next part ends

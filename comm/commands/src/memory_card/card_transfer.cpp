@@ -98,7 +98,7 @@ int run_card_read(OpenRecord& open, const CardRead& read, CardWordSink& sink) {
                        bar_range(read.estimate), true);
     }
 
-    CardReadDecoder decoder;
+    CardReadDecoder decoder(read.echo, read.exact ? read.most_words : -1);
     if (read.last_byte_alone) decoder.accept_last_byte_alone();
     std::vector<std::uint16_t> words;
     std::int64_t taken = 0;
@@ -178,7 +178,7 @@ int run_card_write(OpenRecord& open, const CardWrite& write, CardWordSource& sou
       if (const int sent = send_frame(command, write.station, text, flags); sent != plclink::kOk) {
         return sent;
       }
-      return card_write_reply(command.read_reply(), last, write.status_on_more);
+      return card_write_reply(command.read_reply(), write.echo, last, write.status_on_more);
     };
     result = write.shared_progress != nullptr
                  ? run_frame_loop(command, write.shared_progress, options, step)

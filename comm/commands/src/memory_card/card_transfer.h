@@ -80,9 +80,11 @@ struct CardRead {
   int station = 0;
   char start = '%';
   std::string first_frame;   // the whole first frame, start character first
+  std::string echo;          // the command its answer repeats ("IC01", ...)
   std::int64_t estimate = 1; // frames the progress bar counts
   bool lock_always = false;  // the transaction lock even for one frame
   std::int64_t most_words = 0;  // words the range holds: more is an error
+  bool exact = false;        // and fewer too (the frame fixes the words)
   bool end_of_file_step = false;  // the bar's last step for a read to the end of a file
   bool last_byte_alone = false;   // an odd file's last byte may come as two digits
   CardProgressTexts progress;
@@ -93,6 +95,7 @@ struct CardWrite {
   int station = 0;
   char start = '%';
   std::string first_frame;   // the command, start character first, without words
+  std::string echo;          // the command its answers repeat ("IC02", ...)
   std::int64_t words = 0;
   int first_part_words = 0;
   int later_part_words = 0;

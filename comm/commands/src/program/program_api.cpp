@@ -32,7 +32,7 @@ PLCCMD_API std::int32_t Qor01OEM(OpenRecord* open, std::int16_t station, std::in
   if (value1 == nullptr || value2 == nullptr || words_read == nullptr || words == nullptr) {
     return plclink::kErrBadArgument;
   }
-  auto decoder = ProgramUploadDecoder::for_words(words, limit);
+  auto decoder = ProgramUploadDecoder::for_words(words, limit, program_number(program));
   const int result =
       upload_program(*open, {station, program_number(program), limit, block_digit}, decoder);
   if (decoder.header_seen()) {
@@ -52,7 +52,8 @@ PLCCMD_API std::int32_t Qor01Pro(OpenRecord* open, std::int16_t station, std::in
       chars_read == nullptr || buffer == nullptr || buffer_size < 1) {
     return plclink::kErrBadArgument;
   }
-  auto decoder = ProgramUploadDecoder::for_characters(buffer, buffer_size, limit);
+  auto decoder =
+      ProgramUploadDecoder::for_characters(buffer, buffer_size, limit, program_number(program));
   const int result = upload_program(*open, {station, program_number(program), limit, 0}, decoder);
   if (decoder.header_seen()) {
     *value1 = decoder.value1();

@@ -112,6 +112,7 @@ int download_program(OpenRecord& open, const DownloadRequest& request) {
                      !words);
   }
   int text_result = plclink::kOk;
+  const std::string echo = program_echo(false, request.program);
   const FrameLoopOptions options{request.station, false, true};
   const int result =
       run_frame_loop(command, progress ? &*progress : nullptr, options, [&](int frame) {
@@ -123,7 +124,7 @@ int download_program(OpenRecord& open, const DownloadRequest& request) {
         const bool last = frame + 1 == frame_count;
         if (!reply.empty() && reply[0] == kErrorMark) return plclink::plc_error_result(reply);
         if (!last) return plclink::kMoreFrames;
-        if (reply.empty() || reply[0] != kSuccessMark) return plclink::kErrBadReply;
+        if (!repeats_echo(reply, echo)) return plclink::kErrBadReply;
         if (request.mode == kModeResults) {
           if (words && request.result != nullptr) *request.result = parse_download_result(reply);
           if (!words && request.result_number != nullptr) {

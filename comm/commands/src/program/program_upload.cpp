@@ -52,15 +52,21 @@ std::optional<std::uint16_t> low_first_word(std::string_view text) {
 
 }  // namespace
 
-ProgramUploadDecoder ProgramUploadDecoder::for_words(std::int16_t* words, int limit) {
+ProgramUploadDecoder ProgramUploadDecoder::for_words(std::int16_t* words, int limit,
+                                                     int program) {
   ProgramUploadDecoder decoder;
+  decoder.echo_ = program_echo(true, program);
+  decoder.extended_ = program >= 1;
   decoder.words_ = words;
   decoder.limit_ = limit;
   return decoder;
 }
 
-ProgramUploadDecoder ProgramUploadDecoder::for_characters(char* buffer, int size, int limit) {
+ProgramUploadDecoder ProgramUploadDecoder::for_characters(char* buffer, int size, int limit,
+                                                          int program) {
   ProgramUploadDecoder decoder;
+  decoder.echo_ = program_echo(true, program);
+  decoder.extended_ = program >= 1;
   decoder.words_mode_ = false;
   decoder.buffer_ = buffer;
   decoder.buffer_size_ = size;
@@ -78,9 +84,8 @@ int ProgramUploadDecoder::program_characters() const {
 
 int ProgramUploadDecoder::take_header(std::string_view reply, std::size_t& data_at) {
   if (reply.empty() || reply[0] == kErrorMark) return plclink::plc_error_result(reply);
-  if (reply[0] != kSuccessMark) return plclink::kErrBadReply;
+  if (!repeats_echo(reply, echo_)) return plclink::kErrBadReply;
   const std::string_view after = plclink::part_data(reply, 1);
-  extended_ = after.substr(0, 2) == "EX";
   if (extended_) {
     if (after.size() < kExtendedDataAt) return plclink::kErrBadReply;
     for (std::size_t i = 0; i < 3; ++i) {
@@ -101,9 +106,9 @@ int ProgramUploadDecoder::take_header(std::string_view reply, std::size_t& data_
 }
 
 int ProgramUploadDecoder::take_words(std::string_view data, bool more) {
-  // A buffer of unknown size takes no more than the header announced.
-  const int capacity = limit_ > 0 ? limit_
-                                  : (extended_ ? values_[0] + values_[1] + values_[2] : size_);
+  // No more words than the header announced: a buffer of unknown size has
+  // room for them, and the answer holds no others.
+  const int announced = extended_ ? values_[0] + values_[1] + values_[2] : size_;
   std::string joined;
   if (!half_.empty()) {
     joined = half_;
@@ -115,7 +120,7 @@ int ProgramUploadDecoder::take_words(std::string_view data, bool more) {
   for (; data.size() - at >= kWordChars; at += kWordChars) {
     const auto word = low_first_word(data.substr(at));
     if (!word) return plclink::kErrBadReply;
-    if (count_ >= capacity) return plclink::kErrReplyTooLong;
+    if (count_ >= announced) return plclink::kErrReplyTooLong;
     words_[count_++] = static_cast<std::int16_t>(*word);
     if (limit_ > 0 && count_ == limit_) {
       limit_reached_ = true;
@@ -128,7 +133,9 @@ int ProgramUploadDecoder::take_words(std::string_view data, bool more) {
   } else if (left != 0) {
     return plclink::kErrBadReply;
   }
-  return more ? plclink::kMoreFrames : plclink::kOk;
+  if (more) return plclink::kMoreFrames;
+  // The last part: the answer holds every word the header announced.
+  return count_ == announced ? plclink::kOk : plclink::kErrBadReply;
 }
 
 int ProgramUploadDecoder::take_characters(std::string_view data) {
@@ -177,6 +184,13 @@ std::string program_command(bool upload, char start, int station, int program, c
     std::snprintf(text, sizeof text, "%c%s#EX%s%02d%c", start, name->c_str(),
                   upload ? "0001" : "0002", program, block);
   }
+  return text;
+}
+
+std::string program_echo(bool upload, int program) {
+  if (program < 1) return upload ? "01" : "02";
+  char text[24];
+  std::snprintf(text, sizeof text, "EX%s%02d", upload ? "0001" : "0002", program);
   return text;
 }
 

@@ -19,17 +19,20 @@ namespace plccmd {
 // into characters as sent. Pure: bytes in, values and a code out.
 class ProgramUploadDecoder {
  public:
+  // `program` is the one the frame asks for (below 1: the program area,
+  // "$01" and the size; else "$EX0001", its number and three values).
   // Words into `words`: with a limit above 0 at most that many (the buffer
-  // holds them), else at most as many as the header announces.
-  static ProgramUploadDecoder for_words(std::int16_t* words, int limit);
+  // holds them), and never more than the header announces.
+  static ProgramUploadDecoder for_words(std::int16_t* words, int limit, int program);
   // Characters into `buffer` of `size` bytes; a limit above 0 stops there.
-  static ProgramUploadDecoder for_characters(char* buffer, int size, int limit);
+  static ProgramUploadDecoder for_characters(char* buffer, int size, int limit, int program);
 
   // Takes one part: -10100 when more parts follow (ask for the next), 0 when
   // the upload is complete (the last part, or the limit reached), else the
-  // code: the PLC's code negated, -10099 (no header, a bad header or data
-  // that are not whole words), -10011 (more words than the header
-  // announced), -60 (the character buffer full).
+  // code: the PLC's code negated, -10099 (no header, a header that does not
+  // repeat the frame's command, a bad header, data that are not whole words,
+  // words that end before the header's count), -10011 (more words than the
+  // header announced), -60 (the character buffer full).
   int take(std::string_view reply);
 
   bool header_seen() const { return header_seen_; }
@@ -51,6 +54,7 @@ class ProgramUploadDecoder {
   int take_words(std::string_view data, bool more);
   int take_characters(std::string_view data);
 
+  std::string echo_;     // "01" or "EX0001" and the program's number
   bool words_mode_ = true;
   std::int16_t* words_ = nullptr;
   char* buffer_ = nullptr;
@@ -79,6 +83,9 @@ int upload_program(plclink::OpenRecord& open, const UploadRequest& request,
 // The command text of an upload or download, start character to the block
 // character; empty when a field cannot carry an argument.
 std::string program_command(bool upload, char start, int station, int program, char block);
+// What the PLC's answers repeat of that command: "01" ("02"), or
+// "EX0001" ("EX0002") and the program's two digits.
+std::string program_echo(bool upload, int program);
 // The block character: the digit when it is not 0, else "3" for tools of
 // variant 1 (tool code / 100), else `otherwise`; 0 for a digit that one
 // character cannot carry.

@@ -16,7 +16,8 @@ namespace {
 using plclink::OpenRecord;
 using plclink::TaskCommand;
 
-constexpr std::size_t kEchoChars = 3;  // "$2D"
+constexpr std::string_view kEcho = "2D";
+constexpr std::size_t kEchoChars = 1 + kEcho.size();
 constexpr std::size_t kValueChars = kTraceValueCount * kWordChars;
 constexpr std::size_t kSampleChars = kTraceSampleWords * kWordChars;
 // A progress step stands for this many sample characters.
@@ -34,12 +35,13 @@ int SampleTraceDecoder::take(std::string_view part) {
     announced_ = false;
     return plclink::plc_error_result(part);
   }
-  if (first && (part.size() < kEchoChars || part[0] != '$')) return plclink::kErrBadReply;
+  if (first && !repeats_echo(part, kEcho)) return plclink::kErrBadReply;
   const int taken = take_data(plclink::part_data(part, first ? kEchoChars : 0));
   if (taken != plclink::kMoreFrames) return taken;
   if (announced_) return plclink::kMoreFrames;
-  // The PLC's last part: a trace without its header and values is none.
-  return state_ == State::samples ? plclink::kOk : plclink::kErrBadReply;
+  // The PLC's last part: a trace without its header and values is none,
+  // and its samples come whole.
+  return state_ == State::samples && pending_.empty() ? plclink::kOk : plclink::kErrBadReply;
 }
 
 int SampleTraceDecoder::take_data(std::string_view data) {

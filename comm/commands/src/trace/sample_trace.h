@@ -26,11 +26,12 @@ class SampleTraceDecoder {
   explicit SampleTraceDecoder(std::span<std::int16_t> samples) : samples_(samples) {}
 
   // One answer part as the reply area holds it; the first begins with "$"
-  // and the command's two characters. 0 when the read is complete (the
-  // samples wanted are stored, or the PLC's last part came), -10100 for
-  // more, the PLC's code negated for its refusal, -10099 for a header
-  // without "@" within 150 characters, an answer that ends before its
-  // values, or a character that is no hexadecimal digit.
+  // and the command's two characters ("$2D"). 0 when the read is complete
+  // (the samples wanted are stored, or the PLC's last part came), -10100
+  // for more, the PLC's code negated for its refusal, -10099 for a first
+  // part that is not "$2D", a header without "@" within 150 characters,
+  // an answer that ends before its values or inside a sample, or a
+  // character that is no hexadecimal digit.
   int take(std::string_view part);
 
   // Whether the PLC said it has more parts after the last one taken.

@@ -27,7 +27,9 @@ struct TextSplit {
 };
 constexpr TextSplit kNormalSplit{89, 65, 88};
 constexpr TextSplit kLongSplit{2019, 1995, 2018};
-constexpr std::size_t kFirstAnswerSkip = 3;
+// What the first part of the answer repeats of "#L00108".
+constexpr std::string_view kLinkEcho = "L0";
+constexpr std::size_t kFirstAnswerSkip = 1 + kLinkEcho.size();
 // A write shows its window only from this many further frames on.
 constexpr std::size_t kWriteFramesForWindow = 3;
 
@@ -89,8 +91,8 @@ std::optional<LinkParameterFrames> link_parameter_frames(char start, int station
 
 int collect_link_answer(std::string& collected, std::string_view reply, bool first) {
   if (!reply.empty() && reply[0] == kErrorMark) return plclink::plc_error_result(reply);
-  const bool from_header = first && !reply.empty() && reply[0] == kSuccessMark;
-  const std::string_view data = plclink::part_data(reply, from_header ? kFirstAnswerSkip : 0);
+  if (first && !repeats_echo(reply, kLinkEcho)) return plclink::kErrBadReply;
+  const std::string_view data = plclink::part_data(reply, first ? kFirstAnswerSkip : 0);
   if (collected.size() + data.size() > kLinkAnswerLimit) return plclink::kErrReadFailed;
   collected.append(data);
   return plclink::announces_more_parts(reply) ? plclink::kMoreFrames : plclink::kOk;

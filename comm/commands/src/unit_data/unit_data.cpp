@@ -46,9 +46,9 @@ bool leaves_unit_in_sequence(int result) {
 
 }  // namespace
 
-std::optional<UnitAnswer> parse_unit_answer(std::string_view reply) {
+std::optional<UnitAnswer> parse_unit_answer(std::string_view reply, std::string_view echo) {
   const std::string_view text = plclink::part_data(reply, 0);
-  if (text.size() < kUnitDataAt) return std::nullopt;
+  if (text.size() < kUnitDataAt || !repeats_echo(reply, echo)) return std::nullopt;
   const auto next = hex_value(text.substr(kNextAddressAt, kAddressChars));
   if (!next) return std::nullopt;
   UnitAnswer answer;
@@ -118,7 +118,7 @@ int read_unit_data(OpenRecord& open, int station, int kind, std::uint32_t size, 
       if (const int classified = command.classify_reply(); classified != plclink::kOk) {
         return classified;
       }
-      const auto answer = parse_unit_answer(command.data());
+      const auto answer = parse_unit_answer(command.data(), kUnitReadEcho);
       if (!answer) return plclink::kErrBadReply;
       // Pairs beyond the buffer are dropped.
       for (const std::uint8_t byte : answer->bytes) {
@@ -172,8 +172,11 @@ int write_unit_data(OpenRecord& open, int station, int kind, std::uint32_t lengt
       if (const int classified = command.classify_reply(); classified != plclink::kOk) {
         return classified;
       }
-      if (closing_sent) return plclink::kOk;
-      const auto answer = parse_unit_answer(command.data());
+      if (closing_sent) {
+        return repeats_echo(command.data(), kUnitWriteEcho) ? plclink::kOk
+                                                            : plclink::kErrBadReply;
+      }
+      const auto answer = parse_unit_answer(command.data(), kUnitWriteEcho);
       if (!answer) return plclink::kErrBadReply;
       // Only an answered frame counts as written.
       window.position += carried;

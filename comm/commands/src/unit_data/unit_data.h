@@ -20,14 +20,18 @@ inline constexpr std::uint32_t kUnitNoMore = 0xFFFFFF;
 // Characters a unit write frame may have before its check code.
 inline constexpr std::size_t kUnitFrameRoom = 2045;
 
-// An Ethernet unit's answer as the reply area holds it: the next address
-// (6th to 11th characters) and, for a read, data pairs from the 12th
-// character up to the check code. nullopt for an answer without them.
+// An Ethernet unit's answer as the reply area holds it: "$" and `echo`
+// (the frame's command, "ETRD" or "ETWD"), the next address (6th to 11th
+// characters) and, for a read, data pairs from the 12th character up to
+// the check code. nullopt for an answer without them, or one that repeats
+// another command.
+inline constexpr std::string_view kUnitReadEcho = "ETRD";
+inline constexpr std::string_view kUnitWriteEcho = "ETWD";
 struct UnitAnswer {
   std::uint32_t next = 0;
   std::vector<std::uint8_t> bytes;
 };
-std::optional<UnitAnswer> parse_unit_answer(std::string_view reply);
+std::optional<UnitAnswer> parse_unit_answer(std::string_view reply, std::string_view echo);
 
 // The station text of the unit frames ("EE", "AA", "FF", "%02d"); nullopt
 // for a station other than 0, 1..99, 170 and 255.
@@ -56,8 +60,10 @@ struct LinkParameterFrames {
 std::optional<LinkParameterFrames> link_parameter_frames(char start, int station,
                                                          const std::uint8_t* header,
                                                          std::string_view text);
-// Appends one answer part to the collected text: -10100 when more parts
-// follow, 0 when done, the PLC's code negated, -10010 past 2048 characters.
+// Appends one answer part to the collected text (the first after "$L0",
+// what the answer repeats of "#L00108"): -10100 when more parts follow, 0
+// when done, the PLC's code negated, -10099 for a first part without
+// "$L0", -10010 past 2048 characters.
 int collect_link_answer(std::string& collected, std::string_view reply, bool first);
 
 int link_parameters(plclink::OpenRecord& open, int station, const std::uint8_t* header,

@@ -96,8 +96,11 @@ class QtProgressTest : public plclink_test::ScriptedManagerTest {
   }
 
   void start_words() {
+    // 60 words: two frames of 24, then 12.
     std::vector<std::uint16_t> words(24, 0x1234);
+    std::vector<std::uint16_t> last(12, 0x1234);
     start({{"10", "#RDD", stored("$RD" + word_text(words))},
+           {"10", "#RDD0004800059", stored("$RD" + word_text(last))},
            {"10", "#RCP", stored("$RC11111111")}});
   }
 
