@@ -103,7 +103,7 @@ bool decode_hex_bytes(std::string_view reply, std::size_t at, std::span<std::uin
 std::optional<std::array<std::int32_t, 2>> decode_link_status(std::string_view reply) {
   constexpr std::size_t kStatusAt = 5;
   std::array<std::uint8_t, 8> bytes{};
-  if (!decode_hex_bytes(reply, kStatusAt, bytes, ByteCount::exactly)) return std::nullopt;
+  if (!decode_hex_bytes(reply, kStatusAt, bytes)) return std::nullopt;
   std::array<std::int32_t, 2> values{};
   for (std::size_t word = 0; word < values.size(); ++word) {
     std::uint32_t value = 0;

@@ -56,7 +56,7 @@ bool decode_hex_bytes(std::string_view reply, std::size_t at, std::span<std::uin
                       ByteCount count = ByteCount::at_least);
 
 // "#MH000200": the eight bytes at chars 5-20 as two 32-bit little-endian
-// values; the reply's data end with them.
+// values (the unit's status bytes may follow them).
 std::optional<std::array<std::int32_t, 2>> decode_link_status(std::string_view reply);
 
 // One part of the extended link information read ("#EX003400") into the

@@ -153,7 +153,7 @@ TEST_F(NetworkCommandTest, ReadsThroughTheRouteTakeOnlyTheirOwnAnswers) {
       {"10", "%05#34", stored("$35" "01" "5A" "001"), 0},
       {"16", "#LC", stored("$0C"), 0},
       {"16", "#LC", stored("$LC"), 0},
-      {"10", "%07#MH000200", stored("$MH" "40" "01020304" "FFFFFFFF" "0000"), 0},
+      {"10", "%07#MH000200", stored("$MH" "40" "01020304" "FFFFFFFF" "0700"), 0},
       {"16", "#LC", stored("$LC"), 0},
       {"10", "%08#MH000200", stored("$LA" "40" "01020304" "FFFFFFFF"), 0},
   });
@@ -170,12 +170,13 @@ TEST_F(NetworkCommandTest, ReadsThroughTheRouteTakeOnlyTheirOwnAnswers) {
       << "another command's answer to the route";
   std::int32_t status[2] = {5, 5};
   NetUnitEntry unit{1, 0, 7, 1};
-  EXPECT_EQ(QorHReadLinkStatus(&record_, 0, 1, &unit, 1, 1, stations, status), kErrBadReply)
-      << "an answer of another length";
-  EXPECT_EQ(status[0], 0);
+  EXPECT_EQ(QorHReadLinkStatus(&record_, 0, 1, &unit, 1, 1, stations, status), kOk)
+      << "the unit's status bytes after the map";
+  EXPECT_EQ(status[0], 0x04030201);
   unit.station = 8;
   EXPECT_EQ(QorHReadLinkStatus(&record_, 0, 1, &unit, 1, 1, stations, status), kErrBadReply)
       << "another command's answer";
+  EXPECT_EQ(status[0], 0);
   EXPECT_EQ(frame_texts(), (std::vector<std::string>{"%EE#LC0103050001" "0203", "%05#34",
                                                      "%EE#LC0103050001" "0203",
                                                      "%EE#LC0108050001" "0203", "%07#MH000200",
