@@ -1,22 +1,28 @@
 // The decoders of PLC replies in plclink: whatever a PLC (or a line that
 // garbles it) sends back must decode to values or to a result code, and
 // never write past the caller's room. The first byte picks the decoder;
-// replies of several parts are split at NUL bytes.
+// replies of several parts are split at NUL bytes. Where a decoder checks
+// that a reply answers its own frame, the frame's echo is taken from the
+// second byte.
 #include <array>
 #include <vector>
 
 #include "commands/contact_read.h"
+#include "commands/reply_checks.h"
 #include "commands/reply_parsing.h"
 #include "commands/status_reads.h"
 #include "configuration/configuration_replies.h"
 #include "devices/esc_stuffing.h"
 #include "devices/hex_fields.h"
+#include "ether_unit/unit_commands.h"
 #include "fuzz_input.h"
 #include "image_device/image_frames.h"
+#include "memory_card/card_commands.h"
 #include "monitor/monitor_frames.h"
 #include "network/network_replies.h"
 #include "network/value_list.h"
 #include "numbered/tool_replies.h"
+#include "panel/panel_link.h"
 #include "shared_memory/shared_memory_replies.h"
 #include "transfers/transfer_replies.h"
 
@@ -34,6 +40,13 @@ std::vector<std::string_view> parts_of(std::string_view rest) {
   return parts;
 }
 
+// An echo of the kinds the commands have: two characters, four, five or
+// eight, taken from the reply itself so that matching echoes are reached.
+std::string_view echo_of(std::string_view reply, std::uint8_t arg) {
+  static constexpr std::size_t kLengths[] = {2, 4, 5, 8};
+  return reply.substr(reply.empty() ? 0 : 1, kLengths[arg % 4]);
+}
+
 // A value list of `values` slots with its header filled in as callers do.
 std::vector<ValueList> value_list(std::size_t values) {
   std::vector<ValueList> list(kValueListFirstValueSlot + values);
@@ -49,15 +62,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t choice = in.byte();
   const std::uint8_t arg = in.byte();
   const std::string_view reply = in.rest();
-  switch (choice % 13) {
-    case 0:
+  switch (choice % 16) {
+    case 0: {
       (void)plc_error_result(reply);
       (void)announces_more_parts(reply);
       (void)is_continuation_frame(reply);
       (void)classify_response(reply, arg & 1, 0);
       (void)classify_data_reply(reply);
       (void)part_data(reply, arg);
+      // The echo checks, against an echo of the reply's own and a frame's.
+      const std::string_view echo = arg & 0x80 ? echo_of(reply, arg) : "RD";
+      (void)echoes(reply, echo);
+      (void)classify_echoed_reply(reply, echo);
+      (void)echoed_data(reply, echo);
+      (void)answer_part_data_at(reply, arg & 0x40, echo);
+      (void)frame_echo(reply, arg % 20).view();
       break;
+    }
     case 1: {
       (void)decode_rt_status(reply);
       (void)decode_extended_status(reply);
@@ -113,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ValueListWriter writer(list.data());
       ConfigListReader reader(arg & 0x80 ? ConfigListReader::Layout::range
                                          : ConfigListReader::Layout::table,
-                              writer, slots.data());
+                              writer, slots.data(), arg % 64);
       for (std::string_view part : parts_of(reply)) {
         if (reader.take(part) != 0) break;
       }
@@ -176,9 +197,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         items[i] = MonitorItem{static_cast<std::int32_t>(i % 12), static_cast<std::int32_t>(i), 0,
                                i % 3 == 0 ? 1 : -1};
       }
+      (void)monitor_values_fit(values, arg % 113, arg / 4);
       const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(reply.data()),
                                    reply.size());
       (void)random_status(bytes);
+      (void)random_values_fit(bytes, items.size());
       (void)store_random_values(bytes, items);
       break;
     }
@@ -215,6 +238,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)remove_escapes(copy.data(), copy.size());
       break;
     }
+    case 13: {
+      // Memory-card replies: rule C with and without the frame's command.
+      (void)card_reply_result(reply);
+      (void)card_reply_result(reply, arg & 1 ? echo_of(reply, 1) : "IC0B");
+      (void)decode_ic0b(reply);
+      (void)decode_ic0c(reply);
+      break;
+    }
+    case 14: {
+      // Touch-panel frames: a first frame, then later ones.
+      const PanelCommand command = arg & 1 ? PanelCommand::text : PanelCommand::bytes;
+      const std::string_view echo = arg & 2 ? echo_of(reply, 2) : "PN105";
+      bool first = true;
+      std::string answer;
+      for (std::string_view part : parts_of(reply)) {
+        if (!panel_part_fits(part, first, command, echo)) break;
+        answer.append(panel_answer_part(part, first, command));
+        first = false;
+      }
+      std::vector<unsigned char> bytes(arg);
+      (void)panel_answer_bytes(answer, bytes.data(), bytes.size());
+      break;
+    }
+    case 15:
+      (void)unit_reply_value(reply);
+      (void)unit_reply_data(reply, arg);
+      (void)decode_unit_status(reply);
+      break;
   }
   return 0;
 }

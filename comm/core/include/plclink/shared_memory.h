@@ -37,8 +37,9 @@ inline constexpr int kSharedBankLast = 255;
 // (inclusive), never past `last`: returns the element after the last one
 // filled. The record's result becomes 0 (the last part), -10100 (more
 // parts follow), the PLC's code ("!", nothing stored), -10099 (a garbled
-// value: the values before it are stored) or -10028 (a bad type, nothing
-// stored).
+// value, or more elements than fit up to `last`: the values before it are
+// stored; or a "$" part that does not repeat "37": nothing stored) or
+// -10028 (a bad type, nothing stored).
 PLCLINK_CXX_API std::uint16_t* Parse37Reply(RequestRecord& record, int type, std::uint16_t* next,
                                             std::uint16_t* last);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "commands/command_template.h"
+#include "commands/reply_checks.h"
 #include "devices/device_names.h"
 #include "devices/hex_fields.h"
 #include "plclink/codes.h"
@@ -13,9 +14,9 @@ namespace {
 
 constexpr int kContactsPerWord = 16;
 constexpr std::size_t kWordChars = 4;
-// "$" and the echoed command "RC" come before the data of the first part.
-constexpr std::size_t kFirstPartDataOffset = 3;
-constexpr std::size_t kFurtherPartDataOffset = 0;
+// "$" and the echoed command "RC" come before the data of the first part;
+// further parts carry data only.
+constexpr std::string_view kEcho = "RC";
 
 }  // namespace
 
@@ -55,17 +56,15 @@ void expand_contacts(std::span<const std::uint16_t> words, int start, int count,
   }
 }
 
-int ContactAnswer::take(std::string_view reply, std::size_t offset) {
-  return take_contact_words(part_data(reply, offset), words_, filled_) ? kOk : kErrBadReply;
+int ContactAnswer::take(std::string_view reply, bool first) {
+  const auto at = answer_part_data_at(reply, first, kEcho);
+  if (!at) return kErrBadReply;
+  return take_contact_words(part_data(reply, *at), words_, filled_) ? kOk : kErrBadReply;
 }
 
-int ContactAnswer::take_first(std::string_view reply) {
-  return take(reply, kFirstPartDataOffset);
-}
+int ContactAnswer::take_first(std::string_view reply) { return take(reply, true); }
 
-int ContactAnswer::take_further(std::string_view part) {
-  return take(part, kFurtherPartDataOffset);
-}
+int ContactAnswer::take_further(std::string_view part) { return take(part, false); }
 
 int read_contacts(OpenRecord& open, int station, int kind, int start, int count,
                   std::int16_t* bits) {

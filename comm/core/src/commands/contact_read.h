@@ -46,8 +46,9 @@ void expand_contacts(std::span<const std::uint16_t> words, int start, int count,
 
 // The words of a contact-block answer as its parts come: the first part
 // after "$RC", further parts from their first character. Each take gives
-// kOk or -10099 (bad reply); the answer is whole when every word asked for
-// has come.
+// kOk or -10099 (bad reply: also a first part of another command's answer,
+// or a further part that begins with "$"); the answer is whole when every
+// word asked for has come.
 class ContactAnswer {
  public:
   explicit ContactAnswer(const ContactSpan& span)
@@ -61,7 +62,7 @@ class ContactAnswer {
   }
 
  private:
-  int take(std::string_view reply, std::size_t offset);
+  int take(std::string_view reply, bool first);
 
   std::vector<std::uint16_t> words_;
   int filled_ = 0;

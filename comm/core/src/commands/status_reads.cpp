@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "commands/command_template.h"
+#include "commands/reply_checks.h"
 #include "devices/hex_fields.h"
 #include "plclink/blocks_api.h"
 #include "plclink/codes.h"
@@ -51,6 +52,8 @@ constexpr int kSubLongBlock = 20;
 constexpr int kBytesOfSub20 = 4;
 constexpr int kBytesOfOtherSubs = 5;
 constexpr int kMaxRt01Bytes = 9;
+constexpr std::string_view kRtEcho = "RT";
+constexpr std::string_view kExtendedStatusEcho = "EX00RT00";
 
 // A field of a reply; empty where the reply is too short.
 std::string_view field(std::string_view reply, std::size_t at, std::size_t length) {
@@ -259,7 +262,7 @@ int read_status(OpenRecord& open, int station, char* out) {
   if (out != nullptr) {
     std::memcpy(out, command.request().data, kRtReplyChars);
   }
-  const int classified = classify_data_reply(reply);
+  const int classified = classify_echoed_reply(reply, kRtEcho);
   if (classified == kErrBadReply) forget_unit(task, unit);
   if (classified != kOk) return command.set_result(classified);
 
@@ -300,7 +303,7 @@ int read_extended_status(OpenRecord& open, int station, PlcStatus& out) {
   command.new_request(station);
   command.format_frame("%%%s#EX00RT00", station_text(station).c_str());
   if (command.send() != kOk) return command.result();
-  return command.decode_reply([&](std::string_view reply) {
+  return decode_echoed_reply(command, kExtendedStatusEcho, [&](std::string_view reply) {
     out = decode_extended_status(reply);
     UnitInfo info;
     if (const auto known = unit_info(task, unit)) info = *known;
@@ -318,13 +321,17 @@ int read_status_bytes(OpenRecord& open, int station, int sub, unsigned char* out
                       bool with_text) {
   if (const int set = QorSetTaskUnitNo(&open, station); set != kOk) return set;
   const int code = sub & 0xFF;
+  FrameEcho echo;
   return run_single_frame(
       open, station,
       [&](TaskCommand& command) {
-        return command.format_frame("%%%s#EX00RT%02d", station_text(station).c_str(), code);
+        const bool built =
+            command.format_frame("%%%s#EX00RT%02d", station_text(station).c_str(), code);
+        echo = frame_echo(command.data(), kExtendedEcho);
+        return built;
       },
       [&](TaskCommand& command) {
-        if (command.classify_reply() != kOk) return command.result();
+        if (classify_echoed_response(command, echo) != kOk) return command.result();
         if (const int decoded = decode_status_bytes(command.data(), code, out, with_text);
             decoded != kOk) {
           return command.set_result(decoded);
@@ -340,7 +347,7 @@ int read_status_22(OpenRecord& open, int station, std::int16_t& a, std::int16_t&
         return command.format_frame("%%%s#EX00RT22", station_text(station).c_str());
       },
       [&](TaskCommand& command) {
-        if (command.classify_reply() != kOk) return command.result();
+        if (classify_echoed_response(command, "EX00RT22") != kOk) return command.result();
         if (const int decoded = decode_status_22(command.data(), a, b); decoded != kOk) {
           return command.set_result(decoded);
         }
@@ -355,8 +362,9 @@ int read_status_01(OpenRecord& open, int station, std::int16_t& count, unsigned 
         return command.format_frame("%%%s#EX00RT01", station_text(station).c_str());
       },
       [&](TaskCommand& command) {
-        return command.decode_reply(
-            [&](std::string_view reply) { return decode_status_01(reply, count, out); });
+        return decode_echoed_reply(command, "EX00RT01", [&](std::string_view reply) {
+          return decode_status_01(reply, count, out);
+        });
       });
 }
 
@@ -368,7 +376,9 @@ int read_status_10(OpenRecord& open, int station, char* text) {
             "%%%s#EX00RT10", station_text(station, StationNames::with_broadcast).c_str());
       },
       [&](TaskCommand& command) {
-        if (command.classify_reply() != kOk || text == nullptr) return command.result();
+        if (classify_echoed_response(command, "EX00RT10") != kOk || text == nullptr) {
+          return command.result();
+        }
         std::fill(text, std::find(text, text + kExRtTextRoom, '\0'), '\0');
         decode_status_10(command.data(), text);
         return command.result();

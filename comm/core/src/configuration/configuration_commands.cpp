@@ -6,6 +6,7 @@
 #include <span>
 
 #include "commands/command_template.h"
+#include "commands/reply_checks.h"
 #include "commands/reply_parsing.h"
 #include "configuration/configuration_replies.h"
 #include "devices/hex_fields.h"
@@ -177,6 +178,8 @@ int read_config_range(OpenRecord& open, int station, int a, int b, std::uint32_t
       n = *count;
       out = out.first(*count);
       at = 1 + kRangeEchoChars;
+    } else if (!answer_part_data_at(part, false, {})) {
+      return kErrBadReply;
     }
     return take_words(part_data(part, at), out, filled);
   };

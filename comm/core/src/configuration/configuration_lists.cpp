@@ -176,7 +176,8 @@ int read_config_range_list(OpenRecord& open, int station, int b, int c, int d, V
   command.new_request(station);
   command.format_frame("%s#CG0D%s%06X%06X", list_station_text(station).c_str(),
                        word_text(b).c_str(), static_cast<unsigned>(c), static_cast<unsigned>(d));
-  ConfigListReader reader(ConfigListReader::Layout::range, writer, list);
+  ConfigListReader reader(ConfigListReader::Layout::range, writer, list,
+                          static_cast<std::uint32_t>(d));
   return read_list_parts(command, station, reader, list);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "commands/reply_checks.h"
 #include "commands/reply_parsing.h"
 #include "devices/hex_fields.h"
 #include "plclink/codes.h"
@@ -11,16 +12,18 @@ namespace plclink {
 namespace {
 
 constexpr char kSuccessMark = '$';
-constexpr std::string_view kTableEcho = "$CG020";
-constexpr std::string_view kRangeEcho = "$CG0D";
+constexpr std::string_view kTableEcho = "CG020";
+constexpr std::string_view kRecordEcho = "CG021";
+constexpr std::string_view kFieldsEcho = "CG022";
+constexpr std::string_view kRangeEcho = "CG0D";
 constexpr std::size_t kWordChars = 4;
 constexpr std::size_t kFieldChars = 6;
 constexpr std::size_t kEntryChars = 2 * kWordChars + 3 * kFieldChars;
 constexpr std::size_t kHeaderChars = 2 * kWordChars + 2 * kFieldChars;
 constexpr std::size_t kRecordAt = 6;        // behind "$CG021"
 constexpr std::size_t kTableHeaderAt = 6;   // behind "$CG020"
+constexpr std::size_t kRangeCountAt = 5;    // behind "$CG0D"
 constexpr std::size_t kRangeWordsAt = 11;   // behind "$CG0D" and the count
-constexpr std::size_t kEchoKindAt = 5;      // "0" of "$CG020", "1" of "$CG021"
 constexpr int kTableFirstSlot = 6;
 constexpr int kEntryValues = 5;
 constexpr int kRecordFillIndex = 11;
@@ -45,8 +48,9 @@ std::optional<CgEntry> decode_config_entry(std::string_view data, std::size_t at
 
 int ConfigTableReader::take(std::string_view reply) {
   std::string_view data;
-  if (const std::size_t echo = reply.find(kTableEcho); echo != std::string_view::npos) {
-    const std::string_view fields = data_from(reply, echo + kTableEcho.size());
+  if (!answer_part_data_at(reply, !header_read_, kTableEcho)) return kErrBadReply;
+  if (!header_read_) {
+    const std::string_view fields = data_from(reply, 1 + kTableEcho.size());
     const auto count = low_first_word_field(fields, 0);
     const auto header1 = low_first_word_field(fields, kWordChars);
     const auto header2 = hex_field(fields, 2 * kWordChars, kFieldChars);
@@ -62,7 +66,6 @@ int ConfigTableReader::take(std::string_view reply) {
     pending_.clear();
     data = fields.substr(kHeaderChars);
   } else {
-    if (!header_read_) return kErrBadReply;
     data = data_from(reply, 0);
   }
   pending_.append(data);
@@ -78,10 +81,12 @@ int ConfigTableReader::take(std::string_view reply) {
 }
 
 std::optional<CgEntry> decode_config_record(std::string_view reply) {
+  if (!echoes(reply, kRecordEcho)) return std::nullopt;
   return decode_config_entry(data_from(reply, 0), kRecordAt);
 }
 
 std::optional<ConfigFields> decode_config_fields(std::string_view reply) {
+  if (!echoes(reply, kFieldsEcho)) return std::nullopt;
   const std::string_view data = data_from(reply, 0);
   const std::string_view a = data.substr(std::min<std::size_t>(6, data.size()), 2);
   const auto b = hex_field(data, 8, 2);
@@ -99,18 +104,30 @@ std::optional<ConfigFields> decode_config_fields(std::string_view reply) {
 }
 
 std::optional<std::uint32_t> decode_range_count(std::string_view reply) {
-  const std::size_t echo = reply.find(kRangeEcho);
-  if (echo == std::string_view::npos) return std::nullopt;
-  return hex_field(data_from(reply, 0), echo + kRangeEcho.size(), kFieldChars);
+  if (!echoes(reply, kRangeEcho)) return std::nullopt;
+  return hex_field(data_from(reply, 0), kRangeCountAt, kFieldChars);
 }
 
 int ConfigListReader::take(std::string_view reply) {
-  if (!first_) return take_values(data_from(reply, 0));
-  first_ = false;
+  if (first_) {
+    first_ = false;
+    return take_first(reply);
+  }
+  if (!answer_part_data_at(reply, false, {})) return kErrBadReply;
+  return take_values(data_from(reply, 0));
+}
+
+int ConfigListReader::take_first(std::string_view reply) {
   if (reply.empty() || reply.front() != kSuccessMark) {
     return layout_ == Layout::table ? kErrBadArgument : kErrBadReply;
   }
-  if (layout_ == Layout::range) return take_values(data_from(reply, kRangeWordsAt));
+  if (layout_ == Layout::range) {
+    const auto count = decode_range_count(reply);
+    if (!count) return kErrBadReply;
+    if (*count > asked_) return kErrReplyTooLong;
+    return take_values(data_from(reply, kRangeWordsAt));
+  }
+  if (!echoes(reply, kTableEcho)) return kErrBadReply;
   const std::string_view data = data_from(reply, 0);
   const auto count = low_first_word_field(data, kTableHeaderAt);
   const auto header1 = low_first_word_field(data, kTableHeaderAt + kWordChars);
@@ -164,6 +181,7 @@ int ConfigListReader::take_values(std::string_view data) {
 int decode_config_record_slots(std::string_view reply, ValueList* list) {
   if (reply.empty() || reply.front() != kSuccessMark) return kErrBadArgument;
   const std::string_view data = data_from(reply, 0);
+  if (!echoes(reply, kRecordEcho)) return kErrBadReply;
   const auto first = low_first_word_field(data, kRecordAt);
   const auto second = low_first_word_field(data, kRecordAt + kWordChars);
   const auto value1 = hex_field(data, kRecordAt + 2 * kWordChars + 2, kWordChars);

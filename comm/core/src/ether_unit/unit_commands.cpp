@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "commands/command_template.h"
+#include "commands/reply_checks.h"
 #include "commands/reply_parsing.h"
 #include "devices/hex_fields.h"
 #include "plclink/codes.h"
@@ -17,6 +18,7 @@ constexpr std::int32_t kUnitCountMost = 999999;  // six decimal digits
 constexpr std::size_t kValueAt = 5;
 constexpr std::size_t kValueChars = 6;
 constexpr std::size_t kDataAt = 11;
+constexpr std::size_t kEchoChars = 4;   // "ETRD", "ETWD", "ETRT"; "FW" has two
 constexpr int kSpaceM = 1;
 
 char space_letter(char space) { return space == kSpaceM ? 'M' : 'B'; }
@@ -35,11 +37,12 @@ std::optional<std::string> memory_head(int station, const char* command, char sp
 }
 
 // One exchange under the task mutex and the transaction lock. `decode`
-// runs on a reply that rule T passed; a request with the no-reply flag
-// ends with the send's result.
+// runs on a reply that rule T passed and that repeats the frame's command;
+// a request with the no-reply flag ends with the send's result.
 template <typename Decode>
 int run_unit_frame(OpenRecord& open, int station, std::string_view frame, std::uint16_t flags,
                    Decode&& decode) {
+  const FrameEcho echo = frame_echo(frame, kEchoChars);
   TaskCommand command(open);
   if (command.status() != kOk) return command.status();
   if (const int locked = command.lock_transaction(); locked != kOk) {
@@ -51,7 +54,9 @@ int run_unit_frame(OpenRecord& open, int station, std::string_view frame, std::u
   }
   if (command.send() != kOk) return command.result();
   if ((flags & kRequestNoReply) != 0) return command.result();
-  if (const int classified = command.classify_reply(); classified != kOk) return classified;
+  if (const int classified = classify_echoed_response(command, echo); classified != kOk) {
+    return classified;
+  }
   return command.set_result(decode(command.data()));
 }
 

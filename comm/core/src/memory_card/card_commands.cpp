@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "commands/command_template.h"
+#include "commands/reply_checks.h"
 #include "commands/reply_parsing.h"
 #include "devices/hex_fields.h"
 #include "plclink/codes.h"
@@ -17,6 +18,8 @@ constexpr char kErrorMark = '!';
 constexpr std::size_t kStatusDigits = 2;
 constexpr std::size_t kModeAt = 7;
 constexpr std::size_t kInfoAt = 8;
+constexpr std::size_t kEchoChars = 4;  // "IC" and the code
+constexpr std::string_view kIc06Echo = "IC06";
 constexpr std::int32_t kIc07TimeoutSeconds = 180;
 
 bool fits_kind(char k) {
@@ -52,6 +55,11 @@ int card_reply_result(std::string_view reply) {
   const auto status = decimal_field(reply, kCardStatusAt, kStatusDigits);
   if (!status) return kErrBadReply;
   return card_status_result(static_cast<int>(*status));
+}
+
+int card_reply_result(std::string_view reply, std::string_view echo) {
+  if (!reply.empty() && reply.front() == kSuccessMark && !echoes(reply, echo)) return kErrBadReply;
+  return card_reply_result(reply);
 }
 
 std::optional<CardIc0bFields> decode_ic0b(std::string_view reply) {
@@ -93,6 +101,12 @@ bool ic03_text(char k1, int a1, char k2, int a2, char k3, int a3, std::span<char
 
 namespace {
 
+// The command of a card frame's text ("#IC04..."): what its answer repeats.
+std::string_view card_echo(const char* command) {
+  const std::string_view text(command);
+  return text.substr(std::min<std::size_t>(1, text.size()), kEchoChars);
+}
+
 // One frame: "%", the station text and the command; the reply by rule C,
 // and, for status 0, decode(reply) for the result.
 template <typename Decode>
@@ -102,7 +116,7 @@ int card_frame(OpenRecord& open, int station, const char* command, Decode&& deco
       [&](TaskCommand& c) { return c.format_frame("%%%s%s", station_text(station).c_str(), command); },
       [&](TaskCommand& c) {
         const std::string_view reply = c.read_reply();
-        const int result = card_reply_result(reply);
+        const int result = card_reply_result(reply, card_echo(command));
         if (result != kOk) return c.set_result(result);
         return c.set_result(decode(reply));
       });
@@ -134,7 +148,7 @@ int card_ic08(OpenRecord& open, int station, int first, int second, unsigned cha
       [&](TaskCommand& c) { return c.format_frame("%%%s%s", station_text(station).c_str(), command); },
       [&](TaskCommand& c) {
         const std::string_view reply = c.read_reply();
-        const int result = card_reply_result(reply);
+        const int result = card_reply_result(reply, "IC08");
         // The digit comes with every "$" reply, whatever the card's status.
         if (!reply.empty() && reply.front() == kSuccessMark && result != kErrBadReply) {
           const auto digit = hex_field(reply, kCardDataAt, 1);
@@ -188,14 +202,16 @@ int card_ic06(OpenRecord& open, int station, const unsigned char* name, unsigned
       result = plc_error_result(reply);
       break;
     }
-    if (!reply.empty() && reply.front() == kSuccessMark) {
+    if (echoes(reply, kIc06Echo)) {
       result = card_reply_result(reply);
       const auto digit = hex_field(reply, kModeAt, 1);
       if (result == kOk && !digit) result = kErrBadReply;
       mode_digit = digit.value_or(0);
       data_at = kInfoAt;
-    } else if (frame == 0) {
-      result = kErrBadReply;  // a first reply must be the head frame
+    } else if (frame == 0 || (!reply.empty() && reply.front() == kSuccessMark)) {
+      // A first reply must be the head frame; no other command's answer
+      // may stand in for a frame.
+      result = kErrBadReply;
     }
     if (result == kOk && mode_digit == 1) {
       // A frame's bytes are stored whole or not at all, one frame after

@@ -29,6 +29,9 @@ CardNameText card_name_text(const unsigned char* name);
 // the card's code for another status, the PLC's code for "!", -10099 for
 // anything else (a "$" reply without two status digits included).
 int card_reply_result(std::string_view reply);
+// The same for the answer to a frame whose command is `echo` ("IC04"): a
+// "$" reply that does not repeat it is a bad reply.
+int card_reply_result(std::string_view reply, std::string_view echo);
 
 // The fields of the "#IC0B" reply.
 struct CardIc0bFields {

@@ -117,6 +117,12 @@ int parse_monitor_reply(std::string_view reply, MonitorValues& values) {
   return kOk;
 }
 
+bool monitor_values_fit(const MonitorValues& values, std::size_t contacts, std::size_t words) {
+  const auto padding = static_cast<std::size_t>(kContactPadding);
+  const std::size_t contact_bytes = (contacts + padding - 1) / padding;
+  return values.contact_chars == 2 * contact_bytes && values.word_chars == kWordChars * words;
+}
+
 void store_monitor_values(const MonitorValues& values, std::span<MonitorItem> contacts,
                           std::span<MonitorItem> words) {
   const std::size_t bits = values.contact_chars / 2 * 8;
@@ -184,11 +190,26 @@ std::uint8_t random_status(std::span<const std::uint8_t> reply) {
   return reply.size() > 2 ? reply[2] : 0;
 }
 
+namespace {
+
+constexpr std::size_t kRandomCountAt = 3;
+constexpr std::size_t kRandomValuesAt = 5;
+
+std::size_t announced_values(std::span<const std::uint8_t> reply) {
+  return reply[kRandomCountAt] | reply[kRandomCountAt + 1] << 8;
+}
+
+}  // namespace
+
+bool random_values_fit(std::span<const std::uint8_t> reply, std::size_t items) {
+  if (reply.size() < kRandomValuesAt) return false;
+  return announced_values(reply) == items && (reply.size() - kRandomValuesAt) / 2 >= items;
+}
+
 int store_random_values(std::span<const std::uint8_t> reply, std::span<MonitorItem> items) {
-  constexpr std::size_t kCountAt = 3;
-  constexpr std::size_t kValuesAt = 5;
+  constexpr std::size_t kValuesAt = kRandomValuesAt;
   if (reply.size() < kValuesAt) return 0;
-  const std::size_t announced = reply[kCountAt] | reply[kCountAt + 1] << 8;
+  const std::size_t announced = announced_values(reply);
   const std::size_t count =
       std::min({announced, items.size(), (reply.size() - kValuesAt) / 2});
   for (std::size_t i = 0; i < count; ++i) {

@@ -68,6 +68,13 @@ struct MonitorValues {
 // lengths say or holds characters that are not hexadecimal.
 int parse_monitor_reply(std::string_view reply, MonitorValues& values);
 
+// True when the values are those of a page of `contacts` contacts and
+// `words` words as build_monitor_slots registers it: the contacts padded to
+// a multiple of 8, two characters a byte, and four characters a word. The
+// answer to another page (or another station's registration) has other
+// lengths.
+bool monitor_values_fit(const MonitorValues& values, std::size_t contacts, std::size_t words);
+
 // Sets the page's contacts (8 per byte, lowest bit first) and words from
 // the values, as far as both go.
 void store_monitor_values(const MonitorValues& values, std::span<MonitorItem> contacts,
@@ -111,6 +118,10 @@ std::size_t build_random_write(std::span<std::uint8_t> out, std::span<const Moni
 
 // The status byte of a reply.
 std::uint8_t random_status(std::span<const std::uint8_t> reply);
+
+// True when a read's reply carries exactly `items` values, as many as its
+// request asked for: an answer with another count is another request's.
+bool random_values_fit(std::span<const std::uint8_t> reply, std::size_t items);
 
 // A read's reply with the success status: sets the items' values (bit
 // (number % 16) of the word for bit kinds, else the word as a signed

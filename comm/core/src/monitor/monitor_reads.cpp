@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "commands/command_template.h"
+#include "commands/reply_checks.h"
 #include "commands/reply_parsing.h"
 #include "monitor/monitor_frames.h"
 #include "plclink/blocks.h"
@@ -45,11 +46,13 @@ int read_page(TaskCommand& command, std::span<MonitorItem> contacts,
   for (int repeat = 0;; ++repeat) {
     if (command.send(REQ_MONITOR) != kOk) return command.result();
     const std::string_view reply = command.read_reply();
-    const int classified = classify_data_reply(reply);
+    // The manager sends "#MG" after the page's registrations.
+    const int classified = classify_echoed_reply(reply, "MG");
     if (classified != kOk) return classified;
     MonitorValues values;
     if (const int parsed = parse_monitor_reply(reply, values); parsed != kOk) return parsed;
     if (!values.empty()) {
+      if (!monitor_values_fit(values, contacts.size(), words.size())) return kErrBadReply;
       store_monitor_values(values, contacts, words);
       return kOk;
     }
@@ -145,10 +148,9 @@ int random_read(OpenRecord& open, int station, MonitorItem* items, int list_coun
   }
   const std::uint8_t status = random_status(reply);
   if (status != kRandomSuccess) return command.set_result(status);
-  const int values = store_random_values(reply, sent);
-  // The end item goes after the last value, but never past the list.
-  const int extent = list_count > 0 ? list_count : taken.count + (taken.ends_with_marker ? 1 : 0);
-  if (values < extent) items[values].kind = kMonitorListEnd;
+  // Every item asked for has its value, and the list keeps its end item.
+  if (!random_values_fit(reply, sent.size())) return command.set_result(kErrBadReply);
+  store_random_values(reply, sent);
   return command.set_result(kOk);
 }
 

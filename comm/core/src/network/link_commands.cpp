@@ -3,6 +3,7 @@
 #include <span>
 
 #include "commands/command_template.h"
+#include "commands/reply_checks.h"
 #include "network/network_commands.h"
 #include "network/network_replies.h"
 #include "plclink/codes.h"
@@ -26,6 +27,12 @@ constexpr int kInfoHeadCModeZero = 12;
 constexpr int kStatusHeadB = 8;
 constexpr int kStatusHeadC = 5;
 constexpr int kStatusHeadCModeZero = 12;
+
+// Echoes of the route and of the reads through it. Their frames go with a
+// single try, whose answers the manager does not hold against the frame.
+constexpr std::string_view kRouteEcho = "LC";
+constexpr std::string_view kTableEcho = "34";
+constexpr std::string_view kLinkStatusEcho = "MH";
 
 bool route_station_ok(std::int32_t station) {
   return station == kStationUnits || (station >= 0 && station < kStationNumbersEnd);
@@ -129,12 +136,12 @@ int read_network_info(OpenRecord& open, int station, int a, int mode, int n,
   // before this task's frames whenever another task changed the line's.
   if (command.send(REQ_ROUTE) != kOk) return command.result();
   // Without the route the table would be another network's.
-  if (command.classify_reply() != kOk) return command.result();
+  if (classify_echoed_response(command, kRouteEcho) != kOk) return command.result();
 
   command.new_request(station, kRequestOneTry);
   command.format_frame("%%%s#34", station_text(station).c_str());
   if (command.send() != kOk) return command.result();
-  if (command.classify_reply() != kOk) return command.result();
+  if (classify_echoed_response(command, kTableEcho) != kOk) return command.result();
   const auto table = decode_network_table(command.data(), NetworkTableForm::plain);
   if (!table) return command.set_result(kErrBadReply);
   const std::span<const NetworkUnitFields> units(table->units.data(),
@@ -164,13 +171,15 @@ int read_link_status(OpenRecord& open, int a, const NetUnitEntry& unit, int coun
     return command.set_result(result);
   };
   if (command.send(REQ_ROUTE) != kOk) return failed(command.result());
-  if (command.classify_reply() != kOk) return failed(command.result());
+  if (classify_echoed_response(command, kRouteEcho) != kOk) return failed(command.result());
   if (unit.station == 0) return failed(kErrBadArgument);
 
   command.new_request(unit.station, kRequestOneTry);
   command.format_frame("%%%02d#MH000200", unit.station);
   if (command.send() != kOk) return failed(command.result());
-  if (command.classify_reply() != kOk) return failed(command.result());
+  if (classify_echoed_response(command, kLinkStatusEcho) != kOk) {
+    return failed(command.result());
+  }
   const auto status = decode_link_status(command.data());
   if (!status) return failed(kErrBadReply);
   out[0] = (*status)[0];

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "commands/command_template.h"
+#include "commands/reply_checks.h"
 #include "commands/reply_parsing.h"
 #include "network/network_commands.h"
 #include "network/network_replies.h"
@@ -50,22 +51,27 @@ int read_unit_text(OpenRecord& open, int station, bool address_read, int a, int 
                          static_cast<unsigned>(b) & 0xFFFFu);
   }
   if (command.send() != kOk) return command.result();
-  const int result = command.classify_reply();
+  // The text goes to the caller as it came; only this frame's answer is
+  // a success.
+  const int result = classify_echoed_response(command, address_read ? "LA" : "MH");
   copy_reply_text(command, out);
   return result;
 }
 
 int read_unit_bytes(OpenRecord& open, int station, const char* unit_command, std::size_t at,
-                    std::span<std::uint8_t> out) {
+                    std::span<std::uint8_t> out, ByteCount count) {
+  FrameEcho echo;
   return run_single_frame(
       open, station,
       [&](TaskCommand& task) {
-        return task.format_frame("%%%s%s", station_text(station, StationNames::unit_at_1000).c_str(),
-                                 unit_command);
+        const bool built = task.format_frame(
+            "%%%s%s", station_text(station, StationNames::unit_at_1000).c_str(), unit_command);
+        echo = frame_echo(task.data(), kPlainEcho);
+        return built;
       },
       [&](TaskCommand& task) {
-        return task.decode_reply([&](std::string_view reply) {
-          return decode_hex_bytes(reply, at, out) ? kOk : kErrBadReply;
+        return decode_echoed_reply(task, echo, [&](std::string_view reply) {
+          return decode_hex_bytes(reply, at, out, count) ? kOk : kErrBadReply;
         });
       });
 }
@@ -78,17 +84,23 @@ int run_unit_setting(OpenRecord& open, int station, const char* unit_command) {
 
 int read_link_info(OpenRecord& open, int station, int link, ValueList* list) {
   ValueListWriter writer(list);
+  FrameEcho echo;  // "39" and the unit
   return run_single_frame(
       open, station,
       [&](TaskCommand& task) {
         const auto field = static_cast<unsigned>(link) & 0xFFu;
-        return writer.usable() &&
-               task.format_frame("%%%s#39%02X%02X", station_text(station).c_str(), field, field);
+        const bool built =
+            writer.usable() &&
+            task.format_frame("%%%s#39%02X%02X", station_text(station).c_str(), field, field);
+        echo = frame_echo(task.data(), kLinkBytesEcho);
+        return built;
       },
       [&](TaskCommand& task) {
-        const int classified = task.classify_reply();
+        const int classified = classify_echoed_response(task, echo);
         const std::string_view reply = task.data();
-        if (reply.empty() || reply.front() != '$') return classified;
+        if (classified == kErrBadReply || reply.empty() || reply.front() != '$') {
+          return classified;
+        }
         const auto values = decode_link_bytes(reply);
         if (!values) return task.set_result(kErrBadReply);
         for (const std::uint8_t value : *values) {

@@ -153,7 +153,8 @@ PLCLINK_API std::int32_t QorMH08(OpenRecord* open, std::int16_t station, std::in
   std::snprintf(command, sizeof command, "#MH08%02X%02X", static_cast<unsigned>(first),
                 static_cast<unsigned>(last));
   return read_unit_bytes(*open, station, command, kUnitBytesAt,
-                         std::span<std::uint8_t>(out, bytes > 0 ? static_cast<std::size_t>(bytes) : 0));
+                         std::span<std::uint8_t>(out, bytes > 0 ? static_cast<std::size_t>(bytes) : 0),
+                         ByteCount::exactly);
 }
 
 PLCLINK_API std::int32_t Qor43(OpenRecord* open, std::int16_t station, std::int32_t value) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "network/network_replies.h"
 #include "plclink/network.h"
 #include "plclink/records.h"
 
@@ -40,9 +41,11 @@ int read_link_status(OpenRecord& open, int a, const NetUnitEntry& unit, int coun
 // text into out (2050 bytes); "#LA" under the transaction lock.
 int read_unit_text(OpenRecord& open, int station, bool address_read, int a, int b, char* out);
 // A link-unit command ("%" + the family's station text + `command`)
-// whose "$" reply carries out.size() bytes from character `at`.
+// whose "$" reply repeats the command's two characters and carries
+// out.size() bytes from character `at` (nothing after them when `count` is
+// exactly).
 int read_unit_bytes(OpenRecord& open, int station, const char* command, std::size_t at,
-                    std::span<std::uint8_t> out);
+                    std::span<std::uint8_t> out, ByteCount count = ByteCount::at_least);
 // A link-unit setting command, reply T.
 int run_unit_setting(OpenRecord& open, int station, const char* command);
 int read_link_info(OpenRecord& open, int station, int link, ValueList* list);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/reply_checks.h"
 #include "commands/reply_parsing.h"
 #include "devices/hex_fields.h"
 #include "plclink/codes.h"
@@ -25,6 +26,7 @@ constexpr TableLayout kPlainTable{0, 3, 5, 7, 3};
 constexpr TableLayout kExtendedTable{7, 9, 11, 13, 5};
 
 constexpr std::size_t kFirstInfoAt = 13;  // units of the first link information part
+constexpr std::string_view kLinkInfoEcho = "EX003400";
 constexpr int kInfoFirstValueSlot = 5;    // after the three header slots
 constexpr int kInfoValuesPerUnit = 3;
 
@@ -85,8 +87,10 @@ std::optional<std::uint16_t> unit_index_in_kind(std::span<const NetworkUnitField
   return index;
 }
 
-bool decode_hex_bytes(std::string_view reply, std::size_t at, std::span<std::uint8_t> out) {
+bool decode_hex_bytes(std::string_view reply, std::size_t at, std::span<std::uint8_t> out,
+                      ByteCount count) {
   const std::string_view data = part_data(reply, 0);
+  if (count == ByteCount::exactly && data.size() != at + 2 * out.size()) return false;
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (!hex_field(data, at + 2 * i, 2)) return false;
   }
@@ -110,6 +114,7 @@ std::optional<std::array<std::int32_t, 2>> decode_link_status(std::string_view r
 }
 
 int decode_link_info_part(std::string_view part, bool first, ValueListWriter& list) {
+  if (!answer_part_data_at(part, first, kLinkInfoEcho)) return kErrBadReply;
   const std::string_view data = part_data(part, 0);
   std::size_t at = 0;
   if (first) {

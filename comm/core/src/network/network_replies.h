@@ -49,19 +49,24 @@ std::uint8_t unit_sequence_number(std::span<const NetworkUnitFields> units, int 
 std::optional<std::uint16_t> unit_index_in_kind(std::span<const NetworkUnitFields> units, int at);
 
 // `out.size()` bytes of two hexadecimal characters each from character
-// `at`; false (out untouched) when the reply carries fewer.
-bool decode_hex_bytes(std::string_view reply, std::size_t at, std::span<std::uint8_t> out);
+// `at`; false (out untouched) when the reply carries fewer, or, when the
+// frame fixes how many bytes come (`exactly`), more.
+enum class ByteCount { at_least, exactly };
+bool decode_hex_bytes(std::string_view reply, std::size_t at, std::span<std::uint8_t> out,
+                      ByteCount count = ByteCount::at_least);
 
 // "#MH000200": the eight bytes at chars 5-20 as two 32-bit little-endian
-// values.
+// values (the unit's status bytes may follow them).
 std::optional<std::array<std::int32_t, 2>> decode_link_status(std::string_view reply);
 
-// One part of the extended link information read into the list: the first
-// part's three header values (chars 7-8, 9-10, 11-12) into slots 2 to 4,
-// then, from char 13 of the first part and char 0 of later parts, values
-// whose width follows from the fill index ((fill - 5) mod 3 = 0: one
-// character, else two). 0 for a last part, -10100 for a part with more to
-// come, -10028 when the list is full, -10099 for a bad part.
+// One part of the extended link information read ("#EX003400") into the
+// list: the first part's three header values (chars 7-8, the echoed
+// sub-code, 9-10, 11-12) into slots 2 to 4, then, from char 13 of the
+// first part and char 0 of later parts, values whose width follows from the
+// fill index ((fill - 5) mod 3 = 0: one character, else two). 0 for a last
+// part, -10100 for a part with more to come, -10028 when the list is full,
+// -10099 for a bad part (also a first part that answers another command, or
+// a later part that begins with "$").
 int decode_link_info_part(std::string_view part, bool first, ValueListWriter& list);
 
 }  // namespace plclink

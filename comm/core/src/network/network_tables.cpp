@@ -1,5 +1,6 @@
 // The network table reads: "#34" and "#EX0034".
 #include "commands/command_template.h"
+#include "commands/reply_checks.h"
 #include "network/network_commands.h"
 #include "network/network_replies.h"
 #include "plclink/codes.h"
@@ -43,17 +44,23 @@ void store_entries(const NetworkTableReply& table, NetworkTableForm form,
 
 int read_table(OpenRecord& open, int station, NetworkTableForm form, int sub_code,
                const NetworkTableOut& out) {
+  FrameEcho echo;  // "34", or "EX0034" and the sub-code
   const int result = run_single_frame(
       open, station,
       [&](TaskCommand& task) {
-        if (form == NetworkTableForm::plain) {
-          return task.format_frame("%%%s#34", station_text(station, StationNames::with_unit).c_str());
-        }
-        return task.format_frame("%%%s#EX0034%02X", station_text(station).c_str(),
-                                 static_cast<unsigned>(sub_code) & 0xFFu);
+        const bool built =
+            form == NetworkTableForm::plain
+                ? task.format_frame("%%%s#34", station_text(station, StationNames::with_unit).c_str())
+                : task.format_frame("%%%s#EX0034%02X", station_text(station).c_str(),
+                                    static_cast<unsigned>(sub_code) & 0xFFu);
+        echo = frame_echo(task.data(),
+                          form == NetworkTableForm::plain ? kPlainEcho : kExtendedEcho);
+        return built;
       },
       [&](TaskCommand& task) {
-        if (const int classified = task.classify_reply(); classified != kOk) return classified;
+        if (const int classified = classify_echoed_response(task, echo); classified != kOk) {
+          return classified;
+        }
         const auto table = decode_network_table(task.data(), form);
         if (!table) return task.set_result(kErrBadReply);
         store_entries(*table, form, out);

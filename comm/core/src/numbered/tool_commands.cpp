@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "commands/reply_checks.h"
 #include "devices/device_names.h"
 #include "devices/hex_fields.h"
 #include "numbered/tool_replies.h"
@@ -230,15 +231,18 @@ int tool_15_text(OpenRecord& open, int station, int mode, const char* text, bool
 int tool_16(OpenRecord& open, int station, std::int8_t route, int number,
             const Tool16Outputs& out) {
   const bool routed = routed_form(route);
+  FrameEcho echo;  // "16", or "EX0016" and the route
   return run_single_frame(
       open, station,
       [&](TaskCommand& task) {
         if (!start_frame(task, station)) return false;
-        return routed ? task.append_frame("#EX0016%02d%05d", route, number)
-                      : task.append_frame("#16%05d", number);
+        const bool built = routed ? task.append_frame("#EX0016%02d%05d", route, number)
+                                  : task.append_frame("#16%05d", number);
+        echo = frame_echo(task.data(), routed ? kExtendedEcho : kPlainEcho);
+        return built;
       },
       [&](TaskCommand& task) {
-        return task.decode_reply([&](std::string_view reply) {
+        return decode_echoed_reply(task, echo, [&](std::string_view reply) {
           const auto fields = decode_tool16(reply, routed);
           if (!fields) return kErrBadReply;
           if (out.o0 != nullptr && fields->o0) *out.o0 = *fields->o0;
@@ -310,7 +314,7 @@ int tool_1d(OpenRecord& open, int station, int kind, void* out) {
         return task.format_frame("%%%s#1D%01d", station_text(station).c_str(), kind);
       },
       [&](TaskCommand& task) {
-        return task.decode_reply([&](std::string_view reply) {
+        return decode_echoed_reply(task, "1D", [&](std::string_view reply) {
           const auto fields = decode_tool1d(reply, kind);
           if (!fields) return kErrBadReply;
           if (fields->word_count > 0) {
@@ -337,6 +341,7 @@ int receive_byte(OpenRecord& open, std::uint8_t& out) {
 int tool_33(OpenRecord& open, int station, std::int8_t route, int a, int b) {
   FrameOptions options;
   options.flags = kRequestOneTry;
+  FrameEcho echo;  // "33", or "EX0033" and the route: a single try's answer is not compared
   return run_single_frame(
       open, station,
       [&](TaskCommand& task) {
@@ -345,21 +350,31 @@ int tool_33(OpenRecord& open, int station, std::int8_t route, int a, int b) {
                                : !task.append_frame("#33")) {
           return false;
         }
+        echo = frame_echo(task.data(), routed_form(route) ? kExtendedEcho : kPlainEcho);
         return task.append_frame("%05d%05d", a, b);
       },
-      [](TaskCommand& task) { return read_by_rule(task, ReplyRule::short_check); }, options);
+      [&](TaskCommand& task) {
+        return decode_echoed_reply(task, echo, [](std::string_view) { return kOk; });
+      },
+      options);
 }
 
 int tool_39(OpenRecord& open, int station, int unit, std::int16_t& o1, std::int16_t& o2,
             std::int16_t& o3) {
+  FrameEcho echo;  // "39" and the unit
   return run_single_frame(
       open, station,
       [&](TaskCommand& task) {
-        return task.format_frame("%%%s#39%02X%02X", station_text(station).c_str(),
-                                 static_cast<unsigned>(unit), static_cast<unsigned>(unit));
+        const bool built = task.format_frame("%%%s#39%02X%02X", station_text(station).c_str(),
+                                             static_cast<unsigned>(unit),
+                                             static_cast<unsigned>(unit));
+        echo = frame_echo(task.data(), kLinkBytesEcho);
+        return built;
       },
       [&](TaskCommand& task) {
-        if (const int classified = task.classify_reply(); classified != kOk) return classified;
+        if (const int classified = classify_echoed_response(task, echo); classified != kOk) {
+          return classified;
+        }
         const auto bytes = decode_link_bytes(task.data());
         if (!bytes) return task.set_result(kErrBadReply);
         o1 = (*bytes)[0];
@@ -415,6 +430,7 @@ int subprogram(OpenRecord& open, int command_number, int station, std::int8_t ro
   const bool routed = routed_form(route);
   FrameOptions options;
   options.flags = kRequestOneTry;
+  FrameEcho echo;  // the code, or "EX00", the code and the route
   return run_single_frame(
       open, station,
       [&](TaskCommand& task) {
@@ -426,6 +442,7 @@ int subprogram(OpenRecord& open, int command_number, int station, std::int8_t ro
                    : !task.append_frame("#%02X", code)) {
           return false;
         }
+        echo = frame_echo(task.data(), routed ? kExtendedEcho : kPlainEcho);
         if (!task.append_frame("%05d", number)) return false;
         for (int i = 0; i < count; ++i) {
           if (!append_low_first(task, static_cast<std::uint16_t>(values[i]))) return false;
@@ -433,7 +450,7 @@ int subprogram(OpenRecord& open, int command_number, int station, std::int8_t ro
         return true;
       },
       [&](TaskCommand& task) {
-        return task.decode_reply([&](std::string_view reply) {
+        return decode_echoed_reply(task, echo, [&](std::string_view reply) {
           if (!write) return kOk;
           const auto result = decode_subprogram_result(reply, routed);
           return result ? *result : kErrBadReply;

@@ -38,6 +38,8 @@ std::optional<Tool1DFields> decode_tool1d(std::string_view reply, int kind) {
   std::size_t words = 0;
   if (kind == 0 || kind == 1) words = 1;
   if (kind == 4) words = fields.words.size();
+  const std::size_t chars = kind == 2 ? fields.text.size() : words * kWordChars;
+  if ((words > 0 || kind == 2) && data.size() != kDataAt + chars) return std::nullopt;
   for (std::size_t i = 0; i < words; ++i) {
     const auto word = low_first_word_field(data, kDataAt + i * kWordChars);
     if (!word) return std::nullopt;

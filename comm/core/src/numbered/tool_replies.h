@@ -2,7 +2,9 @@
 // decoder takes the reply as the reply area holds it (character 0 is the
 // "$") and reads only the characters before its check code; nullopt when
 // a field is missing or not digits of its base, so that a short or
-// garbled reply never passes for values.
+// garbled reply never passes for values. The callers check the echo; where
+// it cannot tell the answers of a command apart ("#1D"), the length is
+// checked here.
 #pragma once
 
 #include <array>
@@ -25,8 +27,9 @@ struct Tool16Fields {
 std::optional<Tool16Fields> decode_tool16(std::string_view reply, bool routed);
 
 // "#1D" from char 3: kinds 0 and 1 one word (four characters, low byte
-// first), kind 2 twelve characters as they are, kind 4 sixteen words;
-// other kinds decode nothing (an empty result).
+// first), kind 2 twelve characters as they are, kind 4 sixteen words, and
+// nothing after them (every kind's answer repeats only "1D"); other kinds
+// decode nothing (an empty result).
 struct Tool1DFields {
   std::size_t word_count = 0;
   std::array<std::uint16_t, 16> words{};
@@ -35,7 +38,9 @@ struct Tool1DFields {
 };
 std::optional<Tool1DFields> decode_tool1d(std::string_view reply, int kind);
 
-// "#39": three bytes at chars 5-6, 7-8, 9-10.
+// "#39": the echo is "39" and the unit (chars 1-4); three bytes at chars
+// 5-6, 7-8, 9-10.
+inline constexpr std::size_t kLinkBytesEcho = 4;
 std::optional<std::array<std::uint8_t, 3>> decode_link_bytes(std::string_view reply);
 
 // The result of a sub-program write: "1" at char 3 (plain) or 9 (routed)

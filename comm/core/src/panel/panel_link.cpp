@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "commands/command_template.h"
+#include "commands/reply_checks.h"
 #include "commands/reply_parsing.h"
 #include "devices/hex_fields.h"
 #include "plclink/codes.h"
@@ -14,6 +15,8 @@ namespace {
 constexpr std::size_t kFirstFrameTextAt = 6;  // "$", "PN0" or "PN1", two sub-command digits
 constexpr std::size_t kTextPartAt = 2;        // later "#PN1" frames
 constexpr std::size_t kCheckCodeChars = 2;
+constexpr std::size_t kCodeChars = 3;         // "PN0", "PN1"
+constexpr std::size_t kEchoChars = 5;         // and the sub-command
 constexpr char kErrorMark = '!';
 constexpr std::uint16_t kContinuationFlag = kRequestOneTry;
 
@@ -48,6 +51,13 @@ std::string_view panel_answer_part(std::string_view reply, bool first, PanelComm
   return at < end ? reply.substr(at, end - at) : std::string_view();
 }
 
+bool panel_part_fits(std::string_view reply, bool first, PanelCommand command,
+                     std::string_view echo) {
+  if (!answer_part_data_at(reply, first, echo)) return false;
+  if (first || command != PanelCommand::text || echo.size() < kEchoChars) return true;
+  return reply.substr(0, kTextPartAt) == echo.substr(kCodeChars, kTextPartAt);
+}
+
 std::size_t panel_answer_bytes(std::string_view text, unsigned char* out, std::size_t out_size) {
   std::size_t count = 0;
   for (std::size_t at = 0; at + 2 <= text.size() && count < out_size; at += 2) {
@@ -79,6 +89,11 @@ int panel_exchange(OpenRecord& open, int station, int sub_command, PanelCommand 
     return task.set_result(kErrBadArgument);
   }
 
+  // What the answer's first frame repeats: the frame's command and
+  // sub-command, or, for a request that sends no frame, the command.
+  const FrameEcho echo = frame_echo(task.data(), kEchoChars);
+  const std::string_view expected = has_request ? echo.view() : command_code(command);
+
   answer.clear();
   for (bool first = true;; first = false) {
     const int sent = task.send(REQ_PANEL, first ? 1 : 0);
@@ -89,6 +104,10 @@ int panel_exchange(OpenRecord& open, int station, int sub_command, PanelCommand 
     const bool more = announces_more_parts(reply);
     if (!more && !reply.empty() && reply.front() == kErrorMark) {
       return task.set_result(plc_error_result(reply));
+    }
+    if (!panel_part_fits(reply, first, command, expected)) {
+      if (more) abort_answer(open, station);
+      return task.set_result(kErrBadReply);
     }
     const std::string_view part = panel_answer_part(reply, first, command);
     if (answer.size() + part.size() > kPanelAnswerMost) {

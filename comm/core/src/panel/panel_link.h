@@ -21,6 +21,14 @@ std::string encode_panel_request(const PanelRequest& request);
 // code, "&" or CR at its end.
 std::string_view panel_answer_part(std::string_view reply, bool first, PanelCommand command);
 
+// Whether a reply can be a frame of the answer whose first frame repeats
+// `echo` after its "$" ("PN0" or "PN1" and the two digits of the
+// sub-command; the command alone when no frame of ours was sent): later
+// "#PN1" frames begin with the sub-command again, later "#PN0" frames with
+// data; neither begins with "$".
+bool panel_part_fits(std::string_view reply, bool first, PanelCommand command,
+                     std::string_view echo);
+
 // The answer text as bytes, pair by pair; the number of bytes written
 // (at most out_size).
 std::size_t panel_answer_bytes(std::string_view text, unsigned char* out, std::size_t out_size);

@@ -5,12 +5,14 @@
 #include <functional>
 
 #include "commands/command_template.h"
+#include "commands/reply_checks.h"
 #include "commands/reply_parsing.h"
 #include "network/value_list.h"
 #include "plclink/codes.h"
 #include "plclink/shared_memory.h"
 #include "shared_memory/shared_memory_replies.h"
 #include "transfers/continued_write.h"
+#include "transfers/transfer_exchange.h"
 
 namespace plclink {
 namespace {
@@ -76,13 +78,19 @@ int read_shared_bank(OpenRecord& open, const SharedBlock& block, std::span<std::
   format_head(command, start, "37", block, count);
   if (command.send(REQ_TEXT, 0) != kOk) return command.result();
   std::size_t next = 0;
+  bool first_part = true;
   auto decode = [&](std::string_view part) {
+    // The answer's first part begins with "$37", its later parts with data.
+    const bool first = first_part;
+    first_part = false;
+    if (!answer_part_data_at(part, first, "37")) return kErrBadReply;
     const Part37 parsed = parse_37_part(part, block.type, out, next);
     next = parsed.next;
     return parsed.result == kMoreFrames ? kOk : parsed.result;
   };
   take_part(command, decode);
   fetch_further_parts(command, block.station, decode, [] {}, start);
+  end_refused_exchange(command, block.station);
   // An answer that ended before every element asked for came is no success.
   if (command.result() == kOk && next != out.size()) return command.set_result(kErrBadReply);
   return command.result();
@@ -161,7 +169,14 @@ int read_shared_list(OpenRecord& open, const SharedBlock& block, int count, Valu
   format_head(command, kStartNormal, "37", block, count);
   if (const int locked = command.lock_transaction(); locked != kOk) return locked;
   if (command.send(REQ_TEXT, 0) != kOk) return command.result();
-  auto decode = [&](std::string_view part) { return append_37_part(part, block.type, writer, kOk); };
+  const std::int32_t fill_at_start = writer.fill_index();
+  bool first_part = true;
+  auto decode = [&](std::string_view part) {
+    const bool first = first_part;
+    first_part = false;
+    if (!answer_part_data_at(part, first, "37")) return kErrBadReply;
+    return append_37_part(part, block.type, writer, kOk);
+  };
   take_part(command, decode);
   const std::int32_t fill_after_first = writer.fill_index();
   fetch_further_parts(command, block.station, decode,
@@ -172,6 +187,10 @@ int read_shared_list(OpenRecord& open, const SharedBlock& block, int count, Valu
     const int result = command.result();
     abort_answer(open, block.station);
     return command.set_result(result);
+  }
+  // Every element asked for, and no more, must have come.
+  if (command.result() == kOk && writer.fill_index() - fill_at_start != count) {
+    return command.set_result(kErrBadReply);
   }
   return command.result();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "commands/reply_checks.h"
 #include "commands/reply_parsing.h"
 #include "devices/hex_fields.h"
 #include "plclink/codes.h"
@@ -13,7 +14,7 @@ namespace {
 
 constexpr char kSuccessMark = '$';
 constexpr char kErrorMark = '!';
-constexpr std::size_t kFirstDataAt = 3;  // "$" and the echoed "37"
+constexpr std::string_view kEcho = "37";
 constexpr std::size_t kWordChars = 4;
 constexpr std::size_t kByteChars = 2;
 constexpr std::size_t kValuesPerPartMost = 59;
@@ -29,9 +30,11 @@ std::optional<std::uint16_t> element_value(std::string_view text) {
   return static_cast<std::uint16_t>(*byte);
 }
 
-// The data of a part and where it begins; nullopt for an error reply.
-std::size_t data_start(std::string_view reply) {
-  return !reply.empty() && reply.front() == kSuccessMark ? kFirstDataAt : 0;
+// Where the data of a part begin: behind "$37" in a first part, at 0 in a
+// later one; nullopt for a "$" part of another command.
+std::optional<std::size_t> data_start(std::string_view reply) {
+  const bool first = !reply.empty() && reply.front() == kSuccessMark;
+  return answer_part_data_at(reply, first, kEcho);
 }
 
 }  // namespace
@@ -57,9 +60,12 @@ Part37 parse_37_part(std::string_view reply, int type, std::span<std::uint16_t> 
   const std::size_t width = shared_element_chars(type);
   if (width == 0) return {next, kErrBadArgument};
   if (!reply.empty() && reply.front() == kErrorMark) return {next, plc_error_result(reply)};
-  const std::string_view data = part_data(reply, data_start(reply));
+  const auto start = data_start(reply);
+  if (!start) return {next, kErrBadReply};
+  const std::string_view data = part_data(reply, *start);
   Part37 part{next, announces_more_parts(reply) ? kMoreFrames : kOk};
-  for (std::size_t at = 0; at + width <= data.size() && part.next < elements.size(); at += width) {
+  for (std::size_t at = 0; at + width <= data.size(); at += width) {
+    if (part.next >= elements.size()) return {part.next, kErrBadReply};
     const auto value = element_value(data.substr(at, width));
     if (!value) return {part.next, kErrBadReply};
     elements[part.next++] = *value;
@@ -71,7 +77,9 @@ int append_37_part(std::string_view reply, int type, ValueListWriter& list, int 
   const std::size_t width = shared_element_chars(type);
   if (width == 0) return kErrBadArgument;
   if (!reply.empty() && reply.front() == kErrorMark) return plc_error_result(reply);
-  const std::string_view data = part_data(reply, data_start(reply));
+  const auto start = data_start(reply);
+  if (!start) return kErrBadReply;
+  const std::string_view data = part_data(reply, *start);
   const std::size_t values = std::min(data.size() / width, kValuesPerPartMost);
   // The whole part must fit, or none of it is stored.
   if (static_cast<std::size_t>(list.capacity() - list.fill_index()) < values) {

@@ -24,15 +24,18 @@ struct Part37 {
 
 // One reply part into elements[next..]: values are taken while they end
 // before the check code (and the "&" of a part with more to come), never
-// past the end of `elements`.
+// past the end of `elements`. A part with more elements than fit (the
+// answer to a longer read), or a "$" part that does not repeat "37", is a
+// bad reply (-10099); the elements that fit are stored.
 Part37 parse_37_part(std::string_view reply, int type, std::span<std::uint16_t> elements,
                      std::size_t next);
 
 // One reply part appended to a ValueList. A part whose values do not all
 // fit is refused whole (-10028, nothing stored); at most 59 values are
 // taken from a part. The result: the PLC's code for "!", -10099 for a
-// garbled value, -10028 for a full list, else `classified` (the reply's
-// classification: 0, or -10100 when more parts follow).
+// garbled value or a "$" part that does not repeat "37", -10028 for a full
+// list, else `classified` (the reply's classification: 0, or -10100 when
+// more parts follow).
 int append_37_part(std::string_view reply, int type, ValueListWriter& list, int classified);
 
 }  // namespace plclink

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "commands/command_template.h"
+#include "commands/reply_checks.h"
 #include "commands/reply_parsing.h"
 #include "plclink/codes.h"
 #include "transfers/continued_write.h"
@@ -14,8 +15,6 @@
 namespace plclink {
 namespace {
 
-constexpr std::size_t kEchoChars = 2;          // "10", "12", "RP"
-constexpr std::size_t kRoutedEchoChars = 8;    // "EX00RP" and the route
 constexpr int kBytesPerFrame = 48;             // "#11": each frame a command of its own
 constexpr int kBytesInFirstFrame = 30;         // "#13": the frame with the head
 constexpr int kBytesPerFurtherFrame = 32;
@@ -50,9 +49,14 @@ int read_byte_block(OpenRecord& open, int station, ByteAddressing addressing, in
                        station_text(station).c_str(), static_cast<unsigned>(first),
                        static_cast<unsigned>(last));
   const std::span<std::uint8_t> out(buffer, static_cast<std::size_t>(last - first + 1));
+  const std::string_view echo = five_digits ? "10" : "12";
   std::size_t filled = 0;
+  bool first_part = true;
   auto decode = [&](std::string_view part) {
-    return take_bytes(part_data(part, part_data_offset(part, kEchoChars)), out, filled);
+    const auto at = answer_part_data_at(part, first_part, echo);
+    first_part = false;
+    if (!at) return kErrBadReply;
+    return take_bytes(part_data(part, *at), out, filled);
   };
   if (command.send(REQ_TEXT, 0) == kOk) {
     take_part(command, decode);
@@ -60,6 +64,8 @@ int read_byte_block(OpenRecord& open, int station, ByteAddressing addressing, in
     end_refused_exchange(command, station);
   }
   count = static_cast<std::int32_t>(filled);
+  // Every byte asked for must have come: fewer are some other range's.
+  if (command.result() == kOk && filled != out.size()) return command.set_result(kErrBadReply);
   return command.result();
 }
 
@@ -81,7 +87,9 @@ int write_byte_frames(OpenRecord& open, int station, int first, int count,
       return command.set_result(kErrBadArgument);
     }
     if (command.send() != kOk) return command.result();
-    if (command.decode_reply([](std::string_view) { return kOk; }) != kOk) return command.result();
+    if (decode_echoed_reply(command, "11", [](std::string_view) { return kOk; }) != kOk) {
+      return command.result();
+    }
   }
   return command.result();
 }
@@ -126,29 +134,36 @@ int read_program(OpenRecord& open, int station, int route, int first, int last,
     return kErrBadArgument;
   }
   const bool routed = route != 0;
+  FrameEcho echo;  // "RP", or "EX00RP" and the route
   return run_single_frame(
       open, station,
       [&](TaskCommand& command) {
-        if (routed) {
-          return command.format_frame("%%%s#EX00RP%02X%05d%05d", station_text(station).c_str(),
-                                      static_cast<unsigned>(route) & 0xFFu, first, last);
-        }
-        return command.format_frame("%%%s#RP%05d%05d", station_text(station).c_str(), first, last);
+        const bool built =
+            routed ? command.format_frame("%%%s#EX00RP%02X%05d%05d", station_text(station).c_str(),
+                                          static_cast<unsigned>(route) & 0xFFu, first, last)
+                   : command.format_frame("%%%s#RP%05d%05d", station_text(station).c_str(), first,
+                                          last);
+        echo = frame_echo(command.data(), routed ? kExtendedEcho : kPlainEcho);
+        return built;
       },
       [&](TaskCommand& command) {
         const std::string_view reply = command.read_reply();
-        const int classified = classify_data_reply(reply);
+        const int classified = classify_echoed_reply(reply, echo);
         if (classified != kOk) return command.set_result(classified);
         // The words of the first frame only; an answer in parts is ended.
         const std::size_t most = routed ? kProgramWordsRouted : kProgramWordsPlain;
         const std::size_t asked = static_cast<std::size_t>(last - first + 1);
-        std::string_view data = part_data(reply, 1 + (routed ? kRoutedEchoChars : kEchoChars));
+        const std::size_t room = std::min(most, asked);
+        const bool more = announces_more_parts(reply);
+        std::string_view data = echoed_data(reply, echo);
         data = data.substr(0, std::min(data.size(), most * kWordChars));
         std::size_t filled = 0;
-        const int taken = take_words(
-            data, std::span(reinterpret_cast<std::uint16_t*>(words), std::min(most, asked)), filled);
-        if (announces_more_parts(reply)) abort_answer(open, station);
+        const int taken =
+            take_words(data, std::span(reinterpret_cast<std::uint16_t*>(words), room), filled);
+        if (more) abort_answer(open, station);
         if (taken != kOk) return command.set_result(taken);
+        // An answer in one frame carries every word asked for.
+        if (!more && filled != room) return command.set_result(kErrBadReply);
         *count = static_cast<std::int32_t>(filled);
         return command.set_result(kOk);
       });

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "commands/command_template.h"
+#include "commands/reply_checks.h"
 #include "commands/reply_parsing.h"
 #include "plclink/codes.h"
 #include "transfers/continued_write.h"
@@ -15,8 +16,8 @@
 namespace plclink {
 namespace {
 
-constexpr std::size_t kEchoChars = 2;      // "RR"
-constexpr std::size_t k3dDataAt = 10;      // "$", "3D", the kind and the number
+constexpr std::size_t k3dEchoChars = 4;   // "3D" and the kind
+constexpr std::size_t k3dWordsAt = 10;     // "$", the echo and the number
 constexpr int kStationsLast = 99;          // "#3D00" writes 1 to 99 with two digits
 constexpr int kStationUnit = 170;          // "AA"
 constexpr int kStationAll = 255;           // "FF"
@@ -58,8 +59,12 @@ int read_system_registers(OpenRecord& open, int station, int first, int count,
                        first + count - 1);
   const std::span out(reinterpret_cast<std::uint16_t*>(words), static_cast<std::size_t>(count));
   std::size_t filled = 0;
+  bool first_part = true;
   auto decode = [&](std::string_view part) {
-    return take_words(part_data(part, part_data_offset(part, kEchoChars)), out, filled);
+    const auto at = answer_part_data_at(part, first_part, "RR");
+    first_part = false;
+    if (!at) return kErrBadReply;
+    return take_words(part_data(part, *at), out, filled);
   };
   if (command.send(REQ_TEXT, 0) != kOk) return command.result();
   take_part(command, decode);
@@ -113,7 +118,7 @@ int read_3d00(OpenRecord& open, int station, std::int16_t* first, std::int16_t* 
   command.new_request(station);
   command.format_frame("%c%s#3D00", start_of(open, station), station_text_3d00(station).c_str());
   if (command.send() != kOk) return command.result();
-  if (command.classify_reply() != kOk) return command.result();
+  if (classify_echoed_response(command, "3D00") != kOk) return command.result();
   const auto words = decode_3d00(command.data());
   if (!words) return command.set_result(kErrBadReply);
   std::int16_t* outputs[] = {first, second, third};
@@ -134,18 +139,21 @@ int read_3d(OpenRecord& open, int station, int kind, std::int32_t* number, std::
   command.new_request(station);
   command.format_frame("%c%s#3D%02X", start, station_text(station).c_str(),
                        static_cast<unsigned>(kind));
+  const FrameEcho echo = frame_echo(command.data(), k3dEchoChars);
   const std::span out(reinterpret_cast<std::uint16_t*>(words), static_cast<std::size_t>(count));
   std::size_t filled = 0;
   std::int32_t read_number = 0;
   bool first_part = true;
   auto decode = [&](std::string_view part) {
+    const bool first = first_part;
+    first_part = false;
+    if (!answer_part_data_at(part, first, echo)) return kErrBadReply;
     std::size_t at = 0;
-    if (first_part) {
-      first_part = false;
+    if (first) {
       const auto got = decode_3d_number(part);
       if (!got) return kErrBadReply;
       read_number = *got;
-      at = k3dDataAt;
+      at = k3dWordsAt;
     }
     return take_words(part_data(part, at), out, filled);
   };

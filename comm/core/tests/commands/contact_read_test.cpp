@@ -217,6 +217,48 @@ TEST_F(ContactReadTest, AnswerInPartsIsFetchedWhole) {
                                       "%03#RCCX00000001", "%03&"}));
 }
 
+// A late answer to another frame reaching the read: only "$RC" and the
+// words asked for, in a first part and the data parts after it, are taken.
+TEST_F(ContactReadTest, TakesOnlyTheAnswerToItsOwnFrame) {
+  const std::string two = word_text({0x1234, 0x8001});
+  struct Row {
+    const char* name;
+    std::vector<std::string> parts;  // the first part, then the next parts
+    int result;
+  };
+  const Row rows[] = {
+      {"its own answer", {"$RC" + two + "**\r"}, kOk},
+      {"a word read's answer", {"$RD" + two + "**\r"}, kErrBadReply},
+      {"an answer of three words", {"$RC" + two + "0000**\r"}, kErrBadReply},
+      {"the PLC's refusal", {"!41**\r"}, -41},
+      {"its own answer in parts", {"$RC" + two.substr(0, 4) + "**&\r", two.substr(4) + "**\r"},
+       kOk},
+      {"a later part that is some answer's first",
+       {"$RC" + two.substr(0, 4) + "**&\r", "$RC" + two.substr(4) + "**\r"}, kErrBadReply},
+  };
+  std::vector<ScriptRule> rules;
+  int station = 1;
+  for (const Row& r : rows) {
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "%%%02d", station++);
+    rules.push_back({"10", std::string(prefix) + "#RCC", r.parts[0], 0});
+    for (std::size_t i = 1; i < r.parts.size(); ++i) {
+      rules.push_back({"10", std::string(prefix) + "&", r.parts[i], 0});
+    }
+  }
+  start(rules);
+  station = 1;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<std::int16_t> bits(32, 7);
+    EXPECT_EQ(QorRCCb(&record_, static_cast<std::int16_t>(station++), kDeviceX, 0, 32,
+                      bits.data()),
+              r.result);
+    EXPECT_EQ(bits, r.result == kOk ? contacts_of({0x1234, 0x8001}, 0, 32)
+                                    : std::vector<std::int16_t>(32, 7));
+  }
+}
+
 TEST_F(ContactReadTest, StoppedBeforeItBeganTheReadFetchesNoMoreParts) {
   start({{"10", "%01#RCCR", "$RC" + word_text({1}) + "3C&\r", 0}});
   record_.cancel = 2;

@@ -8,6 +8,7 @@
 
 #include "plclink/plclink.h"
 #include "plclink_fixture.h"
+#include "commands/reply_checks.h"
 #include "commands/reply_parsing.h"
 
 namespace {
@@ -105,6 +106,44 @@ TEST(ReplyParsing, PartDataStopsBeforeTheCheckCodeAndTheMoreMark) {
   for (const Case& c : cases) {
     EXPECT_EQ(part_data(c.reply, c.offset), c.data) << c.reply;
   }
+}
+
+TEST(ReplyChecks, AnAnswerCountsOnlyWhenItRepeatsItsFramesCommand) {
+  struct Case {
+    const char* name;
+    const char* reply;
+    const char* echo;
+    int classified;     // classify_echoed_reply
+    int first_part_at;  // answer_part_data_at of a first part, -1 for none
+    int later_part_at;  // the same of a later part
+  };
+  const Case cases[] = {
+      {"its own answer", "$RD0100**\r", "RD", kOk, 3, -1},
+      {"another command's", "$RC0100**\r", "RD", kErrBadReply, -1, -1},
+      {"an extended command's", "$EX00RT01" "3AB**\r", "EX00RT01", kOk, 9, -1},
+      {"another sub-command's", "$EX00RT00" "10**\r", "EX00RT01", kErrBadReply, -1, -1},
+      {"cut inside the echo", "$EX00", "EX00RT01", kErrBadReply, -1, -1},
+      {"the PLC's refusal", "!41**\r", "RD", -41, -1, 0},
+      {"data of a later part", "01000200**\r", "RD", kErrBadReply, -1, 0},
+      {"nothing", "", "RD", kErrBadReply, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(classify_echoed_reply(c.reply, c.echo), c.classified);
+    const auto first = answer_part_data_at(c.reply, true, c.echo);
+    EXPECT_EQ(first ? static_cast<int>(*first) : -1, c.first_part_at);
+    const auto later = answer_part_data_at(c.reply, false, c.echo);
+    EXPECT_EQ(later ? static_cast<int>(*later) : -1, c.later_part_at);
+  }
+}
+
+TEST(ReplyChecks, TheEchoIsTakenFromTheFrameAfterItsMark) {
+  EXPECT_EQ(frame_echo("%01#RDD0000000001", kPlainEcho).view(), "RD");
+  EXPECT_EQ(frame_echo("<EE#EX00RT21", kExtendedEcho).view(), "EX00RT21");
+  EXPECT_EQ(frame_echo("<01#EX0033127" "00001", kExtendedEcho).view(), "EX003312")
+      << "a route of three digits: the first eight characters";
+  EXPECT_EQ(frame_echo("<99#FW", 4).view(), "FW") << "a frame shorter than the echo";
+  EXPECT_EQ(frame_echo("%01&", kPlainEcho).view(), "") << "a request for the next part";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -438,6 +439,62 @@ TEST_F(StatusReadTest, TextsOfTheLongestRepliesStayWithinTheRoomTheHeaderGives) 
   EXPECT_EQ(QorExRT_2021H(&record_, 1, 21, out.data()), 0);
   EXPECT_LT(5 + std::strlen(out.data() + 5), kExRtTextRoom);
   EXPECT_EQ(std::string(out.end() - kGuard, out.end()), std::string(kGuard, 'x'));
+}
+
+// A late answer to another frame reaching a status read: each read takes
+// only an answer that repeats its own command.
+TEST_F(StatusReadTest, EachStatusReadTakesOnlyTheAnswerToItsOwnFrame) {
+  struct Row {
+    std::string name;
+    std::function<int(OpenRecord&)> read;
+    std::string frame;
+    std::string reply;
+    int result;
+  };
+  unsigned char bytes[kExRtTextRoom] = {};
+  std::int16_t a = 0;
+  std::int16_t b = 0;
+  char text[kExRtTextRoom] = {};
+  PlcStatus status{};
+  char rt[kRtReplyChars] = {};
+  const std::vector<Row> rows = {
+      {"RT", [&](OpenRecord& o) { return QorRT(&o, 1, rt); }, "%01#RT", kRtReply, kOk},
+      {"RT answered by RD", [&](OpenRecord& o) { return QorRT(&o, 2, rt); }, "%02#RT",
+       "$RD401216010203" "3412", kErrBadReply},
+      {"RT refused", [&](OpenRecord& o) { return QorRT(&o, 3, rt); }, "%03#RT", "!41", -41},
+      {"extended status", [&](OpenRecord& o) { return QorExRT(&o, 4, &status); }, "%04#EX00RT00",
+       extended_reply("10", "50", "6001", '1'), kOk},
+      {"extended status answered by sub-read 01",
+       [&](OpenRecord& o) { return QorExRT(&o, 5, &status); }, "%05#EX00RT00",
+       "$EX00RT01" + extended_reply("10", "50", "6001", '1').substr(9), kErrBadReply},
+      {"bytes 20", [&](OpenRecord& o) { return QorExRT_2021(&o, 6, 20, bytes); }, "%06#EX00RT20",
+       "$EX00RT2001020A0B", kOk},
+      {"bytes 20 answered by 21", [&](OpenRecord& o) { return QorExRT_2021(&o, 7, 20, bytes); },
+       "%07#EX00RT20", "$EX00RT2101020A0B0C", kErrBadReply},
+      {"bytes 20 refused", [&](OpenRecord& o) { return QorExRT_2021(&o, 8, 20, bytes); },
+       "%08#EX00RT20", "!42", -42},
+      {"22", [&](OpenRecord& o) { return QorExRT_22(&o, 9, &a, &b); }, "%09#EX00RT22",
+       "$EX00RT22ABCD42", kOk},
+      {"22 answered by 20", [&](OpenRecord& o) { return QorExRT_22(&o, 10, &a, &b); },
+       "%10#EX00RT22", "$EX00RT20ABCD42", kErrBadReply},
+      {"01", [&](OpenRecord& o) { return QorExRT01(&o, 11, &a, bytes); }, "%11#EX00RT01",
+       "$EX00RT012ABCD", kOk},
+      {"01 answered by 10", [&](OpenRecord& o) { return QorExRT01(&o, 12, &a, bytes); },
+       "%12#EX00RT01", "$EX00RT102ABCD", kErrBadReply},
+      {"10", [&](OpenRecord& o) { return QorExRT10(&o, 13, text); }, "%13#EX00RT10",
+       "$EX00RT10UNIT-B", kOk},
+      {"10 answered by 21", [&](OpenRecord& o) { return QorExRT10(&o, 14, text); }, "%14#EX00RT10",
+       "$EX00RT21UNIT-C", kErrBadReply},
+  };
+  std::vector<ScriptRule> rules;
+  for (const Row& r : rows) rules.push_back({"10", r.frame, stored(r.reply)});
+  start(rules);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.read(record_), r.result);
+  }
+  EXPECT_STREQ(text, "UNIT-B") << "the other read's text is not handed out";
+  EXPECT_EQ(+unit(2).model_code, 0) << "nothing is kept of another frame's answer";
 }
 
 TEST_F(StatusReadTest, EveryStatusReadRefusesATaskThatIsNotOpen) {

@@ -174,6 +174,53 @@ TEST_F(ConfigurationTest, RangeCountsAreHexadecimalAndBoundTheWords) {
   EXPECT_FALSE(task_holds_transaction_lock(record_.task_number, record_.manager_index));
 }
 
+// A late answer to another frame reaching a read: only the answer that
+// repeats the frame's command is taken.
+TEST_F(ConfigurationTest, ReadsTakeOnlyTheAnswerToTheirOwnFrame) {
+  const std::string record = "0201" "0403" "00000A" "0000FF" "100000";
+  const std::string fields = "AB" "7F" "00" "1234" "0A" "FF";
+  CgEntry entry{0x0102, 7, 7, 7, 7};
+  char b = 0;
+  auto list = list_of(11);
+  run_frame_cases({
+      {"CG021", [&](OpenRecord& o) { return QorCG021(&o, 1, &entry); }, "%01#CG021" "0201",
+       REQ_TEXT, stored("$CG021" + record), kOk},
+      {"CG021 answered by CG022", [&](OpenRecord& o) { return QorCG021(&o, 2, &entry); },
+       "%02#CG021" "0201", REQ_TEXT, stored("$CG022" + record), kErrBadReply},
+      {"CG021 refused", [&](OpenRecord& o) { return QorCG021(&o, 3, &entry); },
+       "%03#CG021" "0201", REQ_TEXT, stored("!41"), -41},
+      {"CG022 answered by CG021",
+       [&](OpenRecord& o) { return QorCG022(&o, 4, nullptr, &b, nullptr, nullptr, nullptr); },
+       "%04#CG022", REQ_TEXT, stored("$CG021" + fields), kErrBadReply},
+      {"record into a list answered by CG022",
+       [&](OpenRecord& o) { return qor_cnfctl_read(&o, 5, 0x0102, list.data()); },
+       "%05#CG021" "0201", REQ_TEXT, stored("$CG022" + record), kErrBadReply},
+  });
+  EXPECT_EQ(entry.second, 0x0304) << "only its own record";
+  EXPECT_EQ(b, 0);
+  EXPECT_EQ(list[1], 2);
+}
+
+TEST_F(ConfigurationTest, PartsOfOtherAnswersAreRefused) {
+  start({{kText, "%01#CG020", more(kTableHead + kEntry1), 0},
+         {kText, "%01&", stored(kTableHead + kEntry1 + kEntry2), 0},
+         {kText, "%02#CG020", stored("$CG021" "0200" "0B0A" "123456" "0000FF" + kEntry1 + kEntry2), 0},
+         {kText, "%03#CG0D", stored("$CG0D" "000003" "0100" "0200" "0300"), 0},
+         {kText, "#RCC", stored("$RC0000"), 0}});
+  CgEntry entries[2] = {};
+  std::int16_t count = 2;
+  EXPECT_EQ(QorCG020(&record_, 1, &count, nullptr, nullptr, nullptr, entries), kErrBadReply)
+      << "a later part that begins some answer of its own";
+  auto table = list_of(40);
+  EXPECT_EQ(qor_cnfctl_readA(&record_, 2, table.data()), kErrBadReply)
+      << "a table of another command";
+  EXPECT_EQ(table[1], 2);
+  auto range = list_of(10);
+  EXPECT_EQ(qor_cnfdat_readW(&record_, 3, 1, 0, 2, range.data()), kErrReplyTooLong)
+      << "three words for two: another range's answer";
+  EXPECT_EQ(range[1], 2);
+}
+
 TEST_F(ConfigurationTest, ATableLargerThanTheRoomIsRefused) {
   start({{kText, "#CG020", more(kTableHead + kEntry1), 0}, {kText, "#RCC", stored("$RC0000"), 0}});
   CgEntry entries[2] = {};

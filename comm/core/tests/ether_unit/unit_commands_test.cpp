@@ -70,6 +70,35 @@ TEST_F(UnitCommandTest, FramesAndReplies) {
   EXPECT_EQ(logged.back().flags, kRequestNoReply) << "the abort awaits no reply";
 }
 
+// A late answer to another frame reaching a unit command: only the answer
+// that repeats the frame's command is taken.
+TEST_F(UnitCommandTest, OnlyTheAnswerToTheFramesCommandCounts) {
+  unsigned char buffer[4] = {};
+  std::int32_t read = -1, value = -1, sent = -1;
+  unsigned char s1 = 0;
+  const unsigned char data[] = {0x01};
+  run_frame_cases({
+      {"read answered by a write's answer",
+       [&](OpenRecord& o) { return QorETRD(&o, 1, 1, 0x10, 4, buffer, &read, &value); },
+       "<01#ETRDM000010", REQ_TEXT, stored("$ETWD000012" "0A0B"), kErrBadReply},
+      {"write answered by a read's answer",
+       [&](OpenRecord& o) { return QorETWD(&o, 2, 1, 0x10, 1, data, &sent, &value); },
+       "<02#ETWDM000010000001" "01", REQ_TEXT, stored("$ETRD000011"), kErrBadReply},
+      {"status answered by a read's answer",
+       [&](OpenRecord& o) {
+         return QorETRT(&o, 3, &s1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr);
+       },
+       "<03#ETRT", REQ_TEXT,
+       stored("$ETRD" "3" "12AB" "000100" "FFFFFF" "000000000000" "7F" "80"), kErrBadReply},
+      {"FW answered by ETAB's", [](OpenRecord& o) { return QorETFW(&o, 4); }, "<04#FW", REQ_TEXT,
+       stored("$ET"), kErrBadReply},
+  });
+  EXPECT_EQ(read, -1) << "no other command's data";
+  EXPECT_EQ(value, -1);
+  EXPECT_EQ(s1, 0);
+}
+
 TEST_F(UnitCommandTest, WriteFillsOneFrameAtMost) {
   start({{"10", "ETWD", stored("$ETWD0003F4"), 0}});
   std::vector<unsigned char> data(2000);

@@ -114,6 +114,36 @@ TEST_F(CardCommandTest, OneFrameCommands) {
   EXPECT_EQ(second, 9999999);
 }
 
+// A late answer to another frame reaching a card command: only the
+// answer that repeats the frame's command is taken.
+TEST_F(CardCommandTest, OnlyTheAnswerToTheFramesCommandCounts) {
+  const Name a("A.BIN");
+  const std::string a_hex = "412E42494E" "00000000000000";
+  unsigned char digit = 0xEE;
+  unsigned char da = 0, db = 0, dc = 0;
+  std::int32_t na = 0, nb = 0, nc = 0, nd = 0, first = -1, second = -1;
+  run_frame_cases({
+      {"IC04 answered by IC05", [&](OpenRecord& o) { return QorIC04(&o, 1, a.bytes); },
+       "%01#IC04" + a_hex, REQ_TEXT, stored("$IC0500"), kErrBadReply},
+      {"IC08 answered by IC0C",
+       [&](OpenRecord& o) { return QorIC08(&o, 2, 0x10, 0x2000, &digit); },
+       "%02#IC08000010002000", REQ_TEXT, stored("$IC0C007"), kErrBadReply},
+      {"IC0B answered by IC0C",
+       [&](OpenRecord& o) { return QorIC0B(&o, 3, &da, &na, &db, &nb, &dc, &nc, &nd); },
+       "%03#IC0B", REQ_TEXT, stored("$IC0C00" "1" "000010" "2" "0000FF" "F" "ABCDEF" "123456"),
+       kErrBadReply},
+      {"IC0C", [&](OpenRecord& o) { return QorIC0C(&o, 4, &first, &second); }, "%04#IC0C",
+       REQ_TEXT, stored("$IC0C00" "0001234" "9999999"), 0},
+      {"IC0C answered by IC0B", [&](OpenRecord& o) { return QorIC0C(&o, 5, &first, &second); },
+       "%05#IC0C", REQ_TEXT, stored("$IC0B00" "0000001" "0000002"), kErrBadReply},
+      {"IC0C refused", [&](OpenRecord& o) { return QorIC0C(&o, 6, &first, &second); }, "%06#IC0C",
+       REQ_TEXT, stored("!41"), -41},
+  });
+  EXPECT_EQ(digit, 0xEE) << "no other command's digit";
+  EXPECT_EQ(na, 0);
+  EXPECT_EQ(first, 1234);
+}
+
 TEST_F(CardCommandTest, Ic07TakesLongerAndGivesTheLimitBack) {
   start({{"10", "IC07", stored("$IC0700"), 0}});
   record_.timeout_override = 7;
@@ -153,6 +183,19 @@ TEST_F(CardInformationTest, FramesAreStoredOneAfterTheOther) {
   EXPECT_EQ(manager_block(kManager)->lock_owner, 0) << "the transaction lock is free again";
 }
 
+TEST_F(CardInformationTest, AFrameOfAnotherCommandsAnswerIsRefused) {
+  start({{"10", "#IC06", more("$IC0600" "1" + block('1')), 0},
+         {"10", "%01&", stored("$IC0500" "1" + block('2')), 0}});
+  const Name name("PROG1");
+  std::array<unsigned char, kCardInfoBufferBytes> info;
+  info.fill(0xEE);
+  unsigned char mode = 9;
+  std::int32_t count = -1;
+  EXPECT_EQ(QorIC06(&record_, 1, name.bytes, &mode, &count, info.data()), kErrBadReply);
+  EXPECT_EQ(info[0], 0x11);
+  EXPECT_EQ(info[32], 0xEE) << "nothing of the other answer";
+}
+
 TEST_F(CardInformationTest, HeadFrameDecides) {
   struct Case {
     const char* name;
@@ -167,6 +210,8 @@ TEST_F(CardInformationTest, HeadFrameDecides) {
       {"PLC error", stored("!4A"), -4, 0, 0},
       {"mode 1 without its data", stored("$IC0600" "1" "12"), kErrBadReply, 1, 1},
       {"garbage", stored("?"), kErrBadReply, 0, 1},
+      {"another command's answer", stored("$IC0700" "1" + std::string(64, '1')), kErrBadReply, 0,
+       1},
   };
   std::vector<testsupport::ScriptRule> rules;
   for (const Case& c : cases) rules.push_back({"10", "#IC06", c.reply, 0});

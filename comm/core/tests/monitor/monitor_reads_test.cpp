@@ -4,6 +4,7 @@
 // random-access requests and their statuses.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,10 +62,24 @@ TEST_F(MonitorReadTest, OnePageRegistersAndReadsBoth) {
   EXPECT_TRUE(task_mutex_free(record_.task_number));
 }
 
+// The values of a page as the PLC answers them: the contacts padded to 8,
+// every word 0 but the first, which is 1.
+std::string page_reply(int contacts, int words) {
+  char lengths[8];
+  std::snprintf(lengths, sizeof lengths, "%02X", (contacts + 7) / 8 * 2);
+  std::string reply = "$MG0" + std::string(lengths) + std::string((contacts + 7) / 8 * 2, '0');
+  std::snprintf(lengths, sizeof lengths, "%02X", words * 4);
+  reply += lengths;
+  for (int i = 0; i < words; ++i) reply += i == 0 ? "0100" : "0000";
+  return stored(reply);
+}
+
 TEST_F(MonitorReadTest, LongListsGoPageByPage) {
   // 100 contacts and 20 words: two pages of 80 and 16 on a plain station,
   // one of 112 and 63 where the station's flags allow large pages.
-  start({{"15", "", stored("$MG0" "00" "04" "0100"), 0}});
+  start({{"15", "", page_reply(80, 16), 0},
+         {"15", "", page_reply(20, 4), 0},
+         {"15", "", page_reply(100, 20), 0}});
   std::vector<std::int32_t> kinds(100, kDeviceR), numbers(100), wkinds(20, kDeviceDT),
       wnumbers(20), wbanks(20, -1);
   for (int i = 0; i < 100; ++i) numbers[i] = i;
@@ -114,6 +129,38 @@ TEST_F(MonitorReadTest, PageWithoutDataIsSentAgainAFewTimes) {
             kErrBadReply);
   EXPECT_EQ(pages().size(), 3u + 1 + kMonitorRepeatsMost);
   EXPECT_TRUE(task_mutex_free(record_.task_number));
+}
+
+// A late answer reaching the read: only "$MG" with the lengths of the
+// page registered is taken (both lengths 0 is the lost registration, sent
+// again).
+TEST_F(MonitorReadTest, TakesOnlyTheAnswerToItsOwnPage) {
+  struct Row {
+    const char* name;
+    std::string reply;
+    int result;
+  };
+  const Row rows[] = {
+      {"its own page", "$MG0" "02" "05" "08" "3412FFFF", kOk},
+      {"another command's answer", "$MD0" "02" "05" "08" "3412FFFF", kErrBadReply},
+      {"a page of three words", "$MG0" "02" "05" "0C" "3412FFFF0100", kErrBadReply},
+      {"a page of nine contacts", "$MG0" "04" "0501" "08" "3412FFFF", kErrBadReply},
+      {"the PLC's refusal", "!61", -61},
+  };
+  std::vector<ScriptRule> rules;
+  for (const Row& r : rows) rules.push_back({"15", "", stored(r.reply), 0});
+  start(rules);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    MonitorListOf<3> contacts{3, {{kDeviceR, 0, 7, -1}, {kDeviceX, 1, 7, -1}, {kDeviceT, 5, 7, -1}}};
+    MonitorListOf<2> words{2, {{kDeviceDT, 100, 7, -1}, {kDeviceLD, 3, 7, -1}}};
+    EXPECT_EQ(QorMonitorRead(&record_, 1, reinterpret_cast<MonitorList*>(&contacts),
+                             reinterpret_cast<MonitorList*>(&words)),
+              r.result);
+    EXPECT_EQ(words.items[0].value, r.result == kOk ? 0x1234 : 7);
+    EXPECT_EQ(contacts.items[0].value, r.result == kOk ? 1 : 7);
+  }
+  EXPECT_EQ(pages().size(), std::size(rows)) << "a refused answer is not asked for again";
 }
 
 TEST_F(MonitorReadTest, FailuresAndBadLists) {
@@ -199,9 +246,39 @@ TEST_F(RandomAccessTest, TheEndItemStaysInsideTheList) {
   ASSERT_EQ(QorRandamRead(&record_, 1, reinterpret_cast<MonitorList*>(&full)), 0);
   EXPECT_EQ(full.items[2].kind, kDeviceDT) << "no end item past a full list of two";
   EXPECT_EQ(full.items[2].value, 77);
-  ASSERT_EQ(QorRandamRead(&record_, 1, reinterpret_cast<MonitorList*>(&full)), 0);
-  EXPECT_EQ(full.items[0].value, 3);
-  EXPECT_EQ(full.items[1].kind, -1) << "one value for two items: the end item after it";
+  // One value for two items answers some other read: nothing of it is
+  // taken, and the list stays as it was.
+  EXPECT_EQ(QorRandamRead(&record_, 1, reinterpret_cast<MonitorList*>(&full)), kErrBadReply);
+  EXPECT_EQ(full.items[0].value, 1);
+  EXPECT_EQ(full.items[1].kind, kDeviceDT);
+  EXPECT_EQ(full.items[1].value, 2);
+}
+
+// A read takes only an answer that carries a value for every item it
+// asked for.
+TEST_F(RandomAccessTest, ReadTakesOnlyAnAnswerOfItsCount) {
+  record_.port_kind = kPortBoardP;
+  struct Row {
+    const char* name;
+    std::string reply;
+    int result;
+  };
+  const Row rows[] = {
+      {"two values", reply(0xFF, {0x0102, 0x0304}), kOk},
+      {"three values", reply(0xFF, {0x0102, 0x0304, 0x0506}), kErrBadReply},
+      {"one value", reply(0xFF, {0x0102}), kErrBadReply},
+      {"an error status", reply(0x42, {0x0102, 0x0304}), 0x42},
+  };
+  std::vector<ScriptRule> rules;
+  for (const Row& r : rows) rules.push_back({"20", "", r.reply, 0});
+  start(rules);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    MonitorListOf<2> list{2, {{kDeviceDT, 1, 9, -1}, {kDeviceDT, 2, 9, -1}}};
+    EXPECT_EQ(QorRandamRead(&record_, 1, reinterpret_cast<MonitorList*>(&list)), r.result);
+    EXPECT_EQ(list.items[0].value, r.result == kOk ? 0x0102 : 9);
+    EXPECT_EQ(list.items[1].value, r.result == kOk ? 0x0304 : 9);
+  }
 }
 
 TEST_F(RandomAccessTest, RefusedBeforeSending) {

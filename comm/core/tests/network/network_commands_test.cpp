@@ -144,6 +144,99 @@ TEST_F(NetworkCommandTest, LinkStatusIsReadFromTheUnitBehindTheRoute) {
   EXPECT_TRUE(task_mutex_free(record_.task_number));
 }
 
+// The reads through a route go with a single try, whose answers the
+// manager does not hold against the frame: a late answer to another frame
+// must not pass for the route's or the table's.
+TEST_F(NetworkCommandTest, ReadsThroughTheRouteTakeOnlyTheirOwnAnswers) {
+  start({
+      {"16", "#LC", stored("$LC"), 0},
+      {"10", "%05#34", stored("$35" "01" "5A" "001"), 0},
+      {"16", "#LC", stored("$0C"), 0},
+      {"16", "#LC", stored("$LC"), 0},
+      {"10", "%07#MH000200", stored("$MH" "40" "01020304" "FFFFFFFF" "0700"), 0},
+      {"16", "#LC", stored("$LC"), 0},
+      {"10", "%08#MH000200", stored("$LA" "40" "01020304" "FFFFFFFF"), 0},
+  });
+  const std::int32_t stations[] = {2, 3};
+  NetUnitEntry out[4] = {};
+  std::int16_t count = -1;
+  std::int16_t value = -1;
+  EXPECT_EQ(QorGetNetworkInfo(&record_, 5, 1, 1, 1, stations, 0, out, &count, &value),
+            kErrBadReply)
+      << "another command's table";
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(QorGetNetworkInfo(&record_, 6, 1, 1, 1, stations, 0, out, &count, &value),
+            kErrBadReply)
+      << "another command's answer to the route";
+  std::int32_t status[2] = {5, 5};
+  NetUnitEntry unit{1, 0, 7, 1};
+  EXPECT_EQ(QorHReadLinkStatus(&record_, 0, 1, &unit, 1, 1, stations, status), kOk)
+      << "the unit's status bytes after the map";
+  EXPECT_EQ(status[0], 0x04030201);
+  unit.station = 8;
+  EXPECT_EQ(QorHReadLinkStatus(&record_, 0, 1, &unit, 1, 1, stations, status), kErrBadReply)
+      << "another command's answer";
+  EXPECT_EQ(status[0], 0);
+  EXPECT_EQ(frame_texts(), (std::vector<std::string>{"%EE#LC0103050001" "0203", "%05#34",
+                                                     "%EE#LC0103050001" "0203",
+                                                     "%EE#LC0108050001" "0203", "%07#MH000200",
+                                                     "%EE#LC0108050001" "0203", "%08#MH000200"}))
+      << "no table is read after a route that did not answer as one";
+  EXPECT_FALSE(task_holds_transaction_lock(record_.task_number, kManager));
+}
+
+// The single frames of the link units and the tables: each takes only an
+// answer that repeats its command, and, where the frame fixes how many
+// bytes come, exactly that many.
+TEST_F(NetworkCommandTest, SingleFrameReadsTakeOnlyTheirOwnAnswers) {
+  std::array<std::uint8_t, 7> address{};
+  std::array<std::uint8_t, 4> four{};
+  std::vector<std::int32_t> list = {8, 2, 0, 0, 0, 0, 0, 0};
+  NetworkTableEntry entries[4] = {};
+  std::uint16_t count = 0;
+  std::int16_t header = 0;
+  std::int16_t first = 0;
+  std::int16_t second = 0;
+  char text[kReplyReadSize] = {};
+  std::int16_t o1 = 0, o2 = 0, o3 = 0;
+  run_frame_cases({
+      {"LA", [&](OpenRecord& o) { return QorLA(&o, 1, address.data()); }, "%01#LA", REQ_TEXT,
+       stored("$LA40" "010203040506FE"), 0},
+      {"LA answered by L8", [&](OpenRecord& o) { return QorLA(&o, 2, address.data()); }, "%02#LA",
+       REQ_TEXT, stored("$L840" "010203040506FE"), kErrBadReply},
+      {"MH08", [&](OpenRecord& o) { return QorMH08(&o, 3, 2, 5, four.data()); }, "%03#MH080205",
+       REQ_TEXT, stored("$MH" "02030405"), 0},
+      {"MH08 answered for six bytes", [&](OpenRecord& o) { return QorMH08(&o, 4, 2, 5, four.data()); },
+       "%04#MH080205", REQ_TEXT, stored("$MH" "020304050607"), kErrBadReply},
+      {"MH08 answered by 39", [&](OpenRecord& o) { return QorMH08(&o, 5, 2, 5, four.data()); },
+       "%05#MH080205", REQ_TEXT, stored("$39" "02030405"), kErrBadReply},
+      {"MH08 refused", [&](OpenRecord& o) { return QorMH08(&o, 6, 2, 5, four.data()); },
+       "%06#MH080205", REQ_TEXT, stored("!41"), -41},
+      {"HLA answered by MH", [&](OpenRecord& o) { return QorHLA(&o, 7, text); }, "%07#LA",
+       REQ_TEXT, stored("$MH40010203040506FE"), kErrBadReply},
+      {"39", [&](OpenRecord& o) { return Qor39(&o, 8, 7, &o1, &o2, &o3); }, "%08#390707",
+       REQ_TEXT, stored("$39" "07" "0A" "0B" "0C"), 0},
+      {"39 answered for unit 6", [&](OpenRecord& o) { return Qor39(&o, 9, 7, &o1, &o2, &o3); },
+       "%09#390707", REQ_TEXT, stored("$39" "06" "01" "02" "03"), kErrBadReply},
+      {"link information answered for unit 6",
+       [&](OpenRecord& o) { return qor_link_info_read(&o, 10, 7, list.data()); }, "%10#390707",
+       REQ_TEXT, stored("$39" "06" "01" "02" "03"), kErrBadReply},
+      {"34 answered by EX0034", [&](OpenRecord& o) { return Qor34(&o, 11, entries, &count, &header); },
+       "%11#34", REQ_TEXT, stored("$EX" "01" "5A" "001"), kErrBadReply},
+      {"EX0034 answered for sub-code 07",
+       [&](OpenRecord& o) { return QorEx34(&o, 12, &first, &count, &second, entries); },
+       "%12#EX003400", REQ_TEXT, stored("$EX003407" "01" "33" "08501"), kErrBadReply},
+      {"EX0034 refused",
+       [&](OpenRecord& o) { return QorEx34(&o, 13, &first, &count, &second, entries); },
+       "%13#EX003400", REQ_TEXT, stored("!42"), -42},
+  });
+  EXPECT_EQ(address[6], 0xFE) << "the other command's bytes are not taken";
+  EXPECT_EQ(four, (std::array<std::uint8_t, 4>{2, 3, 4, 5}));
+  EXPECT_EQ(o1, 0xA);
+  EXPECT_EQ(list[1], 2) << "nothing stored of another unit's answer";
+  EXPECT_EQ(count, 0);
+}
+
 TEST_F(NetworkCommandTest, LinkUnitsNameTheirStations) {
   char text[kReplyReadSize];
   run_frame_cases({
@@ -246,6 +339,9 @@ TEST_F(NetworkCommandTest, ExtendedLinkInformationIsReadOverEveryPart) {
       {"10", "%01&", stored(""), 0},
       {"10", "%02#EX003400", "$EX003400" "03" "00" "A0102" "B0304" "C0506**&\r", 0},
       {"10", "%02#RCC", stored("$RC0000"), 0},
+      {"10", "%03#EX003400", stored("$EX003407" "01" "00" "A0102"), 0},
+      {"10", "%04#EX003400", "$EX003400" "02" "00" "A0102**&\r", 0},
+      {"10", "%04&", stored("$EX003400" "B03"), 0},
   });
   std::vector<std::int32_t> list(16, 0);
   list[0] = 16;
@@ -255,6 +351,16 @@ TEST_F(NetworkCommandTest, ExtendedLinkInformationIsReadOverEveryPart) {
                                              0, 0}));
   EXPECT_EQ(frame_texts(), (std::vector<std::string>{"%01#EX003400", "%01&", "%01&"}));
   EXPECT_FALSE(task_holds_transaction_lock(record_.task_number, kManager));
+
+  // A first part that answers another sub-code, and a later part that is
+  // the first of some answer: neither is taken.
+  std::vector<std::int32_t> other(16, 0);
+  other[0] = 16;
+  other[1] = 5;
+  EXPECT_EQ(qor_link_info_readex(&record_, 3, 0, other.data()), kErrBadReply);
+  EXPECT_EQ(other[1], 5);
+  EXPECT_EQ(qor_link_info_readex(&record_, 4, 0, other.data()), kErrBadReply);
+  EXPECT_EQ(frame_texts().back(), "%04&");
 
   // A list that fills up while the unit holds more parts: the unit's
   // answer is ended before the next command.

@@ -238,6 +238,51 @@ TEST_F(ToolCommandTest, RepliesFillTheOutputsOnlyWhenWhole) {
   EXPECT_TRUE(task_mutex_free(record_.task_number));
 }
 
+// A late answer to another frame reaching a command that reads data, or
+// one sent with a single try: only the answer that repeats the frame's
+// command (with its route, unit or code) is taken.
+TEST_F(ToolCommandTest, RepliesOfOtherFramesAreRefused) {
+  std::int32_t o0 = -1, o2 = -1, o3 = -1, o4 = -1;
+  std::int16_t o1 = -1;
+  std::uint16_t words[16] = {};
+  std::int16_t a = -1, b = -1, c = -1;
+  const std::int16_t value = 1;
+  run_frame_cases({
+      {"16", [&](OpenRecord& o) { return Qor16(&o, 1, 0, 0, 7, &o1, &o2, &o3, &o4); },
+       "%01#1600007", REQ_TEXT, stored("$16" "12" "34567" "89012"), 0},
+      {"16 answered by 17", [&](OpenRecord& o) { return Qor16(&o, 2, 0, 0, 7, &o1, &o2, &o3, &o4); },
+       "%02#1600007", REQ_TEXT, stored("$17" "99" "99999" "99999"), kErrBadReply},
+      {"16 routed answered for another route",
+       [&](OpenRecord& o) { return Qor16New(&o, 3, 0, 3, 1, &o0, &o1, &o2, &o3, &o4); },
+       "%03#EX00160300001", REQ_TEXT, stored("$EX0016" "04" "99" "99999" "99" "99999"),
+       kErrBadReply},
+      {"16 refused", [&](OpenRecord& o) { return Qor16(&o, 4, 0, 0, 7, &o1, &o2, &o3, &o4); },
+       "%04#1600007", REQ_TEXT, stored("!41"), -41},
+      {"1D kind 0", [&](OpenRecord& o) { return Qor1D(&o, 5, 0, words); }, "%05#1D0", REQ_TEXT,
+       stored("$1D" "3412"), 0},
+      {"1D kind 0 answered for kind 4", [&](OpenRecord& o) { return Qor1D(&o, 6, 0, words); },
+       "%06#1D0", REQ_TEXT, stored("$1D" + std::string(60, '0') + "FF00"), kErrBadReply},
+      {"1D kind 0 answered by 1C", [&](OpenRecord& o) { return Qor1D(&o, 7, 0, words); },
+       "%07#1D0", REQ_TEXT, stored("$1C" "FFFF"), kErrBadReply},
+      {"39 answered for unit 0B", [&](OpenRecord& o) { return Qor39(&o, 8, 0x0A, &a, &b, &c); },
+       "%08#390A0A", REQ_TEXT, stored("$39" "0B" "01" "02" "03"), kErrBadReply},
+      {"SubPgWtIn", [&](OpenRecord& o) { return QorSubPgWtIn(&o, 1, 9, 0, 0, 1, 0, &value); },
+       "%09#0100001", REQ_TEXT, stored("$01" "1" "42"), 42},
+      {"SubPgWtIn answered by 33", [&](OpenRecord& o) { return QorSubPgWtIn(&o, 1, 10, 0, 0, 1, 0, &value); },
+       "%10#0100001", REQ_TEXT, stored("$33" "1" "42"), kErrBadReply},
+      {"SubPgDel routed answered for another route",
+       [](OpenRecord& o) { return QorSubPgDel(&o, 0x2D, 11, 0, 5, 17); }, "%11#EX002D05" "00017",
+       REQ_TEXT, stored("$EX002D06"), kErrBadReply},
+      {"33 answered by 34", [](OpenRecord& o) { return Qor33(&o, 12, 0, 0, 1, 2); },
+       "%12#33" "00001" "00002", REQ_TEXT, stored("$34"), kErrBadReply},
+      {"33 routed answered for another route", [](OpenRecord& o) { return Qor33(&o, 13, 0, 2, 1, 2); },
+       "%13#EX003302" "00001" "00002", REQ_TEXT, stored("$EX003303"), kErrBadReply},
+  });
+  EXPECT_EQ(o1, 12) << "no other frame's values";
+  EXPECT_EQ(words[0], 0x1234);
+  EXPECT_EQ(a, -1);
+}
+
 TEST_F(ToolCommandTest, RouteSelectionOnAnEthernetHeaderLineReadsNoReply) {
   start({{"16", "#0C", stored("!41"), 0}});
   OpenRecord header_line = record_;

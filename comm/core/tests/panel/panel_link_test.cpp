@@ -50,6 +50,29 @@ TEST(PanelParts, EncodingAndAnswerText) {
     SCOPED_TRACE(c.reply);
     EXPECT_EQ(panel_answer_part(c.reply, c.first, c.command), c.text);
   }
+  struct Fit {
+    std::string reply;
+    bool first;
+    PanelCommand command;
+    const char* echo;
+    bool fits;
+  };
+  const Fit fits[] = {
+      {stored("$PN005" "0001" "AB"), true, PanelCommand::bytes, "PN005", true},
+      {stored("$PN006" "0001" "AB"), true, PanelCommand::bytes, "PN005", false},
+      {stored("$PN105" "0001" "AB"), true, PanelCommand::bytes, "PN005", false},
+      {stored("$PN007" "0001" "AB"), true, PanelCommand::bytes, "PN0", true},  // nothing sent
+      {stored("!41"), true, PanelCommand::bytes, "PN005", false},
+      {more("CDEF"), false, PanelCommand::bytes, "PN005", true},
+      {more("$PN005" "CDEF"), false, PanelCommand::bytes, "PN005", false},
+      {stored("05" "tail"), false, PanelCommand::text, "PN105", true},
+      {stored("06" "tail"), false, PanelCommand::text, "PN105", false},
+  };
+  for (const Fit& f : fits) {
+    SCOPED_TRACE(f.reply + " for " + f.echo);
+    EXPECT_EQ(panel_part_fits(f.reply, f.first, f.command, f.echo), f.fits);
+  }
+
   unsigned char bytes[4] = {};
   EXPECT_EQ(panel_answer_bytes("0001AB", bytes, sizeof bytes), 3u);
   EXPECT_EQ(bytes[2], 0xAB);
@@ -110,6 +133,33 @@ TEST_F(PanelLinkTest, FramesAndErrors) {
   EXPECT_EQ(QorPNComm(&record_, 0, 0, "", text), 0);
   EXPECT_EQ(frames().back().text, "<EE#PN100");
   EXPECT_EQ(frames().size(), 4u);
+}
+
+// A late answer to another frame reaching the exchange: the first frame
+// must repeat the command and sub-command, later text frames the
+// sub-command, and no later frame may begin some answer of its own.
+TEST_F(PanelLinkTest, OnlyTheAnswerToItsOwnFrameIsCollected) {
+  start({{"60", "%01#PN003", stored("$PN004" "0001" "AB"), 0},
+         {"60", "%02#PN103", more("$PN103" "0002" "xy"), 0},
+         {"60", "%02&", stored("04" "zz"), 0},
+         {"60", "%03#PN003", more("$PN003" "0001"), 0},
+         {"60", "%03&", stored("$PN003" "AB"), 0},
+         {"60", "%04#PN003", stored("$PN003" "0001" "CD"), 0}});
+  PanelRequest request{};
+  unsigned char answer[kPanelAnswerMost / 2] = {};
+  std::int16_t count = -1;
+  EXPECT_EQ(QorSorvanelComm(&record_, 1, 3, &request, &count, answer), kErrBadReply)
+      << "the answer to sub-command 04";
+  char text[kPanelAnswerMost + 1] = "untouched";
+  EXPECT_EQ(QorPNComm(&record_, 2, 3, "X", text), kErrBadReply)
+      << "a later text frame of sub-command 04";
+  EXPECT_STREQ(text, "untouched");
+  EXPECT_EQ(QorSorvanelComm(&record_, 3, 3, &request, &count, answer), kErrBadReply)
+      << "a later frame that begins an answer";
+  EXPECT_EQ(count, -1);
+  EXPECT_EQ(QorSorvanelComm(&record_, 4, 3, &request, &count, answer), kOk);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(answer[2], 0xCD);
 }
 
 TEST_F(PanelLinkTest, AnswerIsBounded) {

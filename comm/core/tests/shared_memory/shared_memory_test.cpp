@@ -40,7 +40,9 @@ TEST(Parse37, DecodesOnePartIntoTheElementsLeft) {
       {"more to come", more("$37" "3412" "CDAB"), 15, 8, 2, kMoreFrames, {0x1234, 0xABCD}},
       {"a further part", stored("0100"), 0, 8, 1, kOk, {0x0001}},
       {"bytes", stored("$37" "A55A"), 14, 8, 2, kOk, {0xA5, 0x5A}},
-      {"never past the last element", stored("$37" "0100" "0200" "0300"), 0, 2, 2, kOk, {1, 2}},
+      // More elements than were asked for answer another read.
+      {"never past the last element", stored("$37" "0100" "0200" "0300"), 0, 2, 2, kErrBadReply,
+       {1, 2}},
       {"the PLC's code", stored("!A3"), 0, 8, 0, -163, {}},
       {"a garbled value", stored("$37" "0100" "0G00"), 0, 8, 1, kErrBadReply, {1}},
       {"a type the units lack", stored("$37" "0100"), 2, 8, 0, kErrBadArgument, {}},
@@ -138,6 +140,45 @@ TEST_F(SharedMemoryTest, AnAnswerShortOfTheElementsAskedForIsABadReply) {
   std::int16_t elements[3] = {};
   EXPECT_EQ(Qor37(&record_, 1, 0, 0, 0, 0, 3, elements), kErrBadReply);
   EXPECT_EQ(elements[0], 1) << "what came stays";
+}
+
+// A late answer to another frame reaching a read: only "$37" with the
+// elements asked for, and data parts after it, are taken.
+TEST_F(SharedMemoryTest, ReadsTakeOnlyTheAnswerToTheirOwnFrame) {
+  std::int16_t elements[3] = {};
+  std::vector<std::int32_t> list = {10, 2, 0, 0, 0, 0, 0, 0, 0, 0};
+  run_frame_cases({
+      {"37", [&](OpenRecord& o) { return Qor37(&o, 1, 0, 0, 0, 0, 2, elements); },
+       "%01#37" "0" "00" "00" "0000" "0001", REQ_TEXT, stored("$37" "0100" "0200"), kOk},
+      {"37 answered by RD", [&](OpenRecord& o) { return Qor37(&o, 2, 0, 0, 0, 0, 2, elements); },
+       "%02#37" "0" "00" "00" "0000" "0001", REQ_TEXT, stored("$RD" "0900" "0900"), kErrBadReply},
+      {"37 answered with three elements",
+       [&](OpenRecord& o) { return Qor37(&o, 3, 0, 0, 0, 0, 2, elements); },
+       "%03#37" "0" "00" "00" "0000" "0001", REQ_TEXT, stored("$37" "0100" "0200" "0300"),
+       kErrBadReply},
+      {"37 refused", [&](OpenRecord& o) { return Qor37(&o, 4, 0, 0, 0, 0, 2, elements); },
+       "%04#37" "0" "00" "00" "0000" "0001", REQ_TEXT, stored("!41"), -41},
+      {"list read answered by RD",
+       [&](OpenRecord& o) { return qor_smem_read(&o, 5, 0, 0, 0, 0, 2, list.data()); },
+       "%05#37" "0" "00" "00" "0000" "0001", REQ_TEXT, stored("$RD" "0900" "0900"), kErrBadReply},
+      {"list read answered with three elements",
+       [&](OpenRecord& o) { return qor_smem_read(&o, 6, 0, 0, 0, 0, 2, list.data()); },
+       "%06#37" "0" "00" "00" "0000" "0001", REQ_TEXT, stored("$37" "0100" "0200" "0300"),
+       kErrBadReply},
+      {"list read answered with one element",
+       [&](OpenRecord& o) { return qor_smem_read(&o, 7, 0, 0, 0, 0, 2, list.data()); },
+       "%07#37" "0" "00" "00" "0000" "0001", REQ_TEXT, stored("$37" "0100"), kErrBadReply},
+  });
+  EXPECT_EQ(elements[2], 0) << "never past the elements asked for";
+  EXPECT_EQ(elements[0], 1);
+}
+
+TEST_F(SharedMemoryTest, ALaterPartThatBeginsAnAnswerIsRefused) {
+  start({{kText, "#37", more("$37" "0100"), 0},
+         {kText, "&", stored("$37" "0200"), 0}});
+  std::int16_t elements[2] = {};
+  EXPECT_EQ(Qor37(&record_, 1, 0, 0, 0, 0, 2, elements), kErrBadReply);
+  EXPECT_EQ(elements[1], 0);
 }
 
 TEST_F(SharedMemoryTest, AWriteThePlcEndsEarlyOrAsksMoreOfIsABadReply) {

@@ -123,7 +123,7 @@ TEST_F(TransferTest, FramesOfSingleExchangesAndArgumentChecks) {
       {"RP plain", [&](OpenRecord& o) { return QorRP_GR(&o, 1, 0, 5, 6, &count, words); },
        "%01#RP0000500006", REQ_TEXT, stored("$RP" "34120100"), kOk},
       {"RP routed", [&](OpenRecord& o) { return QorRP_GR(&o, 0, 5, 0, 1, &count, words); },
-       "%EE#EX00RP050000000001", REQ_TEXT, stored("$EX00RP05" "3412"), kOk},
+       "%EE#EX00RP050000000001", REQ_TEXT, stored("$EX00RP05" "3412" "0100"), kOk},
       {"RP garbled reply", [&](OpenRecord& o) { return QorRP_GR(&o, 2, 0, 0, 1, &count, words); },
        "%02#RP0000000001", REQ_TEXT, stored("?"), kErrBadReply},
       {"RP hexadecimal error", [&](OpenRecord& o) { return QorRP_GR(&o, 3, 0, 0, 1, &count, words); },
@@ -221,6 +221,67 @@ TEST_F(TransferTest, RepliesWithMoreThanAskedForAreRefusedAndEnded) {
   EXPECT_EQ(frame_texts(), (std::vector<std::string>{"%01#100000000001", "%01#RR0000001",
                                                      "%01#RCCR00000000", "%01#3D02",
                                                      "%01#RCCR00000000"}));
+}
+
+// A late answer to another frame reaching a read: only the answer that
+// repeats the frame's command, with every value asked for, is taken.
+TEST_F(TransferTest, ReadsTakeOnlyTheAnswerToTheirOwnFrame) {
+  std::uint8_t bytes[3] = {};
+  std::int16_t words[3] = {};
+  std::int32_t count = -1;
+  std::int32_t number = -1;
+  std::int32_t room = 2;
+  run_frame_cases({
+      {"10", [&](OpenRecord& o) { return Qor10(&o, 1, 0, 1, &count, bytes); },
+       "%01#100000000001", REQ_TEXT, stored("$10" "0102"), kOk},
+      {"10 answered by 12", [&](OpenRecord& o) { return Qor10(&o, 2, 0, 1, &count, bytes); },
+       "%02#100000000001", REQ_TEXT, stored("$12" "0A0B"), kErrBadReply},
+      {"10 answered with one byte", [&](OpenRecord& o) { return Qor10(&o, 3, 0, 1, &count, bytes); },
+       "%03#100000000001", REQ_TEXT, stored("$10" "0A"), kErrBadReply},
+      {"12 answered by 10", [&](OpenRecord& o) { return Qor12(&o, 4, 0, 1, &count, bytes); },
+       "%04#1200000001", REQ_TEXT, stored("$10" "0A0B"), kErrBadReply},
+      {"12 refused", [&](OpenRecord& o) { return Qor12(&o, 5, 0, 1, &count, bytes); },
+       "%05#1200000001", REQ_TEXT, stored("!41"), -41},
+      {"RR answered by RD", [&](OpenRecord& o) { return QorRR(&o, 6, 0, 2, words); },
+       "%06#RR0000001", REQ_TEXT, stored("$RD" "0A000B00"), kErrBadReply},
+      {"RP answered with one word", [&](OpenRecord& o) { return QorRP_GR(&o, 7, 0, 5, 6, &count, words); },
+       "%07#RP0000500006", REQ_TEXT, stored("$RP" "0A00"), kErrBadReply},
+      {"RP answered by RD", [&](OpenRecord& o) { return QorRP_GR(&o, 8, 0, 5, 6, &count, words); },
+       "%08#RP0000500006", REQ_TEXT, stored("$RD" "0A000B00"), kErrBadReply},
+      {"RP routed answered for another route",
+       [&](OpenRecord& o) { return QorRP_GR(&o, 9, 5, 0, 1, &count, words); },
+       "%09#EX00RP050000000001", REQ_TEXT, stored("$EX00RP06" "0A000B00"), kErrBadReply},
+      {"3D00 answered by 3D01",
+       [&](OpenRecord& o) { return Qor3D00(&o, 10, &words[0], &words[1], &words[2]); }, "%10#3D00",
+       REQ_TEXT, stored("$3D01" "0A00" "0B00" "0C00"), kErrBadReply},
+      {"3D02", [&](OpenRecord& o) { return Qor3D02(&o, 11, 2, &number, &room, words); }, "%11#3D02",
+       REQ_TEXT, stored("$3D02" "00042" "01000200"), kOk},
+      {"3D02 answered for kind 1", [&](OpenRecord& o) {
+         room = 2;
+         return Qor3D02(&o, 12, 2, &number, &room, words);
+       },
+       "%12#3D02", REQ_TEXT, stored("$3D01" "00099" "0A000B00"), kErrBadReply},
+  });
+  EXPECT_EQ(number, 42) << "no other frame's number";
+  EXPECT_EQ(words[0], 1);
+}
+
+TEST_F(TransferTest, ALaterPartThatBeginsAnAnswerIsRefusedAndEnded) {
+  start({{kText, "#10", more("$10" "0102"), 0},
+         {kText, "%01&", more("$10" "0304"), 0},
+         {kText, "#RR0", more("$RR" "0100"), 0},
+         {kText, "%02&", stored("$RR" "0200"), 0},
+         {kText, "#RCC", stored("$RC0000"), 0}});
+  std::uint8_t buffer[4] = {};
+  std::int32_t count = -1;
+  EXPECT_EQ(Qor10(&record_, 1, 0, 3, &count, buffer), kErrBadReply);
+  EXPECT_EQ(count, 2) << "the bytes of the first part";
+  std::int16_t words[2] = {};
+  EXPECT_EQ(QorRR(&record_, 2, 0, 2, words), kErrBadReply);
+  EXPECT_EQ(frame_texts(), (std::vector<std::string>{"%01#100000000003", "%01&",
+                                                     "%01#RCCR00000000", "%02#RR0000001",
+                                                     "%02&"}))
+      << "the answer that announced more parts was ended";
 }
 
 TEST_F(TransferTest, ACallerHoldingTheLockMayRunAnExchange) {
