@@ -50,6 +50,7 @@
 #include "private_install.h"
 #include "testsupport/environment.h"
 #include "testsupport/wait.h"
+#include "simulator_on_com.h"
 #include "whole_stop.h"
 
 namespace {
@@ -250,11 +251,9 @@ class StoppableLine {
     const std::string settings = "[SOFTNAME]\r\nE2E=101\r\n[COM1]\r\nTIMEOUT=" + std::to_string(timeout_s) +
                                  "\r\n[INTERVAL]\r\nRETRY=0\r\n";
     e2e::install_privately(install, settings, e2e_test::kPlcTable);
-    simulator_args.insert(simulator_args.begin(), "--pty");
-    auto sim = plcsim::SimulatorProcess::start(simulator_args, 10000, install / "plcsim");
+    auto sim = e2e::simulator_on_com(install, std::move(simulator_args));
     ASSERT_TRUE(sim) << sim.error().message;
     sim_ = std::move(*sim);
-    e2e::point_com_port(1, sim_.pty_path());
     auto token = platform::LivenessToken::create();
     ASSERT_TRUE(token);
     token_ = std::move(token.value());

@@ -28,6 +28,7 @@
 #include "private_install.h"
 #include "testsupport/environment.h"
 #include "testsupport/wait.h"
+#include "simulator_on_com.h"
 #include "whole_stop.h"
 
 namespace {
@@ -103,10 +104,9 @@ class UnansweredFramesTest : public ::testing::TestWithParam<UnansweredRun> {
     ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
     const auto install = testsupport::make_temp_dir("install");
     e2e::install_privately(install, kSettings, e2e_test::kPlcTable);
-    auto sim = plcsim::SimulatorProcess::start({"--pty"}, 10000, install / "plcsim");
+    auto sim = e2e::simulator_on_com(install);
     ASSERT_TRUE(sim) << sim.error().message;
     sim_ = std::move(*sim);
-    e2e::point_com_port(1, sim_.pty_path());
     auto token = platform::LivenessToken::create();
     ASSERT_TRUE(token);
     token_ = std::move(token.value());

@@ -41,6 +41,17 @@ std::string receive_text(SerialLine& line, std::uint32_t timeout_ms = 1000) {
                  : std::string();
 }
 
+// What the line brings until `size` bytes have come or it stays quiet.
+std::string receive_reply(SerialLine& line, std::size_t size) {
+  std::string reply;
+  while (reply.size() < size) {
+    const std::string got = receive_text(line);
+    if (got.empty()) break;
+    reply += got;
+  }
+  return reply;
+}
+
 class SerialLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -136,13 +147,7 @@ TEST_F(SerialLineTest, MovesBytesBothWays) {
 
   EXPECT_EQ(receive_text(serial, 20), "") << "nothing came in time";
   ASSERT_TRUE(pty_.write("%01$RC120\r"));
-  std::string reply;
-  while (reply.size() < 10) {
-    const std::string got = receive_text(serial);
-    if (got.empty()) break;
-    reply += got;
-  }
-  EXPECT_EQ(reply, "%01$RC120\r");
+  EXPECT_EQ(receive_reply(serial, 10), "%01$RC120\r");
 
   pty_.close();
   std::byte one[1];
@@ -180,13 +185,7 @@ TEST_F(SerialLineTest, ThePurgeBeforeAFrameDropsStaleInputButNoFrameWritten) {
   serial.flush();
   EXPECT_EQ(receive_text(serial, 20), "");
   ASSERT_TRUE(pty_.write("%01$RC1**\r"));
-  std::string reply;
-  while (reply.size() < 10) {
-    const std::string got = receive_text(serial);
-    if (got.empty()) break;
-    reply += got;
-  }
-  EXPECT_EQ(reply, "%01$RC1**\r");
+  EXPECT_EQ(receive_reply(serial, 10), "%01$RC1**\r");
 }
 
 }  // namespace
