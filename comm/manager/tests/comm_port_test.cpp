@@ -197,8 +197,6 @@ TEST_F(PortTest, ReplyErrorsReachTheCaller) {
     SCOPED_TRACE(c.what);
     new_port();
     ASSERT_EQ(port_->Dispatch(REQ_OPEN, bytes_of(record)), 0);
-    line_->sent.clear();
-    line_->pending.clear();
     line_->answer = [&](const std::string&) { return c.reply; };
     EXPECT_EQ(text(1, "%01#RCSR0000"), c.expected);
     EXPECT_EQ(line_->sent.size(), c.frames);

@@ -76,6 +76,8 @@ void PortTest::TearDown() {
 void PortTest::new_port() {
   port_ = std::make_unique<commmanager::CCommPort>(kCom1, timing_, lines_);
   use_virtual_time(*port_);
+  line_->sent.clear();
+  line_->pending.clear();
 }
 
 void PortTest::use_virtual_time(commmanager::CCommPort& port) {

@@ -60,8 +60,9 @@ class PortTest : public ::testing::Test {
   // Pauses are recorded and move the line clock on, as receives that
   // find nothing do.
   void use_virtual_time(commmanager::CCommPort& port);
-  // A port as SetUp makes it, with no client and nothing owed on its line:
-  // for the cases of a table that each start on a quiet line.
+  // A port as SetUp makes it, with no client and nothing owed on its line,
+  // and nothing sent or waiting on the fake line: for the cases of a table
+  // that each start on a quiet line.
   void new_port();
   int open(int task, int port_kind = plclink::kPortSerial);
   int request(std::uint32_t kind, const RequestRecord& record) {

@@ -57,8 +57,6 @@ TEST_F(PortTest, SpoiltOrStrayRepliesAreTriedAgain) {
     SCOPED_TRACE(c.what);
     new_port();
     ASSERT_EQ(open(1), 0);
-    line_->sent.clear();
-    line_->pending.clear();
     pauses_.clear();
     QorInterSetData(1, 1, "");
     answer_in_turn(*line_, c.answers);
@@ -126,8 +124,6 @@ TEST_F(PortTest, ALineThatNeverStopsSendingEndsEachReadAfterItsWholeTime) {
     SCOPED_TRACE(c.what);
     new_port();
     ASSERT_EQ(open(1), 0);
-    line_->sent.clear();
-    line_->pending.clear();
     line_->drip = c.drip;
     line_->drip_chunk = c.chunk;
     line_->drip_every_ms = c.every_ms;
@@ -222,8 +218,6 @@ TEST_F(PortTest, AnAnswerStillOwedNeverPassesForALaterFrames) {
     SCOPED_TRACE(c.what);
     new_port();
     ASSERT_EQ(open(1), 0);
-    line_->sent.clear();
-    line_->pending.clear();
     line_->answer = [&c, n = std::size_t{0}](const std::string&) mutable {
       return n < c.replies.size() ? c.replies[n++] : std::string();
     };
