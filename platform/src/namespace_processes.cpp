@@ -1,12 +1,13 @@
 #include "platform/namespace_processes.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -64,11 +65,28 @@ std::optional<std::uint64_t> stat_number(std::string_view stat, int number) {
   return value;
 }
 
+// A file of /proc, read with plain reads: a process that ends while its
+// file is read makes the read fail (ESRCH), which a stream throws as an
+// exception. The text is then empty, as for a process whose environment is
+// not set up yet, and its stat decides.
 std::string read_whole(const std::filesystem::path& file, bool& readable) {
-  std::ifstream in(file, std::ios::binary);
-  readable = static_cast<bool>(in);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  readable = fd >= 0;
   if (!readable) return {};
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      text.clear();
+      break;
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
 }
 
 struct Look {
