@@ -180,7 +180,7 @@ std::optional<BlockFrames> block_frames(BlockKind kind, const BlockRequest& requ
 
 int take_block_answer(BlockKind kind, const BlockFrames& frames, std::size_t frame,
                       std::string_view reply, std::int16_t* words) {
-  if (const int classified = classify_answer(reply, frames.echo); classified != plclink::kOk) {
+  if (const int classified = classify_echoed_reply(reply, frames.echo); classified != plclink::kOk) {
     return classified;
   }
   if (family_of(kind).direction == Direction::write) return plclink::kOk;

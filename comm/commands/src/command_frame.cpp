@@ -24,17 +24,6 @@ std::optional<StationText> frame_station(int station, bool all_stations) {
   return text;
 }
 
-bool repeats_echo(std::string_view reply, std::string_view echo) {
-  const std::string_view head = plclink::part_data(reply, 0);
-  return head.size() > echo.size() && head[0] == kSuccessMark &&
-         head.substr(1, echo.size()) == echo;
-}
-
-int classify_answer(std::string_view reply, std::string_view echo) {
-  if (!reply.empty() && reply[0] == kErrorMark) return plclink::plc_error_result(reply);
-  return repeats_echo(reply, echo) ? plclink::kOk : plclink::kErrBadReply;
-}
-
 bool decode_words(std::string_view reply, std::size_t at, std::span<std::int16_t> out) {
   const std::string_view data = plclink::part_data(reply, at);
   if (data.size() != out.size() * kWordChars) return false;

@@ -13,6 +13,7 @@
 
 #include "command_texts.h"
 #include "commands/command_template.h"
+#include "commands/reply_checks.h"
 #include "plccmd/progress.h"
 #include "plclink/records.h"
 
@@ -56,14 +57,14 @@ inline char start_character(bool long_frames) { return long_frames ? kStartLong 
 // Frames needed for `count` units at `per_frame` a frame.
 inline int frames_for(int count, int per_frame) { return (count + per_frame - 1) / per_frame; }
 
-// Whether a reply is a success answer that repeats `echo` (the command
-// characters the PLC repeats of the frame's command, "RD", "EX00RD00",
-// "IC01", ...) right after its "$". A late answer to another frame names
-// another command, or begins with data.
-bool repeats_echo(std::string_view reply, std::string_view echo);
-// The answer to a frame whose command the PLC repeats as `echo`: 0 for "$"
-// and that echo, the PLC's code for "!", -10099 for anything else.
-int classify_answer(std::string_view reply, std::string_view echo);
+// A success answer repeats the characters of its command the PLC echoes
+// ("RD", "EX00RD00", "IC01", ...) right after its "$": a late answer to
+// another frame names another command, or begins with data. The echo rule
+// is the core library's (commands/reply_checks.h): `echoes`, and
+// `classify_echoed_reply` (0 for "$" and that echo, the PLC's code for
+// "!", -10099 for anything else).
+using plclink::classify_echoed_reply;
+using plclink::echoes;
 
 // Decodes words (four hexadecimal characters each, low byte first) from
 // `at` on into `out`; false unless the reply's data are exactly that many

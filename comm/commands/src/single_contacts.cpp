@@ -57,7 +57,7 @@ std::optional<std::vector<std::string>> contact_frames(const ContactList& contac
 }
 
 int decode_contact_values(std::string_view reply, std::span<std::int16_t> values) {
-  if (!repeats_echo(reply, kContactReadEcho)) return plclink::kErrBadReply;
+  if (!echoes(reply, kContactReadEcho)) return plclink::kErrBadReply;
   const std::string_view data = plclink::part_data(reply, kContactValuesAt);
   if (data.size() != values.size()) return plclink::kErrBadReply;
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = data[i] == '0' ? 0 : 1;
@@ -108,7 +108,7 @@ int transfer(OpenRecord& open, const ContactList& contacts, Direction direction)
     }
     if (no_reply) return next_or_done(frame, frames);
     const std::string_view reply = command.read_reply();
-    if (const int classified = classify_answer(reply, read ? kContactReadEcho : kContactWriteEcho);
+    if (const int classified = classify_echoed_reply(reply, read ? kContactReadEcho : kContactWriteEcho);
         classified != plclink::kOk) {
       return classified;
     }

@@ -158,7 +158,7 @@ TEST_F(SimulatorCrossCheck, SingleContactsAreNamedAsThePlcNamesThem) {
   ASSERT_TRUE(writes);
   ASSERT_EQ(writes->size(), 2u);
   for (const auto& frame : *writes) {
-    EXPECT_EQ(classify_answer(exchange(frame), kContactWriteEcho), plclink::kOk) << frame;
+    EXPECT_EQ(classify_echoed_reply(exchange(frame), kContactWriteEcho), plclink::kOk) << frame;
   }
   const auto reads = contact_frames(list, Direction::read);
   ASSERT_TRUE(reads);

@@ -128,7 +128,7 @@ class BankRun {
         if ((reply == plclink::kOk && !last) || (reply == plclink::kMoreFrames && last)) {
           return plclink::kErrBadReply;
         }
-        if (reply == plclink::kOk && !repeats_echo(command_.data(), kWriteEcho)) {
+        if (reply == plclink::kOk && !echoes(command_.data(), kWriteEcho)) {
           return plclink::kErrBadReply;
         }
         return reply;
@@ -189,7 +189,7 @@ std::vector<std::string> bank_write_frames(std::string_view request, std::string
 
 int check_bank_part(std::string_view reply, bool first, int chars, std::size_t room) {
   if (!reply.empty() && reply[0] == kErrorMark) return plclink::kOk;
-  if (first && !repeats_echo(reply, kReadEcho)) return plclink::kErrBadReply;
+  if (first && !echoes(reply, kReadEcho)) return plclink::kErrBadReply;
   // A later part that begins with "$" would be taken for a first one.
   if (!first && !reply.empty() && reply[0] == kSuccessMark) return plclink::kErrBadReply;
   const std::string_view data = plclink::part_data(reply, first ? 1 + kReadEcho.size() : 0);

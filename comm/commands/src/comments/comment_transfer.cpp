@@ -113,7 +113,7 @@ int CommentReadDecoder::take(std::string_view reply) {
   std::size_t at = 0;
   if (!total_) {
     const std::string_view body = plclink::part_data(reply, 0);
-    if (body.size() < kEchoChars + kLengthChars || !repeats_echo(reply, kReadEcho)) {
+    if (body.size() < kEchoChars + kLengthChars || !echoes(reply, kReadEcho)) {
       return plclink::kErrBadReply;
     }
     const auto low = hex_byte(body.substr(kEchoChars, 2));
@@ -172,7 +172,7 @@ int read_comment_area(OpenRecord& open, int station, CommentPart part, std::uint
     const std::string_view reply = command.read_reply();
     if (probe) {
       // Only whether the PLC answers: its answer is ended at once.
-      const int classified = classify_answer(reply, kReadEcho);
+      const int classified = classify_echoed_reply(reply, kReadEcho);
       plclink::abort_answer(open, station);
       return classified;
     }
@@ -229,7 +229,7 @@ int write_comment_area(OpenRecord& open, int station, CommentPart part, std::uin
       return sent;
     }
     const std::string_view reply = command.read_reply();
-    if (frame + 1 == frame_count) return classify_answer(reply, kWriteEcho);
+    if (frame + 1 == frame_count) return classify_echoed_reply(reply, kWriteEcho);
     if (!reply.empty() && reply[0] == kErrorMark) return plclink::plc_error_result(reply);
     return plclink::kMoreFrames;
   });

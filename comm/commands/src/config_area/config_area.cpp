@@ -80,7 +80,7 @@ int ConfigAreaDecoder::take(std::string_view part) {
   announced_ = plclink::announces_more_parts(part);
   std::size_t at = 0;
   if (first_) {
-    if (!repeats_echo(part, kReadEcho)) return plclink::kErrBadReply;
+    if (!echoes(part, kReadEcho)) return plclink::kErrBadReply;
     const std::size_t total_at = 1 + kReadEcho.size();
     const auto total = parse_word(plclink::part_data(part, total_at));
     if (!total) return plclink::kErrBadReply;
@@ -185,7 +185,7 @@ int write_config_area(OpenRecord& open, int station, std::span<const std::int16_
     if ((reply == plclink::kOk && !last) || (reply == plclink::kMoreFrames && last)) {
       return plclink::kErrBadReply;
     }
-    if (reply == plclink::kOk && !repeats_echo(command.data(), kWriteEcho)) {
+    if (reply == plclink::kOk && !echoes(command.data(), kWriteEcho)) {
       return plclink::kErrBadReply;
     }
     return reply;

@@ -89,7 +89,7 @@ std::optional<std::string> frame_head(bool long_frames, int station) {
 // One write frame's reply: only "!" stops a frame that is not the last;
 // the last must answer "$3B".
 int write_reply_result(std::string_view reply, bool last) {
-  if (last) return classify_answer(reply, kWriteEcho);
+  if (last) return classify_echoed_reply(reply, kWriteEcho);
   if (!reply.empty() && reply[0] == kErrorMark) return plclink::plc_error_result(reply);
   return plclink::kMoreFrames;
 }
@@ -182,7 +182,7 @@ int GeneralReadDecoder::take(std::string_view reply) {
   }
   std::size_t at = 0;
   if (first_) {
-    if (!repeats_echo(reply, kReadEcho)) return plclink::kErrBadReply;
+    if (!echoes(reply, kReadEcho)) return plclink::kErrBadReply;
     at = kReadEchoChars;
     first_ = false;
   }

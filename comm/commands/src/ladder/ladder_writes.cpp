@@ -81,7 +81,7 @@ int ladder_reply_result(std::string_view reply, std::string_view echo, bool last
                         std::int32_t* position) {
   if (!reply.empty() && reply[0] == kErrorMark) return plclink::plc_error_result(reply);
   if (!reply.empty() && reply[0] == kSuccessMark) {
-    if (!repeats_echo(reply, echo)) return plclink::kErrBadReply;
+    if (!echoes(reply, echo)) return plclink::kErrBadReply;
     if (const auto failure = parse_ladder_answer(reply, 1 + echo.size())) {
       if (position != nullptr) *position = failure->position;
       return failure->code;

@@ -97,7 +97,7 @@ int card_write_reply(std::string_view reply, std::string_view echo, bool last,
                      bool status_on_more) {
   const char mark = reply.empty() ? '\0' : reply[0];
   if (mark == kErrorMark) return plclink::plc_error_result(reply);
-  if (mark == kSuccessMark && !repeats_echo(reply, echo)) return plclink::kErrBadReply;
+  if (mark == kSuccessMark && !echoes(reply, echo)) return plclink::kErrBadReply;
   if (!last) {
     if (mark == kSuccessMark && status_on_more) {
       if (const int status = card_status_result(reply); status != plclink::kOk) return status;
@@ -114,7 +114,7 @@ int CardReadDecoder::take(std::string_view reply, std::vector<std::uint16_t>& ou
   if (mark == kErrorMark) return plclink::plc_error_result(reply);
   std::size_t data_at = 0;
   if (mark == kSuccessMark) {
-    if (!repeats_echo(reply, echo_)) return plclink::kErrBadReply;
+    if (!echoes(reply, echo_)) return plclink::kErrBadReply;
     if (const int status = card_status_result(reply); status != plclink::kOk) return status;
     data_at = kDataAt;
   } else if (first_) {

@@ -124,7 +124,7 @@ int download_program(OpenRecord& open, const DownloadRequest& request) {
         const bool last = frame + 1 == frame_count;
         if (!reply.empty() && reply[0] == kErrorMark) return plclink::plc_error_result(reply);
         if (!last) return plclink::kMoreFrames;
-        if (!repeats_echo(reply, echo)) return plclink::kErrBadReply;
+        if (!echoes(reply, echo)) return plclink::kErrBadReply;
         if (request.mode == kModeResults) {
           if (words && request.result != nullptr) *request.result = parse_download_result(reply);
           if (!words && request.result_number != nullptr) {

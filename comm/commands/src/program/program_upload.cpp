@@ -84,7 +84,7 @@ int ProgramUploadDecoder::program_characters() const {
 
 int ProgramUploadDecoder::take_header(std::string_view reply, std::size_t& data_at) {
   if (reply.empty() || reply[0] == kErrorMark) return plclink::plc_error_result(reply);
-  if (!repeats_echo(reply, echo_)) return plclink::kErrBadReply;
+  if (!echoes(reply, echo_)) return plclink::kErrBadReply;
   const std::string_view after = plclink::part_data(reply, 1);
   if (extended_) {
     if (after.size() < kExtendedDataAt) return plclink::kErrBadReply;

@@ -35,7 +35,7 @@ int SampleTraceDecoder::take(std::string_view part) {
     announced_ = false;
     return plclink::plc_error_result(part);
   }
-  if (first && !repeats_echo(part, kEcho)) return plclink::kErrBadReply;
+  if (first && !echoes(part, kEcho)) return plclink::kErrBadReply;
   const int taken = take_data(plclink::part_data(part, first ? kEchoChars : 0));
   if (taken != plclink::kMoreFrames) return taken;
   if (announced_) return plclink::kMoreFrames;

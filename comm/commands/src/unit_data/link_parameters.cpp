@@ -91,7 +91,7 @@ std::optional<LinkParameterFrames> link_parameter_frames(char start, int station
 
 int collect_link_answer(std::string& collected, std::string_view reply, bool first) {
   if (!reply.empty() && reply[0] == kErrorMark) return plclink::plc_error_result(reply);
-  if (first && !repeats_echo(reply, kLinkEcho)) return plclink::kErrBadReply;
+  if (first && !echoes(reply, kLinkEcho)) return plclink::kErrBadReply;
   const std::string_view data = plclink::part_data(reply, first ? kFirstAnswerSkip : 0);
   if (collected.size() + data.size() > kLinkAnswerLimit) return plclink::kErrReadFailed;
   collected.append(data);

@@ -48,7 +48,7 @@ bool leaves_unit_in_sequence(int result) {
 
 std::optional<UnitAnswer> parse_unit_answer(std::string_view reply, std::string_view echo) {
   const std::string_view text = plclink::part_data(reply, 0);
-  if (text.size() < kUnitDataAt || !repeats_echo(reply, echo)) return std::nullopt;
+  if (text.size() < kUnitDataAt || !echoes(reply, echo)) return std::nullopt;
   const auto next = hex_value(text.substr(kNextAddressAt, kAddressChars));
   if (!next) return std::nullopt;
   UnitAnswer answer;
@@ -173,7 +173,7 @@ int write_unit_data(OpenRecord& open, int station, int kind, std::uint32_t lengt
         return classified;
       }
       if (closing_sent) {
-        return repeats_echo(command.data(), kUnitWriteEcho) ? plclink::kOk
+        return echoes(command.data(), kUnitWriteEcho) ? plclink::kOk
                                                             : plclink::kErrBadReply;
       }
       const auto answer = parse_unit_answer(command.data(), kUnitWriteEcho);

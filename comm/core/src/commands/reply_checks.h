@@ -13,6 +13,7 @@
 
 #include "commands/command_template.h"
 #include "plclink/codes.h"
+#include "plclink/export.h"
 
 namespace plclink {
 
@@ -32,11 +33,12 @@ inline constexpr std::size_t kPlainEcho = 2;
 inline constexpr std::size_t kExtendedEcho = 8;  // "EX" commands
 
 // True for a success reply ("$") that repeats `echo` right after its "$".
-bool echoes(std::string_view reply, std::string_view echo);
+// The command library checks its own answers with it too.
+PLCLINK_CXX_API bool echoes(std::string_view reply, std::string_view echo);
 
 // classify_data_reply with the echo checked: "$" and `echo` 0, a "$" reply
 // of another command -10099, "!" the PLC's code, anything else -10099.
-int classify_echoed_reply(std::string_view reply, std::string_view echo);
+PLCLINK_CXX_API int classify_echoed_reply(std::string_view reply, std::string_view echo);
 
 // The data characters of a success reply behind its "$" and `echo`, before
 // its check code (part_data).
