@@ -1,8 +1,8 @@
 // What the manager reads from a line: the byte stream is cut into replies
 // (text frames, plain and ESC-protected texts, modem answers, binary
 // blocks), each reply judged against the frame written as the text
-// exchange does and counted as an answer the line owed (and tried as the
-// answer to the frame that settles its station), Ethernet replies taken
+// exchange does and heard as the answer to a frame its station owed (after
+// the frame that would settle the station went out), Ethernet replies taken
 // out of their headers, and modem and PHS answers read (past the modem's
 // echo of a command).
 #include <cstdlib>
@@ -65,11 +65,21 @@ void exchange(fuzz::Input& in) {
       (void)plc_error_code(collector.reply());
       (void)addressed_to_all(collector.reply());
       const std::string station(answering_station(collector.reply()));
-      if (const auto settle = settle_frame(station, owed.owed_shapes(station))) {
-        (void)answers_settle(collector.reply(), station, *settle);
+      const bool intact = test_check_code(collector.reply(), collector.has_nul()) == 0;
+      const std::uint64_t answered = owed.answered(collector.reply(), intact);
+      if (answered > owed.last_written(station)) std::abort();
+      if (const auto plan = owed.settle_plan(station)) {
+        if (plan->ends_at > owed.last_written(station)) std::abort();
+        owed.written(plan->frame.text);
       }
       (void)answer_shape(collector.reply());
-      owed.heard(collector.reply());
+      (void)owed.must_settle(station);
+      owed.heard(collector.reply(), intact);
+      // The station's frames from the one answered on are what it still
+      // owes; nothing after the last one written.
+      if (answered != 0 && owed.owed(station).size() > owed.last_written(station) - answered) {
+        std::abort();
+      }
     }
     unread = piece.substr(used);
     collector.clear();

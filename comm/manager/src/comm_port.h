@@ -180,10 +180,12 @@ class CCommPort {
   // included.
   std::uint32_t SerialReplyWaitMs() const;
   // Before a command frame whose reply is read: a station that still owes
-  // answers is settled first (owed_answers.h), waiting at most `wait_ms`
-  // for the settle frame's answer. 0 when the station owes nothing (any
-  // more); otherwise the frame must not be sent, and the result is the
-  // request's.
+  // answers is settled first (owed_answers.h), each settle frame waiting at
+  // most `wait_ms` for its answer, and a second one sent only once the
+  // first was answered. 0 when nothing owed can pass for the frame's
+  // answer any more; otherwise the frame must not be sent, and the result
+  // is the request's (-10012, or the PLC's code when it refused the
+  // settle frame itself).
   int SettleStation(LineExchange& exchange, std::string_view frame, std::uint32_t wait_ms,
                     const ReadOptions& base);
   // Which replies may answer a frame sent for one try: the command's own

@@ -123,12 +123,15 @@ ReplyVerdict judge_reply(std::string_view reply, bool has_nul, std::string_view 
   return verdict;
 }
 
-void LineExchange::count_answer(const ReadOptions& options, std::string_view reply) {
+void LineExchange::count_answer(const ReadOptions& options, std::string_view reply,
+                                bool has_nul) {
   // Only a PLC's text replies are answers to its frames; a spoilt or cut
-  // one is an answer all the same.
+  // one is an answer all the same, though nobody can say to which frame.
   const bool text = options.mode == ReadMode::text || options.mode == ReadMode::plain ||
                     options.mode == ReadMode::esc_text;
-  if (owed_ != nullptr && text && !reply.empty()) owed_->heard(reply);
+  if (owed_ == nullptr || !text || reply.empty()) return;
+  const bool intact = reply.back() == kFrameEnd && test_check_code(reply, has_nul) == kOk;
+  owed_->heard(reply, intact);
 }
 
 int LineExchange::read(const ReadOptions& options, std::string& reply) {
@@ -157,11 +160,11 @@ int LineExchange::read(const ReadOptions& options, std::string& reply) {
           judge_reply(collector.reply(), collector.has_nul(), last_written_, options);
       result = verdict.result;
       if (verdict.passed_over) {
-        count_answer(options, collector.reply());
+        count_answer(options, collector.reply(), collector.has_nul());
         continue;
       }
     }
-    count_answer(options, collector.reply());
+    count_answer(options, collector.reply(), collector.has_nul());
     const bool resend = options.check_code && options.compare && result != kOk &&
                         result != kErrReadFailed && resends_ < resend_policy_.count;
     if (!resend) break;

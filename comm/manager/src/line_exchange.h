@@ -116,8 +116,8 @@ class LineExchange {
  private:
   int collect(const ReadOptions& options, ReplyCollector& collector, std::uint32_t wait_ms,
               std::uint32_t read_start, std::uint32_t whole_ms);
-  // Counts a reply collected as an answer of the station it names.
-  void count_answer(const ReadOptions& options, std::string_view reply);
+  // Hears a reply collected as an answer of the station it names.
+  void count_answer(const ReadOptions& options, std::string_view reply, bool has_nul);
   // Whether the chunk, with what came just before it, says the call ended.
   bool hears_call_lost(const ReadOptions& options, std::string_view chunk);
 

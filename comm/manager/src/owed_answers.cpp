@@ -1,6 +1,6 @@
 #include "owed_answers.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cstdio>
 
 #include "frame_check.h"
@@ -23,6 +23,7 @@ constexpr std::size_t kWordReadDigits = 5;
 constexpr int kWordChars = 4;
 constexpr std::string_view kStatusRead = "RT";
 constexpr std::string_view kUnitAddressRead = "LA";
+constexpr std::string_view kRepeatRequest = "RQ";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
@@ -73,9 +74,46 @@ SettleFrame word_read(std::string_view station, int words) {
   return {"%" + std::string(station) + fields, {std::string(kWordRead), words * kWordChars}};
 }
 
-bool free_of(const SettleFrame& frame, const std::set<AnswerShape>& owed) {
-  for (const AnswerShape& shape : owed) {
-    if (shapes_meet(shape, frame.shape)) return false;
+const AnswerShape& unit_address_shape() {
+  static const AnswerShape shape{std::string(kUnitAddressRead), -1};
+  return shape;
+}
+
+// What `frame` can be answered with. The frames of a continued command are
+// acknowledged until the last, which is answered as the command:
+// `continued_echo` carries the command's echo from its first frame on.
+OwedFrame expected_answer(std::string_view frame, std::optional<std::string>& continued_echo) {
+  bool continued = false;
+  const std::string_view body = frame_body(frame, continued);
+  if (body.size() > kMarkAt && body[kMarkAt] == '#') {
+    const std::string_view command = body.substr(kMarkAt + 1);
+    if (command.substr(0, kEchoSize) == kRepeatRequest) return {AnswerKind::any, {}};
+    // A new command ends whatever exchange was under way.
+    continued_echo.reset();
+    if (command.size() < kEchoSize) return {AnswerKind::any, {}};
+    if (continued) {
+      continued_echo = std::string(command.substr(0, kEchoSize));
+      return {AnswerKind::no_success, {}};
+    }
+    return {AnswerKind::command, answer_shape(frame)};
+  }
+  // The next part of an answer, or the next frame of a continued command.
+  if (continued) return {AnswerKind::no_success, {}};
+  if (!continued_echo) return {AnswerKind::any, {}};
+  OwedFrame last{AnswerKind::command, {*continued_echo, -1}};
+  continued_echo.reset();
+  return last;
+}
+
+// Whether an intact success answer of shape `shape` may be `owed`'s.
+bool may_meet(const OwedFrame& owed, const AnswerShape& shape) {
+  switch (owed.kind) {
+    case AnswerKind::command:
+      return shapes_meet(owed.shape, shape);
+    case AnswerKind::no_success:
+      return false;
+    case AnswerKind::any:
+      break;
   }
   return true;
 }
@@ -110,64 +148,132 @@ bool shapes_meet(const AnswerShape& owed, const AnswerShape& other) {
   return owed.data_chars < 0 || other.data_chars < 0 || owed.data_chars == other.data_chars;
 }
 
-std::optional<SettleFrame> settle_frame(std::string_view station,
-                                        const std::set<AnswerShape>& owed) {
-  if (answering_station("%" + std::string(station)).empty()) return std::nullopt;
-  if (station == kLinkUnit) {
-    SettleFrame address{"%" + std::string(station) + "#" + std::string(kUnitAddressRead),
-                        {std::string(kUnitAddressRead), -1}};
-    if (free_of(address, owed)) return address;
-    return std::nullopt;
+bool may_answer(const OwedFrame& owed, std::string_view reply, bool intact) {
+  // A refusal, a spoilt or cut reply, a part or an acknowledgement: any
+  // frame may have had it.
+  if (!intact || reply.size() <= kMarkAt || reply[kMarkAt] != '$') return true;
+  switch (owed.kind) {
+    case AnswerKind::any:
+      return true;
+    case AnswerKind::no_success:
+      return false;
+    case AnswerKind::command:
+      break;
   }
-  if (SettleFrame status = status_read(station); free_of(status, owed)) return status;
-  for (int words = 1; words <= kSettleReadsMost; ++words) {
-    if (SettleFrame read = word_read(station, words); free_of(read, owed)) return read;
+  const AnswerShape& shape = owed.shape;
+  // Start character, station, "$", echo, data, check code, CR.
+  const std::size_t head = kMarkAt + 1 + shape.echo.size();
+  const std::size_t tail = kCheckCodeSize + 1;
+  if (reply.size() < head + tail || reply.substr(kMarkAt + 1, shape.echo.size()) != shape.echo) {
+    return false;
   }
-  return std::nullopt;
+  // The first part of a long answer carries only some of the data.
+  if (shape.data_chars < 0 || reply[reply.size() - 2] == kContinueMark) return true;
+  return reply.size() - head - tail == static_cast<std::size_t>(shape.data_chars);
 }
 
-bool answers_settle(std::string_view reply, std::string_view station, const SettleFrame& frame) {
-  // Start character, station, "$", echo, data, check code, CR.
-  const std::size_t head = kMarkAt + 1 + frame.shape.echo.size();
-  const std::size_t tail = kCheckCodeSize + 1;
-  if (reply.size() < head + tail || reply.back() != kFrameEnd) return false;
-  if (answering_station(reply) != station || reply[kMarkAt] != '$') return false;
-  if (reply.substr(kMarkAt + 1, frame.shape.echo.size()) != frame.shape.echo) return false;
-  if (reply[reply.size() - 2] == kContinueMark) return false;  // further parts follow
-  const std::size_t data = reply.size() - head - tail;
-  return frame.shape.data_chars < 0 || data == static_cast<std::size_t>(frame.shape.data_chars);
+std::vector<SettleFrame> settle_frames(std::string_view station) {
+  if (answering_station("%" + std::string(station)).empty()) return {};
+  if (station == kLinkUnit) {
+    return {{"%" + std::string(station) + "#" + std::string(kUnitAddressRead), unit_address_shape()}};
+  }
+  std::vector<SettleFrame> frames{status_read(station)};
+  for (int words = 1; words <= kSettleReadsMost; ++words) {
+    frames.push_back(word_read(station, words));
+  }
+  return frames;
 }
 
 void OwedAnswers::written(std::string_view frame) {
-  const std::string_view station = answering_station(frame);
-  if (station.empty()) return;
-  Debt& debt = stations_[std::string(station)];
-  ++debt.written;
-  const AnswerShape shape = answer_shape(frame);
-  if (!shape.echo.empty()) debt.shapes.insert(shape);
+  const std::string_view name = answering_station(frame);
+  if (name.empty()) return;
+  Station& station = stations_[std::string(name)];
+  const OwedFrame expected = expected_answer(frame, station.continued_echo);
+  const std::uint64_t number = station.next++;
+  std::deque<Run>& runs = station.runs;
+  if (!runs.empty() && runs.back().frame == expected) {
+    ++runs.back().count;
+  } else {
+    runs.push_back({expected, number, 1});
+  }
+  if (runs.size() > kRunsMost) {
+    runs[1] = {{AnswerKind::any, {}}, runs[0].first, runs[0].count + runs[1].count};
+    runs.pop_front();
+  }
 }
 
-void OwedAnswers::heard(std::string_view reply) {
+std::uint64_t OwedAnswers::earliest_answered(const Station& station, std::string_view reply,
+                                             bool intact) const {
+  for (const Run& run : station.runs) {
+    if (may_answer(run.frame, reply, intact)) return run.first;
+  }
+  return 0;
+}
+
+void OwedAnswers::heard(std::string_view reply, bool intact) {
   const auto it = stations_.find(answering_station(reply));
   if (it == stations_.end()) return;
-  Debt& debt = it->second;
-  ++debt.heard;
-  // Every frame written has had its answer: nothing more is on its way.
-  if (debt.heard >= debt.written) stations_.erase(it);
+  const std::uint64_t number = earliest_answered(it->second, reply, intact);
+  if (number == 0) return;
+  // Every frame before the one answered has had its answer or never will.
+  std::deque<Run>& runs = it->second.runs;
+  while (!runs.empty() && runs.front().first < number) runs.pop_front();
+  if (runs.empty()) return;
+  ++runs.front().first;
+  if (--runs.front().count == 0) runs.pop_front();
+}
+
+std::uint64_t OwedAnswers::answered(std::string_view reply, bool intact) const {
+  const auto it = stations_.find(answering_station(reply));
+  return it == stations_.end() ? 0 : earliest_answered(it->second, reply, intact);
+}
+
+std::uint64_t OwedAnswers::last_written(std::string_view station) const {
+  const auto it = stations_.find(station);
+  return it == stations_.end() ? 0 : it->second.next - 1;
 }
 
 bool OwedAnswers::owes(std::string_view station) const {
-  return stations_.find(station) != stations_.end();
-}
-
-const std::set<AnswerShape>& OwedAnswers::owed_shapes(std::string_view station) const {
-  static const std::set<AnswerShape> kNone;
   const auto it = stations_.find(station);
-  return it == stations_.end() ? kNone : it->second.shapes;
+  return it != stations_.end() && !it->second.runs.empty();
 }
 
-void OwedAnswers::settled(std::string_view station) {
-  if (const auto it = stations_.find(station); it != stations_.end()) stations_.erase(it);
+bool OwedAnswers::must_settle(std::string_view station) const {
+  const auto it = stations_.find(station);
+  if (it == stations_.end()) return false;
+  const std::deque<Run>& runs = it->second.runs;
+  if (station != kLinkUnit) return !runs.empty();
+  return std::any_of(runs.begin(), runs.end(), [](const Run& run) {
+    return run.frame != OwedFrame{AnswerKind::command, unit_address_shape()};
+  });
+}
+
+std::optional<SettlePlan> OwedAnswers::settle_plan(std::string_view station) const {
+  const auto it = stations_.find(station);
+  std::optional<SettlePlan> plan;
+  for (SettleFrame& frame : settle_frames(station)) {
+    std::uint64_t meets = 0;
+    if (it != stations_.end()) {
+      for (const Run& run : it->second.runs) {
+        if (may_meet(run.frame, frame.shape)) {
+          meets = run.first;
+          break;
+        }
+      }
+    }
+    if (meets == 0) return SettlePlan{std::move(frame), 0};
+    // Sent again, the frame whose owed copy comes latest ends the most.
+    if (!plan || meets > plan->ends_at) plan = SettlePlan{std::move(frame), meets};
+  }
+  return plan;
+}
+
+std::vector<OwedFrame> OwedAnswers::owed(std::string_view station) const {
+  std::vector<OwedFrame> frames;
+  const auto it = stations_.find(station);
+  if (it == stations_.end()) return frames;
+  for (const Run& run : it->second.runs) frames.insert(frames.end(), run.count, run.frame);
+  return frames;
 }
 
 }  // namespace commmanager

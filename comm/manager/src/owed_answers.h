@@ -1,35 +1,65 @@
 // The answers a line still owes. A PLC answers the frames it hears one
 // after the other, each at most once. A frame whose reply did not come in
 // time, came cut, was given up or was written again may still be answered
-// long after its exchange has ended, and that answer must never pass for a
-// later frame's: "$RD" and four words read as well for DT100 as for DT110.
+// long after its exchange has ended (a PLC that stalled answers everything
+// it held once it goes on), and that answer must never pass for a later
+// frame's: "$RD" and four words read as well for DT100 as for DT110.
 //
-// The manager counts per station the frames written that the station
-// answers and the answers heard from it. While a station owes answers,
-// its next command frame is preceded by a settle frame: a short read whose
-// answer none of the owed ones can pass for. The station answers in order,
-// so once the settle frame's answer is in, every owed answer has either
-// come (and been passed over) or will never come.
+// The manager keeps, per station, the frames written that the station has
+// not answered yet, in the order they went out. Since the station answers
+// in order, an answer heard ends the frame it answers and every frame
+// written before it. Which frame that is cannot always be told, so an
+// answer is taken for the earliest owed frame that could have had it: the
+// frames after that one stay owed, and nothing is dropped that could still
+// be answered.
+//
+// While a station owes answers, its next command frame is preceded by a
+// settle frame: a short read whose answer none of the owed ones can pass
+// for, so that its answer ends everything owed. When every settle frame is
+// owed itself (a station that left them all unanswered), the one whose
+// owed copy comes latest is sent again: its answer, or that copy's, ends
+// every frame up to the copy, and the next settle frame is free again.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace commmanager {
 
 // What a success answer to a frame looks like from outside: the command
 // it echoes and, where the frame fixes it, how many data characters it
-// carries (-1: any number). Only the answers of command frames have a
-// shape; the parts of a long answer and the acknowledgements of continued
-// frames carry no echo.
+// carries (-1: any number).
 struct AnswerShape {
   std::string echo;
   int data_chars = -1;
   auto operator<=>(const AnswerShape&) const = default;
+};
+
+// Which answers a frame written can have. Every frame can be refused
+// ("!"), and a spoilt or cut reply can be anyone's.
+enum class AnswerKind {
+  // A command: a success answer of its shape.
+  command,
+  // A continued command's first or middle frame, or the request for the
+  // next part of an answer: an acknowledgement or a part of a long answer,
+  // which never begins with "$" (a part that did would be refused as a
+  // bad reply).
+  no_success,
+  // Anything at all: the answer repeated on request ("#RQ"), the end of a
+  // continued command whose beginning was not seen.
+  any,
+};
+
+struct OwedFrame {
+  AnswerKind kind = AnswerKind::any;
+  AnswerShape shape;  // of a command's success answer
+  auto operator<=>(const OwedFrame&) const = default;
 };
 
 // The station field of a PLC text frame or reply as it goes on the line
@@ -46,6 +76,11 @@ AnswerShape answer_shape(std::string_view frame);
 // `other`.
 bool shapes_meet(const AnswerShape& owed, const AnswerShape& other);
 
+// Whether `reply` (as collected, start character to CR) may be the answer
+// to a frame owed as `owed`. `intact`: the reply ended with CR and its
+// check code held; a reply that did not could be anyone's.
+bool may_answer(const OwedFrame& owed, std::string_view reply, bool intact);
+
 // A frame that settles a station's line: its text (start character to
 // data, without check code) and the shape of its answer.
 struct SettleFrame {
@@ -55,41 +90,71 @@ struct SettleFrame {
 
 // The settle frames of `station` in the order they are tried: a status
 // read ("#RT"), then reads of 1 to kSettleReadsMost words from DT0, whose
-// answers differ in length. A link unit ("AA") takes only its address read.
+// answers differ in length. A link unit ("AA") has only its address read.
 inline constexpr int kSettleReadsMost = 24;
-// The first settle frame for `station` whose answer none of `owed` can
-// pass for; nullopt when there is none.
-std::optional<SettleFrame> settle_frame(std::string_view station,
-                                        const std::set<AnswerShape>& owed);
+std::vector<SettleFrame> settle_frames(std::string_view station);
 
-// Whether `reply` (as collected, start character to CR) is the answer to
-// `frame` sent to `station`: that station, a success mark, the echo, the
-// number of data characters where the shape fixes it, and no further
-// parts.
-bool answers_settle(std::string_view reply, std::string_view station, const SettleFrame& frame);
+// The settle frame to send to a station that owes answers, and which
+// answer ends what it owes: with `ends_at` 0, the settle frame's own (none
+// owed can pass for it); otherwise that of the owed frame numbered
+// `ends_at`, the earliest that can pass for it, or any later one's.
+struct SettlePlan {
+  SettleFrame frame;
+  std::uint64_t ends_at = 0;
+};
 
 class OwedAnswers {
  public:
   // A frame went out (start character to CR). Frames that no station
-  // answers, and what is no PLC frame, are not counted.
+  // answers, and what is no PLC frame, are not kept.
   void written(std::string_view frame);
-  // A reply came in, as collected: one answer of the station it names,
-  // whether it was the one waited for, passed over, spoilt or cut.
-  void heard(std::string_view reply);
+  // A reply came in, as collected: the answer to the earliest frame of its
+  // station that may have it (that frame and every earlier one are
+  // answered); nothing when none may.
+  void heard(std::string_view reply, bool intact);
+
+  // The number of the owed frame that `reply` would be taken to answer
+  // (frames are numbered per station from 1 in the order written); 0 when
+  // no owed frame may have it.
+  std::uint64_t answered(std::string_view reply, bool intact) const;
+  // The number the last frame written to `station` got; 0 before any.
+  std::uint64_t last_written(std::string_view station) const;
 
   bool owes(std::string_view station) const;
-  // What the answers `station` owes can look like.
-  const std::set<AnswerShape>& owed_shapes(std::string_view station) const;
-  // Everything `station` owed has come or never will: it owes nothing.
-  void settled(std::string_view station);
+  // Whether a station must be settled before a command frame: it owes an
+  // answer that could pass for a later frame's. A link unit's own address
+  // reads are let come: the same read every time, whose answer is passed
+  // over by every other command.
+  bool must_settle(std::string_view station) const;
+  // The settle frame for `station` (nullopt: the station has none).
+  std::optional<SettlePlan> settle_plan(std::string_view station) const;
+  // What `station` owes, oldest first, one entry a frame.
+  std::vector<OwedFrame> owed(std::string_view station) const;
+
+  // A station that never answers again must not make the list grow without
+  // end: past this many runs of like frames, the oldest two are kept as one
+  // run that may have any answer, which only makes it harder to end.
+  static constexpr std::size_t kRunsMost = 1024;
 
  private:
-  struct Debt {
-    long written = 0;  // since the station last owed nothing
-    long heard = 0;
-    std::set<AnswerShape> shapes;
+  // Frames in a row that expect the same answers (a frame written again,
+  // a settle frame sent to a silent station each time).
+  struct Run {
+    OwedFrame frame;
+    std::uint64_t first = 0;  // the number of its earliest frame
+    std::uint64_t count = 0;
   };
-  std::map<std::string, Debt, std::less<>> stations_;
+  struct Station {
+    std::deque<Run> runs;
+    std::uint64_t next = 1;
+    // The echo of the continued command under way: its last frame is
+    // answered as the command.
+    std::optional<std::string> continued_echo;
+  };
+  // The number of the earliest frame of `station` that may have `reply`.
+  std::uint64_t earliest_answered(const Station& station, std::string_view reply,
+                                  bool intact) const;
+  std::map<std::string, Station, std::less<>> stations_;
 };
 
 }  // namespace commmanager

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "comm_port.h"
+#include "commands/reply_parsing.h"
 #include "frame_check.h"
 #include "line_exchange.h"
 #include "owed_answers.h"
@@ -32,6 +33,9 @@ constexpr std::size_t kReplyHead = 3;           // start character and station
 constexpr std::size_t kStoredReplySize = 2047;  // what a task's reply area receives
 // The PLC's error 40 is worth writing the frame again at once.
 constexpr int kPlcCodeRetry = 40;
+// Settle frames sent before one command frame at most: a second is needed
+// only when the first had to be one already owed.
+constexpr int kSettleRoundsMost = 3;
 
 std::string_view frame_text(const RequestRecord& request) {
   return std::string_view(request.data, ::strnlen(request.data, sizeof request.data));
@@ -94,31 +98,41 @@ int CCommPort::SettleStation(LineExchange& exchange, std::string_view frame,
   // end.
   if (!is_command_frame(frame) || asks_answer_again(frame)) return kOk;
   const std::string station(answering_station(frame));
-  if (station.empty() || !owed_.owes(station)) return kOk;
-  const std::optional<SettleFrame> settle = settle_frame(station, owed_.owed_shapes(station));
-  if (!settle) {
-    // A station that has left every settle frame unanswered in turn: what
-    // it owed is given up, and this request fails rather than take an
-    // answer that cannot be told apart.
-    owed_.settled(station);
-    return kErrNoReply;
+  if (station.empty()) return kOk;
+  // A station answers in order, so the answer that ends a settle frame's
+  // read ends every frame owed before it. When a settle frame had to be
+  // one already owed, its answer may be that copy's, and a second, free
+  // one follows.
+  for (int round = 0; round < kSettleRoundsMost; ++round) {
+    if (!owed_.must_settle(station)) return kOk;
+    const std::optional<SettlePlan> plan = owed_.settle_plan(station);
+    if (!plan) return kOk;
+    if (const int written = exchange.write(plan->frame.text, WriteMode::frame); written != kOk) {
+      return written;
+    }
+    const std::uint64_t own = owed_.last_written(station);
+    const std::uint64_t ends_at = plan->ends_at != 0 ? plan->ends_at : own;
+    ReadOptions options = base;
+    options.mode = ReadMode::text;
+    options.check_code = true;
+    options.compare = false;
+    options.non_blocking = false;
+    options.timeout_ms = wait_ms;
+    std::uint64_t answered = 0;
+    options.answers = [&](std::string_view reply, std::string_view) {
+      if (answering_station(reply) != station) return false;
+      answered = owed_.answered(reply, true);
+      return answered >= ends_at;
+    };
+    std::string reply;
+    if (const int read = exchange.read(options, reply); read != kOk) return read;
+    // Nothing was owed before the settle frame any more: the refusal is
+    // its own, and the PLC's code is the request's.
+    if (answered == own && reply.size() > kReplyHead && reply[kReplyHead] == '!') {
+      return plc_error_result(reply.substr(kReplyHead));
+    }
   }
-  if (const int written = exchange.write(settle->text, WriteMode::frame); written != kOk) {
-    return written;
-  }
-  ReadOptions options = base;
-  options.mode = ReadMode::text;
-  options.check_code = true;
-  options.compare = false;
-  options.non_blocking = false;
-  options.timeout_ms = wait_ms;
-  options.answers = [&](std::string_view reply, std::string_view) {
-    return answers_settle(reply, station, *settle);
-  };
-  std::string reply;
-  const int read = exchange.read(options, reply);
-  if (read == kOk) owed_.settled(station);
-  return read;
+  return owed_.must_settle(station) ? kErrNoReply : kOk;
 }
 
 bool CCommPort::OneTryAnswers(std::string_view reply, std::string_view written) const {

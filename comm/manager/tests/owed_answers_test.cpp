@@ -1,10 +1,13 @@
 // What a line still owes, and the frame that settles it: which frames a
-// station answers, what their answers look like, which settle frame none
-// of them can pass for, and which reply is the settle frame's own.
+// station answers, what their answers look like, which owed frame an
+// answer heard ends (with every earlier one), and which settle frame goes
+// out for what is owed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -12,8 +15,31 @@
 
 namespace {
 
+using commmanager::AnswerKind;
 using commmanager::AnswerShape;
 using commmanager::OwedAnswers;
+using commmanager::OwedFrame;
+
+OwedAnswers written(const std::vector<std::string>& frames) {
+  OwedAnswers owed;
+  for (const std::string& frame : frames) owed.written(frame);
+  return owed;
+}
+
+// The settle frames a station that never answers is sent, one request
+// after the other, following `first` (written first, unanswered).
+std::vector<std::string> settle_frames_sent(OwedAnswers& owed, const std::string& first,
+                                            int requests) {
+  owed.written(first);
+  std::vector<std::string> sent;
+  for (int i = 0; i < requests; ++i) {
+    const auto plan = owed.settle_plan("01");
+    if (!plan) break;
+    sent.push_back(plan->frame.text);
+    owed.written(plan->frame.text);
+  }
+  return sent;
+}
 
 TEST(OwedAnswers, FramesAndRepliesAreCountedForTheStationTheyName) {
   struct Case {
@@ -54,104 +80,216 @@ TEST(OwedAnswers, TheShapeOfAnAnswerFollowsItsFrame) {
   }
 }
 
-TEST(OwedAnswers, TheSettleFrameIsOneNoOwedAnswerCanPassFor) {
-  using Shapes = std::set<AnswerShape>;
+TEST(OwedAnswers, TheSettleFrameIsOneNoOwedAnswerCanPassForOrTheLatestOwedOne) {
+  std::vector<std::string> every_settle_frame = {"%01#RT"};
+  for (int words = 1; words <= commmanager::kSettleReadsMost; ++words) {
+    char frame[32];
+    std::snprintf(frame, sizeof frame, "%%01#RDD%05d%05d", 0, words - 1);
+    every_settle_frame.push_back(frame);
+  }
+  std::vector<std::string> then_a_write = every_settle_frame;
+  then_a_write.push_back("%01#WDD0010000100AAAA");
   struct Case {
     const char* what;
     const char* station;
-    Shapes owed;
+    std::vector<std::string> owed;
     std::optional<std::string> frame;
+    std::uint64_t ends_at;  // 0: the settle frame's own answer
   };
-  Shapes every_word_read;
-  for (int words = 1; words <= commmanager::kSettleReadsMost; ++words) {
-    every_word_read.insert({"RD", 4 * words});
-  }
-  Shapes status_and_every_word_read = every_word_read;
-  status_and_every_word_read.insert({"RT", -1});
   const Case cases[] = {
-      {"a word read", "01", {{"RD", 8}}, "%01#RT"},
-      {"other commands", "07", {{"WD", -1}, {"3A", -1}}, "%07#RT"},
-      {"the PLC on the line", "EE", {{"RD", 8}}, "%EE#RT"},
-      {"a status read", "01", {{"RT", -1}}, "%01#RDD0000000000"},
-      {"a status read and a one-word read", "01", {{"RT", -1}, {"RD", 4}}, "%01#RDD0000000001"},
-      {"a read of unknown length", "01", {{"RT", -1}, {"RD", -1}}, std::nullopt},
-      {"every settle frame", "01", status_and_every_word_read, std::nullopt},
-      {"a link unit", "AA", {{"MH", -1}}, "%AA#LA"},
-      {"a link unit's address read", "AA", {{"LA", -1}}, std::nullopt},
-      {"no station", "FF", {}, std::nullopt},
+      {"a word read", "01", {"%01#RDD0010000101"}, "%01#RT", 0},
+      {"other commands", "07", {"%07#WDD0010000100AAAA", "%07#3A0000000000000003"}, "%07#RT", 0},
+      {"the PLC on the line", "EE", {"%EE#RDD0010000101"}, "%EE#RT", 0},
+      {"a status read", "01", {"%01#RT"}, "%01#RDD0000000000", 0},
+      {"a status read and a one-word read", "01", {"%01#RT", "%01#RDD0000000000"},
+       "%01#RDD0000000001", 0},
+      {"the next part of an answer: no success answer", "01", {"%01&"}, "%01#RT", 0},
+      // When every settle frame is owed, the one whose owed copy comes
+      // latest goes again: an answer of its shape ends every frame up to
+      // that copy.
+      {"a read of unknown length", "01", {"%01#RT", "%01#RDD0012300100"}, "%01#RDD0000000000", 2},
+      {"every settle frame", "01", every_settle_frame, "%01#RDD0000000023", 25},
+      {"every settle frame, then a write", "01", then_a_write, "%01#RDD0000000023", 25},
+      {"the answer repeated on request: anything", "01", {"%01#RQ"}, "%01#RT", 1},
+      {"a link unit", "AA", {"%AA#MH000600"}, "%AA#LA", 0},
+      {"a link unit's address read", "AA", {"%AA#MH000600", "%AA#LA"}, "%AA#LA", 2},
+      {"no station", "FF", {}, std::nullopt, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto settle = commmanager::settle_frame(c.station, c.owed);
-    ASSERT_EQ(settle.has_value(), c.frame.has_value());
-    if (!settle) continue;
-    EXPECT_EQ(settle->text, *c.frame);
-    EXPECT_EQ(settle->shape, commmanager::answer_shape(settle->text));
+    const OwedAnswers owed = written(c.owed);
+    const auto plan = owed.settle_plan(c.station);
+    ASSERT_EQ(plan.has_value(), c.frame.has_value());
+    if (!plan) continue;
+    EXPECT_EQ(plan->frame.text, *c.frame);
+    EXPECT_EQ(plan->frame.shape, commmanager::answer_shape(plan->frame.text));
+    EXPECT_EQ(plan->ends_at, c.ends_at);
   }
 }
 
-TEST(OwedAnswers, OnlyTheSettleFramesOwnAnswerSettlesTheLine) {
-  const commmanager::SettleFrame status{"%01#RT", {"RT", -1}};
-  const commmanager::SettleFrame word{"%01#RDD0000000000", {"RD", 4}};
+TEST(OwedAnswers, WhichRepliesAFrameMayHave) {
+  const OwedFrame status{AnswerKind::command, {"RT", -1}};
+  const OwedFrame word{AnswerKind::command, {"RD", 4}};
+  const OwedFrame part{AnswerKind::no_success, {}};
+  const OwedFrame anything{AnswerKind::any, {}};
   struct Case {
     const char* what;
-    const commmanager::SettleFrame& frame;
+    const OwedFrame& owed;
     const char* reply;
-    bool settles;
+    bool intact;
+    bool may;
   };
   const Case cases[] = {
-      {"the status", status, "%01$RT40110100000000000**\r", true},
-      {"a status of another length", status, "%01$RT4011**\r", true},
-      {"another station's status", status, "%02$RT40110100000000000**\r", false},
-      {"another command", status, "%01$RD0000**\r", false},
-      {"the PLC's refusal", status, "%01!61**\r", false},
-      {"a part of a long answer", status, "%01$RT40110100**&\r", false},
-      {"without CR", status, "%01$RT40**", false},
-      {"the word", word, "%01$RD1234**\r", true},
-      {"two words", word, "%01$RD12345678**\r", false},
-      {"no word", word, "%01$RD**\r", false},
-      {"a part of the answer", word, "%01$RD1234**&\r", false},
+      {"the status", status, "%01$RT40110100000000000**\r", true, true},
+      {"a status of another length", status, "%01$RT4011**\r", true, true},
+      {"another command", status, "%01$RD0000**\r", true, false},
+      {"the PLC's refusal", status, "%01!61**\r", true, true},
+      {"a spoilt answer", status, "%01$RD0000XX\r", false, true},
+      {"a cut answer", word, "%01$RD12", false, true},
+      {"the word", word, "%01$RD1234**\r", true, true},
+      {"two words", word, "%01$RD12345678**\r", true, false},
+      {"no word", word, "%01$RD**\r", true, false},
+      {"the first part of a long answer", word, "%01$RD1234**&\r", true, true},
+      {"a part of an answer", word, "%0112345678**&\r", true, true},
+      {"a part for the next part", part, "%0112345678**&\r", true, true},
+      {"an acknowledgement", part, "%01**&\r", true, true},
+      {"a success answer for the next part", part, "%01$RD1234**\r", true, false},
+      {"a refusal for the next part", part, "%01!41**\r", true, true},
+      {"a success answer for a repeat", anything, "%01$RD1234**\r", true, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(commmanager::answers_settle(c.reply, "01", c.frame), c.settles) << c.what;
+    EXPECT_EQ(commmanager::may_answer(c.owed, c.reply, c.intact), c.may) << c.what;
   }
 }
 
-TEST(OwedAnswers, AStationOwesUntilEveryFrameWrittenHasBeenAnswered) {
+TEST(OwedAnswers, WhatAFrameIsOwedFollowsTheExchangeItBelongsTo) {
   OwedAnswers owed;
-  EXPECT_FALSE(owed.owes("01"));
+  for (const char* frame : {"%01#RDD001000012354\r", "%01#RDD001000012354\r", "%01#RQ04\r",
+                            "%01#WDD0010000200AAAA**&\r", "%01BBBB**&\r", "%01CCCC**\r",
+                            "%01**&\r", "%01DDDD**\r"}) {
+    owed.written(frame);
+  }
+  const std::vector<OwedFrame> expected = {
+      {AnswerKind::command, {"RD", 96}},
+      {AnswerKind::command, {"RD", 96}},
+      {AnswerKind::any, {}},         // the last answer again
+      {AnswerKind::no_success, {}},  // a continued command: acknowledged
+      {AnswerKind::no_success, {}},
+      {AnswerKind::command, {"WD", -1}},  // its last frame: answered as the command
+      {AnswerKind::no_success, {}},       // the next part of an answer
+      {AnswerKind::any, {}},              // the end of a command not seen
+  };
+  EXPECT_EQ(owed.owed("01"), expected);
+}
 
-  // Answered in time.
-  owed.written("%01#RDD001000010154\r");
-  EXPECT_TRUE(owed.owes("01"));
-  owed.heard("%01$RD11112222**\r");
-  EXPECT_FALSE(owed.owes("01"));
+TEST(OwedAnswers, AnAnswerEndsTheEarliestFrameThatMayHaveItAndEveryEarlierOne) {
+  const std::string read_a = "%01#RDD001000010154\r";  // two words
+  const std::string status = "%01#RT01\r";
+  const std::string write = "%01#WDD0010000100AAAA**\r";
+  struct Case {
+    const char* what;
+    std::vector<std::string> frames;
+    const char* reply;
+    bool intact;
+    std::uint64_t answered;  // the frame's number, 0: none
+    std::size_t still_owed;
+  };
+  const Case cases[] = {
+      {"answered in time", {read_a}, "%01$RD11112222**\r", true, 1, 0},
+      {"written twice, one answer: one still to come", {read_a, read_a}, "%01$RD11112222**\r",
+       true, 1, 1},
+      {"a later frame's answer ends the earlier ones", {read_a, write, status}, "%01$RT**\r",
+       true, 3, 0},
+      {"an answer only a frame in the middle may have", {read_a, write, status},
+       "%01$WD**\r", true, 2, 1},
+      {"of two that may have it, the earliest", {read_a, status, read_a}, "%01$RD11112222**\r",
+       true, 1, 2},
+      {"an answer no frame may have ends nothing", {read_a, status}, "%01$RD0000**\r", true, 0,
+       2},
+      {"another station's answer", {read_a}, "%02$RD11112222**\r", true, 0, 1},
+      {"a refusal: the earliest", {read_a, status}, "%01!61**\r", true, 1, 1},
+      {"a spoilt answer: the earliest", {read_a, status}, "%01$RT**\r", false, 1, 1},
+      {"frames to every station are not owed", {"%FF#WCSR0000122\r", read_a},
+       "%01$RD11112222**\r", true, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OwedAnswers owed = written(c.frames);
+    EXPECT_EQ(owed.answered(c.reply, c.intact), c.answered);
+    owed.heard(c.reply, c.intact);
+    EXPECT_EQ(owed.owed("01").size(), c.still_owed);
+    EXPECT_EQ(owed.owes("01"), c.still_owed > 0);
+    EXPECT_FALSE(owed.owes("FF"));
+  }
+}
 
-  // Written twice, one answer heard: one still on its way. Another
-  // station's answer, and frames no station answers, change nothing.
-  owed.written("%01#RDD001000010154\r");
-  owed.written("%01#RDD001000010154\r");
-  owed.written("%FF#WCSR0000122\r");
-  owed.heard("%01$RD11112222**\r");
-  owed.heard("%02$RD11112222**\r");
-  EXPECT_TRUE(owed.owes("01"));
-  EXPECT_FALSE(owed.owes("02"));
-  EXPECT_FALSE(owed.owes("FF"));
-  EXPECT_EQ(owed.owed_shapes("01"), (std::set<AnswerShape>{{"RD", 8}}));
+// A station that leaves every settle frame unanswered and then answers
+// all it held, in order: nothing it owed is given up on the way, and only
+// the last answer ends the last frame.
+TEST(OwedAnswers, NothingOwedIsGivenUpHoweverManySettleFramesGoUnanswered) {
+  for (const int requests : {24, 25, 26, 40}) {
+    SCOPED_TRACE(requests);
+    OwedAnswers owed;
+    const std::vector<std::string> sent =
+        settle_frames_sent(owed, "%01#RDD0010000101", requests);
+    ASSERT_EQ(sent.size(), static_cast<std::size_t>(requests));
+    // The status read and 23 word reads (not two words: that is the owed
+    // read's length), then the 24-word read again each time.
+    EXPECT_EQ(sent[0], "%01#RT");
+    EXPECT_EQ(sent[1], "%01#RDD0000000000");
+    EXPECT_EQ(sent[2], "%01#RDD0000000002");
+    for (std::size_t i = 23; i < sent.size(); ++i) EXPECT_EQ(sent[i], "%01#RDD0000000023");
+    EXPECT_EQ(owed.owed("01").size(), sent.size() + 1);
 
-  // A spoilt answer is an answer all the same.
-  owed.heard("%01$RD1111XXXX**\r");
-  EXPECT_FALSE(owed.owes("01"));
-  EXPECT_TRUE(owed.owed_shapes("01").empty());
+    // The answers come, in order: each ends its own frame, and the
+    // station owes until the last has come.
+    std::vector<std::string> answers = {"%01$RD11112222**\r"};
+    for (const std::string& frame : sent) {
+      const auto shape = commmanager::answer_shape(frame);
+      answers.push_back("%01$" + shape.echo +
+                        std::string(static_cast<std::size_t>(std::max(shape.data_chars, 2)), '0') +
+                        "**\r");
+    }
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      EXPECT_TRUE(owed.owes("01")) << "before answer " << i;
+      owed.heard(answers[i], true);
+    }
+    EXPECT_FALSE(owed.owes("01"));
+  }
+}
 
-  // Settled: the answers that did not come never will.
-  owed.written("%01#RT01\r");
-  owed.written("%01#RDD000000000055\r");
-  EXPECT_EQ(owed.owed_shapes("01"), (std::set<AnswerShape>{{"RT", -1}, {"RD", 4}}));
-  owed.settled("01");
-  EXPECT_FALSE(owed.owes("01"));
-  owed.heard("%01$RT**\r");  // an answer nobody owes any more
-  EXPECT_FALSE(owed.owes("01"));
+TEST(OwedAnswers, ALinkUnitNeedsNoSettlingForItsOwnAddressReads) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> frames;
+    bool must_settle;
+  };
+  const Case cases[] = {
+      {"nothing owed", {}, false},
+      {"its address reads", {"%AA#LA", "%AA#LA"}, false},
+      {"another command", {"%AA#MH000600"}, true},
+      {"another command before an address read", {"%AA#MH000600", "%AA#LA"}, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(written(c.frames).must_settle("AA"), c.must_settle) << c.what;
+  }
+  // A numbered station's settle frames are other reads of the same shape.
+  EXPECT_TRUE(written({"%01#RT"}).must_settle("01"));
+}
+
+TEST(OwedAnswers, ALongListKeepsEveryFrameOwedAsOneThatMayHaveAnything) {
+  OwedAnswers owed;
+  const std::size_t frames = OwedAnswers::kRunsMost + 10;
+  for (std::size_t i = 0; i < frames; ++i) {
+    owed.written(i % 2 == 0 ? "%01#RDD0010000101" : "%01#RT");
+  }
+  const std::vector<OwedFrame> list = owed.owed("01");
+  ASSERT_EQ(list.size(), frames);
+  EXPECT_EQ(list.front().kind, AnswerKind::any);
+  EXPECT_EQ(list.back(), (OwedFrame{AnswerKind::command, {"RT", -1}}));
+  // The earliest frames may now have any answer: one ends just one.
+  owed.heard("%01$RT**\r", true);
+  EXPECT_EQ(owed.owed("01").size(), frames - 1);
 }
 
 }  // namespace

@@ -1,0 +1,226 @@
+// A station that stops answering for a while, in-process on the fake line
+// with its virtual time: one that stalls keeps every frame and answers all
+// of them, in order, once it goes on; one that is switched off never hears
+// them. Either way a later request gets its own answer or the line's
+// error, never an answer the station owed for an earlier frame.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "manager_fixture.h"
+
+namespace {
+
+using namespace plclink;
+using namespace commmanager_test;
+
+constexpr int kRefusedWrite = 310;  // the PLC refuses a write there with its error 61
+
+// A PLC on the fake line: data registers whose values tell every address
+// apart, a status, a link unit's address, writes (refused at DT310).
+class LinePlc {
+ public:
+  enum class State { answering, stalled, off };
+  State state = State::answering;
+
+  std::string answer(const std::string& frame) {
+    if (state == State::off) return {};
+    held_.push_back(frame);
+    if (state == State::stalled) return {};
+    std::string out;
+    for (const std::string& held : held_) out += reply(held);
+    held_.clear();
+    return out;
+  }
+
+  // The reply to a frame as written (check code and CR included).
+  static std::string reply(const std::string& frame) {
+    const std::string head = frame.substr(0, 3);
+    const std::string command = frame.substr(4, frame.size() - 4 - 3);
+    return head + content(command) + "**\r";
+  }
+
+ private:
+  static std::string content(const std::string& command) {
+    const auto field = [&](std::size_t at) { return std::stoi(command.substr(at, 5)); };
+    if (command.rfind("RDD", 0) == 0) {
+      std::string words = "$RD";
+      for (int address = field(3); address <= field(8); ++address) {
+        const int value = 0xD000 | (address * 0x29 & 0xFFF);
+        char pair[5];
+        std::snprintf(pair, sizeof pair, "%02X%02X", value & 0xFF, value >> 8);
+        words += pair;
+      }
+      return words;
+    }
+    if (command == "RT") return "$RT40110100000000000";
+    if (command == "LA") return "$LA0001020304050607";
+    if (command.rfind("WDD", 0) == 0) return field(3) == kRefusedWrite ? "!61" : "$WD";
+    return "!42";
+  }
+
+  std::vector<std::string> held_;
+};
+
+std::string read_frame(const char* station, int first) {
+  char frame[32];
+  std::snprintf(frame, sizeof frame, "%%%s#RDD%05d%05d", station, first, first + 1);
+  return frame;
+}
+
+std::string write_frame(int first) {
+  char frame[32];
+  std::snprintf(frame, sizeof frame, "%%01#WDD%05d%05d1234", first, first);
+  return frame;
+}
+
+// Reads alternating between DT`first`..`first`+1 and the ten words on:
+// the same length, other values.
+std::vector<std::string> reads(const char* station, int count, int first = 100) {
+  std::vector<std::string> frames;
+  for (int i = 0; i < count; ++i) frames.push_back(read_frame(station, first + 10 * (i % 2)));
+  return frames;
+}
+
+std::string framed(const std::string& text) {
+  return commmanager::framed_text(text, commmanager::WriteMode::frame);
+}
+
+class StalledStationTest : public PortTest {
+ protected:
+  // A fresh port with `resends` re-sends on its line (time-out 3 s).
+  void start(int resends) {
+    new_port();
+    commmanager::ManagerSettings settings;
+    settings.serial_resend_count = static_cast<std::int16_t>(resends);
+    port_->set_settings(settings);
+    plc_ = LinePlc{};
+    line_->answer = [this](const std::string& frame) { return plc_.answer(frame); };
+    ASSERT_EQ(open(1), 0);
+  }
+  int send(const std::string& frame) {
+    QorInterSetData(1, 1, "");
+    const int station = frame.substr(1, 2) == "AA" ? 170 : 1;
+    return text(1, frame, station);
+  }
+
+  LinePlc plc_;
+};
+
+TEST_F(StalledStationTest, AfterAStallEveryLaterRequestGetsItsOwnAnswer) {
+  struct Case {
+    const char* what;
+    int resends;
+    std::vector<std::string> while_stalled;  // each fails with -10012
+    std::vector<std::string> then;           // each gets its own answer
+  };
+  // Reads after the stall are of other addresses than the reads during
+  // it: any answer owed for those would be a wrong value.
+  const std::vector<std::string> then_reads = reads("01", 6, 120);
+  const Case cases[] = {
+      // The read, then the status read and 23 word reads as settle frames.
+      {"24 reads", 0, reads("01", 24), then_reads},
+      // Every settle frame has gone unanswered once.
+      {"25 reads", 0, reads("01", 25), then_reads},
+      {"26 reads", 0, reads("01", 26), then_reads},
+      {"40 reads", 0, reads("01", 40), then_reads},
+      {"26 reads with three re-sends each", 3, reads("01", 26), then_reads},
+      {"26 writes, then a refused one among others", 0,
+       std::vector<std::string>(26, write_frame(300)),
+       {write_frame(300), write_frame(kRefusedWrite), write_frame(320), write_frame(300)}},
+      // A link unit has its address read only.
+      {"a link unit, 1 read", 0, reads("AA", 1), reads("AA", 4, 120)},
+      {"a link unit, 2 reads", 0, reads("AA", 2), reads("AA", 4, 120)},
+      {"a link unit, 3 reads", 0, reads("AA", 3), reads("AA", 4, 120)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start(c.resends);
+    plc_.state = LinePlc::State::stalled;
+    for (const std::string& frame : c.while_stalled) {
+      ASSERT_EQ(send(frame), kErrNoReply) << frame;
+    }
+    plc_.state = LinePlc::State::answering;
+    for (const std::string& frame : c.then) {
+      SCOPED_TRACE(frame);
+      EXPECT_EQ(send(frame), 0);
+      EXPECT_EQ(reply_text(1), LinePlc::reply(framed(frame)).substr(3));
+    }
+  }
+}
+
+TEST_F(StalledStationTest, AStationWhoseFramesWereLostAnswersRightAgainWithinThreeRequests) {
+  struct Case {
+    int resends;
+    int requests_while_off;
+  };
+  for (const Case& c : {Case{0, 1}, Case{0, 25}, Case{0, 40}, Case{3, 26}}) {
+    SCOPED_TRACE(testing::Message() << c.requests_while_off << " requests, " << c.resends
+                                    << " re-sends");
+    start(c.resends);
+    plc_.state = LinePlc::State::off;
+    for (const std::string& frame : reads("01", c.requests_while_off)) {
+      ASSERT_EQ(send(frame), kErrNoReply);
+    }
+    plc_.state = LinePlc::State::answering;
+    const std::vector<std::string> then = reads("01", 6, 120);
+    for (std::size_t i = 0; i < then.size(); ++i) {
+      SCOPED_TRACE(then[i]);
+      const int result = send(then[i]);
+      if (i < 2 && result == kErrNoReply) continue;
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(reply_text(1), LinePlc::reply(framed(then[i])).substr(3));
+    }
+  }
+}
+
+// A refusal that can only answer the settle frame (everything owed before
+// it has been answered) ends the request with the PLC's code at once,
+// without the frame; the station then owes nothing. One that may still be
+// the owed frame's is passed over.
+TEST_F(StalledStationTest, ASettleFrameTheStationRefusesEndsTheRequestWithItsCode) {
+  const std::string read_a = read_frame("01", 100);
+  const std::string read_b = read_frame("01", 110);
+  const std::string answer_a = LinePlc::reply(framed(read_a));
+  struct Case {
+    const char* what;
+    std::string replies;  // to the settle frame
+    int expected;
+    bool waits;
+    std::vector<std::string> sent;  // after the frame left unanswered
+    std::vector<std::string> next;  // sent by the request after it
+  };
+  const Case cases[] = {
+      {"the owed answer, then the settle frame refused", answer_a + "%01!61**\r", -61, false,
+       {kSettleFrame}, {framed(read_b)}},
+      {"the owed frame refused, then the settle frame", "%01!41**\r%01!61**\r", -61, false,
+       {kSettleFrame}, {framed(read_b)}},
+      {"the owed frame refused, the settle frame answered",
+       "%01!41**\r" + std::string(kSettleAnswer), 0, false, {kSettleFrame, framed(read_b)},
+       {framed(read_b)}},
+      // The one refusal may be the owed frame's: the settle frame's answer
+      // is still to come.
+      {"a refusal that may be the owed frame's", "%01!61**\r", kErrNoReply, true, {kSettleFrame},
+       {"%01#RDD000000000055\r", framed(read_b)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start(0);
+    line_->answer = [](const std::string&) { return std::string(); };
+    ASSERT_EQ(send(read_a), kErrNoReply);
+    line_->sent.clear();
+    line_->replies = {c.replies};
+    line_->answer = [](const std::string& frame) { return LinePlc::reply(frame); };
+    const std::uint32_t start_ms = now_;
+    EXPECT_EQ(send(read_b), c.expected);
+    EXPECT_EQ(now_ != start_ms, c.waits) << "a wait on the line clock";
+    EXPECT_EQ(line_->sent, c.sent);
+    line_->sent.clear();
+    EXPECT_EQ(send(read_b), 0);
+    EXPECT_EQ(line_->sent, c.next);
+  }
+}
+
+}  // namespace

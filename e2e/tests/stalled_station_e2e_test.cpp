@@ -1,0 +1,257 @@
+// A PLC that stalls for a long while and then answers everything it held:
+// the simulator program on its pseudo-terminal (a process of its own) is
+// stopped whole (SIGSTOP) while requests go out and fail with -10012, one
+// after the other, until every frame that settles a station's line has
+// been left unanswered in turn and more; then it goes on (SIGCONT) and
+// answers all of them, in order, while the next requests are on the line.
+// Those get their own values and results, or the line's error, never an
+// answer owed for an earlier frame: no other address's values, no success
+// for a write the PLC refused.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e_fixture.h"
+#include "platform/endpoint.h"
+#include "plccmd/word_commands.h"
+#include "plclink/check_code.h"
+#include "plclink/codes.h"
+#include "plclink/numbered.h"
+#include "plclink/task_lifecycle.h"
+#include "plcsim/simulator_process.h"
+#include "private_install.h"
+#include "simulator_on_com.h"
+#include "testsupport/environment.h"
+#include "whole_stop.h"
+
+namespace {
+
+using namespace plclink;
+
+// One second for a reply and no re-sends: each request to the stopped
+// simulator costs a second.
+const char* const kSettings =
+    "[SOFTNAME]\r\nE2E=101\r\n"
+    "[COM1]\r\nTIMEOUT=1\r\n"
+    "[INTERVAL]\r\nRETRY=0\r\nRETRYTIME=1\r\n";
+
+constexpr std::int16_t kStation = 1;
+constexpr std::int16_t kNoBank = -1;
+constexpr int kRefusedAt = 310;  // the simulator refuses every write there with its error 61
+constexpr int kPlcRefusal = -61;
+constexpr int kReadsAfter = 6;
+
+std::int16_t held_word(int address) {
+  return static_cast<std::int16_t>(0x5000 + address * 0x29);
+}
+
+std::vector<std::int16_t> held_words(int first, int count) {
+  std::vector<std::int16_t> words;
+  for (int a = first; a < first + count; ++a) words.push_back(held_word(a));
+  return words;
+}
+
+// A frame as a caller builds it: text, check code and CR.
+std::string with_check_code(const std::string& text) {
+  char code[3];
+  std::snprintf(code, sizeof code, "%02X", text_check_code(text));
+  return text + code + "\r";
+}
+
+// Words as a reply carries them: four hexadecimal digits, low byte first.
+std::string word_digits(const std::vector<std::int16_t>& words) {
+  std::string digits;
+  for (const std::int16_t word : words) {
+    const auto w = static_cast<std::uint16_t>(word);
+    char pair[5];
+    std::snprintf(pair, sizeof pair, "%02X%02X", w & 0xFF, w >> 8);
+    digits += pair;
+  }
+  return digits;
+}
+
+class StalledSimulatorWorld {
+ protected:
+  void start_world() {
+    ::setenv("PLCSUITE_TEST_MANAGER_TICK_MS", "50", 1);
+    ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
+    const auto install = testsupport::make_temp_dir("install");
+    e2e::install_privately(install, kSettings, e2e_test::kPlcTable);
+    auto sim = e2e::simulator_on_com(install, {"--fault", "error=61 command=WDD00310 times=all"});
+    ASSERT_TRUE(sim) << sim.error().message;
+    sim_ = std::move(*sim);
+    auto token = platform::LivenessToken::create();
+    ASSERT_TRUE(token);
+    token_ = std::move(token.value());
+    ASSERT_EQ(QorFileOpen(&record_, "E2E"), 0);
+    ASSERT_EQ(QorStart(token_->id(), &record_), 0);
+  }
+  void stop_world() {
+    if (sim_.process().pid() > 0) ::kill(sim_.process().pid(), SIGCONT);
+    if (record_.task_number != 0) {
+      EXPECT_EQ(QorClose(&record_), 0);
+    }
+    ::unsetenv("PLCSUITE_COM1");
+  }
+  void stop_simulator() { ASSERT_TRUE(e2e::stop_whole(sim_.process().pid())); }
+  void continue_simulator() { ASSERT_EQ(::kill(sim_.process().pid(), SIGCONT), 0); }
+
+  plcsim::SimulatorProcess sim_;
+  std::unique_ptr<platform::LivenessToken> token_;
+  OpenRecord record_{};
+};
+
+// Two words from DT`first` of station 1, through the word read; through a
+// frame of the caller's own to the link unit ("AA"), which the simulator
+// answers from the PLC on the line, station 1. The values are the words
+// read (none when the result is not 0).
+struct Reader {
+  const char* name;
+  std::vector<std::int16_t> (*read)(OpenRecord& record, int first, int& result);
+};
+
+std::vector<std::int16_t> word_read(OpenRecord& record, int first, int& result) {
+  std::vector<std::int16_t> words(2);
+  result = QorWrdRead(&record, kStation, kDeviceDT, static_cast<std::int16_t>(first), kNoBank, 2,
+                      words.data());
+  return words;
+}
+
+std::vector<std::int16_t> link_unit_read(OpenRecord& record, int first, int& result) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%%AA#RDD%05d%05d", first, first + 1);
+  std::array<char, 2050> reply{};
+  result = QorSendRec02(&record, 170, 0, with_check_code(text).c_str(), reply.data());
+  if (result != kOk) return {};
+  // "$RD", eight digits, the check code and CR: anything else is another
+  // frame's answer and gives no values.
+  const std::string answer(reply.data(), ::strnlen(reply.data(), reply.size()));
+  if (answer.size() != 3 + 8 + 3 || answer.compare(0, 3, "$RD") != 0) return {};
+  std::vector<std::int16_t> words;
+  for (std::size_t at = 3; at < 11; at += 4) {
+    const unsigned low = std::stoul(answer.substr(at, 2), nullptr, 16);
+    const unsigned high = std::stoul(answer.substr(at + 2, 2), nullptr, 16);
+    words.push_back(static_cast<std::int16_t>(low | (high << 8)));
+  }
+  return words;
+}
+
+struct StallCase {
+  const char* name;
+  Reader reader;
+  int reads_while_stopped;
+};
+
+void PrintTo(const StallCase& c, std::ostream* out) { *out << c.name; }
+
+class StalledSimulatorTest : public StalledSimulatorWorld,
+                             public ::testing::TestWithParam<StallCase> {
+ protected:
+  void SetUp() override { start_world(); }
+  void TearDown() override { stop_world(); }
+};
+
+TEST_P(StalledSimulatorTest, ReadsAfterTheStallGetTheirOwnValues) {
+  const StallCase& c = GetParam();
+  // DT100..DT131: every address holds a value of its own.
+  std::vector<std::int16_t> words = held_words(100, 32);
+  ASSERT_EQ(QorWrdWrite(&record_, kStation, kDeviceDT, 100, kNoBank, 32, words.data()), kOk);
+
+  // Reads of two words alternating between two addresses: DT100 and DT110
+  // while the simulator is stopped, DT120 and DT130 after, so that any
+  // answer owed for the former is a wrong value for the latter.
+  const auto first_of = [](int i, int from) { return from + 10 * (i % 2); };
+  stop_simulator();
+  for (int i = 0; i < c.reads_while_stopped; ++i) {
+    int result = 0;
+    c.reader.read(record_, first_of(i, 100), result);
+    ASSERT_EQ(result, kErrNoReply) << "read " << i << " while the simulator is stopped";
+  }
+  continue_simulator();
+  int right = 0;
+  for (int i = 0; i < kReadsAfter; ++i) {
+    const int first = first_of(i, 120);
+    int result = 0;
+    const std::vector<std::int16_t> values = c.reader.read(record_, first, result);
+    ASSERT_TRUE(result == kOk || result == kErrNoReply)
+        << "read of DT" << first << " after the stall gave " << result;
+    if (result != kOk) continue;
+    EXPECT_EQ(word_digits(values), word_digits(held_words(first, 2)))
+        << "read of DT" << first << " after the stall returned 0 with values it does not hold";
+    ++right;
+  }
+  EXPECT_GT(right, 0) << "no read got through after the stall";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stalls, StalledSimulatorTest,
+    ::testing::Values(
+        // The read, then the status read and 23 word reads to settle the line:
+        // with 25 reads every settle frame has gone unanswered once.
+        StallCase{"Station1_24Reads", {"word read", word_read}, 24},
+        StallCase{"Station1_25Reads", {"word read", word_read}, 25},
+        StallCase{"Station1_26Reads", {"word read", word_read}, 26},
+        // A link unit settles with its address read, the only one it has.
+        StallCase{"LinkUnit_2Reads", {"link unit read", link_unit_read}, 2},
+        StallCase{"LinkUnit_3Reads", {"link unit read", link_unit_read}, 3}),
+    [](const ::testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
+
+class StalledSimulatorWrites : public StalledSimulatorWorld, public ::testing::Test {
+ protected:
+  void SetUp() override { start_world(); }
+  void TearDown() override { stop_world(); }
+};
+
+// Writes while the simulator is stopped, then writes to DT300, DT310 (which
+// the simulator refuses with its error 61) and DT320 once it goes on.
+TEST_F(StalledSimulatorWrites, AfterTheStallARefusedWriteGetsTheRefusalAndTheOthersLand) {
+  constexpr int kWritesWhileStopped = 26;
+  std::array<std::int16_t, 1> stalled = {0x1111};
+  stop_simulator();
+  for (int i = 0; i < kWritesWhileStopped; ++i) {
+    ASSERT_EQ(QorWrdWrite(&record_, kStation, kDeviceDT, 300, kNoBank, 1, stalled.data()),
+              kErrNoReply)
+        << "write " << i << " while the simulator is stopped";
+  }
+  continue_simulator();
+  struct Write {
+    int at;
+    std::int16_t value;
+    int result;  // when it is not the line's error
+  };
+  const Write writes[] = {{300, 0x3300, kOk}, {kRefusedAt, 0x3310, kPlcRefusal},
+                          {320, 0x3320, kOk}};
+  std::vector<const Write*> landed;
+  int through = 0;
+  for (const Write& w : writes) {
+    std::array<std::int16_t, 1> value = {w.value};
+    const int result = QorWrdWrite(&record_, kStation, kDeviceDT, static_cast<std::int16_t>(w.at),
+                                   kNoBank, 1, value.data());
+    if (result == kErrNoReply) continue;
+    EXPECT_EQ(result, w.result) << "the write to DT" << w.at;
+    if (result == kOk) landed.push_back(&w);
+    ++through;
+  }
+  EXPECT_GT(through, 0) << "no write got through after the stall";
+  // What the PLC holds: every write that returned 0 landed, and the refused
+  // one did not.
+  std::array<std::int16_t, 21> held{};
+  ASSERT_EQ(QorWrdRead(&record_, kStation, kDeviceDT, 300, kNoBank, 21, held.data()), kOk);
+  for (const Write* w : landed) {
+    EXPECT_EQ(held[static_cast<std::size_t>(w->at - 300)], w->value)
+        << "the write to DT" << w->at << " returned 0";
+  }
+  EXPECT_EQ(held[kRefusedAt - 300], 0) << "DT310 holds nothing";
+}
+
+}  // namespace
