@@ -245,40 +245,29 @@ class StoppableLine {
     // The port's manager is this world's own: one of an earlier test or
     // case ends first.
     ASSERT_TRUE(testsupport::eventually(no_manager, 30000));
-    ::setenv("PLCSUITE_TEST_MANAGER_TICK_MS", "50", 1);
-    ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
-    const auto install = testsupport::make_temp_dir("install");
     const std::string settings = "[SOFTNAME]\r\nE2E=101\r\n[COM1]\r\nTIMEOUT=" + std::to_string(timeout_s) +
                                  "\r\n[INTERVAL]\r\nRETRY=0\r\n";
-    e2e::install_privately(install, settings, e2e_test::kPlcTable);
-    auto sim = e2e::simulator_on_com(install, std::move(simulator_args));
-    ASSERT_TRUE(sim) << sim.error().message;
-    sim_ = std::move(*sim);
-    auto token = platform::LivenessToken::create();
-    ASSERT_TRUE(token);
-    token_ = std::move(token.value());
     parent_.resize(400, 300);
     parent_.show();
-    ASSERT_EQ(QorFileOpen(&record, "E2E"), 0);
-    record.language = language;
-    record.parent_window = static_cast<std::uint32_t>(parent_.winId());
-    ASSERT_EQ(QorStart(token_->id(), &record), 0);
+    const std::string failed =
+        task_.start(testsupport::make_temp_dir("install"), settings, e2e_test::kPlcTable,
+                    std::move(simulator_args), [&](plclink::OpenRecord& opened) {
+                      opened.language = language;
+                      opened.parent_window = static_cast<std::uint32_t>(parent_.winId());
+                    });
+    ASSERT_TRUE(failed.empty()) << failed;
   }
-  ~StoppableLine() {
-    if (sim_.process().pid() > 0) ::kill(sim_.process().pid(), SIGCONT);
-    if (record.task_number != 0) EXPECT_EQ(QorClose(&record), 0);
-    ::unsetenv("PLCSUITE_COM1");
-  }
+  ~StoppableLine() { EXPECT_EQ(task_.close(), 0); }
 
-  int simulator_pid() { return sim_.process().pid(); }
-  plcsim::SimulatorProcess& simulator() { return sim_; }
-
-  plclink::OpenRecord record{};
+  int simulator_pid() { return task_.simulator_pid(); }
+  plcsim::SimulatorProcess& simulator() { return task_.simulator(); }
 
  private:
-  plcsim::SimulatorProcess sim_;
-  std::unique_ptr<platform::LivenessToken> token_;
   QWidget parent_;
+  e2e::StoppableSimulatorTask task_;
+
+ public:
+  plclink::OpenRecord& record = task_.record;
 };
 
 TEST(CancelOnAStoppedLine, TheWindowTakesTheCancelAtOnceAndTheReadEndsCancelled) {

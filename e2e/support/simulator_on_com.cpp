@@ -1,5 +1,10 @@
 #include "simulator_on_com.h"
 
+#include <signal.h>
+
+#include <cstdlib>
+
+#include "plclink/task_lifecycle.h"
 #include "private_install.h"
 
 namespace e2e {
@@ -11,6 +16,40 @@ platform::Result<plcsim::SimulatorProcess> simulator_on_com(const std::filesyste
   auto sim = plcsim::SimulatorProcess::start(args, 10000, install / "plcsim");
   if (sim) point_com_port(com, sim->pty_path());
   return sim;
+}
+
+StoppableSimulatorTask::~StoppableSimulatorTask() { close(); }
+
+std::string StoppableSimulatorTask::start(
+    const std::filesystem::path& install, std::string_view settings, std::string_view plc_table,
+    std::vector<std::string> simulator_args,
+    const std::function<void(plclink::OpenRecord&)>& before_start) {
+  ::setenv("PLCSUITE_TEST_MANAGER_TICK_MS", "50", 1);
+  ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
+  install_privately(install, settings, plc_table);
+  auto sim = simulator_on_com(install, std::move(simulator_args));
+  if (!sim) return "the simulator did not start: " + sim.error().message;
+  sim_ = std::move(*sim);
+  auto token = platform::LivenessToken::create();
+  if (!token) return "no window for the task";
+  token_ = std::move(token.value());
+  if (const int opened = QorFileOpen(&record, "E2E"); opened != 0) {
+    return "QorFileOpen gave " + std::to_string(opened);
+  }
+  if (before_start) before_start(record);
+  if (const int started = QorStart(token_->id(), &record); started != 0) {
+    return "QorStart gave " + std::to_string(started);
+  }
+  return {};
+}
+
+int StoppableSimulatorTask::close() {
+  if (sim_.process().pid() > 0) ::kill(sim_.process().pid(), SIGCONT);
+  int result = 0;
+  if (record.task_number != 0) result = QorClose(&record);
+  record.task_number = 0;
+  ::unsetenv("PLCSUITE_COM1");
+  return result;
 }
 
 }  // namespace e2e

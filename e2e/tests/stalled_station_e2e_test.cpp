@@ -14,22 +14,15 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "e2e_fixture.h"
-#include "platform/endpoint.h"
 #include "plccmd/word_commands.h"
 #include "plclink/check_code.h"
 #include "plclink/codes.h"
 #include "plclink/numbered.h"
-#include "plclink/task_lifecycle.h"
-#include "plcsim/simulator_process.h"
-#include "private_install.h"
 #include "simulator_on_com.h"
 #include "testsupport/environment.h"
 #include "whole_stop.h"
@@ -83,32 +76,17 @@ std::string word_digits(const std::vector<std::int16_t>& words) {
 class StalledSimulatorWorld {
  protected:
   void start_world() {
-    ::setenv("PLCSUITE_TEST_MANAGER_TICK_MS", "50", 1);
-    ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
-    const auto install = testsupport::make_temp_dir("install");
-    e2e::install_privately(install, kSettings, e2e_test::kPlcTable);
-    auto sim = e2e::simulator_on_com(install, {"--fault", "error=61 command=WDD00310 times=all"});
-    ASSERT_TRUE(sim) << sim.error().message;
-    sim_ = std::move(*sim);
-    auto token = platform::LivenessToken::create();
-    ASSERT_TRUE(token);
-    token_ = std::move(token.value());
-    ASSERT_EQ(QorFileOpen(&record_, "E2E"), 0);
-    ASSERT_EQ(QorStart(token_->id(), &record_), 0);
+    const std::string failed =
+        task_.start(testsupport::make_temp_dir("install"), kSettings, e2e_test::kPlcTable,
+                    {"--fault", "error=61 command=WDD00310 times=all"});
+    ASSERT_TRUE(failed.empty()) << failed;
   }
-  void stop_world() {
-    if (sim_.process().pid() > 0) ::kill(sim_.process().pid(), SIGCONT);
-    if (record_.task_number != 0) {
-      EXPECT_EQ(QorClose(&record_), 0);
-    }
-    ::unsetenv("PLCSUITE_COM1");
-  }
-  void stop_simulator() { ASSERT_TRUE(e2e::stop_whole(sim_.process().pid())); }
-  void continue_simulator() { ASSERT_EQ(::kill(sim_.process().pid(), SIGCONT), 0); }
+  void stop_world() { EXPECT_EQ(task_.close(), 0); }
+  void stop_simulator() { ASSERT_TRUE(e2e::stop_whole(task_.simulator_pid())); }
+  void continue_simulator() { ASSERT_EQ(::kill(task_.simulator_pid(), SIGCONT), 0); }
 
-  plcsim::SimulatorProcess sim_;
-  std::unique_ptr<platform::LivenessToken> token_;
-  OpenRecord record_{};
+  e2e::StoppableSimulatorTask task_;
+  OpenRecord& record_ = task_.record;
 };
 
 // Two words from DT`first` of station 1, through the word read; through a

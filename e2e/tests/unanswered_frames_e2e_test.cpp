@@ -12,20 +12,15 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "e2e_fixture.h"
-#include "platform/endpoint.h"
 #include "plccmd/word_commands.h"
 #include "plclink/codes.h"
 #include "plclink/numbered.h"
-#include "plclink/task_lifecycle.h"
 #include "plcsim/simulator_process.h"
-#include "private_install.h"
 #include "testsupport/environment.h"
 #include "testsupport/wait.h"
 #include "simulator_on_com.h"
@@ -100,31 +95,16 @@ void PrintTo(const UnansweredRun& c, std::ostream* out) {
 class UnansweredFramesTest : public ::testing::TestWithParam<UnansweredRun> {
  protected:
   void SetUp() override {
-    ::setenv("PLCSUITE_TEST_MANAGER_TICK_MS", "50", 1);
-    ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
-    const auto install = testsupport::make_temp_dir("install");
-    e2e::install_privately(install, kSettings, e2e_test::kPlcTable);
-    auto sim = e2e::simulator_on_com(install);
-    ASSERT_TRUE(sim) << sim.error().message;
-    sim_ = std::move(*sim);
-    auto token = platform::LivenessToken::create();
-    ASSERT_TRUE(token);
-    token_ = std::move(token.value());
-    ASSERT_EQ(QorFileOpen(&record_, "E2E"), 0);
-    ASSERT_EQ(QorStart(token_->id(), &record_), 0);
+    const std::string failed =
+        task_.start(testsupport::make_temp_dir("install"), kSettings, e2e_test::kPlcTable);
+    ASSERT_TRUE(failed.empty()) << failed;
   }
-  void TearDown() override {
-    if (sim_.process().pid() > 0) ::kill(sim_.process().pid(), SIGCONT);
-    if (record_.task_number != 0) {
-      EXPECT_EQ(QorClose(&record_), 0);
-    }
-    ::unsetenv("PLCSUITE_COM1");
-  }
+  void TearDown() override { EXPECT_EQ(task_.close(), 0); }
 
   // Every frame the simulator has heard, without check code and CR.
   std::vector<std::string> heard() {
     std::vector<std::string> texts;
-    const auto log = sim_.frame_log();
+    const auto log = task_.simulator().frame_log();
     if (!log) return texts;
     for (const plcsim::LogEntry& entry : *log) {
       if (entry.direction != plcsim::Direction::received) continue;
@@ -136,9 +116,8 @@ class UnansweredFramesTest : public ::testing::TestWithParam<UnansweredRun> {
     return texts;
   }
 
-  plcsim::SimulatorProcess sim_;
-  std::unique_ptr<platform::LivenessToken> token_;
-  OpenRecord record_{};
+  e2e::StoppableSimulatorTask task_;
+  OpenRecord& record_ = task_.record;
 };
 
 // Where two runs of frames part, for a failure's message.
@@ -153,7 +132,7 @@ std::string first_difference(const std::vector<std::string>& got,
 
 TEST_P(UnansweredFramesTest, EveryFrameReachesAPlcThatReadsLateInOrder) {
   const UnansweredRun& c = GetParam();
-  const int pid = sim_.process().pid();
+  const int pid = task_.simulator_pid();
   ASSERT_TRUE(e2e::stop_whole(pid));
   std::vector<std::string> sent;
   for (int round = 0; round < c.rounds; ++round) {
