@@ -74,6 +74,17 @@ SettleFrame word_read(std::string_view station, int words) {
   return {"%" + std::string(station) + fields, {std::string(kWordRead), words * kWordChars}};
 }
 
+// The shape of the success answer to `command` (the text after "#", at
+// least its two characters).
+AnswerShape command_shape(std::string_view command) {
+  AnswerShape shape{std::string(command.substr(0, kEchoSize)), -1};
+  if (shape.echo == kWordRead) {
+    const int words = word_read_count(command.substr(kEchoSize));
+    if (words > 0) shape.data_chars = words * kWordChars;
+  }
+  return shape;
+}
+
 const AnswerShape& unit_address_shape() {
   static const AnswerShape shape{std::string(kUnitAddressRead), -1};
   return shape;
@@ -95,7 +106,7 @@ OwedFrame expected_answer(std::string_view frame, std::optional<std::string>& co
       continued_echo = std::string(command.substr(0, kEchoSize));
       return {AnswerKind::no_success, {}};
     }
-    return {AnswerKind::command, answer_shape(frame)};
+    return {AnswerKind::command, command_shape(command)};
   }
   // The next part of an answer, or the next frame of a continued command.
   if (continued) return {AnswerKind::no_success, {}};
@@ -134,13 +145,7 @@ AnswerShape answer_shape(std::string_view frame) {
   // A continued command is acknowledged without an echo; its answer comes
   // with its last frame.
   if (continued || body.size() < kMarkAt + 1 + kEchoSize || body[kMarkAt] != '#') return {};
-  const std::string_view command = body.substr(kMarkAt + 1);
-  AnswerShape shape{std::string(command.substr(0, kEchoSize)), -1};
-  if (shape.echo == kWordRead) {
-    const int words = word_read_count(command.substr(kEchoSize));
-    if (words > 0) shape.data_chars = words * kWordChars;
-  }
-  return shape;
+  return command_shape(body.substr(kMarkAt + 1));
 }
 
 bool shapes_meet(const AnswerShape& owed, const AnswerShape& other) {
