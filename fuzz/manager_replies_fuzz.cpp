@@ -2,7 +2,8 @@
 // (text frames, plain and ESC-protected texts, modem answers, binary
 // blocks), each reply judged against the frame written as the text
 // exchange does and heard as the answer to a frame its station owed (after
-// the frame that would settle the station went out), Ethernet replies taken
+// the frame that would settle the station went out; then what was written
+// before the last frame is ended, as a quiet line ends it), Ethernet replies taken
 // out of their headers, and modem and PHS answers read (past the modem's
 // echo of a command).
 #include <cstdlib>
@@ -74,11 +75,19 @@ void exchange(fuzz::Input& in) {
       }
       (void)answer_shape(collector.reply());
       (void)owed.must_settle(station);
+      const std::size_t owed_before = owed.owed(station).size();
       owed.heard(collector.reply(), intact);
-      // The station's frames from the one answered on are what it still
-      // owes; nothing after the last one written.
-      if (answered != 0 && owed.owed(station).size() > owed.last_written(station) - answered) {
+      // The station's frames after the one answered are what it still
+      // owes; a reply that is not intact ends nothing.
+      if (intact && answered != 0 &&
+          owed.owed(station).size() > owed.last_written(station) - answered) {
         std::abort();
+      }
+      if (!intact && owed.owed(station).size() != owed_before) std::abort();
+      if (!station.empty()) {
+        const std::uint64_t last = owed.last_written(station);
+        owed.answered_before(station, last);
+        if (owed.owed(station).size() > 1) std::abort();
       }
     }
     unread = piece.substr(used);

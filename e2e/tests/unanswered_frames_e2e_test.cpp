@@ -82,9 +82,7 @@ struct UnansweredRun {
   int (*send)(OpenRecord& record, std::vector<std::int16_t>& words);
   // The frames of that round, as the simulator must hear them.
   std::vector<std::string> (*frames)(const std::vector<std::int16_t>& words);
-  // What the simulator hears after the run: the read back, and before it
-  // the frame that settles station 1's line where its answers were left
-  // unread.
+  // What the simulator hears after the run: the read back.
   std::vector<std::string> after;
 };
 
@@ -174,7 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       {"%01#RDD0030000323", "%01#RDD0032400324"}},
         // The caller's own frame with no buffer for a reply: the manager is
-        // told not to read one (the station's answers pile up unread).
+        // told not to read one. The station answers them all once it goes
+        // on, and those answers are heard: the read back needs no frame to
+        // settle the line first.
         UnansweredRun{"FramesWithNoReplyToRead", 80, 24,
                       [](OpenRecord& record, std::vector<std::int16_t>& words) {
                         const std::string frame =
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::vector<std::string>{
                             write_frame("01", kFirst, words.data(), words.size())};
                       },
-                      {"%01#RT", "%01#RDD0030000323"}}),
+                      {"%01#RDD0030000323"}}),
     [](const ::testing::TestParamInfo<UnansweredRun>& info) {
       return std::string(info.param.name);
     });

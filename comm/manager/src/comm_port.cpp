@@ -395,7 +395,16 @@ void CCommPort::TakeOpenData() {
 }
 
 int CCommPort::ReopenPort() {
+  const plclink::OpenRecord before = port_;
   TakeOpenData();
+  // At another rate or byte format, what the stations still owe from
+  // before can no longer be read as their answers: nothing is owed.
+  if (port_.port_number != before.port_number || port_.line_word1 != before.line_word1 ||
+      port_.line_word2 != before.line_word2 || port_.line_word3 != before.line_word3 ||
+      port_.line_word4 != before.line_word4) {
+    owed_ = OwedAnswers{};
+    last_settle_frame_.clear();
+  }
   ClosePort();
   return OpenPort(false);
 }

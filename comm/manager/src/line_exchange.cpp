@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -13,6 +14,13 @@ namespace {
 using namespace plclink;
 
 constexpr std::uint32_t kNonBlockingWaitMs = 100;
+// What is taken from the line without waiting, at most: a line that keeps
+// sending is looked at, not followed.
+constexpr std::size_t kWaitingMost = 4 * kLineChunk;
+
+bool text_mode(ReadMode mode) {
+  return mode == ReadMode::text || mode == ReadMode::plain || mode == ReadMode::esc_text;
+}
 
 std::span<const std::byte> bytes_of(std::string_view text) {
   return std::as_bytes(std::span<const char>(text.data(), text.size()));
@@ -28,11 +36,19 @@ LineExchange::LineExchange(Line& line, CommLog& log, int task, const LineTime& t
                            const ResendPolicy& resends, OwedAnswers* owed)
     : line_(line), log_(log), task_(task), time_(time), resend_policy_(resends), owed_(owed) {}
 
+LineExchange::~LineExchange() { hear_unread(false); }
+
 int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes) {
-  last_written_ = framed_text(text, mode);
+  std::string framed = framed_text(text, mode);
+  // A late reply to an earlier frame must not pass for this frame's, so
+  // what came since the last read is dropped; heard first, since an
+  // answer that came is owed no more.
+  hear_waiting();
   unread_.clear();
-  // A late reply to an earlier frame must not pass for this frame's.
+  unread_unwatched_ = false;
   line_.flush();
+  const bool copy = framed == last_written_;
+  last_written_ = std::move(framed);
   if (const int sent = line_.send(bytes_of(last_written_)); sent != kOk) {
     line_.flush();
     // A write that hung is told apart from one that failed.
@@ -40,9 +56,58 @@ int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes
   }
   log_.write(task_, static_cast<std::uint16_t>(kLogSent | (log_as_bytes ? kLogBinaryWhole : 0)),
              last_written_);
+  if (owed_ == nullptr) return kOk;
   // The station answers it whether or not its answer is read.
-  if (owed_ != nullptr) owed_->written(last_written_);
+  const std::uint64_t number = owed_->written(last_written_);
+  const std::string_view station = answering_station(last_written_);
+  if (!copy || station != own_station_) {
+    own_station_ = std::string(station);
+    own_from_ = number;
+    // The answer asked for again is the one the frame before it still
+    // owes, if it owes it: either is this exchange's.
+    if (number > 1 && asks_answer_again(last_written_)) own_from_ = number - 1;
+  }
+  own_last_ = number;
   return kOk;
+}
+
+void LineExchange::hear_waiting() {
+  if (owed_ == nullptr) return;
+  std::array<char, kLineChunk> buffer;
+  for (std::size_t taken = 0; taken < kWaitingMost;) {
+    const int got = line_.receive(std::as_writable_bytes(std::span(buffer)), 0);
+    if (got <= 0) break;
+    unread_.append(buffer.data(), static_cast<std::size_t>(got));
+    taken += static_cast<std::size_t>(got);
+    unread_unwatched_ = true;
+  }
+  hear_unread(true);
+}
+
+void LineExchange::hear_unread(bool keep_started) {
+  if (owed_ == nullptr || unread_.empty()) return;
+  ReplyCollector collector(ReadMode::text, kReplyLimit);
+  std::string_view rest = unread_;
+  std::size_t heard_to = 0;
+  std::string noise;
+  while (!rest.empty()) {
+    std::size_t used = 0;
+    const ReplyCollector::State state = collector.feed(rest, noise, used);
+    rest.remove_prefix(std::min(used, rest.size()));
+    if (state != ReplyCollector::State::done) break;
+    log_.write(task_, kLogReceived, collector.reply());
+    const bool intact = test_check_code(collector.reply(), collector.has_nul()) == kOk;
+    owed_->heard(collector.reply(), intact);
+    heard_to = unread_.size() - rest.size();
+    collector.clear();
+  }
+  if (keep_started) {
+    // What follows the last reply heard (noise, a reply coming in) is read
+    // as the line brings the rest.
+    unread_.erase(0, heard_to);
+  } else {
+    unread_.clear();
+  }
 }
 
 std::uint32_t whole_read_ms(std::uint32_t wait_ms, std::size_t capacity) {
@@ -74,6 +139,13 @@ int LineExchange::collect(const ReadOptions& options, ReplyCollector& collector,
     std::string_view chunk;
     if (!unread_.empty()) {
       chunk = unread_;
+      // Taken in without a read (hear_waiting): it may say the call ended.
+      if (std::exchange(unread_unwatched_, false) && hears_call_lost(options, chunk)) {
+        log_.write(task_, kLogBinary, chunk);
+        unread_.clear();
+        call_lost_ = true;
+        return kErrReadFailed;
+      }
     } else {
       // What has come is read even when the wait is over.
       const std::uint32_t now = time_.now();
@@ -108,14 +180,19 @@ int LineExchange::collect(const ReadOptions& options, ReplyCollector& collector,
 }
 
 ReplyVerdict judge_reply(std::string_view reply, bool has_nul, std::string_view written,
-                         const ReadOptions& options) {
+                         const ReadOptions& options, bool owed_earlier) {
   ReplyVerdict verdict;
-  if (!options.check_code) return verdict;
+  if (!options.check_code) {
+    verdict.passed_over = owed_earlier;
+    return verdict;
+  }
   verdict.result = test_check_code(reply, has_nul);
   if (verdict.result != kOk) return verdict;
   // An answer to an earlier frame, or another station's, does not end the
   // exchange: wait on for this frame's reply.
-  if (options.answers) {
+  if (owed_earlier) {
+    verdict.passed_over = true;
+  } else if (options.answers) {
     verdict.passed_over = !options.answers(reply, written);
   } else {
     verdict.passed_over = options.compare && !reply_answers(reply, written, options.extended_echo);
@@ -123,15 +200,20 @@ ReplyVerdict judge_reply(std::string_view reply, bool has_nul, std::string_view 
   return verdict;
 }
 
-void LineExchange::count_answer(const ReadOptions& options, std::string_view reply,
-                                bool has_nul) {
-  // Only a PLC's text replies are answers to its frames; a spoilt or cut
-  // one is an answer all the same, though nobody can say to which frame.
-  const bool text = options.mode == ReadMode::text || options.mode == ReadMode::plain ||
-                    options.mode == ReadMode::esc_text;
-  if (owed_ == nullptr || !text || reply.empty()) return;
-  const bool intact = reply.back() == kFrameEnd && test_check_code(reply, has_nul) == kOk;
-  owed_->heard(reply, intact);
+LineExchange::Placement LineExchange::place(const ReadOptions& options, std::string_view reply,
+                                            bool has_nul) const {
+  // Only a PLC's text replies are answers to its frames.
+  Placement placement;
+  if (owed_ == nullptr || !text_mode(options.mode) || reply.empty()) return placement;
+  placement.counted = true;
+  placement.intact = reply.back() == kFrameEnd && test_check_code(reply, has_nul) == kOk;
+  placement.number = owed_->answered(reply, placement.intact);
+  // Nothing written, nothing to pass over: a read of what a PLC sends by
+  // itself takes what comes.
+  placement.earlier = options.pass_over_owed && !last_written_.empty() &&
+                      placement.number != 0 &&
+                      !(answering_station(reply) == own_station_ && placement.number >= own_from_);
+  return placement;
 }
 
 int LineExchange::read(const ReadOptions& options, std::string& reply) {
@@ -141,6 +223,7 @@ int LineExchange::read(const ReadOptions& options, std::string& reply) {
   resends_ = 0;
   heard_.clear();
   call_lost_ = false;
+  last_placed_ = 0;
   int result = kOk;
   // Replies passed over count towards the whole read of a frame; a frame
   // written again starts a new one.
@@ -155,16 +238,26 @@ int LineExchange::read(const ReadOptions& options, std::string& reply) {
                                                                           : kLogReceived;
       log_.write(task_, flags, collector.reply());
     }
-    if (result == kOk && options.check_code) {
-      const ReplyVerdict verdict =
-          judge_reply(collector.reply(), collector.has_nul(), last_written_, options);
+    const Placement placement = place(options, collector.reply(), collector.has_nul());
+    bool passed_over = false;
+    if (result == kOk) {
+      const ReplyVerdict verdict = judge_reply(collector.reply(), collector.has_nul(),
+                                               last_written_, options, placement.earlier);
       result = verdict.result;
-      if (verdict.passed_over) {
-        count_answer(options, collector.reply(), collector.has_nul());
-        continue;
+      passed_over = verdict.passed_over;
+    }
+    // Heard whether taken or passed over: the station has answered it.
+    if (placement.counted) {
+      owed_->heard(collector.reply(), placement.intact);
+      last_placed_ = placement.number;
+      // A reply of the frame's station taken as its answer, unchecked as
+      // the read may take it, answers the frame all the same.
+      if (result == kOk && !passed_over && options.pass_over_owed && !own_station_.empty() &&
+          answering_station(collector.reply()) == own_station_) {
+        owed_->taken(own_station_, own_from_, own_last_);
       }
     }
-    count_answer(options, collector.reply(), collector.has_nul());
+    if (passed_over) continue;
     const bool resend = options.check_code && options.compare && result != kOk &&
                         result != kErrReadFailed && resends_ < resend_policy_.count;
     if (!resend) break;
@@ -174,6 +267,9 @@ int LineExchange::read(const ReadOptions& options, std::string& reply) {
     if (write(frame, WriteMode::as_is) != kOk) break;
     read_start = time_.now();
   }
+  // Every frame written to the station so far has had this read's time
+  // to be answered.
+  if (owed_ != nullptr && !own_station_.empty()) owed_->waited(own_station_);
   reply = collector.reply();
   return result;
 }

@@ -54,6 +54,11 @@ struct ReadOptions {
   // it went out), in place of `compare`'s station and command comparison;
   // the others are passed over. `compare` still decides the re-sends.
   std::function<bool(std::string_view reply, std::string_view written)> answers;
+  // After a frame written by this exchange, a reply that the owed answers
+  // place on a frame written before it is that frame's late answer and is
+  // passed over, whatever the other rules say. A read that judges every
+  // reply itself (the settling of a station) turns this off.
+  bool pass_over_owed = true;
   // Wait at most 100 ms in all instead of `timeout_ms`.
   bool non_blocking = false;
   bool answer_mode = false;
@@ -70,13 +75,15 @@ struct ReadOptions {
 // What a read makes of one reply collected for the frame `written` (as it
 // went out): its result (0, or -10013 when the check code is wrong, when
 // the read tests it) and whether it is passed over as the answer to
-// another frame (`answers`, else with `compare` the station and command).
+// another frame: one that a frame written earlier still owes
+// (`owed_earlier`), or by `answers`, else with `compare` the station and
+// command.
 struct ReplyVerdict {
   int result = 0;
   bool passed_over = false;
 };
 ReplyVerdict judge_reply(std::string_view reply, bool has_nul, std::string_view written,
-                         const ReadOptions& options);
+                         const ReadOptions& options, bool owed_earlier = false);
 
 // The re-sends of a read: how many, and how long each waits for its reply
 // (none: as long as the read itself).
@@ -91,11 +98,18 @@ class LineExchange {
   // lines whose replies are told apart by their text); none on the others.
   LineExchange(Line& line, CommLog& log, int task, const LineTime& time,
                const ResendPolicy& resends, OwedAnswers* owed = nullptr);
+  // The replies already read and not taken are heard.
+  ~LineExchange();
+  LineExchange(const LineExchange&) = delete;
+  LineExchange& operator=(const LineExchange&) = delete;
 
   // Writes `text` framed by `mode` after dropping what is still unread on
-  // the line; 0, -10020, or -10021 when the line took too long. It is
-  // logged as sent, as bytes when `log_as_bytes` (raw data).
+  // the line (heard first); 0, -10020, or -10021 when the line took too
+  // long. It is logged as sent, as bytes when `log_as_bytes` (raw data).
   int write(std::string_view text, WriteMode mode, bool log_as_bytes = false);
+  // Takes what the line has brought by now, without waiting, and hears the
+  // replies in it; a reply still coming in stays for the next read.
+  void hear_waiting();
   // Reads one reply into `reply` (start character to CR, as received): 0,
   // -10010 (the line failed, or the call it went over has ended), -10011
   // (too long), -10012 (nothing came in time, or no reply to this frame
@@ -103,6 +117,9 @@ class LineExchange {
   int read(const ReadOptions& options, std::string& reply);
   // True after a read that ended because the call was lost.
   bool call_lost() const { return call_lost_; }
+  // The owed frame that the last reply read was placed on, as it was
+  // before the reply was heard (0: none may have it).
+  std::uint64_t last_placed() const { return last_placed_; }
 
   // Bytes that came after the last reply read: an exchange that reads
   // unsolicited answers (a modem's) hands them on to the next one.
@@ -116,8 +133,18 @@ class LineExchange {
  private:
   int collect(const ReadOptions& options, ReplyCollector& collector, std::uint32_t wait_ms,
               std::uint32_t read_start, std::uint32_t whole_ms);
-  // Hears a reply collected as an answer of the station it names.
-  void count_answer(const ReadOptions& options, std::string_view reply, bool has_nul);
+  // Where the owed answers place a reply collected (before it is heard),
+  // and whether that is a frame written before this exchange's own.
+  struct Placement {
+    std::uint64_t number = 0;
+    bool intact = false;
+    bool earlier = false;
+    bool counted = false;  // a PLC's text reply, heard by the owed answers
+  };
+  Placement place(const ReadOptions& options, std::string_view reply, bool has_nul) const;
+  // Hears the complete replies in `unread_`; with `keep_started`, a reply
+  // still coming in stays there, else it is dropped.
+  void hear_unread(bool keep_started);
   // Whether the chunk, with what came just before it, says the call ended.
   bool hears_call_lost(const ReadOptions& options, std::string_view chunk);
 
@@ -129,9 +156,19 @@ class LineExchange {
   OwedAnswers* owed_;
   std::string last_written_;
   std::string unread_;  // bytes after a reply that was passed over
+  // `unread_` holds bytes taken in by hear_waiting that no read has looked
+  // at for the end of a call yet.
+  bool unread_unwatched_ = false;
   std::string heard_;   // the last bytes from the line, for words split between chunks
   bool call_lost_ = false;
   int resends_ = 0;
+  // The frame this exchange answers for: its station and the numbers of
+  // its first and last copy (re-sends and tries of the same text are
+  // copies of it; a repeat request also answers for the frame before it).
+  std::string own_station_;
+  std::uint64_t own_from_ = 0;
+  std::uint64_t own_last_ = 0;
+  std::uint64_t last_placed_ = 0;
 };
 
 }  // namespace commmanager

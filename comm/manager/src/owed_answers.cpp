@@ -154,9 +154,12 @@ bool shapes_meet(const AnswerShape& owed, const AnswerShape& other) {
 }
 
 bool may_answer(const OwedFrame& owed, std::string_view reply, bool intact) {
-  // A refusal, a spoilt or cut reply, a part or an acknowledgement: any
-  // frame may have had it.
-  if (!intact || reply.size() <= kMarkAt || reply[kMarkAt] != '$') return true;
+  // A refusal, or a spoilt or cut reply: any frame may have had it.
+  if (!intact || reply.size() <= kMarkAt || reply[kMarkAt] == '!') return true;
+  // A part of a long answer or an acknowledgement comes only for the
+  // frame that asks for the next part or continues a command; a command's
+  // own answer begins with "$" or "!".
+  if (reply[kMarkAt] != '$') return owed.kind != AnswerKind::command;
   switch (owed.kind) {
     case AnswerKind::any:
       return true;
@@ -189,9 +192,9 @@ std::vector<SettleFrame> settle_frames(std::string_view station) {
   return frames;
 }
 
-void OwedAnswers::written(std::string_view frame) {
+std::uint64_t OwedAnswers::written(std::string_view frame) {
   const std::string_view name = answering_station(frame);
-  if (name.empty()) return;
+  if (name.empty()) return 0;
   Station& station = stations_[std::string(name)];
   const OwedFrame expected = expected_answer(frame, station.continued_echo);
   const std::uint64_t number = station.next++;
@@ -205,6 +208,7 @@ void OwedAnswers::written(std::string_view frame) {
     runs[1] = {{AnswerKind::any, {}}, runs[0].first, runs[0].count + runs[1].count};
     runs.pop_front();
   }
+  return number;
 }
 
 std::uint64_t OwedAnswers::earliest_answered(const Station& station, std::string_view reply,
@@ -219,13 +223,51 @@ void OwedAnswers::heard(std::string_view reply, bool intact) {
   const auto it = stations_.find(answering_station(reply));
   if (it == stations_.end()) return;
   const std::uint64_t number = earliest_answered(it->second, reply, intact);
+  // Noise with a station's number, or an answer spoilt on the line: which
+  // frame it stands for cannot be told, and that frame's real answer may
+  // still be on its way. Only which frame it came for is remembered.
+  if (!intact) {
+    it->second.spoilt_for = number;
+    return;
+  }
   if (number == 0) return;
   // Every frame before the one answered has had its answer or never will.
+  answered_before(it->first, number);
   std::deque<Run>& runs = it->second.runs;
-  while (!runs.empty() && runs.front().first < number) runs.pop_front();
   if (runs.empty()) return;
   ++runs.front().first;
   if (--runs.front().count == 0) runs.pop_front();
+}
+
+void OwedAnswers::answered_before(std::string_view station, std::uint64_t number) {
+  const auto it = stations_.find(station);
+  if (it == stations_.end()) return;
+  std::deque<Run>& runs = it->second.runs;
+  while (!runs.empty() && runs.front().first + runs.front().count <= number) runs.pop_front();
+  if (!runs.empty() && runs.front().first < number) {
+    runs.front().count -= number - runs.front().first;
+    runs.front().first = number;
+  }
+}
+
+void OwedAnswers::waited(std::string_view station) {
+  const auto it = stations_.find(station);
+  if (it != stations_.end()) it->second.waited_to = it->second.next - 1;
+}
+
+bool OwedAnswers::owes_unwaited(std::string_view station) const {
+  const auto it = stations_.find(station);
+  if (it == stations_.end() || it->second.runs.empty()) return false;
+  return it->second.runs.back().first + it->second.runs.back().count - 1 > it->second.waited_to;
+}
+
+void OwedAnswers::taken(std::string_view station, std::uint64_t first, std::uint64_t last) {
+  const auto it = stations_.find(station);
+  if (it == stations_.end()) return;
+  // The first frame had a spoilt reply: that was its answer, and the one
+  // taken is that of the copy written again, or of the repeat request.
+  const bool first_spoilt = last > first && it->second.spoilt_for == first;
+  answered_before(station, (first_spoilt ? last : first) + 1);
 }
 
 std::uint64_t OwedAnswers::answered(std::string_view reply, bool intact) const {

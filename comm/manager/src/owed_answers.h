@@ -6,19 +6,27 @@
 // frame's: "$RD" and four words read as well for DT100 as for DT110.
 //
 // The manager keeps, per station, the frames written that the station has
-// not answered yet, in the order they went out. Since the station answers
-// in order, an answer heard ends the frame it answers and every frame
-// written before it. Which frame that is cannot always be told, so an
-// answer is taken for the earliest owed frame that could have had it: the
-// frames after that one stay owed, and nothing is dropped that could still
-// be answered.
+// not answered yet, in the order they went out, and every reply the line
+// brings is heard here, whether it is read, passed over or dropped before
+// the next write. Since the station answers in order, an answer heard ends
+// the frame it answers and every frame written before it. Which frame that
+// is cannot always be told, so an answer is placed on the earliest owed
+// frame that could have had it: the frames after that one stay owed, and
+// nothing is dropped that could still be answered. A spoilt or cut reply
+// ends nothing: whoever it was meant for, a real answer may still come.
 //
-// While a station owes answers, its next command frame is preceded by a
-// settle frame: a short read whose answer none of the owed ones can pass
-// for, so that its answer ends everything owed. When every settle frame is
-// owed itself (a station that left them all unanswered), the one whose
-// owed copy comes latest is sent again: its answer, or that copy's, ends
-// every frame up to the copy, and the next settle frame is free again.
+// Every exchange takes as its frame's answer only a reply placed on that
+// frame (or on a copy of it written for the same request); the others
+// belong to earlier frames and are passed over. While a station owes
+// answers, its next command frame is preceded by a settle frame: a short
+// read whose answer none of the owed ones can pass for, so that its
+// answer ends everything owed. When every settle frame is owed itself (a
+// station that left them all unanswered), the one whose owed copy comes
+// latest is sent again: its answer, or that copy's, ends every frame up to
+// the copy, and the next settle frame is free again. An answer that may be
+// the settle frame's, followed by a line quiet for a reply wait, ends
+// every frame before the settle frame: the station has answered all it
+// will of them.
 #pragma once
 
 #include <cstddef>
@@ -42,7 +50,9 @@ struct AnswerShape {
 };
 
 // Which answers a frame written can have. Every frame can be refused
-// ("!"), and a spoilt or cut reply can be anyone's.
+// ("!"), and a spoilt or cut reply can be anyone's; the parts of a long
+// answer and the acknowledgements of continued frames (no "$" and no "!")
+// answer only the frames that ask for them.
 enum class AnswerKind {
   // A command: a success answer of its shape.
   command,
@@ -105,17 +115,34 @@ struct SettlePlan {
 
 class OwedAnswers {
  public:
-  // A frame went out (start character to CR). Frames that no station
-  // answers, and what is no PLC frame, are not kept.
-  void written(std::string_view frame);
+  // A frame went out (start character to CR): the number it got (frames
+  // are numbered per station from 1 in the order written). Frames that no
+  // station answers, and what is no PLC frame, are not kept: 0.
+  std::uint64_t written(std::string_view frame);
   // A reply came in, as collected: the answer to the earliest frame of its
   // station that may have it (that frame and every earlier one are
-  // answered); nothing when none may.
+  // answered); nothing when none may, and nothing for a reply that is not
+  // intact, whose real answer may still come.
   void heard(std::string_view reply, bool intact);
+  // The station answered everything written to it before frame `number`,
+  // or never will (it answered a later frame and the line stayed quiet).
+  void answered_before(std::string_view station, std::uint64_t number);
+  // Every frame written to `station` so far has had its reply waited for
+  // (a read followed it, or its answer was listened for).
+  void waited(std::string_view station);
+  // Whether the station owes the answer of a frame nobody has waited for
+  // yet (one sent without a reply): it may still come in its time.
+  bool owes_unwaited(std::string_view station) const;
+  // A reply was taken as the answer of the frames `first` to `last` of
+  // `station`, written for one request (copies of one frame; a repeat
+  // request and the frame whose answer it asks for again): `first` and
+  // every frame before it are answered. When `first` had a spoilt reply,
+  // that was its answer, and the one taken is the last frame's: all of
+  // them are answered.
+  void taken(std::string_view station, std::uint64_t first, std::uint64_t last);
 
-  // The number of the owed frame that `reply` would be taken to answer
-  // (frames are numbered per station from 1 in the order written); 0 when
-  // no owed frame may have it.
+  // The number of the owed frame that `reply` would be placed on: the
+  // earliest that may have it; 0 when no owed frame may.
   std::uint64_t answered(std::string_view reply, bool intact) const;
   // The number the last frame written to `station` got; 0 before any.
   std::uint64_t last_written(std::string_view station) const;
@@ -150,6 +177,10 @@ class OwedAnswers {
     // The echo of the continued command under way: its last frame is
     // answered as the command.
     std::optional<std::string> continued_echo;
+    // The last frame written whose reply was waited for.
+    std::uint64_t waited_to = 0;
+    // The frame that a spoilt reply came for, as placed when it came.
+    std::uint64_t spoilt_for = 0;
   };
   // The number of the earliest frame of `station` that may have `reply`.
   std::uint64_t earliest_answered(const Station& station, std::string_view reply,

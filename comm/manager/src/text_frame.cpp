@@ -90,55 +90,114 @@ std::uint32_t CCommPort::SerialReplyWaitMs() const {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(whole, platform::kInfinite - 1));
 }
 
+int CCommPort::ListenForUnread(LineExchange& exchange, const std::string& station,
+                               ReadOptions options) {
+  if (!owed_.owes_unwaited(station)) return kOk;
+  const std::uint32_t start = time_.now();
+  const std::uint32_t wait_ms = options.timeout_ms;
+  int result = kOk;
+  while (owed_.must_settle(station)) {
+    // After its reply wait, a frame nobody read counts as unanswered.
+    const std::uint32_t waited = time_.now() - start;
+    if (waited >= wait_ms) break;
+    options.timeout_ms = wait_ms - waited;
+    std::string reply;
+    // Whatever else ends the read, the settling goes on; a line that has
+    // failed ends it.
+    if (const int read = exchange.read(options, reply); read != kOk) {
+      if (read == kErrReadFailed) result = read;
+      break;
+    }
+  }
+  owed_.waited(station);
+  return result;
+}
+
 int CCommPort::SettleStation(LineExchange& exchange, std::string_view frame,
                              std::uint32_t wait_ms, const ReadOptions& base) {
+  const std::string station(answering_station(frame));
+  if (station.empty()) return kOk;
+  // An answer that has come by now may end what the station owes.
+  exchange.hear_waiting();
   // The request for the next part of an answer, a frame that continues a
   // command, and the request to repeat the last answer belong to the
   // exchange under way at the PLC, which a frame of another command would
-  // end.
-  if (!is_command_frame(frame) || asks_answer_again(frame)) return kOk;
-  const std::string station(answering_station(frame));
-  if (station.empty()) return kOk;
-  // A station answers in order, so the answer that ends a settle frame's
-  // read ends every frame owed before it. When a settle frame had to be
-  // one already owed, its answer may be that copy's, and a second, free
-  // one follows.
-  for (int round = 0; round < kSettleRoundsMost; ++round) {
-    if (!owed_.must_settle(station)) return kOk;
+  // end. The last answer is the caller's to ask for again only when the
+  // last frame the station got was the caller's, not a settle frame.
+  if (asks_answer_again(frame)) {
+    const auto settled = last_settle_frame_.find(station);
+    const bool ours = settled != last_settle_frame_.end() &&
+                      settled->second == owed_.last_written(station);
+    return ours ? kErrNoReply : kOk;
+  }
+  if (!is_command_frame(frame)) return kOk;
+  if (!owed_.must_settle(station)) return kOk;
+
+  // Every reply of the station ends a read here, to be judged below.
+  ReadOptions options = base;
+  options.mode = ReadMode::text;
+  options.check_code = true;
+  options.compare = false;
+  options.non_blocking = false;
+  options.pass_over_owed = false;
+  options.answers = [&station](std::string_view reply, std::string_view) {
+    return answering_station(reply) == station;
+  };
+  const std::uint32_t quiet_ms = base.timeout_ms;
+
+  // Frames written without their answers being read (sent without a
+  // reply) are answered in their time by a station that answers: their
+  // answers are waited for before anything else is sent.
+  options.timeout_ms = quiet_ms;
+  if (const int listened = ListenForUnread(exchange, station, options); listened != kOk) {
+    return listened;
+  }
+
+  // A station answers in order, so the answer placed on a settle frame
+  // ends every frame owed before it. When the settle frame had to be one
+  // already owed, its answer may be that copy's: once a free one exists, a
+  // second one follows. An answer that may be the settle frame's followed
+  // by a quiet line ends everything before the settle frame, and a free
+  // one follows too.
+  for (int round = 0; round < kSettleRoundsMost && owed_.must_settle(station); ++round) {
     const std::optional<SettlePlan> plan = owed_.settle_plan(station);
     if (!plan) return kOk;
     if (const int written = exchange.write(plan->frame.text, WriteMode::frame); written != kOk) {
       return written;
     }
     const std::uint64_t own = owed_.last_written(station);
-    const std::uint64_t ends_at = plan->ends_at != 0 ? plan->ends_at : own;
-    ReadOptions options = base;
-    options.mode = ReadMode::text;
-    options.check_code = true;
-    options.compare = false;
-    options.non_blocking = false;
-    options.timeout_ms = wait_ms;
-    std::uint64_t answered = 0;
-    options.answers = [&](std::string_view reply, std::string_view) {
-      if (answering_station(reply) != station) return false;
-      answered = owed_.answered(reply, true);
-      return answered >= ends_at;
-    };
-    std::string reply;
-    if (const int read = exchange.read(options, reply); read != kOk) return read;
-    // Nothing was owed before the settle frame any more: the refusal is
-    // its own, and the PLC's code is the request's.
-    if (answered == own && reply.size() > kReplyHead && reply[kReplyHead] == '!') {
-      return plc_error_result(reply.substr(kReplyHead));
+    last_settle_frame_[station] = own;
+    const OwedFrame settle{AnswerKind::command, plan->frame.shape};
+    const std::uint32_t sent_at = time_.now();
+    const std::uint32_t whole_ms = whole_read_ms(wait_ms, options.capacity);
+    bool may_be_answered = false;
+    for (;;) {
+      if (time_.now() - sent_at >= whole_ms) return kErrNoReply;
+      options.timeout_ms = may_be_answered ? quiet_ms : wait_ms;
+      std::string reply;
+      const int read = exchange.read(options, reply);
+      if (read == kErrNoReply && may_be_answered) {
+        owed_.answered_before(station, own);
+        break;
+      }
+      if (read != kOk) return read;
+      if (exchange.last_placed() == own) {
+        // Nothing was owed before the settle frame any more: a refusal is
+        // its own, and the PLC's code is the request's.
+        if (reply.size() > kReplyHead && reply[kReplyHead] == '!') {
+          return plc_error_result(reply.substr(kReplyHead));
+        }
+        return kOk;
+      }
+      if (may_answer(settle, reply, true)) may_be_answered = true;
+      if (!owed_.must_settle(station)) return kOk;
+      if (plan->ends_at != 0) {
+        const std::optional<SettlePlan> next = owed_.settle_plan(station);
+        if (next && next->ends_at == 0) break;
+      }
     }
   }
   return owed_.must_settle(station) ? kErrNoReply : kOk;
-}
-
-bool CCommPort::OneTryAnswers(std::string_view reply, std::string_view written) const {
-  const std::string_view from = answering_station(reply);
-  if (from != answering_station(written) && owed_.owes(from)) return false;
-  return reply_echoes_command(reply, written);
 }
 
 int CCommPort::ExecText(const RequestRecord& request) {
@@ -170,8 +229,8 @@ int CCommPort::ExecText(const RequestRecord& request) {
     }
   }
   if (one_try) {
-    options.answers = [this](std::string_view reply, std::string_view written) {
-      return OneTryAnswers(reply, written);
+    options.answers = [](std::string_view reply, std::string_view written) {
+      return reply_echoes_command(reply, written);
     };
   }
   const int tries = one_try ? 1 : kTries;
@@ -213,9 +272,11 @@ int CCommPort::ExecUsbText(const RequestRecord& request) {
   options.mode = ReadMode::text;
   options.check_code = true;
   options.timeout_ms = seconds_to_ms(port_.timeout);
+  // One exchange for every try: an answer to an earlier try is this
+  // request's as well.
+  LineExchange exchange(*line_, log_, task, time_, ResendPolicy{}, &owed_);
   if (expects_reply(request)) {
     line_->set_write_timeout(options.timeout_ms);
-    LineExchange exchange(*line_, log_, task, time_, ResendPolicy{}, &owed_);
     if (const int settled =
             SettleStation(exchange, frame_text(request), options.timeout_ms, options);
         settled != kOk) {
@@ -225,7 +286,6 @@ int CCommPort::ExecUsbText(const RequestRecord& request) {
   int result = kOk;
   for (int attempt = 1; attempt <= tries; ++attempt) {
     line_->set_write_timeout(options.timeout_ms);
-    LineExchange exchange(*line_, log_, task, time_, ResendPolicy{}, &owed_);
     result = exchange.write(frame_text(request), WriteMode::frame);
     if (result == kOk && !expects_reply(request)) return kOk;
     if (result == kOk) {
@@ -252,14 +312,22 @@ int CCommPort::ExecReopened(const RequestRecord& request) {
   if ((request.flags & kRequestFlag4) != 0) return kOk;  // only the re-open was asked for
 
   const int task = request.task_number;
+  const std::string_view text = frame_text(request);
   LineExchange exchange(*line_, log_, task, time_, SerialResends(), &owed_);
-  int result = exchange.write(frame_text(request), WriteMode::frame);
-  if (result != kOk || !expects_reply(request)) return result;
   ReadOptions options;
   options.mode = ReadMode::plain;
   options.check_code = true;
   options.non_blocking = (request.flags & kRequestNonBlockingRead) != 0;
   options.timeout_ms = kReopenedReplyWaitMs;
+  // What the station still owes comes on the port opened again too.
+  if (expects_reply(request)) {
+    if (const int settled = SettleStation(exchange, text, kReopenedReplyWaitMs, options);
+        settled != kOk) {
+      return settled;
+    }
+  }
+  int result = exchange.write(text, WriteMode::frame);
+  if (result != kOk || !expects_reply(request)) return result;
   std::string reply;
   result = exchange.read(options, reply);
   if (result == kOk) StoreReply(task, reply);

@@ -23,7 +23,7 @@ struct FakeLineState {
   int handshakes = 0;
   plclink::OpenRecord opened_with{};
   std::vector<std::string> sent;
-  std::vector<std::uint32_t> receive_timeouts;
+  std::vector<std::uint32_t> receive_timeouts;  // of the receives that may wait
   std::deque<std::string> replies;  // one per frame sent, in order
   bool answer_as_plc = false;       // "<start><station>$<command>**" CR to each frame
   // When set, what comes back for each frame sent (after the replies above
@@ -78,7 +78,8 @@ class FakeLine final : public commmanager::Line {
     return 0;
   }
   int receive(std::span<std::byte> buffer, std::uint32_t timeout_ms) override {
-    state_->receive_timeouts.push_back(timeout_ms);
+    // A look at what has come, without a wait, is no wait of a read.
+    if (timeout_ms > 0) state_->receive_timeouts.push_back(timeout_ms);
     if (state_->pending.empty() && state_->virtual_clock != nullptr && dripping()) {
       if (state_->drip_every_ms > timeout_ms) {
         *state_->virtual_clock += timeout_ms;

@@ -150,7 +150,10 @@ TEST(OwedAnswers, WhichRepliesAFrameMayHave) {
       {"two words", word, "%01$RD12345678**\r", true, false},
       {"no word", word, "%01$RD**\r", true, false},
       {"the first part of a long answer", word, "%01$RD1234**&\r", true, true},
-      {"a part of an answer", word, "%0112345678**&\r", true, true},
+      // A command's answer begins with "$" or "!"; its later parts come for
+      // the frames that ask for them.
+      {"a part of an answer", word, "%0112345678**&\r", true, false},
+      {"an acknowledgement", word, "%01**&\r", true, false},
       {"a part for the next part", part, "%0112345678**&\r", true, true},
       {"an acknowledgement", part, "%01**&\r", true, true},
       {"a success answer for the next part", part, "%01$RD1234**\r", true, false},
@@ -208,7 +211,11 @@ TEST(OwedAnswers, AnAnswerEndsTheEarliestFrameThatMayHaveItAndEveryEarlierOne) {
        2},
       {"another station's answer", {read_a}, "%02$RD11112222**\r", true, 0, 1},
       {"a refusal: the earliest", {read_a, status}, "%01!61**\r", true, 1, 1},
-      {"a spoilt answer: the earliest", {read_a, status}, "%01$RT**\r", false, 1, 1},
+      // Placed on the earliest, but it ends nothing: whoever it was meant
+      // for, a real answer may still come.
+      {"a spoilt answer", {read_a, status}, "%01$RT**\r", false, 1, 2},
+      {"a part: only a frame that asks for one", {read_a, "%01&"}, "%0112345678**&\r", true, 2,
+       0},
       {"frames to every station are not owed", {"%FF#WCSR0000122\r", read_a},
        "%01$RD11112222**\r", true, 1, 0},
   };
@@ -290,6 +297,70 @@ TEST(OwedAnswers, ALongListKeepsEveryFrameOwedAsOneThatMayHaveAnything) {
   // The earliest frames may now have any answer: one ends just one.
   owed.heard("%01$RT**\r", true);
   EXPECT_EQ(owed.owed("01").size(), frames - 1);
+}
+
+// A station that answered a later frame while the line then stayed quiet
+// has answered everything before it, or never will.
+TEST(OwedAnswers, WhatWasWrittenBeforeAFrameCanBeEndedAtOnce) {
+  struct Case {
+    const char* what;
+    int frames;            // reads written, numbered 1 on
+    std::uint64_t before;  // every frame before this one is ended
+    std::size_t still_owed;
+  };
+  const Case cases[] = {
+      {"the middle of a run", 5, 3, 3},
+      {"all but the last", 5, 5, 1},
+      {"nothing before the first", 5, 1, 5},
+      {"beyond the last", 5, 9, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OwedAnswers owed;
+    for (int i = 1; i <= c.frames; ++i) {
+      EXPECT_EQ(owed.written("%01#RDD0010000101"), static_cast<std::uint64_t>(i));
+    }
+    owed.answered_before("01", c.before);
+    EXPECT_EQ(owed.owed("01").size(), c.still_owed);
+    // What is left is still answered in order.
+    if (c.still_owed > 0) {
+      EXPECT_EQ(owed.answered("%01$RD11112222**\r", true),
+                static_cast<std::uint64_t>(c.frames) - c.still_owed + 1);
+    }
+  }
+  EXPECT_EQ(OwedAnswers{}.written("%FF#WCSR0000122\r"), 0u) << "nobody answers it";
+}
+
+// A frame sent without a reply has not had its reply waited for until a
+// read (or a listen) on its station follows; a spoilt reply tells that its
+// frame was answered only to a repeat request that asks for that answer.
+TEST(OwedAnswers, FramesNobodyWaitedForAndRepeatsOfASpoiltAnswer) {
+  OwedAnswers owed;
+  owed.written("%01#RDD0010000101");
+  EXPECT_TRUE(owed.owes_unwaited("01"));
+  owed.waited("01");
+  EXPECT_FALSE(owed.owes_unwaited("01"));
+  owed.written("%01#RT");
+  EXPECT_TRUE(owed.owes_unwaited("01"));
+  EXPECT_FALSE(owed.owes_unwaited("02"));
+
+  struct Case {
+    const char* what;
+    bool spoilt;          // the frame's own reply was spoilt
+    std::size_t still_owed;  // after the repeat's reply was taken
+  };
+  for (const Case& c : {Case{"the frame's reply never came", false, 1},
+                        Case{"the frame's reply came spoilt", true, 0}}) {
+    SCOPED_TRACE(c.what);
+    OwedAnswers repeat;
+    const std::uint64_t part = repeat.written("%0124&\r");
+    if (c.spoilt) repeat.heard("%0112345678ZZ&\r", false);
+    EXPECT_EQ(repeat.owed("01").size(), 1u) << "a spoilt reply ends nothing";
+    const std::uint64_t again = repeat.written("%01#RQ04\r");
+    repeat.heard("%0112345678**&\r", true);
+    repeat.taken("01", part, again);
+    EXPECT_EQ(repeat.owed("01").size(), c.still_owed);
+  }
 }
 
 }  // namespace

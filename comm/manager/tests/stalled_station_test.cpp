@@ -18,26 +18,45 @@ using namespace commmanager_test;
 
 constexpr int kRefusedWrite = 310;  // the PLC refuses a write there with its error 61
 
+// The noise of a line that spoils every answer: a station's number, "$RD"
+// and a check code that does not hold.
+constexpr const char* kNoise = "%01$RDZZ12\r";
+
 // A PLC on the fake line: data registers whose values tell every address
-// apart, a status, a link unit's address, writes (refused at DT310).
+// apart, a status, a link unit's address, writes (refused at DT310), the
+// last answer again on request ("#RQ").
 class LinePlc {
  public:
-  enum class State { answering, stalled, off };
+  // A noisy PLC holds its answers as a stalled one does, and each frame
+  // it hears brings noise meanwhile.
+  enum class State { answering, stalled, noisy, off };
   State state = State::answering;
+  // The link unit refuses its address reads with its error 61.
+  bool refuses_address_reads = false;
 
   std::string answer(const std::string& frame) {
     if (state == State::off) return {};
     held_.push_back(frame);
     if (state == State::stalled) return {};
+    if (state == State::noisy) return kNoise;
     std::string out;
-    for (const std::string& held : held_) out += reply(held);
+    for (const std::string& held : held_) {
+      if (held.find("#RQ") == std::string::npos) {
+        last_ = held.find("#LA") != std::string::npos && refuses_address_reads
+                    ? held.substr(0, 3) + "!61**\r"
+                    : reply(held);
+      }
+      out += last_;
+    }
     held_.clear();
     return out;
   }
 
-  // The reply to a frame as written (check code and CR included).
+  // The reply to a frame as written (check code and CR included). The
+  // request for the next part of an answer gets the last part of one.
   static std::string reply(const std::string& frame) {
     const std::string head = frame.substr(0, 3);
+    if (frame[3] != '#') return head + "2A2B2C2D**\r";
     const std::string command = frame.substr(4, frame.size() - 4 - 3);
     return head + content(command) + "**\r";
   }
@@ -62,6 +81,7 @@ class LinePlc {
   }
 
   std::vector<std::string> held_;
+  std::string last_;
 };
 
 std::string read_frame(const char* station, int first) {
@@ -179,7 +199,9 @@ TEST_F(StalledStationTest, AStationWhoseFramesWereLostAnswersRightAgainWithinThr
 // A refusal that can only answer the settle frame (everything owed before
 // it has been answered) ends the request with the PLC's code at once,
 // without the frame; the station then owes nothing. One that may still be
-// the owed frame's is passed over.
+// the owed frame's is passed over: once the line has stayed quiet after
+// it, the station has answered all it will, and a settle frame that no
+// answer owed can pass for settles its line before the frame goes.
 TEST_F(StalledStationTest, ASettleFrameTheStationRefusesEndsTheRequestWithItsCode) {
   const std::string read_a = read_frame("01", 100);
   const std::string read_b = read_frame("01", 110);
@@ -201,9 +223,9 @@ TEST_F(StalledStationTest, ASettleFrameTheStationRefusesEndsTheRequestWithItsCod
        "%01!41**\r" + std::string(kSettleAnswer), 0, false, {kSettleFrame, framed(read_b)},
        {framed(read_b)}},
       // The one refusal may be the owed frame's: the settle frame's answer
-      // is still to come.
-      {"a refusal that may be the owed frame's", "%01!61**\r", kErrNoReply, true, {kSettleFrame},
-       {"%01#RDD000000000055\r", framed(read_b)}},
+      // may still come, and is waited for.
+      {"a refusal that may be the owed frame's", "%01!61**\r", 0, true,
+       {kSettleFrame, "%01#RDD000000000055\r", framed(read_b)}, {framed(read_b)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -220,6 +242,168 @@ TEST_F(StalledStationTest, ASettleFrameTheStationRefusesEndsTheRequestWithItsCod
     line_->sent.clear();
     EXPECT_EQ(send(read_b), 0);
     EXPECT_EQ(line_->sent, c.next);
+  }
+}
+
+
+RequestRecord request_of(const std::string& frame, std::uint16_t flags) {
+  RequestRecord request = text_request(1, frame, frame.substr(1, 2) == "AA" ? 170 : 1);
+  request.flags = flags;
+  return request;
+}
+
+// Every path that writes a frame and reads its answer takes only that
+// frame's answer after a stall, never one the station still owed for an
+// earlier frame: text frames (for one try, on the port opened again),
+// raw texts and messages, and the repeat request, which takes the answer
+// it repeats or fails when the station's last frame was not the caller's.
+TEST_F(StalledStationTest, EveryPathTakesOnlyItsOwnFramesAnswerAfterAStall) {
+  const std::string dt200 = read_frame("01", 200);
+  const std::string answer = LinePlc::reply(framed(dt200));
+  const std::string part = LinePlc::reply(framed("%01&"));
+  struct Path {
+    const char* what;
+    std::uint32_t kind;
+    std::uint16_t flags;
+    std::string frame;
+    int expected;
+    std::string stored;  // what the reply area holds
+    // Sent while the station is stalled, after the reads (each fails).
+    std::string then = {};
+  };
+  const Path paths[] = {
+      {"a text frame", REQ_TEXT, 0, dt200, 0, answer.substr(3)},
+      {"a text frame for one try", REQ_TEXT, kRequestOneTry, dt200, 0, answer.substr(3)},
+      {"a text frame on the port opened again", REQ_TEXT, kRequestNoRouting, dt200, 0,
+       answer.substr(3)},
+      {"a raw text", REQ_RAW, 0, dt200, 0, answer},
+      {"a raw text for one try", REQ_RAW, kRequestOneTry, dt200, 0, answer},
+      {"a raw text on the port opened again", REQ_RAW, kRequestNoRouting, dt200, 0, answer},
+      {"a message", REQ_RAW_P3, 0, dt200, 0, answer.substr(3)},
+      // The next part of an answer failed, as in a program upload: the
+      // repeat asks for that part.
+      {"a repeat request", REQ_TEXT, kRequestOneTry, "%01#RQ", 0, part.substr(3), "%01&"},
+  };
+  for (const int stalled : {1, 25}) {
+    for (const Path& p : paths) {
+      SCOPED_TRACE(testing::Message() << p.what << " after " << stalled << " stalled reads");
+      start(0);
+      plc_.state = LinePlc::State::stalled;
+      for (const std::string& frame : reads("01", stalled)) {
+        ASSERT_EQ(send(frame), kErrNoReply) << frame;
+      }
+      if (!p.then.empty()) ASSERT_EQ(request(REQ_TEXT, request_of(p.then, p.flags)), kErrNoReply);
+      plc_.state = LinePlc::State::answering;
+      QorInterSetData(1, 1, "");
+      EXPECT_EQ(request(p.kind, request_of(p.frame, p.flags)), p.expected);
+      EXPECT_EQ(reply_text(1), p.stored);
+    }
+  }
+}
+
+// A repeat request asks for the answer to the last frame the station
+// heard: when that was a settle frame of the manager's (the caller's frame
+// never went), there is nothing of the caller's to repeat.
+TEST_F(StalledStationTest, ARepeatAfterAFrameThatNeverWentFails) {
+  start(0);
+  plc_.state = LinePlc::State::stalled;
+  for (const std::string& frame : reads("01", 2)) ASSERT_EQ(send(frame), kErrNoReply);
+  ASSERT_EQ(line_->sent.back(), kSettleFrame) << "the second read's frame never went";
+  plc_.state = LinePlc::State::answering;
+  line_->sent.clear();
+  QorInterSetData(1, 1, "");
+  EXPECT_EQ(request(REQ_TEXT, request_of("%01#RQ", kRequestOneTry)), kErrNoReply);
+  EXPECT_EQ(reply_text(1), "");
+  EXPECT_TRUE(line_->sent.empty());
+}
+
+// Frames sent without a reply are answered all the same: their answers,
+// heard whenever the line brings them (dropped before a write included),
+// are owed no more, and a healthy line sends no settle frame.
+TEST_F(StalledStationTest, FramesSentWithoutAReplyOweNothingOnceAnswered) {
+  start(0);
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(request(REQ_TEXT, request_of(read_frame("01", 100 + 10 * (round % 2)),
+                                           kRequestNoReply)),
+              0);
+    const std::string read = read_frame("01", 120);
+    EXPECT_EQ(send(read), 0);
+    EXPECT_EQ(reply_text(1), LinePlc::reply(framed(read)).substr(3));
+  }
+  EXPECT_EQ(line_->sent.size(), 20u);
+  for (const std::string& frame : line_->sent) EXPECT_NE(frame, kSettleFrame);
+}
+
+// However many frames went out without a reply, to a station that answers
+// them or to one that hears nothing, the station is right again within
+// three requests once it answers: what is owed never turns into refusals
+// of a live station.
+TEST_F(StalledStationTest, ManyFramesWithoutAReplyNeverMakeALiveStationFail) {
+  struct Case {
+    int frames;
+    LinePlc::State state;
+  };
+  for (const Case& c : {Case{1100, LinePlc::State::answering}, Case{4000, LinePlc::State::answering},
+                        Case{1100, LinePlc::State::off}, Case{4000, LinePlc::State::off}}) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames, station "
+                                    << (c.state == LinePlc::State::off ? "off" : "answering"));
+    start(0);
+    plc_.state = c.state;
+    for (int i = 0; i < c.frames; ++i) {
+      // Two reads of other lengths, in turn.
+      const std::string frame = i % 2 == 0 ? "%01#RDD0010000101" : "%01#RDD0010000100";
+      ASSERT_EQ(request(REQ_TEXT, request_of(frame, kRequestNoReply)), 0);
+    }
+    plc_.state = LinePlc::State::answering;
+    int failed = 0;
+    const std::vector<std::string> then = reads("01", 40, 120);
+    for (std::size_t i = 0; i < then.size(); ++i) {
+      SCOPED_TRACE(then[i]);
+      QorInterSetData(1, 1, "");
+      const int result = send(then[i]);
+      if (result != 0) {
+        ++failed;
+        EXPECT_LT(i, 3u) << "a request failed after the station was right again";
+        continue;
+      }
+      EXPECT_EQ(reply_text(1), LinePlc::reply(framed(then[i])).substr(3));
+    }
+    EXPECT_LE(failed, 3);
+  }
+}
+
+// A link unit whose address reads were held is let take its next command
+// without a settle frame: a refusal it owed one of them is passed over, and
+// a write that landed is not reported refused.
+TEST_F(StalledStationTest, ALinkUnitsOwedRefusalIsNotTakenForItsNextCommand) {
+  start(0);
+  plc_.refuses_address_reads = true;
+  plc_.state = LinePlc::State::stalled;
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(send("%AA#LA"), kErrNoReply);
+  plc_.state = LinePlc::State::answering;
+  for (const int at : {300, 320, 330}) {
+    SCOPED_TRACE(at);
+    char frame[32];
+    std::snprintf(frame, sizeof frame, "%%AA#WDD%05d%05d1234", at, at);
+    EXPECT_EQ(send(frame), 0);
+    EXPECT_EQ(reply_text(1), "$WD**\r");
+  }
+}
+
+// Noise with the station's number, or an answer spoilt on the line, ends
+// no frame: the answers of the frames it stood for come late, and a read
+// of another address still gets its own values.
+TEST_F(StalledStationTest, NoiseEndsNoFrameWhoseAnswerMayStillCome) {
+  start(0);
+  plc_.state = LinePlc::State::noisy;
+  EXPECT_EQ(send(read_frame("01", 100)), kErrCheckCode) << "three tries, each answered by noise";
+  plc_.state = LinePlc::State::answering;
+  for (const std::string& frame : reads("01", 4, 120)) {
+    SCOPED_TRACE(frame);
+    QorInterSetData(1, 1, "");
+    EXPECT_EQ(send(frame), 0);
+    EXPECT_EQ(reply_text(1), LinePlc::reply(framed(frame)).substr(3));
   }
 }
 

@@ -348,15 +348,20 @@ TEST_F(PortTest, ReopenRequestsOpenThePortAgainWithTheFirstClientsSettings) {
   EXPECT_EQ(reply_text(2), "$RC1**\r");
   EXPECT_EQ(line_->receive_timeouts.back(), 1000u);
 
+  // Station 01 never answered that frame (station 02's reply was taken):
+  // its line is settled first, on the port opened again too.
   reopen.flags = kRequestNonBlockingRead;
+  line_->replies.push_back(kSettleAnswer);
   EXPECT_EQ(request(REQ_TEXT, reopen), kErrNoReply);
   EXPECT_EQ(line_->receive_timeouts.back(), 100u);
-  EXPECT_EQ(line_->sent.size(), 2u) << "no re-sends";
+  EXPECT_EQ(line_->sent, (std::vector<std::string>{"%01#RCSR000017\r", kSettleFrame,
+                                                   "%01#RCSR000017\r"}))
+      << "no re-sends";
 
   reopen.flags = kRequestNoRouting | kRequestFlag4;
   EXPECT_EQ(request(REQ_TEXT, reopen), 0);
   EXPECT_EQ(line_->opens, 4);
-  EXPECT_EQ(line_->sent.size(), 2u) << "only the re-open was asked for";
+  EXPECT_EQ(line_->sent.size(), 3u) << "only the re-open was asked for";
 
   // A port that does not open again fails its frames until it opens.
   line_->open_result = kErrPortKind;

@@ -53,7 +53,7 @@ Transfer FakeUsbDriver::write(int /*pipe*/, std::span<const std::byte> bytes,
 
 Transfer FakeUsbDriver::read(int /*pipe*/, std::span<std::byte> buffer, std::uint32_t wait_ms) {
   if (state_->pending.empty()) {
-    if (state_->unplug_while_reading) state_->status = kGone;
+    if (state_->unplug_while_reading && wait_ms > 0) state_->status = kGone;
     wait(wait_ms);
     return {Transfer::State::pending, 0};
   }

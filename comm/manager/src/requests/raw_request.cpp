@@ -238,19 +238,32 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
     // Written as it stands, a text's answer is taken as it comes.
     const bool as_is = (request.flags & kRequestRawStationMinus1) != 0;
     const bool read_only = (request.flags & kRequestReceiveOnly) != 0;
+    const bool no_reply = (request.flags & kRequestNoReply) != 0;
     const std::string_view text = frame_text(request);
     const bool writes = !read_only && !text.empty();
-    if (writes) {
-      const int written = exchange.write(text, as_is ? WriteMode::as_is : WriteMode::frame);
-      if (written != kOk) return written;
-    }
-    if ((request.flags & kRequestNoReply) != 0) return kOk;
     options.mode = read_only ? ReadMode::plain : ReadMode::text;
     options.check_code = !as_is;
     // With nothing written there is no frame to match or to write again.
     options.compare = !as_is && !one_try && writes;
     options.non_blocking = (request.flags & (kRequestNonBlockingRead | kRequestReceiveOnly)) != 0;
     if (kind == REQ_RAW_P3) skip = kReplyHead;
+    // A text that is a PLC's command frame is answered in turn with what
+    // its station still owes, as any other frame.
+    if (writes && !no_reply) {
+      ReadOptions settle = options;
+      settle.timeout_ms = reopen ? kReopenedReplyWaitMs : seconds_to_ms(port_.timeout);
+      WatchCall(settle);
+      const std::uint32_t wait = reopen ? kReopenedReplyWaitMs : SerialReplyWaitMs();
+      if (const int settled = SettleStation(exchange, text, wait, settle); settled != kOk) {
+        if (exchange.call_lost()) LoseCall();
+        return settled;
+      }
+    }
+    if (writes) {
+      const int written = exchange.write(text, as_is ? WriteMode::as_is : WriteMode::frame);
+      if (written != kOk) return written;
+    }
+    if (no_reply) return kOk;
   }
   WatchCall(options);
   std::string reply;

@@ -20,7 +20,8 @@ struct FakeUsbState {
   bool write_pipe_fails = false;
   bool read_pipe_fails = false;
   bool write_hangs = false;       // writes stay pending
-  // The device goes (status 1) at the first read that finds nothing.
+  // The device goes (status 1) at the first read that waits and finds
+  // nothing.
   bool unplug_while_reading = false;
   std::deque<std::string> replies;  // one per write, in order
   std::string pending;              // bytes waiting to be read
