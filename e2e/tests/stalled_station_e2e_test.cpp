@@ -6,7 +6,10 @@
 // answers all of them, in order, while the next requests are on the line.
 // Those get their own values and results, or the line's error, never an
 // answer owed for an earlier frame: no other address's values, no success
-// for a write the PLC refused.
+// for a write the PLC refused, no refusal for a write that landed. Where
+// it matters that the held answers come while a request waits for its own,
+// the simulator goes on once the manager has logged the request's first
+// frame as sent.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -15,16 +18,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_fixture.h"
 #include "plccmd/word_commands.h"
 #include "plclink/check_code.h"
 #include "plclink/codes.h"
+#include "plclink/log_rings.h"
 #include "plclink/numbered.h"
+#include "plclink/raw.h"
 #include "simulator_on_com.h"
 #include "testsupport/environment.h"
+#include "testsupport/wait.h"
 #include "whole_stop.h"
 
 namespace {
@@ -75,15 +83,30 @@ std::string word_digits(const std::vector<std::int16_t>& words) {
 
 class StalledSimulatorWorld {
  protected:
-  void start_world() {
+  void start_world(std::vector<std::string> more_args = {}, const char* settings = kSettings) {
+    std::vector<std::string> args = {"--fault", "error=61 command=WDD00310 times=all"};
+    args.insert(args.end(), more_args.begin(), more_args.end());
     const std::string failed =
-        task_.start(testsupport::make_temp_dir("install"), kSettings, e2e_test::kPlcTable,
-                    {"--fault", "error=61 command=WDD00310 times=all"});
+        task_.start(testsupport::make_temp_dir("install"), settings, e2e_test::kPlcTable, args);
     ASSERT_TRUE(failed.empty()) << failed;
+    // The task's log ring tells when the manager has sent a frame.
+    QorLogSetFlag(record_.task_number);
   }
   void stop_world() { EXPECT_EQ(task_.close(), 0); }
   void stop_simulator() { ASSERT_TRUE(e2e::stop_whole(task_.simulator_pid())); }
   void continue_simulator() { ASSERT_EQ(::kill(task_.simulator_pid(), SIGCONT), 0); }
+  // Runs `call` while the simulator is stopped and lets it go on once the
+  // manager has sent the call's first frame: what the simulator held is
+  // answered while the call waits for its own answer.
+  void continue_during(const std::function<void()>& call) {
+    const int logged = QorLogGetCounter(record_.task_number);
+    std::thread caller(call);
+    const bool sent =
+        testsupport::eventually([&] { return QorLogGetCounter(record_.task_number) > logged; });
+    continue_simulator();
+    caller.join();
+    ASSERT_TRUE(sent) << "the call sent no frame";
+  }
 
   e2e::StoppableSimulatorTask task_;
   OpenRecord& record_ = task_.record;
@@ -230,6 +253,143 @@ TEST_F(StalledSimulatorWrites, AfterTheStallARefusedWriteGetsTheRefusalAndTheOth
         << "the write to DT" << w->at << " returned 0";
   }
   EXPECT_EQ(held[kRefusedAt - 300], 0) << "DT310 holds nothing";
+}
+
+// A raw text and a message read DT200 and DT201 of station 1; the values
+// are the words of the answer ("$RD" and eight digits), none when the
+// result is not 0 or the answer is of another shape.
+struct RawReader {
+  const char* name;
+  int reads_while_stopped;
+  std::vector<std::int16_t> (*read)(OpenRecord& record, int& result);
+};
+
+void PrintTo(const RawReader& c, std::ostream* out) { *out << c.name; }
+
+std::vector<std::int16_t> words_of(const std::string& answer) {
+  if (answer.size() != 3 + 8 + 3 || answer.compare(0, 3, "$RD") != 0) return {};
+  std::vector<std::int16_t> words;
+  for (std::size_t at = 3; at < 11; at += 4) {
+    const unsigned low = std::stoul(answer.substr(at, 2), nullptr, 16);
+    const unsigned high = std::stoul(answer.substr(at + 2, 2), nullptr, 16);
+    words.push_back(static_cast<std::int16_t>(low | (high << 8)));
+  }
+  return words;
+}
+
+std::vector<std::int16_t> raw_text_read(OpenRecord& record, int& result) {
+  std::array<char, kRawAnswerBytes> out{};
+  result = DevSendData(&record, kStation, "%01#RDD0020000201", out.data());
+  // The whole answer: start character and station first.
+  const std::string answer(out.data(), ::strnlen(out.data(), out.size()));
+  return result == kOk && answer.compare(0, 3, "%01") == 0 ? words_of(answer.substr(3))
+                                                            : std::vector<std::int16_t>{};
+}
+
+std::vector<std::int16_t> message_read(OpenRecord& record, int& result) {
+  std::array<char, kP3AnswerBytes + 1> out{};
+  result = P3SendMessage(&record, kStation, "%01#RDD0020000201", out.data(), nullptr);
+  const std::string answer(out.data(), ::strnlen(out.data(), kP3AnswerBytes));
+  return result == kOk ? words_of(answer) : std::vector<std::int16_t>{};
+}
+
+class StalledSimulatorRawReads : public StalledSimulatorWorld,
+                                 public ::testing::TestWithParam<RawReader> {
+ protected:
+  void SetUp() override { start_world(); }
+  void TearDown() override { stop_world(); }
+};
+
+// Word reads of DT100 go unanswered while the simulator is stopped; it goes
+// on while the raw read of DT200 waits, and answers DT100 first.
+TEST_P(StalledSimulatorRawReads, TakeOnlyTheirOwnAnswer) {
+  const RawReader& c = GetParam();
+  std::vector<std::int16_t> words = held_words(100, 32);
+  ASSERT_EQ(QorWrdWrite(&record_, kStation, kDeviceDT, 100, kNoBank, 32, words.data()), kOk);
+  words = held_words(200, 2);
+  ASSERT_EQ(QorWrdWrite(&record_, kStation, kDeviceDT, 200, kNoBank, 2, words.data()), kOk);
+
+  stop_simulator();
+  for (int i = 0; i < c.reads_while_stopped; ++i) {
+    int result = 0;
+    word_read(record_, 100, result);
+    ASSERT_EQ(result, kErrNoReply) << "read " << i << " while the simulator is stopped";
+  }
+  int result = 0;
+  std::vector<std::int16_t> values;
+  continue_during([&] { values = c.read(record_, result); });
+  ASSERT_TRUE(result == kOk || result == kErrNoReply) << "the read during the stall's end gave "
+                                                      << result;
+  if (result == kOk) {
+    EXPECT_EQ(word_digits(values), word_digits(held_words(200, 2)))
+        << "the read of DT200 returned 0 with values it does not hold";
+  }
+  // Once the station has answered, every read gets its own values.
+  for (int i = 0; i < 3; ++i) {
+    values = c.read(record_, result);
+    EXPECT_EQ(result, kOk);
+    EXPECT_EQ(word_digits(values), word_digits(held_words(200, 2)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, StalledSimulatorRawReads,
+                         ::testing::Values(RawReader{"RawText_1Read", 1, raw_text_read},
+                                           RawReader{"RawText_25Reads", 25, raw_text_read},
+                                           RawReader{"Message_1Read", 1, message_read},
+                                           RawReader{"Message_25Reads", 25, message_read}),
+                         [](const ::testing::TestParamInfo<RawReader>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The same settings on a line that keeps its pace (9600 baud).
+const char* const kPacedSettings =
+    "[SOFTNAME]\r\nE2E=101\r\n"
+    "[COM1]\r\nRATE=3\r\nTIMEOUT=1\r\n"
+    "[INTERVAL]\r\nRETRY=0\r\nRETRYTIME=1\r\n";
+
+class StalledLinkUnit : public StalledSimulatorWorld, public ::testing::Test {
+ protected:
+  // The link unit refuses the four address reads it gets first.
+  void SetUp() override {
+    start_world({"--line-time", "--fault", "error=61 command=LA times=4"}, kPacedSettings);
+  }
+  void TearDown() override { stop_world(); }
+};
+
+// Four address reads of the link unit ("AA") are held while the simulator
+// is stopped; it goes on while a write through the unit waits, and its
+// refusals of the address reads come first, at the line's pace. Each write
+// that landed returns 0.
+TEST_F(StalledLinkUnit, AWriteThatLandedIsNotReportedRefused) {
+  std::array<char, 2050> reply{};
+  stop_simulator();
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(QorSendRec02(&record_, 170, 0, with_check_code("%AA#LA").c_str(), reply.data()),
+              kErrNoReply)
+        << "address read " << i << " while the simulator is stopped";
+  }
+  struct Write {
+    int at;
+    std::int16_t value;
+  };
+  const Write writes[] = {{300, 0x3300}, {320, 0x3320}, {330, 0x3330}};
+  const auto write = [&](const Write& w) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%%AA#WDD%05d%05d%s", w.at, w.at,
+                  word_digits({w.value}).c_str());
+    return QorSendRec02(&record_, 170, 0, with_check_code(text).c_str(), reply.data());
+  };
+  int first = 0;
+  continue_during([&] { first = write(writes[0]); });
+  EXPECT_EQ(first, kOk) << "the write to DT300 landed";
+  for (std::size_t i = 1; i < std::size(writes); ++i) {
+    EXPECT_EQ(write(writes[i]), kOk) << "the write to DT" << writes[i].at;
+  }
+  std::array<std::int16_t, 31> held{};
+  ASSERT_EQ(QorWrdRead(&record_, kStation, kDeviceDT, 300, kNoBank, 31, held.data()), kOk);
+  for (const Write& w : writes) {
+    EXPECT_EQ(held[static_cast<std::size_t>(w.at - 300)], w.value) << "DT" << w.at;
+  }
 }
 
 }  // namespace
