@@ -41,9 +41,9 @@ LineExchange::~LineExchange() { hear_unread(false); }
 int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes) {
   std::string framed = framed_text(text, mode);
   // A late reply to an earlier frame must not pass for this frame's, so
-  // what came since the last read is dropped; heard first, since an
-  // answer that came is owed no more.
-  hear_waiting();
+  // what came since the last read is dropped; heard first while anything
+  // is owed, since an answer that came is owed no more.
+  if (owed_ != nullptr && owed_->owes_any()) hear_waiting();
   unread_.clear();
   unread_unwatched_ = false;
   line_.flush();

@@ -285,6 +285,11 @@ bool OwedAnswers::owes(std::string_view station) const {
   return it != stations_.end() && !it->second.runs.empty();
 }
 
+bool OwedAnswers::owes_any() const {
+  return std::any_of(stations_.begin(), stations_.end(),
+                     [](const auto& station) { return !station.second.runs.empty(); });
+}
+
 bool OwedAnswers::must_settle(std::string_view station) const {
   const auto it = stations_.find(station);
   if (it == stations_.end()) return false;

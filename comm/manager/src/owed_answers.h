@@ -148,6 +148,8 @@ class OwedAnswers {
   std::uint64_t last_written(std::string_view station) const;
 
   bool owes(std::string_view station) const;
+  // Whether any station owes an answer.
+  bool owes_any() const;
   // Whether a station must be settled before a command frame: it owes an
   // answer that could pass for a later frame's. A link unit's own address
   // reads are let come: the same read every time, whose answer is passed

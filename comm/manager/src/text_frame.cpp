@@ -117,8 +117,6 @@ int CCommPort::SettleStation(LineExchange& exchange, std::string_view frame,
                              std::uint32_t wait_ms, const ReadOptions& base) {
   const std::string station(answering_station(frame));
   if (station.empty()) return kOk;
-  // An answer that has come by now may end what the station owes.
-  exchange.hear_waiting();
   // The request for the next part of an answer, a frame that continues a
   // command, and the request to repeat the last answer belong to the
   // exchange under way at the PLC, which a frame of another command would
@@ -130,7 +128,9 @@ int CCommPort::SettleStation(LineExchange& exchange, std::string_view frame,
                       settled->second == owed_.last_written(station);
     return ours ? kErrNoReply : kOk;
   }
-  if (!is_command_frame(frame)) return kOk;
+  if (!is_command_frame(frame) || !owed_.must_settle(station)) return kOk;
+  // An answer that has come by now may end what the station owes.
+  exchange.hear_waiting();
   if (!owed_.must_settle(station)) return kOk;
 
   // Every reply of the station ends a read here, to be judged below.
