@@ -93,6 +93,13 @@ class StalledSimulatorWorld {
     QorLogSetFlag(record_.task_number);
   }
   void stop_world() { EXPECT_EQ(task_.close(), 0); }
+  // Station 1's DT`first` on: every address a value of its own.
+  void hold_words(int first, int count) {
+    std::vector<std::int16_t> words = held_words(first, count);
+    ASSERT_EQ(QorWrdWrite(&record_, kStation, kDeviceDT, static_cast<std::int16_t>(first),
+                          kNoBank, static_cast<std::int16_t>(count), words.data()),
+              kOk);
+  }
   void stop_simulator() { ASSERT_TRUE(e2e::stop_whole(task_.simulator_pid())); }
   void continue_simulator() { ASSERT_EQ(::kill(task_.simulator_pid(), SIGCONT), 0); }
   // Runs `call` while the simulator is stopped and lets it go on once the
@@ -128,15 +135,9 @@ std::vector<std::int16_t> word_read(OpenRecord& record, int first, int& result) 
   return words;
 }
 
-std::vector<std::int16_t> link_unit_read(OpenRecord& record, int first, int& result) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%%AA#RDD%05d%05d", first, first + 1);
-  std::array<char, 2050> reply{};
-  result = QorSendRec02(&record, 170, 0, with_check_code(text).c_str(), reply.data());
-  if (result != kOk) return {};
-  // "$RD", eight digits, the check code and CR: anything else is another
-  // frame's answer and gives no values.
-  const std::string answer(reply.data(), ::strnlen(reply.data(), reply.size()));
+// The two words of an answer ("$RD", eight digits, the check code and CR);
+// none for anything else, which is another frame's answer.
+std::vector<std::int16_t> words_of(const std::string& answer) {
   if (answer.size() != 3 + 8 + 3 || answer.compare(0, 3, "$RD") != 0) return {};
   std::vector<std::int16_t> words;
   for (std::size_t at = 3; at < 11; at += 4) {
@@ -147,6 +148,23 @@ std::vector<std::int16_t> link_unit_read(OpenRecord& record, int first, int& res
   return words;
 }
 
+std::vector<std::int16_t> link_unit_read(OpenRecord& record, int first, int& result) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%%AA#RDD%05d%05d", first, first + 1);
+  std::array<char, 2050> reply{};
+  result = QorSendRec02(&record, 170, 0, with_check_code(text).c_str(), reply.data());
+  if (result != kOk) return {};
+  return words_of(std::string(reply.data(), ::strnlen(reply.data(), reply.size())));
+}
+
+// A world of its own for each case of a table.
+template <typename Case>
+class StalledSimulatorCases : public StalledSimulatorWorld, public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override { start_world(); }
+  void TearDown() override { stop_world(); }
+};
+
 struct StallCase {
   const char* name;
   Reader reader;
@@ -155,18 +173,11 @@ struct StallCase {
 
 void PrintTo(const StallCase& c, std::ostream* out) { *out << c.name; }
 
-class StalledSimulatorTest : public StalledSimulatorWorld,
-                             public ::testing::TestWithParam<StallCase> {
- protected:
-  void SetUp() override { start_world(); }
-  void TearDown() override { stop_world(); }
-};
+class StalledSimulatorTest : public StalledSimulatorCases<StallCase> {};
 
 TEST_P(StalledSimulatorTest, ReadsAfterTheStallGetTheirOwnValues) {
   const StallCase& c = GetParam();
-  // DT100..DT131: every address holds a value of its own.
-  std::vector<std::int16_t> words = held_words(100, 32);
-  ASSERT_EQ(QorWrdWrite(&record_, kStation, kDeviceDT, 100, kNoBank, 32, words.data()), kOk);
+  hold_words(100, 32);
 
   // Reads of two words alternating between two addresses: DT100 and DT110
   // while the simulator is stopped, DT120 and DT130 after, so that any
@@ -266,17 +277,6 @@ struct RawReader {
 
 void PrintTo(const RawReader& c, std::ostream* out) { *out << c.name; }
 
-std::vector<std::int16_t> words_of(const std::string& answer) {
-  if (answer.size() != 3 + 8 + 3 || answer.compare(0, 3, "$RD") != 0) return {};
-  std::vector<std::int16_t> words;
-  for (std::size_t at = 3; at < 11; at += 4) {
-    const unsigned low = std::stoul(answer.substr(at, 2), nullptr, 16);
-    const unsigned high = std::stoul(answer.substr(at + 2, 2), nullptr, 16);
-    words.push_back(static_cast<std::int16_t>(low | (high << 8)));
-  }
-  return words;
-}
-
 std::vector<std::int16_t> raw_text_read(OpenRecord& record, int& result) {
   std::array<char, kRawAnswerBytes> out{};
   result = DevSendData(&record, kStation, "%01#RDD0020000201", out.data());
@@ -293,21 +293,14 @@ std::vector<std::int16_t> message_read(OpenRecord& record, int& result) {
   return result == kOk ? words_of(answer) : std::vector<std::int16_t>{};
 }
 
-class StalledSimulatorRawReads : public StalledSimulatorWorld,
-                                 public ::testing::TestWithParam<RawReader> {
- protected:
-  void SetUp() override { start_world(); }
-  void TearDown() override { stop_world(); }
-};
+class StalledSimulatorRawReads : public StalledSimulatorCases<RawReader> {};
 
 // Word reads of DT100 go unanswered while the simulator is stopped; it goes
 // on while the raw read of DT200 waits, and answers DT100 first.
 TEST_P(StalledSimulatorRawReads, TakeOnlyTheirOwnAnswer) {
   const RawReader& c = GetParam();
-  std::vector<std::int16_t> words = held_words(100, 32);
-  ASSERT_EQ(QorWrdWrite(&record_, kStation, kDeviceDT, 100, kNoBank, 32, words.data()), kOk);
-  words = held_words(200, 2);
-  ASSERT_EQ(QorWrdWrite(&record_, kStation, kDeviceDT, 200, kNoBank, 2, words.data()), kOk);
+  hold_words(100, 32);
+  hold_words(200, 2);
 
   stop_simulator();
   for (int i = 0; i < c.reads_while_stopped; ++i) {
