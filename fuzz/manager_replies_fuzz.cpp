@@ -86,6 +86,12 @@ void exchange(fuzz::Input& in) {
       if (!intact && owed.owed(station).size() != owed_before) std::abort();
       if (!station.empty()) {
         const std::uint64_t last = owed.last_written(station);
+        // As a read that took its reply: the frames up to the one the
+        // reply was placed on, or all of them.
+        owed.taken(station, answered, last);
+        if (answered != 0 && owed.owed(station).size() > last - answered) std::abort();
+        owed.waited(station);
+        if (owed.owes_unwaited(station)) std::abort();
         owed.answered_before(station, last);
         if (owed.owed(station).size() > 1) std::abort();
       }

@@ -266,7 +266,7 @@ void OwedAnswers::taken(std::string_view station, std::uint64_t first, std::uint
   if (it == stations_.end()) return;
   // The first frame had a spoilt reply: that was its answer, and the one
   // taken is that of the copy written again, or of the repeat request.
-  const bool first_spoilt = last > first && it->second.spoilt_for == first;
+  const bool first_spoilt = first != 0 && last > first && it->second.spoilt_for == first;
   answered_before(station, (first_spoilt ? last : first) + 1);
 }
 
