@@ -251,7 +251,6 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
     // its station still owes, as any other frame.
     if (writes && !no_reply) {
       ReadOptions settle = options;
-      settle.timeout_ms = reopen ? kReopenedReplyWaitMs : seconds_to_ms(port_.timeout);
       WatchCall(settle);
       const std::uint32_t wait = reopen ? kReopenedReplyWaitMs : SerialReplyWaitMs();
       if (const int settled = SettleStation(exchange, text, wait, settle); settled != kOk) {
