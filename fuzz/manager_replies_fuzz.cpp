@@ -1,11 +1,13 @@
 // What the manager reads from a line: the byte stream is cut into replies
 // (text frames, plain and ESC-protected texts, modem answers, binary
 // blocks), each reply judged against the frame written as the text
-// exchange does and heard as the answer to a frame its station owed (after
-// the frame that would settle the station went out; then what was written
-// before the last frame is ended, as a quiet line ends it), Ethernet replies taken
-// out of their headers, and modem and PHS answers read (past the modem's
-// echo of a command).
+// exchange does (never taken when it is a reply of the frame's station
+// that no owed frame may have) and heard as the answer to a frame its
+// station owed, after the frame that would settle the station went out
+// (whose own answer, when no owed frame could pass for it, ends
+// everything), Ethernet replies taken out of their headers, and modem and
+// PHS answers read (past the modem's echo of a command).
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 
@@ -41,7 +43,8 @@ void exchange(fuzz::Input& in) {
   const std::string written = framed_text(in.text(), WriteMode::frame);
   std::string_view stream = in.rest();
   OwedAnswers owed;
-  owed.written(written);
+  const std::uint64_t own_from = owed.written(written);
+  const std::string own_station(answering_station(written));
   (void)answer_shape(written);
 
   ReplyCollector collector(options.mode, options.capacity, options.answer_mode);
@@ -61,7 +64,6 @@ void exchange(fuzz::Input& in) {
     if (state == ReplyCollector::State::collecting) continue;
     if (collector.reply().size() > options.capacity + 4) std::abort();
     if (state == ReplyCollector::State::done) {
-      (void)judge_reply(collector.reply(), collector.has_nul(), written, options);
       (void)reply_echoes_command(collector.reply(), written);
       (void)plc_error_code(collector.reply());
       (void)addressed_to_all(collector.reply());
@@ -69,31 +71,52 @@ void exchange(fuzz::Input& in) {
       const bool intact = test_check_code(collector.reply(), collector.has_nul()) == 0;
       const std::uint64_t answered = owed.answered(collector.reply(), intact);
       if (answered > owed.last_written(station)) std::abort();
+      // A reply of the frame's own station that none of the frames it still
+      // owes may have (the frame's own included) is never taken.
+      const bool earlier = placed_before_own(station, answered, own_station, own_from);
+      const ReplyVerdict verdict =
+          judge_reply(collector.reply(), collector.has_nul(), written, options, earlier);
+      if (!own_station.empty() && station == own_station && answered < own_from &&
+          verdict.result == 0 && !verdict.passed_over) {
+        std::abort();
+      }
       if (const auto plan = owed.settle_plan(station)) {
         if (plan->ends_at > owed.last_written(station)) std::abort();
         owed.written(plan->frame.text);
+        if (plan->ends_at == 0) {
+          // No owed frame could pass for the settle frame's answer: it is
+          // placed on the settle frame and ends everything.
+          OwedAnswers settled = owed;
+          const std::string answer =
+              "%" + station + "$" + plan->frame.shape.echo +
+              std::string(static_cast<std::size_t>(std::max(plan->frame.shape.data_chars, 2)),
+                          '0') +
+              "**\r";
+          if (settled.answered(answer, true) != settled.last_written(station)) std::abort();
+          settled.heard(answer, true);
+          if (settled.owes(station)) std::abort();
+        }
       }
       (void)answer_shape(collector.reply());
       (void)owed.must_settle(station);
-      const std::size_t owed_before = owed.owed(station).size();
+      const std::size_t owed_before = owed.owed_count(station);
       owed.heard(collector.reply(), intact);
       // The station's frames after the one answered are what it still
       // owes; a reply that is not intact ends nothing.
       if (intact && answered != 0 &&
-          owed.owed(station).size() > owed.last_written(station) - answered) {
+          owed.owed_count(station) > owed.last_written(station) - answered) {
         std::abort();
       }
-      if (!intact && owed.owed(station).size() != owed_before) std::abort();
+      if (!intact && owed.owed_count(station) != owed_before) std::abort();
+      if (owed.owed(station).size() != owed.owed_count(station)) std::abort();
       if (!station.empty()) {
         const std::uint64_t last = owed.last_written(station);
         // As a read that took its reply: the frames up to the one the
         // reply was placed on, or all of them.
         owed.taken(station, answered, last);
-        if (answered != 0 && owed.owed(station).size() > last - answered) std::abort();
+        if (answered != 0 && owed.owed_count(station) > last - answered) std::abort();
         owed.waited(station);
         if (owed.owes_unwaited(station)) std::abort();
-        owed.answered_before(station, last);
-        if (owed.owed(station).size() > 1) std::abort();
       }
     }
     unread = piece.substr(used);

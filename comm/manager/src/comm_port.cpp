@@ -395,16 +395,11 @@ void CCommPort::TakeOpenData() {
 }
 
 int CCommPort::ReopenPort() {
-  const plclink::OpenRecord before = port_;
+  // What the stations still owe stays owed at other settings too: another
+  // parity or stop bit, or a line that ignores the rate (a pseudo-terminal,
+  // a USB serial adapter), still reads the answers the PLC sends at its
+  // own settings.
   TakeOpenData();
-  // At another rate or byte format, what the stations still owe from
-  // before can no longer be read as their answers: nothing is owed.
-  if (port_.port_number != before.port_number || port_.line_word1 != before.line_word1 ||
-      port_.line_word2 != before.line_word2 || port_.line_word3 != before.line_word3 ||
-      port_.line_word4 != before.line_word4) {
-    owed_ = OwedAnswers{};
-    last_settle_frame_.clear();
-  }
   ClosePort();
   return OpenPort(false);
 }
@@ -422,6 +417,9 @@ int CCommPort::ClosePort() {
   // Closing a modem's port drops DTR, which ends its call.
   if (modem_connected_) DropCall();
   modem_unread_.clear();
+  // The rest of a reply that was coming in is lost with the port; what it
+  // answered stays owed.
+  ledger_.coming.clear();
   if (line_ == nullptr) return kOk;
   const int closed = line_->close();
   line_.reset();

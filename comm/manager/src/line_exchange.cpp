@@ -33,20 +33,44 @@ LineTime real_line_time() {
 }
 
 LineExchange::LineExchange(Line& line, CommLog& log, int task, const LineTime& time,
-                           const ResendPolicy& resends, OwedAnswers* owed)
-    : line_(line), log_(log), task_(task), time_(time), resend_policy_(resends), owed_(owed) {}
+                           const ResendPolicy& resends, LineLedger* ledger)
+    : line_(line),
+      log_(log),
+      task_(task),
+      time_(time),
+      resend_policy_(resends),
+      ledger_(ledger),
+      owed_(ledger != nullptr ? &ledger->owed : nullptr) {
+  if (ledger_ != nullptr && !ledger_->coming.empty()) {
+    unread_ = std::exchange(ledger_->coming, {});
+    unread_unwatched_ = true;
+  }
+}
 
-LineExchange::~LineExchange() { hear_unread(false); }
+LineExchange::~LineExchange() {
+  hear_unread();
+  // Only a reply that has begun, while answers are owed, is worth its
+  // first bytes; noise is dropped.
+  if (ledger_ == nullptr || !owed_->owes_any()) return;
+  const std::size_t start = unread_.find_first_of("%<");
+  if (start != std::string::npos) ledger_->coming = unread_.substr(start);
+}
 
 int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes) {
   std::string framed = framed_text(text, mode);
-  // A late reply to an earlier frame must not pass for this frame's, so
-  // what came since the last read is dropped; heard first while anything
-  // is owed, since an answer that came is owed no more.
-  if (owed_ != nullptr && owed_->owes_any()) hear_waiting();
-  unread_.clear();
-  unread_unwatched_ = false;
-  line_.flush();
+  if (owed_ != nullptr && owed_->owes_any()) {
+    // Answers still owed may be on their way, some of their bytes in: what
+    // the line has brought is heard, and nothing is purged, so that a
+    // reply coming in is read to its end and heard too. What answers an
+    // earlier frame is passed over by the read.
+    hear_waiting();
+  } else {
+    // Nothing can come that a read should hear: what came since the last
+    // read is dropped.
+    unread_.clear();
+    unread_unwatched_ = false;
+    line_.flush();
+  }
   const bool copy = framed == last_written_;
   last_written_ = std::move(framed);
   if (const int sent = line_.send(bytes_of(last_written_)); sent != kOk) {
@@ -81,10 +105,10 @@ void LineExchange::hear_waiting() {
     taken += static_cast<std::size_t>(got);
     unread_unwatched_ = true;
   }
-  hear_unread(true);
+  hear_unread();
 }
 
-void LineExchange::hear_unread(bool keep_started) {
+void LineExchange::hear_unread() {
   if (owed_ == nullptr || unread_.empty()) return;
   ReplyCollector collector(ReadMode::text, kReplyLimit);
   std::string_view rest = unread_;
@@ -101,13 +125,9 @@ void LineExchange::hear_unread(bool keep_started) {
     heard_to = unread_.size() - rest.size();
     collector.clear();
   }
-  if (keep_started) {
-    // What follows the last reply heard (noise, a reply coming in) is read
-    // as the line brings the rest.
-    unread_.erase(0, heard_to);
-  } else {
-    unread_.clear();
-  }
+  // What follows the last reply heard (noise, a reply coming in) is read
+  // as the line brings the rest.
+  unread_.erase(0, heard_to);
 }
 
 std::uint32_t whole_read_ms(std::uint32_t wait_ms, std::size_t capacity) {
@@ -200,6 +220,15 @@ ReplyVerdict judge_reply(std::string_view reply, bool has_nul, std::string_view 
   return verdict;
 }
 
+bool placed_before_own(std::string_view station, std::uint64_t placed, std::string_view own_station,
+                       std::uint64_t own_from) {
+  // The frame's own copies are owed until answered: a reply of its station
+  // that none of them may have (placed on none, or on an earlier frame)
+  // is not its answer.
+  if (!own_station.empty() && station == own_station) return placed < own_from;
+  return placed != 0;
+}
+
 LineExchange::Placement LineExchange::place(const ReadOptions& options, std::string_view reply,
                                             bool has_nul) const {
   // Only a PLC's text replies are answers to its frames.
@@ -210,9 +239,9 @@ LineExchange::Placement LineExchange::place(const ReadOptions& options, std::str
   placement.number = owed_->answered(reply, placement.intact);
   // Nothing written, nothing to pass over: a read of what a PLC sends by
   // itself takes what comes.
-  placement.earlier = options.pass_over_owed && !last_written_.empty() &&
-                      placement.number != 0 &&
-                      !(answering_station(reply) == own_station_ && placement.number >= own_from_);
+  placement.earlier =
+      options.pass_over_owed && !last_written_.empty() &&
+      placed_before_own(answering_station(reply), placement.number, own_station_, own_from_);
   return placement;
 }
 

@@ -85,6 +85,15 @@ struct ReplyVerdict {
 ReplyVerdict judge_reply(std::string_view reply, bool has_nul, std::string_view written,
                          const ReadOptions& options, bool owed_earlier = false);
 
+// Whether a reply of `station`, which the owed answers place on frame
+// `placed` (0: on none), answers a frame written before the exchange's own
+// frames of `own_station` (numbered from `own_from`) and is passed over. A
+// reply of the frame's own station that no owed frame may have is no
+// answer to it either; another station's is, for a frame that takes it,
+// when that station owes nothing it may be.
+bool placed_before_own(std::string_view station, std::uint64_t placed, std::string_view own_station,
+                       std::uint64_t own_from);
+
 // The re-sends of a read: how many, and how long each waits for its reply
 // (none: as long as the read itself).
 struct ResendPolicy {
@@ -92,19 +101,31 @@ struct ResendPolicy {
   std::optional<std::uint32_t> wait_ms;
 };
 
+// What the exchanges of a line whose replies are told apart by their text
+// keep from one to the next: the answers its stations still owe, and the
+// first bytes of a reply that was still coming in when the last exchange
+// ended (the rest follows on the line).
+struct LineLedger {
+  OwedAnswers owed;
+  std::string coming;
+};
+
 class LineExchange {
  public:
-  // `owed`: where the frames written and the replies heard are counted (the
-  // lines whose replies are told apart by their text); none on the others.
+  // `ledger`: where the frames written and the replies heard are counted
+  // (the lines whose replies are told apart by their text); none on the
+  // others. A reply coming in when the last exchange ended is read first.
   LineExchange(Line& line, CommLog& log, int task, const LineTime& time,
-               const ResendPolicy& resends, OwedAnswers* owed = nullptr);
-  // The replies already read and not taken are heard.
+               const ResendPolicy& resends, LineLedger* ledger = nullptr);
+  // The replies already read and not taken are heard; one still coming in
+  // is left to the next exchange.
   ~LineExchange();
   LineExchange(const LineExchange&) = delete;
   LineExchange& operator=(const LineExchange&) = delete;
 
-  // Writes `text` framed by `mode` after dropping what is still unread on
-  // the line (heard first); 0, -10020, or -10021 when the line took too
+  // Writes `text` framed by `mode`; what is still unread on the line is
+  // heard first while answers are owed (a reply coming in stays for the
+  // next read), else dropped. 0, -10020, or -10021 when the line took too
   // long. It is logged as sent, as bytes when `log_as_bytes` (raw data).
   int write(std::string_view text, WriteMode mode, bool log_as_bytes = false);
   // Takes what the line has brought by now, without waiting, and hears the
@@ -142,9 +163,9 @@ class LineExchange {
     bool counted = false;  // a PLC's text reply, heard by the owed answers
   };
   Placement place(const ReadOptions& options, std::string_view reply, bool has_nul) const;
-  // Hears the complete replies in `unread_`; with `keep_started`, a reply
-  // still coming in stays there, else it is dropped.
-  void hear_unread(bool keep_started);
+  // Hears the complete replies in `unread_`; what follows the last of
+  // them (a reply still coming in) stays there.
+  void hear_unread();
   // Whether the chunk, with what came just before it, says the call ended.
   bool hears_call_lost(const ReadOptions& options, std::string_view chunk);
 
@@ -153,6 +174,7 @@ class LineExchange {
   int task_;
   const LineTime& time_;
   ResendPolicy resend_policy_;
+  LineLedger* ledger_;
   OwedAnswers* owed_;
   std::string last_written_;
   std::string unread_;  // bytes after a reply that was passed over

@@ -26,7 +26,6 @@ constexpr std::string_view kUnitAddressRead = "LA";
 constexpr std::string_view kRepeatRequest = "RQ";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 
 // The frame without its CR and check code (or its "&" mark, which follows
 // the check code), as far as it has them.
@@ -45,12 +44,17 @@ std::string_view frame_body(std::string_view frame, bool& continued) {
   return frame;
 }
 
-// Words asked for by the command text after "RD" (area letters, first,
-// last); -1 when it is not of that form.
+// Words asked for by the command text after "RD" (an area whose first and
+// last words are five decimal digits each: data, link data or file
+// registers); -1 when it is not of that form. The index registers' banked
+// form carries hexadecimal numbers, which must not be read as decimal.
 int word_read_count(std::string_view fields) {
-  std::size_t at = 0;
-  while (at < fields.size() && is_upper(fields[at])) ++at;
-  if (at == 0 || fields.size() - at != 2 * kWordReadDigits) return -1;
+  constexpr std::string_view kDecimalAreas = "DLF";
+  constexpr std::size_t at = 1;
+  if (fields.empty() || kDecimalAreas.find(fields[0]) == std::string_view::npos ||
+      fields.size() - at != 2 * kWordReadDigits) {
+    return -1;
+  }
   int first = 0;
   int last = 0;
   for (std::size_t i = 0; i < kWordReadDigits; ++i) {
@@ -192,6 +196,25 @@ std::vector<SettleFrame> settle_frames(std::string_view station) {
   return frames;
 }
 
+namespace {
+
+// One run for two: its frames may have any answer either's may.
+std::vector<OwedFrame> joined_answers(const std::vector<OwedFrame>& a,
+                                      const std::vector<OwedFrame>& b) {
+  std::vector<OwedFrame> answers = a;
+  answers.insert(answers.end(), b.begin(), b.end());
+  std::sort(answers.begin(), answers.end());
+  answers.erase(std::unique(answers.begin(), answers.end()), answers.end());
+  const OwedFrame anything{AnswerKind::any, {}};
+  if (answers.size() > OwedAnswers::kRunAnswersMost ||
+      std::find(answers.begin(), answers.end(), anything) != answers.end()) {
+    return {anything};
+  }
+  return answers;
+}
+
+}  // namespace
+
 std::uint64_t OwedAnswers::written(std::string_view frame) {
   const std::string_view name = answering_station(frame);
   if (name.empty()) return 0;
@@ -199,13 +222,14 @@ std::uint64_t OwedAnswers::written(std::string_view frame) {
   const OwedFrame expected = expected_answer(frame, station.continued_echo);
   const std::uint64_t number = station.next++;
   std::deque<Run>& runs = station.runs;
-  if (!runs.empty() && runs.back().frame == expected) {
+  if (!runs.empty() && runs.back().answers.size() == 1 && runs.back().answers.front() == expected) {
     ++runs.back().count;
   } else {
-    runs.push_back({expected, number, 1});
+    runs.push_back({{expected}, number, 1});
   }
   if (runs.size() > kRunsMost) {
-    runs[1] = {{AnswerKind::any, {}}, runs[0].first, runs[0].count + runs[1].count};
+    runs[1] = {joined_answers(runs[0].answers, runs[1].answers), runs[0].first,
+               runs[0].count + runs[1].count};
     runs.pop_front();
   }
   return number;
@@ -214,7 +238,9 @@ std::uint64_t OwedAnswers::written(std::string_view frame) {
 std::uint64_t OwedAnswers::earliest_answered(const Station& station, std::string_view reply,
                                              bool intact) const {
   for (const Run& run : station.runs) {
-    if (may_answer(run.frame, reply, intact)) return run.first;
+    for (const OwedFrame& answer : run.answers) {
+      if (may_answer(answer, reply, intact)) return run.first;
+    }
   }
   return 0;
 }
@@ -222,27 +248,22 @@ std::uint64_t OwedAnswers::earliest_answered(const Station& station, std::string
 void OwedAnswers::heard(std::string_view reply, bool intact) {
   const auto it = stations_.find(answering_station(reply));
   if (it == stations_.end()) return;
-  const std::uint64_t number = earliest_answered(it->second, reply, intact);
+  Station& station = it->second;
+  const std::uint64_t number = earliest_answered(station, reply, intact);
   // Noise with a station's number, or an answer spoilt on the line: which
   // frame it stands for cannot be told, and that frame's real answer may
   // still be on its way. Only which frame it came for is remembered.
   if (!intact) {
-    it->second.spoilt_for = number;
+    station.spoilt_for = number;
     return;
   }
   if (number == 0) return;
   // Every frame before the one answered has had its answer or never will.
-  answered_before(it->first, number);
-  std::deque<Run>& runs = it->second.runs;
-  if (runs.empty()) return;
-  ++runs.front().first;
-  if (--runs.front().count == 0) runs.pop_front();
+  answered_before(station, number + 1);
 }
 
-void OwedAnswers::answered_before(std::string_view station, std::uint64_t number) {
-  const auto it = stations_.find(station);
-  if (it == stations_.end()) return;
-  std::deque<Run>& runs = it->second.runs;
+void OwedAnswers::answered_before(Station& station, std::uint64_t number) {
+  std::deque<Run>& runs = station.runs;
   while (!runs.empty() && runs.front().first + runs.front().count <= number) runs.pop_front();
   if (!runs.empty() && runs.front().first < number) {
     runs.front().count -= number - runs.front().first;
@@ -267,7 +288,7 @@ void OwedAnswers::taken(std::string_view station, std::uint64_t first, std::uint
   // The first frame had a spoilt reply: that was its answer, and the one
   // taken is that of the copy written again, or of the repeat request.
   const bool first_spoilt = first != 0 && last > first && it->second.spoilt_for == first;
-  answered_before(station, (first_spoilt ? last : first) + 1);
+  answered_before(it->second, (first_spoilt ? last : first) + 1);
 }
 
 std::uint64_t OwedAnswers::answered(std::string_view reply, bool intact) const {
@@ -296,7 +317,7 @@ bool OwedAnswers::must_settle(std::string_view station) const {
   const std::deque<Run>& runs = it->second.runs;
   if (station != kLinkUnit) return !runs.empty();
   return std::any_of(runs.begin(), runs.end(), [](const Run& run) {
-    return run.frame != OwedFrame{AnswerKind::command, unit_address_shape()};
+    return run.answers != std::vector<OwedFrame>{{AnswerKind::command, unit_address_shape()}};
   });
 }
 
@@ -307,7 +328,10 @@ std::optional<SettlePlan> OwedAnswers::settle_plan(std::string_view station) con
     std::uint64_t meets = 0;
     if (it != stations_.end()) {
       for (const Run& run : it->second.runs) {
-        if (may_meet(run.frame, frame.shape)) {
+        const auto meet = [&frame](const OwedFrame& answer) {
+          return may_meet(answer, frame.shape);
+        };
+        if (std::any_of(run.answers.begin(), run.answers.end(), meet)) {
           meets = run.first;
           break;
         }
@@ -320,12 +344,20 @@ std::optional<SettlePlan> OwedAnswers::settle_plan(std::string_view station) con
   return plan;
 }
 
-std::vector<OwedFrame> OwedAnswers::owed(std::string_view station) const {
-  std::vector<OwedFrame> frames;
+std::vector<std::vector<OwedFrame>> OwedAnswers::owed(std::string_view station) const {
+  std::vector<std::vector<OwedFrame>> frames;
   const auto it = stations_.find(station);
   if (it == stations_.end()) return frames;
-  for (const Run& run : it->second.runs) frames.insert(frames.end(), run.count, run.frame);
+  for (const Run& run : it->second.runs) frames.insert(frames.end(), run.count, run.answers);
   return frames;
+}
+
+std::size_t OwedAnswers::owed_count(std::string_view station) const {
+  const auto it = stations_.find(station);
+  if (it == stations_.end()) return 0;
+  std::size_t count = 0;
+  for (const Run& run : it->second.runs) count += run.count;
+  return count;
 }
 
 }  // namespace commmanager

@@ -17,16 +17,17 @@
 //
 // Every exchange takes as its frame's answer only a reply placed on that
 // frame (or on a copy of it written for the same request); the others
-// belong to earlier frames and are passed over. While a station owes
+// belong to earlier frames and are passed over, and so is a reply of the
+// frame's station that no owed frame may have. While a station owes
 // answers, its next command frame is preceded by a settle frame: a short
-// read whose answer none of the owed ones can pass for, so that its
-// answer ends everything owed. When every settle frame is owed itself (a
-// station that left them all unanswered), the one whose owed copy comes
-// latest is sent again: its answer, or that copy's, ends every frame up to
-// the copy, and the next settle frame is free again. An answer that may be
-// the settle frame's, followed by a line quiet for a reply wait, ends
-// every frame before the settle frame: the station has answered all it
-// will of them.
+// read whose answer none of the owed ones can pass for, so that its answer
+// ends everything owed. When every settle frame is owed itself (a station
+// that left them all unanswered), the one whose owed copy comes latest is
+// sent again: its answer, or that copy's, ends every frame up to the copy,
+// and the next settle frame is free again. Nothing else ends what a
+// station owes: a line that stays quiet, however long, only says that the
+// station has paused, and a station that stalled pauses between any two
+// answers it holds.
 #pragma once
 
 #include <cstddef>
@@ -124,9 +125,6 @@ class OwedAnswers {
   // answered); nothing when none may, and nothing for a reply that is not
   // intact, whose real answer may still come.
   void heard(std::string_view reply, bool intact);
-  // The station answered everything written to it before frame `number`,
-  // or never will (it answered a later frame and the line stayed quiet).
-  void answered_before(std::string_view station, std::uint64_t number);
   // Every frame written to `station` so far has had its reply waited for
   // (a read followed it, or its answer was listened for).
   void waited(std::string_view station);
@@ -157,19 +155,28 @@ class OwedAnswers {
   bool must_settle(std::string_view station) const;
   // The settle frame for `station` (nullopt: the station has none).
   std::optional<SettlePlan> settle_plan(std::string_view station) const;
-  // What `station` owes, oldest first, one entry a frame.
-  std::vector<OwedFrame> owed(std::string_view station) const;
+  // What `station` owes, oldest first, one entry a frame: the answers the
+  // frame may have (one, or those of the run of frames it was kept in).
+  std::vector<std::vector<OwedFrame>> owed(std::string_view station) const;
+  // How many frames `station` owes.
+  std::size_t owed_count(std::string_view station) const;
 
   // A station that never answers again must not make the list grow without
   // end: past this many runs of like frames, the oldest two are kept as one
-  // run that may have any answer, which only makes it harder to end.
+  // run whose frames may have any answer either had. That only makes it
+  // harder to end; its frames' answers are still told from a settle
+  // frame's of another shape.
   static constexpr std::size_t kRunsMost = 1024;
+  // A run kept from many kinds of frame that may have more than this many
+  // kinds of answer is kept as one that may have any answer.
+  static constexpr std::size_t kRunAnswersMost = 32;
 
  private:
   // Frames in a row that expect the same answers (a frame written again,
-  // a settle frame sent to a silent station each time).
+  // a settle frame sent to a silent station each time), or runs kept as
+  // one: each of its frames may have any of the answers listed.
   struct Run {
-    OwedFrame frame;
+    std::vector<OwedFrame> answers;
     std::uint64_t first = 0;  // the number of its earliest frame
     std::uint64_t count = 0;
   };
@@ -184,6 +191,8 @@ class OwedAnswers {
     // The frame that a spoilt reply came for, as placed when it came.
     std::uint64_t spoilt_for = 0;
   };
+  // The station answered everything written to it before frame `number`.
+  static void answered_before(Station& station, std::uint64_t number);
   // The number of the earliest frame of `station` that may have `reply`.
   std::uint64_t earliest_answered(const Station& station, std::string_view reply,
                                   bool intact) const;

@@ -92,11 +92,11 @@ std::uint32_t CCommPort::SerialReplyWaitMs() const {
 
 int CCommPort::ListenForUnread(LineExchange& exchange, const std::string& station,
                                ReadOptions options) {
-  if (!owed_.owes_unwaited(station)) return kOk;
+  if (!ledger_.owed.owes_unwaited(station)) return kOk;
   const std::uint32_t start = time_.now();
   const std::uint32_t wait_ms = options.timeout_ms;
   int result = kOk;
-  while (owed_.must_settle(station)) {
+  while (ledger_.owed.must_settle(station)) {
     // After its reply wait, a frame nobody read counts as unanswered.
     const std::uint32_t waited = time_.now() - start;
     if (waited >= wait_ms) break;
@@ -109,7 +109,7 @@ int CCommPort::ListenForUnread(LineExchange& exchange, const std::string& statio
       break;
     }
   }
-  owed_.waited(station);
+  ledger_.owed.waited(station);
   return result;
 }
 
@@ -125,20 +125,21 @@ int CCommPort::SettleStation(LineExchange& exchange, std::string_view frame,
   if (asks_answer_again(frame)) {
     const auto settled = last_settle_frame_.find(station);
     const bool ours = settled != last_settle_frame_.end() &&
-                      settled->second == owed_.last_written(station);
+                      settled->second == ledger_.owed.last_written(station);
     return ours ? kErrNoReply : kOk;
   }
-  if (!is_command_frame(frame) || !owed_.must_settle(station)) return kOk;
+  if (!is_command_frame(frame) || !ledger_.owed.must_settle(station)) return kOk;
   // An answer that has come by now may end what the station owes.
   exchange.hear_waiting();
-  if (!owed_.must_settle(station)) return kOk;
+  if (!ledger_.owed.must_settle(station)) return kOk;
 
   // Every reply of the station ends a read here, to be judged below.
   ReadOptions options = base;
   options.mode = ReadMode::text;
   options.check_code = true;
   options.compare = false;
-  options.non_blocking = false;
+  // A request whose read waits only a moment (a search of the line
+  // settings trying each one) has its settle frames wait as briefly.
   options.pass_over_owed = false;
   options.answers = [&station](std::string_view reply, std::string_view) {
     return answering_station(reply) == station;
@@ -156,16 +157,17 @@ int CCommPort::SettleStation(LineExchange& exchange, std::string_view frame,
   // A station answers in order, so the answer placed on a settle frame
   // ends every frame owed before it. When the settle frame had to be one
   // already owed, its answer may be that copy's: once a free one exists, a
-  // second one follows. An answer that may be the settle frame's followed
-  // by a quiet line ends everything before the settle frame, and a free
-  // one follows too.
-  for (int round = 0; round < kSettleRoundsMost && owed_.must_settle(station); ++round) {
-    const std::optional<SettlePlan> plan = owed_.settle_plan(station);
+  // second one follows. An answer that may be the settle frame's (a
+  // refusal, say) followed by a quiet line may as well be an owed frame's,
+  // with the station pausing before the rest: nothing is ended, and a free
+  // settle frame follows, whose own answer will tell.
+  for (int round = 0; round < kSettleRoundsMost && ledger_.owed.must_settle(station); ++round) {
+    const std::optional<SettlePlan> plan = ledger_.owed.settle_plan(station);
     if (!plan) return kOk;
     if (const int written = exchange.write(plan->frame.text, WriteMode::frame); written != kOk) {
       return written;
     }
-    const std::uint64_t own = owed_.last_written(station);
+    const std::uint64_t own = ledger_.owed.last_written(station);
     last_settle_frame_[station] = own;
     const OwedFrame settle{AnswerKind::command, plan->frame.shape};
     const std::uint32_t sent_at = time_.now();
@@ -176,10 +178,7 @@ int CCommPort::SettleStation(LineExchange& exchange, std::string_view frame,
       options.timeout_ms = may_be_answered ? quiet_ms : wait_ms;
       std::string reply;
       const int read = exchange.read(options, reply);
-      if (read == kErrNoReply && may_be_answered) {
-        owed_.answered_before(station, own);
-        break;
-      }
+      if (read == kErrNoReply && may_be_answered) break;
       if (read != kOk) return read;
       if (exchange.last_placed() == own) {
         // Nothing was owed before the settle frame any more: a refusal is
@@ -190,14 +189,14 @@ int CCommPort::SettleStation(LineExchange& exchange, std::string_view frame,
         return kOk;
       }
       if (may_answer(settle, reply, true)) may_be_answered = true;
-      if (!owed_.must_settle(station)) return kOk;
+      if (!ledger_.owed.must_settle(station)) return kOk;
       if (plan->ends_at != 0) {
-        const std::optional<SettlePlan> next = owed_.settle_plan(station);
+        const std::optional<SettlePlan> next = ledger_.owed.settle_plan(station);
         if (next && next->ends_at == 0) break;
       }
     }
   }
-  return owed_.must_settle(station) ? kErrNoReply : kOk;
+  return ledger_.owed.must_settle(station) ? kErrNoReply : kOk;
 }
 
 int CCommPort::ExecText(const RequestRecord& request) {
@@ -220,7 +219,7 @@ int CCommPort::ExecText(const RequestRecord& request) {
   options.timeout_ms = seconds_to_ms(port_.timeout);
   WatchCall(options);
 
-  LineExchange exchange(*line_, log_, task, time_, SerialResends(), &owed_);
+  LineExchange exchange(*line_, log_, task, time_, SerialResends(), &ledger_);
   if (expects_reply(request)) {
     if (const int settled = SettleStation(exchange, text, SerialReplyWaitMs(), options);
         settled != kOk) {
@@ -274,7 +273,7 @@ int CCommPort::ExecUsbText(const RequestRecord& request) {
   options.timeout_ms = seconds_to_ms(port_.timeout);
   // One exchange for every try: an answer to an earlier try is this
   // request's as well.
-  LineExchange exchange(*line_, log_, task, time_, ResendPolicy{}, &owed_);
+  LineExchange exchange(*line_, log_, task, time_, ResendPolicy{}, &ledger_);
   if (expects_reply(request)) {
     line_->set_write_timeout(options.timeout_ms);
     if (const int settled =
@@ -297,6 +296,8 @@ int CCommPort::ExecUsbText(const RequestRecord& request) {
       }
     }
     line_->close();
+    // What was coming in from the device is lost with it.
+    (void)exchange.take_unread();
     while (attempt < tries && line_->open(port_) != kOk) {
       time_.sleep(kUsbReopenPauseMs);
       ++attempt;
@@ -313,7 +314,7 @@ int CCommPort::ExecReopened(const RequestRecord& request) {
 
   const int task = request.task_number;
   const std::string_view text = frame_text(request);
-  LineExchange exchange(*line_, log_, task, time_, SerialResends(), &owed_);
+  LineExchange exchange(*line_, log_, task, time_, SerialResends(), &ledger_);
   ReadOptions options;
   options.mode = ReadMode::plain;
   options.check_code = true;

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "line.h"
@@ -41,6 +43,16 @@ struct FakeLineState {
   // When set, a receive that finds nothing moves this clock on by its
   // time-out instead of sleeping (the port's line clock reads it).
   std::uint32_t* virtual_clock = nullptr;
+  // Bytes that come in once the virtual clock reaches the time they are
+  // kept under, in order, after `pending`.
+  std::multimap<std::uint32_t, std::string> arrivals;
+  // Bytes that come in just after a receive finds nothing waiting: the
+  // rest of a reply that was coming in. A look at the line (a receive
+  // that does not wait) misses them; a receive that waits gets them.
+  std::string after_look;
+  // Whether a flush drops what has come in and not been received, as a
+  // real line's does.
+  bool flush_drops = false;
 };
 
 // The reply of a PLC that accepts every command: '$', the command's two
@@ -80,6 +92,20 @@ class FakeLine final : public commmanager::Line {
   int receive(std::span<std::byte> buffer, std::uint32_t timeout_ms) override {
     // A look at what has come, without a wait, is no wait of a read.
     if (timeout_ms > 0) state_->receive_timeouts.push_back(timeout_ms);
+    arrive(0);
+    if (state_->pending.empty() && !state_->after_look.empty()) {
+      state_->pending = std::exchange(state_->after_look, {});
+      if (timeout_ms == 0) return 0;
+    }
+    if (state_->pending.empty() && state_->virtual_clock != nullptr && !state_->arrivals.empty()) {
+      const std::uint32_t next = state_->arrivals.begin()->first;
+      const std::uint32_t now = *state_->virtual_clock;
+      if (next - std::min(next, now) > timeout_ms) {
+        *state_->virtual_clock += timeout_ms;
+        return 0;
+      }
+      arrive(next - std::min(next, now));
+    }
     if (state_->pending.empty() && state_->virtual_clock != nullptr && dripping()) {
       if (state_->drip_every_ms > timeout_ms) {
         *state_->virtual_clock += timeout_ms;
@@ -106,13 +132,27 @@ class FakeLine final : public commmanager::Line {
     state_->pending.erase(0, n);
     return static_cast<int>(n);
   }
-  void flush() override { ++state_->flushes; }
+  void flush() override {
+    ++state_->flushes;
+    if (state_->flush_drops) state_->pending.clear();
+  }
   int enable_handshake() override {
     ++state_->handshakes;
     return 0;
   }
 
  private:
+  // The virtual clock moves on by `ms`, and what has arrived by then is
+  // pending.
+  void arrive(std::uint32_t ms) {
+    if (state_->virtual_clock == nullptr) return;
+    *state_->virtual_clock += ms;
+    auto& arrivals = state_->arrivals;
+    while (!arrivals.empty() && arrivals.begin()->first <= *state_->virtual_clock) {
+      state_->pending += arrivals.begin()->second;
+      arrivals.erase(arrivals.begin());
+    }
+  }
   bool dripping() const {
     return !state_->drip.empty() &&
            (state_->drip_repeats || state_->drip_at < state_->drip.size());

@@ -78,6 +78,8 @@ void PortTest::new_port() {
   use_virtual_time(*port_);
   line_->sent.clear();
   line_->pending.clear();
+  line_->arrivals.clear();
+  line_->after_look.clear();
 }
 
 void PortTest::use_virtual_time(commmanager::CCommPort& port) {

@@ -63,16 +63,20 @@ TEST(OwedAnswers, TheShapeOfAnAnswerFollowsItsFrame) {
     AnswerShape shape;
   };
   const Case cases[] = {
-      {"%01#RDD0010000123", {"RD", 96}},       // 24 words
-      {"%01#RDD001000012354\r", {"RD", 96}},   // as written, check code and CR
+      {"%01#RDD0010000123", {"RD", 96}},      // 24 words
+      {"%01#RDD001000012354\r", {"RD", 96}},  // as written, check code and CR
       {"<01#RDL0000000000**\r", {"RD", 4}},
-      {"%01#RDD0012300100", {"RD", -1}},       // a range that ends before it starts
-      {"%01#RDD00100", {"RD", -1}},            // not a word read of the usual form
+      {"%01#RDD0012300100", {"RD", -1}},  // a range that ends before it starts
+      {"%01#RDD00100", {"RD", -1}},       // not a word read of the usual form
+      // The index registers: by letter, and banked with hexadecimal numbers
+      // (IX 09 to 10 of bank 01: eight words, not two).
+      {"%01#RDIX000000000", {"RD", -1}},
+      {"%01#RDI0010900110", {"RD", -1}},
       {"%01#RT", {"RT", -1}},
       {"%01#3A0000000000000003B", {"3A", -1}},
-      {"%01#WDD0010000100&", {}},              // continued: acknowledged without an echo
+      {"%01#WDD0010000100&", {}},  // continued: acknowledged without an echo
       {"%01#WDD00100001002C&\r", {}},
-      {"%01&", {}},                            // the next part of an answer
+      {"%01&", {}},  // the next part of an answer
       {"%0112345678", {}},
   };
   for (const Case& c : cases) {
@@ -172,17 +176,18 @@ TEST(OwedAnswers, WhatAFrameIsOwedFollowsTheExchangeItBelongsTo) {
                             "%01**&\r", "%01DDDD**\r"}) {
     owed.written(frame);
   }
-  const std::vector<OwedFrame> expected = {
-      {AnswerKind::command, {"RD", 96}},
-      {AnswerKind::command, {"RD", 96}},
-      {AnswerKind::any, {}},         // the last answer again
-      {AnswerKind::no_success, {}},  // a continued command: acknowledged
-      {AnswerKind::no_success, {}},
-      {AnswerKind::command, {"WD", -1}},  // its last frame: answered as the command
-      {AnswerKind::no_success, {}},       // the next part of an answer
-      {AnswerKind::any, {}},              // the end of a command not seen
+  const std::vector<std::vector<OwedFrame>> expected = {
+      {{AnswerKind::command, {"RD", 96}}},
+      {{AnswerKind::command, {"RD", 96}}},
+      {{AnswerKind::any, {}}},         // the last answer again
+      {{AnswerKind::no_success, {}}},  // a continued command: acknowledged
+      {{AnswerKind::no_success, {}}},
+      {{AnswerKind::command, {"WD", -1}}},  // its last frame: answered as the command
+      {{AnswerKind::no_success, {}}},       // the next part of an answer
+      {{AnswerKind::any, {}}},              // the end of a command not seen
   };
   EXPECT_EQ(owed.owed("01"), expected);
+  EXPECT_EQ(owed.owed_count("01"), expected.size());
 }
 
 TEST(OwedAnswers, AnAnswerEndsTheEarliestFrameThatMayHaveItAndEveryEarlierOne) {
@@ -284,35 +289,60 @@ TEST(OwedAnswers, ALinkUnitNeedsNoSettlingForItsOwnAddressReads) {
   EXPECT_TRUE(written({"%01#RT"}).must_settle("01"));
 }
 
-TEST(OwedAnswers, ALongListKeepsEveryFrameOwedAsOneThatMayHaveAnything) {
+// Past the most runs kept, the oldest are kept as one run whose frames
+// may have the answers of any of them: every frame is still owed, and a
+// settle frame of a shape none of them has is still free, so that its
+// answer ends them all at once.
+TEST(OwedAnswers, ALongListKeepsEveryFrameOwedWithTheAnswersItsFramesMayHave) {
+  const OwedFrame two_words{AnswerKind::command, {"RD", 8}};
+  const OwedFrame status{AnswerKind::command, {"RT", -1}};
   OwedAnswers owed;
   const std::size_t frames = OwedAnswers::kRunsMost + 10;
   for (std::size_t i = 0; i < frames; ++i) {
     owed.written(i % 2 == 0 ? "%01#RDD0010000101" : "%01#RT");
   }
-  const std::vector<OwedFrame> list = owed.owed("01");
+  const std::vector<std::vector<OwedFrame>> list = owed.owed("01");
   ASSERT_EQ(list.size(), frames);
-  EXPECT_EQ(list.front().kind, AnswerKind::any);
-  EXPECT_EQ(list.back(), (OwedFrame{AnswerKind::command, {"RT", -1}}));
-  // The earliest frames may now have any answer: one ends just one.
+  EXPECT_EQ(owed.owed_count("01"), frames);
+  EXPECT_EQ(list.front(), (std::vector<OwedFrame>{two_words, status}));
+  EXPECT_EQ(list.back(), (std::vector<OwedFrame>{status}));
+  // The earliest frames may have either answer: one ends just one.
   owed.heard("%01$RT**\r", true);
-  EXPECT_EQ(owed.owed("01").size(), frames - 1);
+  EXPECT_EQ(owed.owed_count("01"), frames - 1);
+  const auto plan = owed.settle_plan("01");
+  ASSERT_TRUE(plan.has_value());
+  EXPECT_EQ(plan->frame.text, "%01#RDD0000000000");
+  EXPECT_EQ(plan->ends_at, 0u);
+  owed.written(plan->frame.text);
+  owed.heard("%01$RD0000**\r", true);
+  EXPECT_FALSE(owed.owes("01")) << "the settle frame's answer ends them all";
+
+  // Frames of too many kinds are kept as frames that may have anything.
+  OwedAnswers many;
+  for (std::size_t i = 0; i < OwedAnswers::kRunsMost + 60; ++i) {
+    char frame[32];
+    std::snprintf(frame, sizeof frame, "%%01#RDD00100%05zu", 100 + i % 40);
+    many.written(frame);
+  }
+  EXPECT_EQ(many.owed("01").front(), (std::vector<OwedFrame>{{AnswerKind::any, {}}}));
+  EXPECT_EQ(many.owed_count("01"), OwedAnswers::kRunsMost + 60);
 }
 
-// A station that answered a later frame while the line then stayed quiet
-// has answered everything before it, or never will.
-TEST(OwedAnswers, WhatWasWrittenBeforeAFrameCanBeEndedAtOnce) {
+// A reply taken for a frame ends it and every frame before it, in the
+// middle of a run of like frames too; what is left is still answered in
+// order.
+TEST(OwedAnswers, AReplyTakenEndsItsFrameAndEveryEarlierOne) {
   struct Case {
     const char* what;
     int frames;            // reads written, numbered 1 on
-    std::uint64_t before;  // every frame before this one is ended
+    std::uint64_t taken;   // the frame the reply was taken for
     std::size_t still_owed;
   };
   const Case cases[] = {
-      {"the middle of a run", 5, 3, 3},
-      {"all but the last", 5, 5, 1},
-      {"nothing before the first", 5, 1, 5},
-      {"beyond the last", 5, 9, 0},
+      {"the middle of a run", 5, 2, 3},
+      {"all but the last", 5, 4, 1},
+      {"none", 5, 0, 5},
+      {"beyond the last", 5, 8, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -320,9 +350,8 @@ TEST(OwedAnswers, WhatWasWrittenBeforeAFrameCanBeEndedAtOnce) {
     for (int i = 1; i <= c.frames; ++i) {
       EXPECT_EQ(owed.written("%01#RDD0010000101"), static_cast<std::uint64_t>(i));
     }
-    owed.answered_before("01", c.before);
-    EXPECT_EQ(owed.owed("01").size(), c.still_owed);
-    // What is left is still answered in order.
+    owed.taken("01", c.taken, c.taken);
+    EXPECT_EQ(owed.owed_count("01"), c.still_owed);
     if (c.still_owed > 0) {
       EXPECT_EQ(owed.answered("%01$RD11112222**\r", true),
                 static_cast<std::uint64_t>(c.frames) - c.still_owed + 1);

@@ -5,6 +5,7 @@
 // error, never an answer the station owed for an earlier frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,8 +29,9 @@ constexpr const char* kNoise = "%01$RDZZ12\r";
 class LinePlc {
  public:
   // A noisy PLC holds its answers as a stalled one does, and each frame
-  // it hears brings noise meanwhile.
-  enum class State { answering, stalled, noisy, off };
+  // it hears brings noise meanwhile. A resuming one goes on after a stall
+  // with pauses of its own (resume()).
+  enum class State { answering, stalled, noisy, off, resuming };
   State state = State::answering;
   // The link unit refuses its address reads with its error 61.
   bool refuses_address_reads = false;
@@ -41,15 +43,34 @@ class LinePlc {
     if (state == State::noisy) return kNoise;
     std::string out;
     for (const std::string& held : held_) {
-      if (held.find("#RQ") == std::string::npos) {
-        last_ = held.find("#LA") != std::string::npos && refuses_address_reads
-                    ? held.substr(0, 3) + "!61**\r"
-                    : reply(held);
+      const std::string one = answer_of(held);
+      if (state == State::resuming) {
+        // The first answer at once, the next after the pause, the others
+        // at the pace, each later frame's in its turn.
+        const std::uint32_t at = resumed_ ? std::max(*clock_, next_at_) : *clock_;
+        next_at_ = at + (resumed_ ? pace_ms_ : pause_ms_);
+        resumed_ = true;
+        line_->arrivals.emplace(at, one);
+      } else {
+        out += one;
       }
-      out += last_;
     }
     held_.clear();
     return out;
+  }
+
+  // A stalled PLC goes on with the next frame it hears: it answers the
+  // first frame it held at once, is quiet for `pause_ms`, then answers the
+  // rest `pace_ms` apart (0: all at once), and every later frame in its
+  // turn, on the fake line's virtual clock.
+  void resume(FakeLineState& line, const std::uint32_t& clock, std::uint32_t pause_ms,
+              std::uint32_t pace_ms) {
+    state = State::resuming;
+    line_ = &line;
+    clock_ = &clock;
+    pause_ms_ = pause_ms;
+    pace_ms_ = pace_ms;
+    resumed_ = false;
   }
 
   // The reply to a frame as written (check code and CR included). The
@@ -62,6 +83,15 @@ class LinePlc {
   }
 
  private:
+  std::string answer_of(const std::string& held) {
+    if (held.find("#RQ") == std::string::npos) {
+      last_ = held.find("#LA") != std::string::npos && refuses_address_reads
+                  ? held.substr(0, 3) + "!61**\r"
+                  : reply(held);
+    }
+    return last_;
+  }
+
   static std::string content(const std::string& command) {
     const auto field = [&](std::size_t at) { return std::stoi(command.substr(at, 5)); };
     if (command.rfind("RDD", 0) == 0) {
@@ -82,11 +112,17 @@ class LinePlc {
 
   std::vector<std::string> held_;
   std::string last_;
+  FakeLineState* line_ = nullptr;
+  const std::uint32_t* clock_ = nullptr;
+  std::uint32_t pause_ms_ = 0;
+  std::uint32_t pace_ms_ = 0;
+  std::uint32_t next_at_ = 0;
+  bool resumed_ = false;
 };
 
-std::string read_frame(const char* station, int first) {
+std::string read_frame(const char* station, int first, int words = 2) {
   char frame[32];
-  std::snprintf(frame, sizeof frame, "%%%s#RDD%05d%05d", station, first, first + 1);
+  std::snprintf(frame, sizeof frame, "%%%s#RDD%05d%05d", station, first, first + words - 1);
   return frame;
 }
 
@@ -404,6 +440,143 @@ TEST_F(StalledStationTest, NoiseEndsNoFrameWhoseAnswerMayStillCome) {
     QorInterSetData(1, 1, "");
     EXPECT_EQ(send(frame), 0);
     EXPECT_EQ(reply_text(1), LinePlc::reply(framed(frame)).substr(3));
+  }
+}
+
+// A station that goes on after a stall may pause between any two answers
+// it holds, longer than the time-out: that pause is the stall itself. A
+// refusal that may be the settle frame's, or an old answer of a settle
+// frame's shape, followed by a quiet line ends no frame whose answer is
+// still to come; a later read gets its own value (or fails), never
+// another address's: one-word reads here have the shape of the one-word
+// settle read of DT0.
+TEST_F(StalledStationTest, APauseOfTheStationEndsNoFrameWhoseAnswerStillComes) {
+  constexpr std::uint32_t kPauseMs = 3500;  // the port's time-out is 3 s
+  for (const int stalled_reads : {0, 1, 2, 3}) {
+    for (const std::uint32_t pace_ms : {0u, 5u}) {
+      SCOPED_TRACE(testing::Message() << "a refused write and " << stalled_reads
+                                      << " stalled reads, the rest " << pace_ms << " ms apart");
+      start(0);
+      plc_.state = LinePlc::State::stalled;
+      ASSERT_EQ(send(write_frame(kRefusedWrite)), kErrNoReply);
+      for (int i = 0; i < stalled_reads; ++i) {
+        ASSERT_EQ(send(read_frame("01", 100, 1)), kErrNoReply);
+      }
+      // The refusal at once, then the quiet line, then the rest.
+      plc_.resume(*line_, now_, kPauseMs, pace_ms);
+      for (int i = 0; i < 4; ++i) {
+        const std::string read = read_frame("01", 120 + i, 1);
+        SCOPED_TRACE(read);
+        QorInterSetData(1, 1, "");
+        EXPECT_EQ(send(read), 0);
+        EXPECT_EQ(reply_text(1), LinePlc::reply(framed(read)).substr(3));
+      }
+    }
+  }
+
+  // A long list kept as runs of frames that may have several answers: its
+  // first answer has the shape a settle frame had when such a run could
+  // have any answer, then the line is quiet, then the rest comes.
+  for (const std::uint32_t pace_ms : {0u, 5u}) {
+    SCOPED_TRACE(testing::Message()
+                 << "1,100 frames without a reply, the rest " << pace_ms << " ms apart");
+    start(0);
+    plc_.state = LinePlc::State::stalled;
+    ASSERT_EQ(request(REQ_TEXT, request_of("%01#RT", kRequestNoReply)), 0);
+    for (int i = 1; i < 1100; ++i) {
+      const std::string frame = read_frame("01", 100, i % 2 == 0 ? 1 : 2);
+      ASSERT_EQ(request(REQ_TEXT, request_of(frame, kRequestNoReply)), 0);
+    }
+    ASSERT_EQ(send(read_frame("01", 120, 1)), kErrNoReply);
+    plc_.resume(*line_, now_, kPauseMs, pace_ms);
+    int failed = 0;
+    for (int i = 0; i < 6; ++i) {
+      const std::string read = read_frame("01", 120 + i, 1 + i % 2);
+      SCOPED_TRACE(read);
+      QorInterSetData(1, 1, "");
+      const int result = send(read);
+      if (result != 0) {
+        EXPECT_EQ(result, kErrNoReply);
+        ++failed;
+        continue;
+      }
+      EXPECT_EQ(reply_text(1), LinePlc::reply(framed(read)).substr(3));
+    }
+    EXPECT_LE(failed, 3);
+  }
+}
+
+// Answers of frames sent without a reply that are half in when the next
+// frame is written are read to their end and heard, not dropped with
+// what a purge of the line would take: a station that answers owes
+// nothing, and the next read sends no settle frame and waits for nothing
+// but its own answer.
+TEST_F(StalledStationTest, AnswersHalfInAtAWriteAreHeard) {
+  for (const int frames : {2, 20, 200}) {
+    for (const int shapes : {1, 2}) {
+      SCOPED_TRACE(testing::Message()
+                   << frames << " frames without a reply, " << shapes << " shapes");
+      start(0);
+      line_->flush_drops = true;
+      int in_halves = frames;
+      line_->answer = [this, &in_halves](const std::string& frame) {
+        const std::string answer = LinePlc::reply(frame);
+        if (in_halves-- <= 0) return answer;
+        // The rest comes just after the next look at the line.
+        const std::size_t half = answer.size() / 2;
+        line_->after_look += answer.substr(half);
+        return answer.substr(0, half);
+      };
+      for (int i = 0; i < frames; ++i) {
+        const std::string frame = read_frame("01", 100, shapes == 2 && i % 2 == 1 ? 1 : 2);
+        ASSERT_EQ(request(REQ_TEXT, request_of(frame, kRequestNoReply)), 0);
+      }
+      line_->sent.clear();
+      const std::uint32_t start_ms = now_;
+      const std::string read = read_frame("01", 120);
+      QorInterSetData(1, 1, "");
+      EXPECT_EQ(send(read), 0);
+      EXPECT_EQ(reply_text(1), LinePlc::reply(framed(read)).substr(3));
+      EXPECT_EQ(line_->sent, std::vector<std::string>{framed(read)}) << "no settle frame";
+      EXPECT_EQ(now_, start_ms) << "a wait on the line clock";
+    }
+  }
+}
+
+// A port opened again at other stop bits still reads what the station
+// answers at its own settings: what it owed from before is still owed,
+// and a frame on the port opened again takes only its own answer, for a
+// text frame and for raw texts alike.
+TEST_F(StalledStationTest, APortOpenedAgainAtOtherSettingsStillOwesWhatCameBefore) {
+  const std::string dt200 = read_frame("01", 200);
+  const std::string answer = LinePlc::reply(framed(dt200));
+  struct Path {
+    const char* what;
+    std::uint32_t kind;
+    std::uint16_t flags;
+    std::string stored;
+  };
+  const Path paths[] = {
+      {"a text frame", REQ_TEXT, kRequestNoRouting, answer.substr(3)},
+      {"a text frame whose read does not wait", REQ_TEXT, kRequestNonBlockingRead,
+       answer.substr(3)},
+      {"a raw text", REQ_RAW, kRequestNoRouting, answer},
+      {"a raw text whose read does not wait", REQ_RAW, kRequestNonBlockingRead, answer},
+      {"a message", REQ_RAW_P3, kRequestNoRouting, answer.substr(3)},
+  };
+  for (const Path& p : paths) {
+    SCOPED_TRACE(p.what);
+    start(0);
+    plc_.state = LinePlc::State::stalled;
+    ASSERT_EQ(send(read_frame("01", 100)), kErrNoReply);
+    OpenRecord record = open_record(1, kPortSerial);
+    record.line_word4 = 2;  // two stop bits
+    ASSERT_EQ(QorSetOpenData(kCom1, &record.port_kind), 0);
+    plc_.state = LinePlc::State::answering;
+    QorInterSetData(1, 1, "");
+    EXPECT_EQ(request(p.kind, request_of(dt200, p.flags)), 0);
+    EXPECT_EQ(reply_text(1), p.stored);
+    EXPECT_EQ(int{line_->opened_with.line_word4}, 2);
   }
 }
 

@@ -38,21 +38,23 @@ TEST_F(UsbTest, FramesGoOutWithCheckCodeAndTheReplyIsStored) {
   struct Case {
     std::string text;
     std::string written;
+    std::string reply;
   };
   const Case cases[] = {
-      {"%01#RCSR0000", "%01#RCSR000017\r"},
-      {"%01#WDD00001&", "%01#WDD0000161&\r"},  // the code goes before the "&"
+      {"%01#RCSR0000", "%01#RCSR000017\r", "%01$RC1**\r"},
+      // The code goes before the "&"; the frame is acknowledged.
+      {"%01#WDD00001&", "%01#WDD0000161&\r", "%01**&\r"},
   };
   ASSERT_EQ(open_usb(), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     usb_->written.clear();
-    usb_->replies.push_back("%01$RC1**\r");
+    usb_->replies.push_back(c.reply);
     EXPECT_EQ(text(1, c.text), 0);
     ASSERT_EQ(usb_->written.size(), 1u);
     EXPECT_EQ(usb_->written[0], c.written);
     EXPECT_EQ(usb_->written[0].size(), c.text.size() + 3);
-    EXPECT_EQ(reply_text(1), "$RC1**\r");
+    EXPECT_EQ(reply_text(1), c.reply.substr(3));
   }
   EXPECT_EQ(usb_->device_opens, 1);
 }

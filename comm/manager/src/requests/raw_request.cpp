@@ -220,7 +220,7 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
     options.timeout_ms = kReopenedReplyWaitMs;
   }
 
-  LineExchange exchange(*line_, log_, task, time_, SerialResends(), &owed_);
+  LineExchange exchange(*line_, log_, task, time_, SerialResends(), &ledger_);
   const bool one_try = (request.flags & kRequestOneTry) != 0;
   std::size_t skip = 0;
   if (kind == REQ_RAW_DATA || kind == REQ_ROUTED_RAW) {
@@ -287,7 +287,7 @@ int CCommPort::ServeReceivedData(const RequestRecord& request) {
   options.capacity = kReceivedDataSize;
   options.timeout_ms = seconds_to_ms(ethernet ? destination_timeout_s_ : port_.timeout);
   WatchCall(options);
-  LineExchange exchange(*line_, log_, task, time_, ResendPolicy{}, ethernet ? nullptr : &owed_);
+  LineExchange exchange(*line_, log_, task, time_, ResendPolicy{}, ethernet ? nullptr : &ledger_);
   std::string reply;
   if (const int read = exchange.read(options, reply); read != kOk) {
     if (exchange.call_lost()) LoseCall();
