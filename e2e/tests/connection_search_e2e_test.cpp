@@ -29,15 +29,19 @@ TEST_F(EndToEndTest, SearchFindsTheSimulatorsBaudRateInQuickListOrder) {
   EXPECT_EQ(in_manager.line_word1, kBaud38400);
 
   // The rates the frames came at, in order: 9600 (the present settings and
-  // entry 0), 19200 (entry 1), then 38400, which was answered.
+  // entry 0), 19200 (entry 1), then 38400, which was answered. While the
+  // status reads of the tries before are owed, a try's status read follows
+  // a frame that settles the station, at the same rate: the status read
+  // answered at 38400 is the last frame.
   std::vector<std::string> rates;
-  for (const auto& entry : sim_.frame_log().entries(plcsim::Direction::received)) {
-    if (entry.text.find("#RT") == std::string::npos) continue;
+  const auto frames = sim_.frame_log().entries(plcsim::Direction::received);
+  for (const auto& entry : frames) {
     const std::size_t at = entry.note.find("line at ");
     rates.push_back(at == std::string::npos ? "answered" : entry.note.substr(at + 8, 5));
   }
   ASSERT_FALSE(rates.empty());
   EXPECT_EQ(rates.back(), "answered");
+  EXPECT_NE(frames.back().text.find("#RT"), std::string::npos);
   EXPECT_EQ(rates.front(), "9600 ");
   bool saw_19200 = false;
   for (const auto& r : rates) saw_19200 = saw_19200 || r == "19200";

@@ -30,6 +30,7 @@
 #include "plclink/log_rings.h"
 #include "plclink/numbered.h"
 #include "plclink/raw.h"
+#include "plcsim/simulator_process.h"
 #include "simulator_on_com.h"
 #include "testsupport/environment.h"
 #include "testsupport/wait.h"
@@ -383,6 +384,106 @@ TEST_F(StalledLinkUnit, AWriteThatLandedIsNotReportedRefused) {
   for (const Write& w : writes) {
     EXPECT_EQ(held[static_cast<std::size_t>(w.at - 300)], w.value) << "DT" << w.at;
   }
+}
+
+class StalledRefusalThenLateStatus : public StalledSimulatorWorld, public ::testing::Test {
+ protected:
+  // The simulator answers the first status read it gets 1.5 s late: after
+  // the port's time-out, with the answers behind it held as long. It
+  // pauses again before the answer of the one-word read of DT0 that
+  // follows, so that this answer comes after the next frame has gone out.
+  void SetUp() override {
+    start_world({"--line-time", "--fault", "delay=1500 command=RT times=1", "--fault",
+                 "delay=300 command=RDD0000000000 times=1"},
+                kPacedSettings);
+  }
+  void TearDown() override { stop_world(); }
+};
+
+// A refused write and three reads go unanswered while the simulator is
+// stopped (the reads' frames are settle frames: a status read and one- and
+// two-word reads of DT0). It goes on while a one-word read of DT120 waits:
+// the refusal comes at once, then the line is quiet for longer than the
+// time-out, then the rest. The pause ends nothing the station still owes:
+// the read gets DT120's value (or the line's error), never DT0's.
+TEST_F(StalledRefusalThenLateStatus, AReadAfterThePauseGetsItsOwnValue) {
+  hold_words(100, 40);
+  const auto read_one = [this](int address, int& result) {
+    std::int16_t value = 0;
+    result = QorWrdRead(&record_, kStation, kDeviceDT, static_cast<std::int16_t>(address), kNoBank,
+                        1, &value);
+    return value;
+  };
+  stop_simulator();
+  std::array<std::int16_t, 1> refused = {0x3310};
+  ASSERT_EQ(QorWrdWrite(&record_, kStation, kDeviceDT, kRefusedAt, kNoBank, 1, refused.data()),
+            kErrNoReply);
+  for (int i = 0; i < 3; ++i) {
+    int result = 0;
+    read_one(100, result);
+    ASSERT_EQ(result, kErrNoReply) << "read " << i << " while the simulator is stopped";
+  }
+  int result = 0;
+  std::int16_t value = 0;
+  continue_during([&] { value = read_one(120, result); });
+  ASSERT_TRUE(result == kOk || result == kErrNoReply) << "the read of DT120 gave " << result;
+  if (result == kOk) {
+    EXPECT_EQ(value, held_word(120)) << "the read of DT120 returned 0 with another value";
+  }
+  for (int address = 121; address < 124; ++address) {
+    EXPECT_EQ(read_one(address, result), held_word(address));
+    EXPECT_EQ(result, kOk);
+  }
+}
+
+// A line that keeps its pace at 9600 baud, with a longer reply wait: the
+// test asks whether answers are heard, not how fast the simulator is on a
+// busy machine.
+const char* const kPatientPacedSettings =
+    "[SOFTNAME]\r\nE2E=101\r\n"
+    "[COM1]\r\nRATE=3\r\nTIMEOUT=5\r\n"
+    "[INTERVAL]\r\nRETRY=0\r\nRETRYTIME=1\r\n";
+
+class FramesWithoutAReply : public StalledSimulatorWorld, public ::testing::Test {
+ protected:
+  void SetUp() override { start_world({}, kPatientPacedSettings); }
+  void TearDown() override { stop_world(); }
+};
+
+// Frames sent without a reply to a simulator that answers each as it
+// comes, at the line's pace: their answers are coming in, some of their
+// bytes read, while the next frames go out.
+// Every answer is heard, so the read after them needs no frame to settle
+// the station: the simulator hears the frames and the read, nothing else.
+TEST_F(FramesWithoutAReply, TheReadAfterThemSendsNoSettleFrame) {
+  constexpr int kFrames = 500;
+  hold_words(120, 2);
+  const auto before = task_.simulator().frame_log();
+  ASSERT_TRUE(before);
+  const std::size_t heard_before = before->size();
+  for (int i = 0; i < kFrames; ++i) {
+    const char* frame = i % 2 == 0 ? "%01#RDD0010000123**\r" : "%01#RDD0010000100**\r";
+    ASSERT_EQ(QorSendRec02(&record_, kStation, 0, frame, nullptr), kOk) << "frame " << i;
+  }
+  int result = 0;
+  const std::vector<std::int16_t> values = word_read(record_, 120, result);
+  EXPECT_EQ(result, kOk);
+  EXPECT_EQ(word_digits(values), word_digits(held_words(120, 2)));
+  const auto log = task_.simulator().frame_log();
+  ASSERT_TRUE(log);
+  std::vector<std::string> others;
+  std::size_t received = 0;
+  for (std::size_t i = heard_before; i < log->size(); ++i) {
+    const plcsim::LogEntry& entry = (*log)[i];
+    if (entry.direction != plcsim::Direction::received) continue;
+    ++received;
+    if (entry.text.find("#RDD00100") == std::string::npos &&
+        entry.text.find("#RDD00120") == std::string::npos) {
+      others.push_back(entry.text);
+    }
+  }
+  EXPECT_EQ(received, static_cast<std::size_t>(kFrames + 1));
+  EXPECT_TRUE(others.empty()) << "a frame the caller did not send: " << others.front();
 }
 
 }  // namespace

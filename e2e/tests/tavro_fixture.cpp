@@ -10,8 +10,9 @@
 #include "platform/shared_memory.h"
 #include "plclink/blocks_api.h"
 #include "plclink/codes.h"
-#include "sheetlink/sheetlink.h"
 #include "private_install.h"
+#include "sheetlink/sheetlink.h"
+#include "simulator_on_com.h"
 #include "testsupport/child.h"
 #include "testsupport/environment.h"
 #include "testsupport/wait.h"
@@ -53,12 +54,18 @@ void TavroTest::SetUp() {
   // shared tables are empty.
   EXPECT_TRUE(testsupport::eventually(managers_ended, kTavroEndMs)) << "a manager of an earlier test still runs";
   clear_shared_state();
-  sim_ = std::make_unique<plcsim::Simulator>(simulator_options());
   layout_.program_folder = testsupport::make_temp_dir("install");
   e2e::install_privately(layout_.program_folder, communication_settings());
-  prepare_simulator(*sim_);
-  ASSERT_TRUE(sim_->start().ok());
-  e2e::point_com_port(1, sim_->pty_path());
+  if (const auto args = simulator_program()) {
+    auto process = e2e::simulator_on_com(layout_.program_folder, *args);
+    ASSERT_TRUE(process) << process.error().message;
+    sim_process_ = std::make_unique<plcsim::SimulatorProcess>(std::move(*process));
+  } else {
+    sim_ = std::make_unique<plcsim::Simulator>(simulator_options());
+    prepare_simulator(*sim_);
+    ASSERT_TRUE(sim_->start().ok());
+    e2e::point_com_port(1, sim_->pty_path());
+  }
   layout_.work_folder = testsupport::make_temp_dir("work");
   ASSERT_EQ(mkwork::write_all(layout_), "");
 }

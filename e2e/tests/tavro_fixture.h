@@ -21,6 +21,7 @@
 #include "mkwork/work_folder.h"
 #include "platform/process.h"
 #include "plcsim/simulator.h"
+#include "plcsim/simulator_process.h"
 #include "sheetlink/spreadsheet.h"
 #include "testsupport/texts.h"
 
@@ -46,6 +47,10 @@ class TavroTest : public ::testing::Test {
   // The simulator on a pseudo-terminal as COM1, and the private install's
   // communication settings; a fixture may change both.
   virtual plcsim::SimulatorOptions simulator_options();
+  // The simulator program with these arguments (a process of its own,
+  // which a test may stop whole) in place of the simulator in this
+  // process; none: the simulator in this process.
+  virtual std::optional<std::vector<std::string>> simulator_program() { return std::nullopt; }
   // What is set up in the simulator before its line opens.
   virtual void prepare_simulator(plcsim::Simulator&) {}
   virtual std::string communication_settings() { return {}; }
@@ -64,6 +69,7 @@ class TavroTest : public ::testing::Test {
   std::string message_log();
 
   std::unique_ptr<plcsim::Simulator> sim_;
+  std::unique_ptr<plcsim::SimulatorProcess> sim_process_;
   mkwork::Layout layout_;
   std::list<platform::Process> programs_;  // references stay valid
 };
