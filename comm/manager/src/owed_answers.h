@@ -7,8 +7,8 @@
 //
 // The manager keeps, per station, the frames written that the station has
 // not answered yet, in the order they went out, and every reply the line
-// brings is heard here, whether it is read, passed over or dropped before
-// the next write. Since the station answers in order, an answer heard ends
+// brings is heard here, whether it is read, passed over or still waiting
+// when the next frame is written. Since the station answers in order, an answer heard ends
 // the frame it answers and every frame written before it. Which frame that
 // is cannot always be told, so an answer is placed on the earliest owed
 // frame that could have had it: the frames after that one stay owed, and

@@ -140,6 +140,7 @@ int CCommPort::SettleStation(LineExchange& exchange, std::string_view frame,
   options.compare = false;
   // A request whose read waits only a moment (a search of the line
   // settings trying each one) has its settle frames wait as briefly.
+  options.non_blocking = base.non_blocking;
   options.pass_over_owed = false;
   options.answers = [&station](std::string_view reply, std::string_view) {
     return answering_station(reply) == station;
