@@ -8,12 +8,13 @@
 // The manager keeps, per station, the frames written that the station has
 // not answered yet, in the order they went out, and every reply the line
 // brings is heard here, whether it is read, passed over or still waiting
-// when the next frame is written. Since the station answers in order, an answer heard ends
-// the frame it answers and every frame written before it. Which frame that
-// is cannot always be told, so an answer is placed on the earliest owed
-// frame that could have had it: the frames after that one stay owed, and
-// nothing is dropped that could still be answered. A spoilt or cut reply
-// ends nothing: whoever it was meant for, a real answer may still come.
+// when the next frame is written. Since the station answers in order, an
+// answer heard ends the frame it answers and every frame written before
+// it. Which frame that is cannot always be told, so an answer is placed on
+// the earliest owed frame that could have had it: the frames after that
+// one stay owed, and nothing is dropped that could still be answered. A
+// spoilt or cut reply ends nothing: whoever it was meant for, a real
+// answer may still come.
 //
 // Every exchange takes as its frame's answer only a reply placed on that
 // frame (or on a copy of it written for the same request); the others

@@ -133,14 +133,14 @@ int CCommPort::SettleStation(LineExchange& exchange, std::string_view frame,
   exchange.hear_waiting();
   if (!ledger_.owed.must_settle(station)) return kOk;
 
-  // Every reply of the station ends a read here, to be judged below.
+  // Every reply of the station ends a read here, to be judged below. The
+  // reads wait as the request's own does: a request whose read waits only
+  // a moment (a search of the line settings trying each one) has its
+  // settle frames wait as briefly.
   ReadOptions options = base;
   options.mode = ReadMode::text;
   options.check_code = true;
   options.compare = false;
-  // A request whose read waits only a moment (a search of the line
-  // settings trying each one) has its settle frames wait as briefly.
-  options.non_blocking = base.non_blocking;
   options.pass_over_owed = false;
   options.answers = [&station](std::string_view reply, std::string_view) {
     return answering_station(reply) == station;
