@@ -110,14 +110,11 @@ void exchange(fuzz::Input& in) {
       if (!intact && owed.owed_count(station) != owed_before) std::abort();
       if (owed.owed(station).size() != owed.owed_count(station)) std::abort();
       if (!station.empty()) {
-        const std::uint64_t last = owed.last_written(station);
-        // As a read that took its reply: the frames up to the one the
-        // reply was placed on, or all of them.
-        owed.taken(station, answered, last);
-        if (answered != 0 && owed.owed_count(station) > last - answered) std::abort();
         owed.waited(station);
         if (owed.owes_unwaited(station)) std::abort();
       }
+      // What is kept stays bounded however the stream goes on.
+      if (owed.held_bytes() > (std::size_t{4} << 20)) std::abort();
     }
     unread = piece.substr(used);
     collector.clear();

@@ -50,6 +50,7 @@ void CommLog::UpdateLogFile() {
 }
 
 void CommLog::write(int task, std::uint16_t flags, std::span<const std::byte> data) {
+  if (manager_ <= 0) return;
   const auto length = static_cast<std::uint16_t>(std::min<std::size_t>(data.size(), 0xFFFF));
   plclink_calls::send_monitor(manager_, task, flags, data.data(), length, folder_, file_name_);
 }

@@ -23,6 +23,8 @@ class CommLog {
  public:
   using Clock = std::function<platform::LocalTime()>;
 
+  // A log of no manager (0) hands nothing on: an exchange run outside a
+  // manager process (a check of the line rules) writes nowhere.
   explicit CommLog(int manager, Clock clock = platform::local_time);
 
   // Follows the switch: off clears the file name and folder; on keeps the

@@ -179,23 +179,6 @@ class CCommPort {
   // How long a frame waits for its reply in all, its re-sends' waits
   // included.
   std::uint32_t SerialReplyWaitMs() const;
-  // Before a frame whose reply is read: what the line has brought is heard,
-  // and before a command frame a station that still owes answers is
-  // settled (owed_answers.h): the answers of frames sent without a reply
-  // are waited for once, then each settle frame waits at most `wait_ms`
-  // for its answer (as briefly as the request's own read when that does
-  // not block), and after an answer that may be its own a quiet line of
-  // `base.timeout_ms` sends a free settle frame after it; the quiet line
-  // ends nothing. 0 when nothing owed can pass for the frame's answer any
-  // more; otherwise the frame must not be sent, and the result is the
-  // request's (-10012, or the PLC's code when it refused the settle frame
-  // itself).
-  int SettleStation(LineExchange& exchange, std::string_view frame, std::uint32_t wait_ms,
-                    const ReadOptions& base);
-  // Reads the station's answers to frames written without a read (whose
-  // reply nobody has waited for yet), until it owes nothing or a reply
-  // wait (`options.timeout_ms`) is over.
-  int ListenForUnread(LineExchange& exchange, const std::string& station, ReadOptions options);
   int InitialiseModem();
   // Reads the modem's answer to `command`, just written, into `answer`:
   // past the modem's echo of it, which comes first until the modem is told
@@ -281,8 +264,6 @@ class CCommPort {
   int last_station_ = -1;
   // The answers the stations on a serial, modem or USB line still owe.
   LineLedger ledger_;
-  // The number of the last settle frame written to each station.
-  std::map<std::string, std::uint64_t, std::less<>> last_settle_frame_;
   bool modem_connected_ = false;         // a modem call is up: frames may go
   int modem_task_ = 0;                   // the task that owns it
   bool modem_answered_ = false;          // set up by a status request

@@ -17,6 +17,9 @@ constexpr std::uint32_t kNonBlockingWaitMs = 100;
 // What is taken from the line without waiting, at most: a line that keeps
 // sending is looked at, not followed.
 constexpr std::size_t kWaitingMost = 4 * kLineChunk;
+// Of the noise before a reply still coming in, only the end is kept: a
+// modem's word that the call has ended fits in it.
+constexpr std::size_t kNoiseKept = 32;
 
 bool text_mode(ReadMode mode) {
   return mode == ReadMode::text || mode == ReadMode::plain || mode == ReadMode::esc_text;
@@ -50,7 +53,8 @@ LineExchange::LineExchange(Line& line, CommLog& log, int task, const LineTime& t
 LineExchange::~LineExchange() {
   hear_unread();
   // Only a reply that has begun, while answers are owed, is worth its
-  // first bytes; noise is dropped.
+  // first bytes; noise is dropped. hear_unread has left no more of it
+  // than the longest answer.
   if (ledger_ == nullptr || !owed_->owes_any()) return;
   const std::size_t start = unread_.find_first_of("%<");
   if (start != std::string::npos) ledger_->coming = unread_.substr(start);
@@ -91,7 +95,6 @@ int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes
     // owes, if it owes it: either is this exchange's.
     if (number > 1 && asks_answer_again(last_written_)) own_from_ = number - 1;
   }
-  own_last_ = number;
   return kOk;
 }
 
@@ -111,23 +114,40 @@ void LineExchange::hear_waiting() {
 void LineExchange::hear_unread() {
   if (owed_ == nullptr || unread_.empty()) return;
   ReplyCollector collector(ReadMode::text, kReplyLimit);
+  collector.restart_at_start();
   std::string_view rest = unread_;
-  std::size_t heard_to = 0;
+  std::size_t used_to = 0;  // replies heard, cut ones and runs too long dropped
   std::string noise;
   while (!rest.empty()) {
     std::size_t used = 0;
+    noise.clear();
     const ReplyCollector::State state = collector.feed(rest, noise, used);
     rest.remove_prefix(std::min(used, rest.size()));
-    if (state != ReplyCollector::State::done) break;
-    log_.write(task_, kLogReceived, collector.reply());
-    const bool intact = test_check_code(collector.reply(), collector.has_nul()) == kOk;
-    owed_->heard(collector.reply(), intact);
-    heard_to = unread_.size() - rest.size();
+    if (state == ReplyCollector::State::collecting) break;
+    if (state == ReplyCollector::State::done) {
+      log_.write(task_, kLogReceived, collector.reply());
+      const bool intact = test_check_code(collector.reply(), collector.has_nul()) == kOk;
+      owed_->heard(collector.reply(), intact);
+    } else {
+      // Cut by the start of the next reply, or longer than any answer:
+      // nobody's answer, and nothing more of it is coming.
+      if (!noise.empty()) log_.write(task_, kLogBinary, noise);
+      log_.write(task_, kLogBinary, collector.reply());
+    }
+    used_to = unread_.size() - rest.size();
     collector.clear();
   }
-  // What follows the last reply heard (noise, a reply coming in) is read
-  // as the line brings the rest.
-  unread_.erase(0, heard_to);
+  // What follows (noise, a reply coming in) is read as the line brings
+  // the rest. A reply coming in is the end of what is unread; of the noise
+  // before it, only the last few bytes are kept.
+  const std::size_t coming = collector.started() ? collector.reply().size() : 0;
+  const std::size_t noise_end = unread_.size() - coming;
+  const std::size_t keep_from = std::max(used_to, noise_end - std::min(noise_end, kNoiseKept));
+  unread_.erase(0, keep_from);
+}
+
+bool LineExchange::reads_text_for_ledger(const ReadOptions& options) const {
+  return owed_ != nullptr && options.mode == ReadMode::text;
 }
 
 std::uint32_t whole_read_ms(std::uint32_t wait_ms, std::size_t capacity) {
@@ -153,7 +173,10 @@ int LineExchange::collect(const ReadOptions& options, ReplyCollector& collector,
   // The time-out restarts with every byte of a reply, but a line that keeps
   // sending (noise, a device at another rate, other stations' replies)
   // must not hold the manager for ever.
-  auto timed_out = [&] { return collector.started() ? kErrReplyCut : kErrNoReply; };
+  auto timed_out = [&] {
+    if (collector.started()) return kErrReplyCut;
+    return too_long_seen_ ? kErrReplyTooLong : kErrNoReply;
+  };
   auto whole_over = [&] { return time_.now() - read_start >= whole_ms; };
   for (;;) {
     std::string_view chunk;
@@ -194,6 +217,18 @@ int LineExchange::collect(const ReadOptions& options, ReplyCollector& collector,
     const std::string rest(chunk.substr(used));
     unread_ = rest;
     if (state == ReplyCollector::State::done) return kOk;
+    // A reply cut by the next one's start, or a run longer than the
+    // longest answer on a line with a ledger, is nobody's answer: the
+    // read looks on for one.
+    const bool babble = state == ReplyCollector::State::too_long &&
+                        reads_text_for_ledger(options) && options.capacity >= kReplyLimit;
+    if (state == ReplyCollector::State::cut || babble) {
+      log_.write(task_, kLogBinary, collector.reply());
+      too_long_seen_ = too_long_seen_ || babble;
+      collector.clear();
+      if (whole_over()) return too_long_seen_ ? kErrReplyTooLong : kErrNoReply;
+      continue;
+    }
     if (state == ReplyCollector::State::too_long) return kErrReplyTooLong;
     if (whole_over()) return timed_out();
   }
@@ -235,7 +270,10 @@ LineExchange::Placement LineExchange::place(const ReadOptions& options, std::str
   Placement placement;
   if (owed_ == nullptr || !text_mode(options.mode) || reply.empty()) return placement;
   placement.counted = true;
-  placement.intact = reply.back() == kFrameEnd && test_check_code(reply, has_nul) == kOk;
+  // A read that does not test the check code (a text written as it
+  // stands) takes a reply ended by its CR as whole.
+  placement.intact = reply.back() == kFrameEnd && !has_nul &&
+                     (!options.check_code || test_check_code(reply, has_nul) == kOk);
   placement.number = owed_->answered(reply, placement.intact);
   // Nothing written, nothing to pass over: a read of what a PLC sends by
   // itself takes what comes.
@@ -248,10 +286,13 @@ LineExchange::Placement LineExchange::place(const ReadOptions& options, std::str
 int LineExchange::read(const ReadOptions& options, std::string& reply) {
   std::uint32_t wait_ms = options.non_blocking ? kNonBlockingWaitMs : options.timeout_ms;
   ReplyCollector collector(options.mode, options.capacity, options.answer_mode);
+  const bool ledger_text = reads_text_for_ledger(options);
+  if (ledger_text) collector.restart_at_start();
   const bool binary = options.mode == ReadMode::binary_block;
   resends_ = 0;
   heard_.clear();
   call_lost_ = false;
+  too_long_seen_ = false;
   last_placed_ = 0;
   int result = kOk;
   // Replies passed over count towards the whole read of a frame; a frame
@@ -261,13 +302,19 @@ int LineExchange::read(const ReadOptions& options, std::string& reply) {
     collector.clear();
     result = collect(options, collector, wait_ms, read_start,
                      whole_read_ms(wait_ms, options.capacity));
-    if (!collector.reply().empty()) {
+    // A reply still coming in is no answer yet, to this frame or any
+    // other: the rest is read by the next read, and the whole reply is
+    // placed then. One with a NUL is spoilt whatever follows.
+    const bool coming = ledger_text && result == kErrReplyCut && !collector.has_nul();
+    if (coming) unread_.insert(0, collector.reply());
+    if (!collector.reply().empty() && !coming) {
       const std::uint16_t flags = binary                                   ? kLogBinaryWhole
                                   : options.mode == ReadMode::image_frame ? kLogDump
                                                                           : kLogReceived;
       log_.write(task_, flags, collector.reply());
     }
-    const Placement placement = place(options, collector.reply(), collector.has_nul());
+    const Placement placement =
+        coming ? Placement{} : place(options, collector.reply(), collector.has_nul());
     bool passed_over = false;
     if (result == kOk) {
       const ReplyVerdict verdict = judge_reply(collector.reply(), collector.has_nul(),
@@ -275,16 +322,11 @@ int LineExchange::read(const ReadOptions& options, std::string& reply) {
       result = verdict.result;
       passed_over = verdict.passed_over;
     }
-    // Heard whether taken or passed over: the station has answered it.
+    // Heard whether taken or passed over: a whole answer ends its frame
+    // and every earlier one, whoever reads it.
     if (placement.counted) {
       owed_->heard(collector.reply(), placement.intact);
       last_placed_ = placement.number;
-      // A reply of the frame's station taken as its answer, unchecked as
-      // the read may take it, answers the frame all the same.
-      if (result == kOk && !passed_over && options.pass_over_owed && !own_station_.empty() &&
-          answering_station(collector.reply()) == own_station_) {
-        owed_->taken(own_station_, own_from_, own_last_);
-      }
     }
     if (passed_over) continue;
     const bool resend = options.check_code && options.compare && result != kOk &&

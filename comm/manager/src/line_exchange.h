@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,12 +103,15 @@ struct ResendPolicy {
 };
 
 // What the exchanges of a line whose replies are told apart by their text
-// keep from one to the next: the answers its stations still owe, and the
+// keep from one to the next: the answers its stations still owe, the
 // first bytes of a reply that was still coming in when the last exchange
-// ended (the rest follows on the line).
+// ended (the rest follows on the line; never longer than the longest
+// answer), and the number of the last settle frame written to each
+// station.
 struct LineLedger {
   OwedAnswers owed;
   std::string coming;
+  std::map<std::string, std::uint64_t, std::less<>> last_settle_frame;
 };
 
 class LineExchange {
@@ -135,6 +139,11 @@ class LineExchange {
   // -10010 (the line failed, or the call it went over has ended), -10011
   // (too long), -10012 (nothing came in time, or no reply to this frame
   // within the whole read), -10015 (cut off), -10013 (check code wrong).
+  // On a line with a ledger, a text reply still coming in when the read
+  // gives up (-10015) is no answer yet: its bytes stay to be read to the
+  // end by the next read, and a start character inside a reply begins the
+  // next one. A run of text longer than any answer is noise there: the
+  // read looks on for its reply, and ends with -10011 only when none came.
   int read(const ReadOptions& options, std::string& reply);
   // True after a read that ended because the call was lost.
   bool call_lost() const { return call_lost_; }
@@ -164,8 +173,12 @@ class LineExchange {
   };
   Placement place(const ReadOptions& options, std::string_view reply, bool has_nul) const;
   // Hears the complete replies in `unread_`; what follows the last of
-  // them (a reply still coming in) stays there.
+  // them (a reply still coming in, and a little of the noise before it)
+  // stays there. Cut replies and runs too long for an answer are dropped.
   void hear_unread();
+  // Whether a read in `options` follows the ledger's rules for text
+  // replies (cut replies kept, start characters restart, long runs noise).
+  bool reads_text_for_ledger(const ReadOptions& options) const;
   // Whether the chunk, with what came just before it, says the call ended.
   bool hears_call_lost(const ReadOptions& options, std::string_view chunk);
 
@@ -183,13 +196,14 @@ class LineExchange {
   bool unread_unwatched_ = false;
   std::string heard_;   // the last bytes from the line, for words split between chunks
   bool call_lost_ = false;
+  // The current read dropped a run too long for any answer.
+  bool too_long_seen_ = false;
   int resends_ = 0;
-  // The frame this exchange answers for: its station and the numbers of
-  // its first and last copy (re-sends and tries of the same text are
-  // copies of it; a repeat request also answers for the frame before it).
+  // The frame this exchange answers for: its station and the number of
+  // its first copy (re-sends and tries of the same text are copies of it;
+  // a repeat request also answers for the frame before it).
   std::string own_station_;
   std::uint64_t own_from_ = 0;
-  std::uint64_t own_last_ = 0;
   std::uint64_t last_placed_ = 0;
 };
 

@@ -25,6 +25,22 @@ constexpr std::string_view kStatusRead = "RT";
 constexpr std::string_view kUnitAddressRead = "LA";
 constexpr std::string_view kRepeatRequest = "RQ";
 
+// After its status read, a station is settled with reads of 1 to
+// kSettleReadsMost words of data registers from DT0, whose answers differ
+// in length, then with one read each of other areas, whose answers differ
+// in their echo: a word of internal relays, a timer's set value and
+// elapsed value. The length of those answers is not relied on.
+constexpr std::string_view kWordReadOfDt0 = "RDD00000";
+struct OtherRead {
+  std::string_view command;
+  std::string_view echo;
+};
+constexpr OtherRead kOtherReads[] = {
+    {"RCCR00000000", "RC"},
+    {"RS00000000", "RS"},
+    {"RK00000000", "RK"},
+};
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The frame without its CR and check code (or its "&" mark, which follows
@@ -67,17 +83,6 @@ int word_read_count(std::string_view fields) {
   return last >= first ? last - first + 1 : -1;
 }
 
-SettleFrame status_read(std::string_view station) {
-  return {"%" + std::string(station) + "#" + std::string(kStatusRead),
-          {std::string(kStatusRead), -1}};
-}
-
-SettleFrame word_read(std::string_view station, int words) {
-  char fields[24];
-  std::snprintf(fields, sizeof fields, "#RDD%05d%05d", 0, words - 1);
-  return {"%" + std::string(station) + fields, {std::string(kWordRead), words * kWordChars}};
-}
-
 // The shape of the success answer to `command` (the text after "#", at
 // least its two characters).
 AnswerShape command_shape(std::string_view command) {
@@ -94,30 +99,23 @@ const AnswerShape& unit_address_shape() {
   return shape;
 }
 
-// What `frame` can be answered with. The frames of a continued command are
-// acknowledged until the last, which is answered as the command:
-// `continued_echo` carries the command's echo from its first frame on.
-OwedFrame expected_answer(std::string_view frame, std::optional<std::string>& continued_echo) {
-  bool continued = false;
-  const std::string_view body = frame_body(frame, continued);
-  if (body.size() > kMarkAt && body[kMarkAt] == '#') {
-    const std::string_view command = body.substr(kMarkAt + 1);
-    if (command.substr(0, kEchoSize) == kRepeatRequest) return {AnswerKind::any, {}};
-    // A new command ends whatever exchange was under way.
-    continued_echo.reset();
-    if (command.size() < kEchoSize) return {AnswerKind::any, {}};
-    if (continued) {
-      continued_echo = std::string(command.substr(0, kEchoSize));
-      return {AnswerKind::no_success, {}};
-    }
-    return {AnswerKind::command, command_shape(command)};
+// The shape of a success answer kept by answer_text: start character to
+// CR without the check code.
+std::optional<AnswerShape> text_shape(std::string_view text) {
+  constexpr std::size_t head = kMarkAt + 1 + kEchoSize;
+  if (text.size() < head + 1 || text[kMarkAt] != '$' || text.back() != kFrameEnd ||
+      text[text.size() - 2] == kContinueMark) {
+    return std::nullopt;
   }
-  // The next part of an answer, or the next frame of a continued command.
-  if (continued) return {AnswerKind::no_success, {}};
-  if (!continued_echo) return {AnswerKind::any, {}};
-  OwedFrame last{AnswerKind::command, {*continued_echo, -1}};
-  continued_echo.reset();
-  return last;
+  return AnswerShape{std::string(text.substr(kMarkAt + 1, kEchoSize)),
+                     static_cast<int>(text.size() - head - 1)};
+}
+
+// Whether a settle frame's answer could look like a success answer of
+// `shape` (of any length when the shape leaves it open).
+bool meets_settle_shape(std::string_view station, const AnswerShape& shape) {
+  return is_settle_shape(station,
+                         {shape.echo, shape.data_chars < 0 ? kWordChars : shape.data_chars});
 }
 
 // Whether an intact success answer of shape `shape` may be `owed`'s.
@@ -125,12 +123,46 @@ bool may_meet(const OwedFrame& owed, const AnswerShape& shape) {
   switch (owed.kind) {
     case AnswerKind::command:
       return shapes_meet(owed.shape, shape);
+    case AnswerKind::same_as:
+      return may_meet({owed.like, owed.shape}, shape);
+    case AnswerKind::text: {
+      const std::optional<AnswerShape> repeated = text_shape(owed.text);
+      return repeated && shapes_meet(*repeated, shape);
+    }
+    // Only settle frames are met here, and "other" stands for what none
+    // of them gets.
     case AnswerKind::no_success:
+    case AnswerKind::other:
       return false;
     case AnswerKind::any:
       break;
   }
   return true;
+}
+
+// What tells a frame of a long list from a settle frame's answer: the
+// shape of a settle frame it may have, or "other" for any other success.
+OwedFrame coarse(std::string_view station, const OwedFrame& frame) {
+  switch (frame.kind) {
+    case AnswerKind::command:
+      return meets_settle_shape(station, frame.shape) ? frame : OwedFrame{AnswerKind::other};
+    case AnswerKind::same_as:
+      return coarse(station, {frame.like, frame.shape});
+    case AnswerKind::text: {
+      if (frame.text.size() > kMarkAt && frame.text[kMarkAt] != '$' &&
+          frame.text[kMarkAt] != '!') {
+        return {AnswerKind::no_success};
+      }
+      const std::optional<AnswerShape> repeated = text_shape(frame.text);
+      return repeated ? coarse(station, {AnswerKind::command, *repeated})
+                      : OwedFrame{AnswerKind::other};
+    }
+    case AnswerKind::no_success:
+    case AnswerKind::other:
+    case AnswerKind::any:
+      break;
+  }
+  return frame;
 }
 
 }  // namespace
@@ -152,8 +184,23 @@ AnswerShape answer_shape(std::string_view frame) {
   return command_shape(body.substr(kMarkAt + 1));
 }
 
+std::string answer_text(std::string_view reply) {
+  std::string text(reply);
+  std::size_t code_end = text.size();
+  if (code_end > 0 && text[code_end - 1] == kFrameEnd) {
+    --code_end;
+    if (code_end > 0 && text[code_end - 1] == kContinueMark) --code_end;
+    if (code_end >= kCheckCodeSize) text.erase(code_end - kCheckCodeSize, kCheckCodeSize);
+  }
+  return text;
+}
+
+std::optional<AnswerShape> reply_shape(std::string_view reply) {
+  return text_shape(answer_text(reply));
+}
+
 bool shapes_meet(const AnswerShape& owed, const AnswerShape& other) {
-  if (owed.echo.empty() || owed.echo != other.echo) return false;
+  if (owed.echo.size() != kEchoSize || owed.echo != other.echo) return false;
   return owed.data_chars < 0 || other.data_chars < 0 || owed.data_chars == other.data_chars;
 }
 
@@ -163,16 +210,29 @@ bool may_answer(const OwedFrame& owed, std::string_view reply, bool intact) {
   // A part of a long answer or an acknowledgement comes only for the
   // frame that asks for the next part or continues a command; a command's
   // own answer begins with "$" or "!".
-  if (reply[kMarkAt] != '$') return owed.kind != AnswerKind::command;
+  const bool success = reply[kMarkAt] == '$';
   switch (owed.kind) {
     case AnswerKind::any:
       return true;
     case AnswerKind::no_success:
-      return false;
+      return !success;
+    case AnswerKind::same_as:
+      return may_answer({owed.like, owed.shape}, reply, intact);
+    case AnswerKind::text:
+      return answer_text(reply) == owed.text;
+    case AnswerKind::other: {
+      if (!success) return false;
+      // The first part of a long answer is no settle frame's answer.
+      const std::optional<AnswerShape> shape = reply_shape(reply);
+      return !shape || !is_settle_shape(answering_station(reply), *shape);
+    }
     case AnswerKind::command:
       break;
   }
+  if (!success) return false;
   const AnswerShape& shape = owed.shape;
+  // A command of fewer than two characters can only be refused.
+  if (shape.echo.size() != kEchoSize) return false;
   // Start character, station, "$", echo, data, check code, CR.
   const std::size_t head = kMarkAt + 1 + shape.echo.size();
   const std::size_t tail = kCheckCodeSize + 1;
@@ -186,89 +246,193 @@ bool may_answer(const OwedFrame& owed, std::string_view reply, bool intact) {
 
 std::vector<SettleFrame> settle_frames(std::string_view station) {
   if (answering_station("%" + std::string(station)).empty()) return {};
-  if (station == kLinkUnit) {
-    return {{"%" + std::string(station) + "#" + std::string(kUnitAddressRead), unit_address_shape()}};
-  }
-  std::vector<SettleFrame> frames{status_read(station)};
+  const std::string head = "%" + std::string(station) + "#";
+  if (station == kLinkUnit) return {{head + std::string(kUnitAddressRead), unit_address_shape()}};
+  std::vector<SettleFrame> frames{{head + std::string(kStatusRead), {std::string(kStatusRead), -1}}};
   for (int words = 1; words <= kSettleReadsMost; ++words) {
-    frames.push_back(word_read(station, words));
+    char last[8];
+    std::snprintf(last, sizeof last, "%05d", words - 1);
+    frames.push_back({head + std::string(kWordReadOfDt0) + last,
+                      {std::string(kWordRead), words * kWordChars}});
+  }
+  for (const OtherRead& read : kOtherReads) {
+    frames.push_back({head + std::string(read.command), {std::string(read.echo), -1}});
   }
   return frames;
 }
 
-namespace {
-
-// One run for two: its frames may have any answer either's may.
-std::vector<OwedFrame> joined_answers(const std::vector<OwedFrame>& a,
-                                      const std::vector<OwedFrame>& b) {
-  std::vector<OwedFrame> answers = a;
-  answers.insert(answers.end(), b.begin(), b.end());
-  std::sort(answers.begin(), answers.end());
-  answers.erase(std::unique(answers.begin(), answers.end()), answers.end());
-  const OwedFrame anything{AnswerKind::any, {}};
-  if (answers.size() > OwedAnswers::kRunAnswersMost ||
-      std::find(answers.begin(), answers.end(), anything) != answers.end()) {
-    return {anything};
+bool is_settle_shape(std::string_view station, const AnswerShape& shape) {
+  if (answering_station("%" + std::string(station)).empty()) return false;
+  if (station == kLinkUnit) return shape.echo == kUnitAddressRead;
+  if (shape.echo == kStatusRead) return true;
+  if (shape.echo == kWordRead) {
+    return shape.data_chars > 0 && shape.data_chars % kWordChars == 0 &&
+           shape.data_chars / kWordChars <= kSettleReadsMost;
   }
-  return answers;
+  return std::any_of(std::begin(kOtherReads), std::end(kOtherReads),
+                     [&shape](const OtherRead& read) { return shape.echo == read.echo; });
 }
 
-}  // namespace
+OwedAnswers::Run OwedAnswers::joined(std::string_view station, const Run& a, const Run& b) {
+  Run run{a.answers, a.first, a.count + b.count};
+  run.answers.insert(run.answers.end(), b.answers.begin(), b.answers.end());
+  // Once kept coarsely, a run stays so.
+  const auto coarsely = [](const KeptAnswer& kept) { return kept.answer.kind == AnswerKind::other; };
+  if (run.answers.size() > kRunAnswersMost ||
+      std::any_of(run.answers.begin(), run.answers.end(), coarsely)) {
+    for (KeptAnswer& kept : run.answers) kept.answer = coarse(station, kept.answer);
+  }
+  // One entry an answer, from the first frame that may have it to the last.
+  std::sort(run.answers.begin(), run.answers.end(),
+            [](const KeptAnswer& x, const KeptAnswer& y) { return x.answer < y.answer; });
+  std::vector<KeptAnswer> answers;
+  for (const KeptAnswer& kept : run.answers) {
+    if (!answers.empty() && answers.back().answer == kept.answer) {
+      answers.back().first_at = std::min(answers.back().first_at, kept.first_at);
+      answers.back().last_at = std::max(answers.back().last_at, kept.last_at);
+    } else {
+      answers.push_back(kept);
+    }
+  }
+  run.answers = std::move(answers);
+  return run;
+}
+
+template <typename May>
+std::uint64_t OwedAnswers::earliest_in(const Run& run, May may) {
+  std::uint64_t earliest = 0;
+  for (const KeptAnswer& kept : run.answers) {
+    if (may(kept.answer) && (earliest == 0 || kept.first_at < earliest)) earliest = kept.first_at;
+  }
+  return earliest;
+}
+
+OwedFrame OwedAnswers::expected_answer(Station& station, std::string_view frame,
+                                       std::uint64_t number) const {
+  bool continued = false;
+  const std::string_view body = frame_body(frame, continued);
+  std::optional<std::string>& continued_echo = station.continued_echo;
+  if (body.size() > kMarkAt && body[kMarkAt] == '#') {
+    const std::string_view command = body.substr(kMarkAt + 1);
+    if (command.substr(0, kEchoSize) == kRepeatRequest) {
+      // The answer the frame before had, again: while that frame is owed,
+      // whatever it may have; once heard, exactly that text.
+      const std::uint64_t before = number - 1;
+      if (!station.runs.empty() &&
+          station.runs.back().first + station.runs.back().count - 1 == before) {
+        const std::vector<KeptAnswer>& answers = station.runs.back().answers;
+        if (answers.size() != 1) return {AnswerKind::any};
+        const OwedFrame& previous = answers.front().answer;
+        if (previous.kind == AnswerKind::same_as || previous.kind == AnswerKind::text) {
+          return previous;
+        }
+        return OwedFrame::repeat(before, previous.kind, previous.shape);
+      }
+      if (before != 0 && station.last_answer.number == before) {
+        return OwedFrame::repeat_text(station.last_answer.text);
+      }
+      // Nothing is known of the answer asked for again; the repeat requests
+      // that follow this one ask for that same answer.
+      return OwedFrame::repeat(number, AnswerKind::any, {});
+    }
+    // A new command ends whatever exchange was under way.
+    continued_echo.reset();
+    if (command.size() < kEchoSize) return {AnswerKind::command, {std::string(command), -1}};
+    if (continued) {
+      continued_echo = std::string(command.substr(0, kEchoSize));
+      return {AnswerKind::no_success};
+    }
+    return {AnswerKind::command, command_shape(command)};
+  }
+  // The next part of an answer, or the next frame of a continued command.
+  if (continued) return {AnswerKind::no_success};
+  if (!continued_echo) return {AnswerKind::any};
+  OwedFrame last{AnswerKind::command, {*continued_echo, -1}};
+  continued_echo.reset();
+  return last;
+}
 
 std::uint64_t OwedAnswers::written(std::string_view frame) {
   const std::string_view name = answering_station(frame);
   if (name.empty()) return 0;
   Station& station = stations_[std::string(name)];
-  const OwedFrame expected = expected_answer(frame, station.continued_echo);
   const std::uint64_t number = station.next++;
+  OwedFrame expected = expected_answer(station, frame, number);
   std::deque<Run>& runs = station.runs;
-  if (!runs.empty() && runs.back().answers.size() == 1 && runs.back().answers.front() == expected) {
+  if (!runs.empty() && runs.back().answers.size() == 1 &&
+      runs.back().answers.front().answer == expected) {
     ++runs.back().count;
+    runs.back().answers.front().last_at = number;
   } else {
-    runs.push_back({{expected}, number, 1});
+    runs.push_back({{{std::move(expected), number, number}}, number, 1});
   }
   if (runs.size() > kRunsMost) {
-    runs[1] = {joined_answers(runs[0].answers, runs[1].answers), runs[0].first,
-               runs[0].count + runs[1].count};
+    runs[1] = joined(name, runs[0], runs[1]);
     runs.pop_front();
   }
   return number;
 }
 
 std::uint64_t OwedAnswers::earliest_answered(const Station& station, std::string_view reply,
-                                             bool intact) const {
+                                             bool intact) {
   for (const Run& run : station.runs) {
-    for (const OwedFrame& answer : run.answers) {
-      if (may_answer(answer, reply, intact)) return run.first;
-    }
+    const std::uint64_t earliest = earliest_in(
+        run, [&](const OwedFrame& answer) { return may_answer(answer, reply, intact); });
+    if (earliest != 0) return earliest;
   }
   return 0;
 }
 
 void OwedAnswers::heard(std::string_view reply, bool intact) {
+  // Noise with a station's number, an answer spoilt on the line or one
+  // cut short: which frame it stands for cannot be told, and that frame's
+  // real answer may still come.
+  if (!intact) return;
   const auto it = stations_.find(answering_station(reply));
   if (it == stations_.end()) return;
   Station& station = it->second;
-  const std::uint64_t number = earliest_answered(station, reply, intact);
-  // Noise with a station's number, or an answer spoilt on the line: which
-  // frame it stands for cannot be told, and that frame's real answer may
-  // still be on its way. Only which frame it came for is remembered.
-  if (!intact) {
-    station.spoilt_for = number;
-    return;
-  }
+  const std::uint64_t number = earliest_answered(station, reply, true);
   if (number == 0) return;
+  // A repeat request asks for the answer of the frame it follows; repeat
+  // requests in a row all ask for the same.
+  std::uint64_t origin = number;
+  for (const Run& run : station.runs) {
+    if (number < run.first + run.count) {
+      if (run.answers.size() == 1 && run.answers.front().answer.kind == AnswerKind::same_as) {
+        origin = run.answers.front().answer.origin;
+      }
+      break;
+    }
+  }
   // Every frame before the one answered has had its answer or never will.
   answered_before(station, number + 1);
+  // The repeat requests of that answer follow it in a row: they are the
+  // first frames still owed.
+  std::string text = answer_text(reply);
+  for (Run& run : station.runs) {
+    bool repeats = false;
+    for (KeptAnswer& kept : run.answers) {
+      if (kept.answer.kind == AnswerKind::same_as && kept.answer.origin == origin) {
+        kept.answer = OwedFrame::repeat_text(text);
+        repeats = true;
+      }
+    }
+    if (!repeats) break;
+  }
+  station.last_answer = {number, std::move(text)};
 }
 
 void OwedAnswers::answered_before(Station& station, std::uint64_t number) {
   std::deque<Run>& runs = station.runs;
   while (!runs.empty() && runs.front().first + runs.front().count <= number) runs.pop_front();
-  if (!runs.empty() && runs.front().first < number) {
-    runs.front().count -= number - runs.front().first;
-    runs.front().first = number;
-  }
+  if (runs.empty() || runs.front().first >= number) return;
+  Run& run = runs.front();
+  run.count -= number - run.first;
+  run.first = number;
+  // Answers whose frames are all answered are gone from the run; of the
+  // others, the first frame still owed is not known, but none is earlier.
+  std::erase_if(run.answers, [number](const KeptAnswer& kept) { return kept.last_at < number; });
+  for (KeptAnswer& kept : run.answers) kept.first_at = std::max(kept.first_at, number);
 }
 
 void OwedAnswers::waited(std::string_view station) {
@@ -280,15 +444,6 @@ bool OwedAnswers::owes_unwaited(std::string_view station) const {
   const auto it = stations_.find(station);
   if (it == stations_.end() || it->second.runs.empty()) return false;
   return it->second.runs.back().first + it->second.runs.back().count - 1 > it->second.waited_to;
-}
-
-void OwedAnswers::taken(std::string_view station, std::uint64_t first, std::uint64_t last) {
-  const auto it = stations_.find(station);
-  if (it == stations_.end()) return;
-  // The first frame had a spoilt reply: that was its answer, and the one
-  // taken is that of the copy written again, or of the repeat request.
-  const bool first_spoilt = first != 0 && last > first && it->second.spoilt_for == first;
-  answered_before(it->second, (first_spoilt ? last : first) + 1);
 }
 
 std::uint64_t OwedAnswers::answered(std::string_view reply, bool intact) const {
@@ -316,8 +471,12 @@ bool OwedAnswers::must_settle(std::string_view station) const {
   if (it == stations_.end()) return false;
   const std::deque<Run>& runs = it->second.runs;
   if (station != kLinkUnit) return !runs.empty();
-  return std::any_of(runs.begin(), runs.end(), [](const Run& run) {
-    return run.answers != std::vector<OwedFrame>{{AnswerKind::command, unit_address_shape()}};
+  const OwedFrame address_read(AnswerKind::command, unit_address_shape());
+  return std::any_of(runs.begin(), runs.end(), [&address_read](const Run& run) {
+    return std::any_of(run.answers.begin(), run.answers.end(),
+                       [&address_read](const KeptAnswer& kept) {
+                         return kept.answer != address_read;
+                       });
   });
 }
 
@@ -328,13 +487,9 @@ std::optional<SettlePlan> OwedAnswers::settle_plan(std::string_view station) con
     std::uint64_t meets = 0;
     if (it != stations_.end()) {
       for (const Run& run : it->second.runs) {
-        const auto meet = [&frame](const OwedFrame& answer) {
-          return may_meet(answer, frame.shape);
-        };
-        if (std::any_of(run.answers.begin(), run.answers.end(), meet)) {
-          meets = run.first;
-          break;
-        }
+        meets = earliest_in(
+            run, [&frame](const OwedFrame& answer) { return may_meet(answer, frame.shape); });
+        if (meets != 0) break;
       }
     }
     if (meets == 0) return SettlePlan{std::move(frame), 0};
@@ -348,7 +503,14 @@ std::vector<std::vector<OwedFrame>> OwedAnswers::owed(std::string_view station) 
   std::vector<std::vector<OwedFrame>> frames;
   const auto it = stations_.find(station);
   if (it == stations_.end()) return frames;
-  for (const Run& run : it->second.runs) frames.insert(frames.end(), run.count, run.answers);
+  for (const Run& run : it->second.runs) {
+    for (std::uint64_t number = run.first; number < run.first + run.count; ++number) {
+      std::vector<OwedFrame>& answers = frames.emplace_back();
+      for (const KeptAnswer& kept : run.answers) {
+        if (kept.first_at <= number && number <= kept.last_at) answers.push_back(kept.answer);
+      }
+    }
+  }
   return frames;
 }
 
@@ -358,6 +520,26 @@ std::size_t OwedAnswers::owed_count(std::string_view station) const {
   std::size_t count = 0;
   for (const Run& run : it->second.runs) count += run.count;
   return count;
+}
+
+std::uint64_t OwedAnswers::first_owed(std::string_view station) const {
+  const auto it = stations_.find(station);
+  if (it == stations_.end()) return 1;
+  return it->second.runs.empty() ? it->second.next : it->second.runs.front().first;
+}
+
+std::size_t OwedAnswers::held_bytes() const {
+  std::size_t bytes = 0;
+  for (const auto& [name, station] : stations_) {
+    bytes += sizeof station + name.size() + station.last_answer.text.size();
+    for (const Run& run : station.runs) {
+      bytes += sizeof run;
+      for (const KeptAnswer& kept : run.answers) {
+        bytes += sizeof kept + kept.answer.shape.echo.size() + kept.answer.text.size();
+      }
+    }
+  }
+  return bytes;
 }
 
 }  // namespace commmanager

@@ -12,9 +12,11 @@
 // answer heard ends the frame it answers and every frame written before
 // it. Which frame that is cannot always be told, so an answer is placed on
 // the earliest owed frame that could have had it: the frames after that
-// one stay owed, and nothing is dropped that could still be answered. A
-// spoilt or cut reply ends nothing: whoever it was meant for, a real
-// answer may still come.
+// one stay owed, and nothing is dropped that could still be answered. Only
+// a whole answer (ended by its CR, its check code holding) is placed at
+// all: a spoilt reply, noise, or a reply cut by a pause or by the end of a
+// read ends nothing, whoever it was meant for, since the real answer may
+// still come (the rest of a cut one is read to its end later).
 //
 // Every exchange takes as its frame's answer only a reply placed on that
 // frame (or on a copy of it written for the same request); the others
@@ -22,13 +24,16 @@
 // frame's station that no owed frame may have. While a station owes
 // answers, its next command frame is preceded by a settle frame: a short
 // read whose answer none of the owed ones can pass for, so that its answer
-// ends everything owed. When every settle frame is owed itself (a station
-// that left them all unanswered), the one whose owed copy comes latest is
-// sent again: its answer, or that copy's, ends every frame up to the copy,
-// and the next settle frame is free again. Nothing else ends what a
-// station owes: a line that stays quiet, however long, only says that the
-// station has paused, and a station that stalled pauses between any two
-// answers it holds.
+// ends everything owed. There are far more settle frames than kinds of
+// answer a caller's frames can leave owed (the list keeps the shapes of
+// its frames' answers, never "anything" for a command), so one is free
+// for whatever mix a station was left owing. When none is (a station that
+// left every one of them unanswered), the one whose owed copy comes latest
+// is sent again: its answer, or that copy's, ends every frame up to the
+// copy. Nothing else ends what a station owes: a line that stays quiet,
+// however long, only says that the station has paused, and a station that
+// stalled pauses between any two answers it holds, or in the middle of
+// one.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +43,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace commmanager {
@@ -52,9 +58,8 @@ struct AnswerShape {
 };
 
 // Which answers a frame written can have. Every frame can be refused
-// ("!"), and a spoilt or cut reply can be anyone's; the parts of a long
-// answer and the acknowledgements of continued frames (no "$" and no "!")
-// answer only the frames that ask for them.
+// ("!"); the parts of a long answer and the acknowledgements of continued
+// frames (no "$" and no "!") answer only the frames that ask for them.
 enum class AnswerKind {
   // A command: a success answer of its shape.
   command,
@@ -63,14 +68,45 @@ enum class AnswerKind {
   // which never begins with "$" (a part that did would be refused as a
   // bad reply).
   no_success,
-  // Anything at all: the answer repeated on request ("#RQ"), the end of a
-  // continued command whose beginning was not seen.
+  // The repeat request ("#RQ"): the answer of frame `origin` again. Until
+  // that answer is heard, whatever `origin` may have (`like`, `shape`).
+  same_as,
+  // The repeat request whose answer is known: exactly `text`.
+  text,
+  // A success answer of any shape that no settle frame of the station has
+  // (the frames of many kinds kept together in a long list).
+  other,
+  // Anything at all: the end of a continued command whose beginning was
+  // not seen, a repeat request of an answer that came before anything was
+  // written.
   any,
 };
 
 struct OwedFrame {
+  OwedFrame() = default;
+  OwedFrame(AnswerKind kind, AnswerShape shape = {}) : kind(kind), shape(std::move(shape)) {}
+  // A repeat request while the answer it asks for again is not known.
+  static OwedFrame repeat(std::uint64_t origin, AnswerKind like, AnswerShape shape) {
+    OwedFrame frame(AnswerKind::same_as, std::move(shape));
+    frame.origin = origin;
+    frame.like = like;
+    return frame;
+  }
+  // A repeat request of a known answer.
+  static OwedFrame repeat_text(std::string text) {
+    OwedFrame frame(AnswerKind::text);
+    frame.text = std::move(text);
+    return frame;
+  }
+
   AnswerKind kind = AnswerKind::any;
-  AnswerShape shape;  // of a command's success answer
+  AnswerShape shape;  // of a command's success answer (same_as: of `origin`'s)
+  // same_as: the frame whose answer comes again, and what that frame may
+  // have (a command, no_success or any).
+  std::uint64_t origin = 0;
+  AnswerKind like = AnswerKind::any;
+  // text: the answer without its check code (answer_text).
+  std::string text;
   auto operator<=>(const OwedFrame&) const = default;
 };
 
@@ -83,6 +119,14 @@ std::string_view answering_station(std::string_view frame);
 // The shape of the success answer to `frame` (as written, with or without
 // its check code and CR); an empty echo for a frame that is no command.
 AnswerShape answer_shape(std::string_view frame);
+
+// The shape of a whole success answer (start character to CR); nullopt
+// for anything else (a refusal, a part, an answer that is continued).
+std::optional<AnswerShape> reply_shape(std::string_view reply);
+
+// A reply as the PLC would send it again on request: start character to
+// CR, without the two characters of its check code.
+std::string answer_text(std::string_view reply);
 
 // Whether a success answer of shape `owed` could look like one of shape
 // `other`.
@@ -101,10 +145,16 @@ struct SettleFrame {
 };
 
 // The settle frames of `station` in the order they are tried: a status
-// read ("#RT"), then reads of 1 to kSettleReadsMost words from DT0, whose
-// answers differ in length. A link unit ("AA") has only its address read.
-inline constexpr int kSettleReadsMost = 24;
+// read ("#RT"), reads of 1 to kSettleReadsMost words of DT0 ("#RDD"),
+// whose answers differ in length (every one fits a normal frame), then a
+// read of a word of internal relays ("#RCC"), of a timer's set value
+// ("#RS") and of its elapsed value ("#RK"), whose answers differ in their
+// echo. A link unit ("AA") has only its address read.
+inline constexpr int kSettleReadsMost = 27;
 std::vector<SettleFrame> settle_frames(std::string_view station);
+// Whether a success answer of `shape` from `station` is one a settle frame
+// of the station gets.
+bool is_settle_shape(std::string_view station, const AnswerShape& shape);
 
 // The settle frame to send to a station that owes answers, and which
 // answer ends what it owes: with `ends_at` 0, the settle frame's own (none
@@ -121,10 +171,10 @@ class OwedAnswers {
   // are numbered per station from 1 in the order written). Frames that no
   // station answers, and what is no PLC frame, are not kept: 0.
   std::uint64_t written(std::string_view frame);
-  // A reply came in, as collected: the answer to the earliest frame of its
-  // station that may have it (that frame and every earlier one are
-  // answered); nothing when none may, and nothing for a reply that is not
-  // intact, whose real answer may still come.
+  // A reply came in, as collected: when it is whole (`intact`), the answer
+  // to the earliest frame of its station that may have it (that frame and
+  // every earlier one are answered); nothing when none may. A reply that
+  // is not whole ends nothing and is no frame's answer.
   void heard(std::string_view reply, bool intact);
   // Every frame written to `station` so far has had its reply waited for
   // (a read followed it, or its answer was listened for).
@@ -132,16 +182,10 @@ class OwedAnswers {
   // Whether the station owes the answer of a frame nobody has waited for
   // yet (one sent without a reply): it may still come in its time.
   bool owes_unwaited(std::string_view station) const;
-  // A reply was taken as the answer of the frames `first` to `last` of
-  // `station`, written for one request (copies of one frame; a repeat
-  // request and the frame whose answer it asks for again): `first` and
-  // every frame before it are answered. When `first` had a spoilt reply,
-  // that was its answer, and the one taken is the last frame's: all of
-  // them are answered.
-  void taken(std::string_view station, std::uint64_t first, std::uint64_t last);
 
   // The number of the owed frame that `reply` would be placed on: the
-  // earliest that may have it; 0 when no owed frame may.
+  // earliest that may have it; 0 when no owed frame may, and for a reply
+  // that is not whole.
   std::uint64_t answered(std::string_view reply, bool intact) const;
   // The number the last frame written to `station` got; 0 before any.
   std::uint64_t last_written(std::string_view station) const;
@@ -161,25 +205,53 @@ class OwedAnswers {
   std::vector<std::vector<OwedFrame>> owed(std::string_view station) const;
   // How many frames `station` owes.
   std::size_t owed_count(std::string_view station) const;
+  // The number of the earliest frame `station` owes; the number the next
+  // frame will get when it owes none.
+  std::uint64_t first_owed(std::string_view station) const;
+  // The bytes the list holds for every station, roughly: it stays bounded
+  // however many frames go unanswered.
+  std::size_t held_bytes() const;
 
   // A station that never answers again must not make the list grow without
   // end: past this many runs of like frames, the oldest two are kept as one
-  // run whose frames may have any answer either had. That only makes it
-  // harder to end; its frames' answers are still told from a settle
-  // frame's of another shape.
+  // run, which keeps for each answer its frames had where the first and the
+  // last such frame stand. That only makes it harder to end; its frames'
+  // answers are still told from a settle frame's of another shape, and a
+  // settle frame's answer that such a run may have is placed no earlier
+  // than the first frame of its shape.
   static constexpr std::size_t kRunsMost = 1024;
-  // A run kept from many kinds of frame that may have more than this many
-  // kinds of answer is kept as one that may have any answer.
+  // A run kept from frames of more than this many kinds of answer keeps
+  // only what tells them from a settle frame's answer: the shapes of settle
+  // frames it holds, and "other" for the rest (a repeated answer counts as
+  // its kind).
   static constexpr std::size_t kRunAnswersMost = 32;
 
  private:
-  // Frames in a row that expect the same answers (a frame written again,
-  // a settle frame sent to a silent station each time), or runs kept as
-  // one: each of its frames may have any of the answers listed.
+  // An answer some frames of a run may have: those frames stand between
+  // `first_at` and `last_at` (once frames before it are answered, the first
+  // of them is not known any more: no earlier than the run's first).
+  struct KeptAnswer {
+    OwedFrame answer;
+    std::uint64_t first_at = 0;
+    std::uint64_t last_at = 0;
+  };
+  // Frames in a row that expect the same answer (a frame written again, a
+  // settle frame sent to a silent station each time), or runs kept as one:
+  // each of its frames may have one of the answers kept.
   struct Run {
-    std::vector<OwedFrame> answers;
+    std::vector<KeptAnswer> answers;
     std::uint64_t first = 0;  // the number of its earliest frame
     std::uint64_t count = 0;
+  };
+  // The runs `a` and `b` (which follows it) as one, for `station`.
+  static Run joined(std::string_view station, const Run& a, const Run& b);
+  // The earliest frame of `run` that may have an answer `may` accepts; 0
+  // when none may.
+  template <typename May>
+  static std::uint64_t earliest_in(const Run& run, May may);
+  struct LastAnswer {
+    std::uint64_t number = 0;  // the frame it answered
+    std::string text;          // as answer_text keeps it
   };
   struct Station {
     std::deque<Run> runs;
@@ -189,14 +261,17 @@ class OwedAnswers {
     std::optional<std::string> continued_echo;
     // The last frame written whose reply was waited for.
     std::uint64_t waited_to = 0;
-    // The frame that a spoilt reply came for, as placed when it came.
-    std::uint64_t spoilt_for = 0;
+    // The last whole answer placed: a repeat request that follows its
+    // frame asks for it again.
+    LastAnswer last_answer;
   };
+  // What the frame `number` of `station` may be answered with.
+  OwedFrame expected_answer(Station& station, std::string_view frame, std::uint64_t number) const;
   // The station answered everything written to it before frame `number`.
   static void answered_before(Station& station, std::uint64_t number);
   // The number of the earliest frame of `station` that may have `reply`.
-  std::uint64_t earliest_answered(const Station& station, std::string_view reply,
-                                  bool intact) const;
+  static std::uint64_t earliest_answered(const Station& station, std::string_view reply,
+                                         bool intact);
   std::map<std::string, Station, std::less<>> stations_;
 };
 

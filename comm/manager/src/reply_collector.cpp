@@ -51,6 +51,11 @@ ReplyCollector::State ReplyCollector::feed(std::string_view chunk, std::string& 
     at = start;
   }
   for (; at < chunk.size(); ++at) {
+    if (restart_at_start_ && started_ && mode_ == ReadMode::text &&
+        (chunk[at] == '%' || chunk[at] == '<')) {
+      used = at;
+      return State::cut;
+    }
     const State state = take(chunk[at]);
     if (state != State::collecting) {
       used = at + 1;

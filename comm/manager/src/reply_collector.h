@@ -23,6 +23,10 @@
 //
 // A NUL byte in a text, plain or ESC-protected reply becomes a space so
 // that the stored text is not cut there; has_nul() remembers it.
+//
+// On a line whose replies are told apart by their text, a start character
+// inside a text reply begins the next reply (restart_at_start()): no PLC
+// reply carries one, so what came before it was cut short.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +39,9 @@ enum class ReadMode { text, plain, modem_command, modem_dial, esc_text, image_fr
 
 class ReplyCollector {
  public:
-  enum class State { collecting, done, too_long };
+  // cut: a start character came inside the reply (with restart_at_start);
+  // the reply so far was cut short, and the start character is not used.
+  enum class State { collecting, done, too_long, cut };
 
   // `capacity`: the longest reply (for a binary block: its bytes).
   ReplyCollector(ReadMode mode, std::size_t capacity, bool answer_mode = false);
@@ -44,6 +50,9 @@ class ReplyCollector {
   // appended to `noise`. When the reply is done, `used` says how much of
   // the chunk it took; the rest belongs to whatever follows.
   State feed(std::string_view chunk, std::string& noise, std::size_t& used);
+
+  // Text replies: a start character inside one ends it as cut.
+  void restart_at_start() { restart_at_start_ = true; }
 
   const std::string& reply() const { return reply_; }
   // True once any byte of the reply itself has come.
@@ -60,6 +69,7 @@ class ReplyCollector {
   ReadMode mode_;
   std::size_t capacity_;
   bool answer_mode_;
+  bool restart_at_start_ = false;
   std::string reply_;
   bool started_ = false;
   bool has_nul_ = false;

@@ -191,7 +191,12 @@ TEST_F(PortTest, ReplyErrorsReachTheCaller) {
   const Case cases[] = {
       {"no reply", "", kErrNoReply, 4},
       {"cut off", "%01$RC", kErrReplyCut, 12},
-      {"too long", std::string(3000, '%'), kErrReplyTooLong, 4},
+      // Longer than any answer: noise, so the read looks on for its
+      // reply until its wait is over.
+      {"too long", "%01$" + std::string(3000, 'A'), kErrReplyTooLong, 4},
+      // Each start character begins a reply, cut by the next; the last
+      // one is still coming in when the wait is over.
+      {"start characters only", std::string(3000, '%'), kErrReplyCut, 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -8,10 +8,24 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "owed_answers.h"
+
+namespace commmanager {
+
+// Readable in a failure's message.
+void PrintTo(const OwedFrame& frame, std::ostream* out) {
+  *out << "{kind " << static_cast<int>(frame.kind) << " " << frame.shape.echo << "/"
+       << frame.shape.data_chars;
+  if (frame.kind == AnswerKind::same_as) *out << " as " << frame.origin;
+  if (frame.kind == AnswerKind::text) *out << " \"" << frame.text << "\"";
+  *out << "}";
+}
+
+}  // namespace commmanager
 
 namespace {
 
@@ -85,12 +99,20 @@ TEST(OwedAnswers, TheShapeOfAnAnswerFollowsItsFrame) {
 }
 
 TEST(OwedAnswers, TheSettleFrameIsOneNoOwedAnswerCanPassForOrTheLatestOwedOne) {
-  std::vector<std::string> every_settle_frame = {"%01#RT"};
-  for (int words = 1; words <= commmanager::kSettleReadsMost; ++words) {
+  // The status read and the reads of 1 to 24 words of DT0: a caller's
+  // frames may well have left all these owed.
+  std::vector<std::string> status_and_short_reads = {"%01#RT"};
+  for (int words = 1; words <= 24; ++words) {
     char frame[32];
     std::snprintf(frame, sizeof frame, "%%01#RDD%05d%05d", 0, words - 1);
-    every_settle_frame.push_back(frame);
+    status_and_short_reads.push_back(frame);
   }
+  std::vector<std::string> every_settle_frame;
+  for (const commmanager::SettleFrame& frame : commmanager::settle_frames("01")) {
+    every_settle_frame.push_back(frame.text);
+  }
+  const std::uint64_t settle_frame_count = every_settle_frame.size();
+  const std::string last_settle_frame = every_settle_frame.back();
   std::vector<std::string> then_a_write = every_settle_frame;
   then_a_write.push_back("%01#WDD0010000100AAAA");
   struct Case {
@@ -111,10 +133,16 @@ TEST(OwedAnswers, TheSettleFrameIsOneNoOwedAnswerCanPassForOrTheLatestOwedOne) {
       // When every settle frame is owed, the one whose owed copy comes
       // latest goes again: an answer of its shape ends every frame up to
       // that copy.
-      {"a read of unknown length", "01", {"%01#RT", "%01#RDD0012300100"}, "%01#RDD0000000000", 2},
-      {"every settle frame", "01", every_settle_frame, "%01#RDD0000000023", 25},
-      {"every settle frame, then a write", "01", then_a_write, "%01#RDD0000000023", 25},
-      {"the answer repeated on request: anything", "01", {"%01#RQ"}, "%01#RT", 1},
+      {"a read of unknown length", "01", {"%01#RT", "%01#RDD0012300100"}, "%01#RCCR00000000", 0},
+      {"the status and reads of 1 to 24 words", "01", status_and_short_reads,
+       "%01#RDD0000000024", 0},
+      {"every settle frame", "01", every_settle_frame, last_settle_frame, settle_frame_count},
+      {"every settle frame, then a write", "01", then_a_write, last_settle_frame,
+       settle_frame_count},
+      {"the answer repeated on request, of nothing written before", "01", {"%01#RQ"}, "%01#RT",
+       1},
+      // It repeats the answer of a status read: another read is free.
+      {"the answer repeated on request", "01", {"%01#RT", "%01#RQ"}, "%01#RDD0000000000", 0},
       {"a link unit", "AA", {"%AA#MH000600"}, "%AA#LA", 0},
       {"a link unit's address read", "AA", {"%AA#MH000600", "%AA#LA"}, "%AA#LA", 2},
       {"no station", "FF", {}, std::nullopt, 0},
@@ -136,10 +164,11 @@ TEST(OwedAnswers, WhichRepliesAFrameMayHave) {
   const OwedFrame word{AnswerKind::command, {"RD", 4}};
   const OwedFrame part{AnswerKind::no_success, {}};
   const OwedFrame anything{AnswerKind::any, {}};
+  const OwedFrame other{AnswerKind::other};
   struct Case {
     const char* what;
-    const OwedFrame& owed;
-    const char* reply;
+    OwedFrame owed;
+    std::string reply;
     bool intact;
     bool may;
   };
@@ -163,6 +192,31 @@ TEST(OwedAnswers, WhichRepliesAFrameMayHave) {
       {"a success answer for the next part", part, "%01$RD1234**\r", true, false},
       {"a refusal for the next part", part, "%01!41**\r", true, true},
       {"a success answer for a repeat", anything, "%01$RD1234**\r", true, true},
+      // A repeat request asks for the answer of the frame before it: while
+      // that is not known, whatever that frame may have; once known, that
+      // very answer, whatever its check code.
+      {"the word repeated", OwedFrame::repeat(1, AnswerKind::command, {"RD", 4}),
+       "%01$RD1234**\r", true, true},
+      {"two words for a word repeated", OwedFrame::repeat(1, AnswerKind::command, {"RD", 4}),
+       "%01$RD12345678**\r", true, false},
+      {"a part repeated", OwedFrame::repeat(1, AnswerKind::no_success, {}), "%0112345678**&\r",
+       true, true},
+      {"a known answer repeated", OwedFrame::repeat_text("%01$RD1234\r"), "%01$RD123415\r", true,
+       true},
+      {"another answer of its shape", OwedFrame::repeat_text("%01$RD1234\r"), "%01$RD4321**\r",
+       true, false},
+      {"a known part repeated", OwedFrame::repeat_text("%0112345678&\r"), "%0112345678**&\r",
+       true, true},
+      {"a refusal for a known answer", OwedFrame::repeat_text("%01$RD1234\r"), "%01!61**\r",
+       true, true},
+      // Of a long list's many kinds of frame, what no settle frame gets.
+      {"another command", other, "%01$WD**\r", true, true},
+      {"a read longer than a settle read", other, "%01$RD" + std::string(112, '0') + "**\r", true,
+       true},
+      {"a settle read's answer", other, "%01$RD1234**\r", true, false},
+      {"the status", other, "%01$RT4011**\r", true, false},
+      {"the first part of a long answer", other, "%01$RD1234**&\r", true, true},
+      {"a part", other, "%0112345678**&\r", true, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(commmanager::may_answer(c.owed, c.reply, c.intact), c.may) << c.what;
@@ -179,7 +233,7 @@ TEST(OwedAnswers, WhatAFrameIsOwedFollowsTheExchangeItBelongsTo) {
   const std::vector<std::vector<OwedFrame>> expected = {
       {{AnswerKind::command, {"RD", 96}}},
       {{AnswerKind::command, {"RD", 96}}},
-      {{AnswerKind::any, {}}},         // the last answer again
+      {OwedFrame::repeat(2, AnswerKind::command, {"RD", 96})},  // the last answer again
       {{AnswerKind::no_success, {}}},  // a continued command: acknowledged
       {{AnswerKind::no_success, {}}},
       {{AnswerKind::command, {"WD", -1}}},  // its last frame: answered as the command
@@ -239,18 +293,29 @@ TEST(OwedAnswers, AnAnswerEndsTheEarliestFrameThatMayHaveItAndEveryEarlierOne) {
 // all it held, in order: nothing it owed is given up on the way, and only
 // the last answer ends the last frame.
 TEST(OwedAnswers, NothingOwedIsGivenUpHoweverManySettleFramesGoUnanswered) {
-  for (const int requests : {24, 25, 26, 40}) {
+  // Every settle frame but the two-word read of DT0, whose answer has the
+  // owed read's length.
+  const std::size_t free_frames = commmanager::settle_frames("01").size() - 1;
+  for (const std::size_t requests : {std::size_t{24}, free_frames, free_frames + 1,
+                                     free_frames + 12}) {
     SCOPED_TRACE(requests);
     OwedAnswers owed;
     const std::vector<std::string> sent =
-        settle_frames_sent(owed, "%01#RDD0010000101", requests);
-    ASSERT_EQ(sent.size(), static_cast<std::size_t>(requests));
-    // The status read and 23 word reads (not two words: that is the owed
-    // read's length), then the 24-word read again each time.
+        settle_frames_sent(owed, "%01#RDD0010000101", static_cast<int>(requests));
+    ASSERT_EQ(sent.size(), requests);
+    // The free ones in order, then the one whose owed copy comes latest
+    // again each time.
     EXPECT_EQ(sent[0], "%01#RT");
     EXPECT_EQ(sent[1], "%01#RDD0000000000");
     EXPECT_EQ(sent[2], "%01#RDD0000000002");
-    for (std::size_t i = 23; i < sent.size(); ++i) EXPECT_EQ(sent[i], "%01#RDD0000000023");
+    for (std::size_t i = 0; i < std::min(requests, free_frames); ++i) {
+      EXPECT_EQ(std::count(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(i), sent[i]),
+                0)
+          << sent[i];
+    }
+    for (std::size_t i = free_frames; i < sent.size(); ++i) {
+      EXPECT_EQ(sent[i], sent[free_frames - 1]);
+    }
     EXPECT_EQ(owed.owed("01").size(), sent.size() + 1);
 
     // The answers come, in order: each ends its own frame, and the
@@ -304,11 +369,15 @@ TEST(OwedAnswers, ALongListKeepsEveryFrameOwedWithTheAnswersItsFramesMayHave) {
   const std::vector<std::vector<OwedFrame>> list = owed.owed("01");
   ASSERT_EQ(list.size(), frames);
   EXPECT_EQ(owed.owed_count("01"), frames);
-  EXPECT_EQ(list.front(), (std::vector<OwedFrame>{two_words, status}));
+  // Each frame of the run kept may have an answer whose frames stand
+  // around it: not before the first frame of that answer.
+  EXPECT_EQ(list.front(), (std::vector<OwedFrame>{two_words}));
+  EXPECT_EQ(list[1], (std::vector<OwedFrame>{two_words, status}));
   EXPECT_EQ(list.back(), (std::vector<OwedFrame>{status}));
-  // The earliest frames may have either answer: one ends just one.
+  // The earliest frame that may have a status is the second: an answer
+  // ends two.
   owed.heard("%01$RT**\r", true);
-  EXPECT_EQ(owed.owed_count("01"), frames - 1);
+  EXPECT_EQ(owed.owed_count("01"), frames - 2);
   const auto plan = owed.settle_plan("01");
   ASSERT_TRUE(plan.has_value());
   EXPECT_EQ(plan->frame.text, "%01#RDD0000000000");
@@ -317,53 +386,73 @@ TEST(OwedAnswers, ALongListKeepsEveryFrameOwedWithTheAnswersItsFramesMayHave) {
   owed.heard("%01$RD0000**\r", true);
   EXPECT_FALSE(owed.owes("01")) << "the settle frame's answer ends them all";
 
-  // Frames of too many kinds are kept as frames that may have anything.
+  // Frames of too many kinds are kept as the settle frames' shapes they
+  // hold and "other" for the rest (reads of 28 to 40 words): the status
+  // read is still free.
   OwedAnswers many;
   for (std::size_t i = 0; i < OwedAnswers::kRunsMost + 60; ++i) {
     char frame[32];
     std::snprintf(frame, sizeof frame, "%%01#RDD00100%05zu", 100 + i % 40);
     many.written(frame);
   }
-  EXPECT_EQ(many.owed("01").front(), (std::vector<OwedFrame>{{AnswerKind::any, {}}}));
+  std::vector<OwedFrame> kept;
+  for (int words = 1; words <= commmanager::kSettleReadsMost; ++words) {
+    kept.push_back({AnswerKind::command, {"RD", 4 * words}});
+  }
+  kept.push_back({AnswerKind::other});
+  std::sort(kept.begin(), kept.end());
+  // The sixty frames kept as one run.
+  std::vector<OwedFrame> merged;
+  const std::vector<std::vector<OwedFrame>> long_list = many.owed("01");
+  for (std::size_t i = 0; i < 60; ++i) {
+    merged.insert(merged.end(), long_list[i].begin(), long_list[i].end());
+  }
+  std::sort(merged.begin(), merged.end());
+  merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+  EXPECT_EQ(merged, kept);
   EXPECT_EQ(many.owed_count("01"), OwedAnswers::kRunsMost + 60);
+  const auto free_plan = many.settle_plan("01");
+  ASSERT_TRUE(free_plan.has_value());
+  EXPECT_EQ(free_plan->frame.text, "%01#RT");
+  EXPECT_EQ(free_plan->ends_at, 0u);
 }
 
-// A reply taken for a frame ends it and every frame before it, in the
-// middle of a run of like frames too; what is left is still answered in
-// order.
-TEST(OwedAnswers, AReplyTakenEndsItsFrameAndEveryEarlierOne) {
+// An answer ends its frame and every frame before it, in the middle of a
+// run of like frames too; what is left is still answered in order.
+TEST(OwedAnswers, AnAnswerEndsItsFrameAndEveryEarlierOneWithinARun) {
   struct Case {
     const char* what;
-    int frames;            // reads written, numbered 1 on
-    std::uint64_t taken;   // the frame the reply was taken for
+    std::vector<std::string> frames;
+    std::vector<std::string> replies;
     std::size_t still_owed;
   };
+  const std::string read = "%01#RDD0010000101";
+  const std::string answer = "%01$RD11112222**\r";
   const Case cases[] = {
-      {"the middle of a run", 5, 2, 3},
-      {"all but the last", 5, 4, 1},
-      {"none", 5, 0, 5},
-      {"beyond the last", 5, 8, 0},
+      {"the first of a run", {read, read, read, read, read}, {answer, answer}, 3},
+      {"all but the last", {read, read, read, read, read}, {answer, answer, answer, answer}, 1},
+      {"none", {read, read, read, read, read}, {}, 5},
+      {"a later frame's answer ends the run", {read, read, read, "%01#RT", read},
+       {"%01$RT**\r"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     OwedAnswers owed;
-    for (int i = 1; i <= c.frames; ++i) {
-      EXPECT_EQ(owed.written("%01#RDD0010000101"), static_cast<std::uint64_t>(i));
+    for (std::size_t i = 0; i < c.frames.size(); ++i) {
+      EXPECT_EQ(owed.written(c.frames[i]), i + 1);
     }
-    owed.taken("01", c.taken, c.taken);
+    for (const std::string& reply : c.replies) owed.heard(reply, true);
     EXPECT_EQ(owed.owed_count("01"), c.still_owed);
     if (c.still_owed > 0) {
-      EXPECT_EQ(owed.answered("%01$RD11112222**\r", true),
-                static_cast<std::uint64_t>(c.frames) - c.still_owed + 1);
+      EXPECT_EQ(owed.answered(answer, true), c.frames.size() - c.still_owed + 1);
     }
   }
   EXPECT_EQ(OwedAnswers{}.written("%FF#WCSR0000122\r"), 0u) << "nobody answers it";
 }
 
 // A frame sent without a reply has not had its reply waited for until a
-// read (or a listen) on its station follows; a spoilt reply tells that its
-// frame was answered only to a repeat request that asks for that answer.
-TEST(OwedAnswers, FramesNobodyWaitedForAndRepeatsOfASpoiltAnswer) {
+// read (or a listen) on its station follows.
+TEST(OwedAnswers, FramesNobodyWaitedFor) {
   OwedAnswers owed;
   owed.written("%01#RDD0010000101");
   EXPECT_TRUE(owed.owes_unwaited("01"));
@@ -372,24 +461,64 @@ TEST(OwedAnswers, FramesNobodyWaitedForAndRepeatsOfASpoiltAnswer) {
   owed.written("%01#RT");
   EXPECT_TRUE(owed.owes_unwaited("01"));
   EXPECT_FALSE(owed.owes_unwaited("02"));
+}
 
+// The repeat request ("#RQ") of a program upload after a part that did not
+// come whole: its answer is the part again. A spoilt reply is nobody's
+// answer, so the part asked for may still come; whichever came, the next
+// part's answer is told from the repeated one by its text, and it ends
+// everything owed. Only a next part of the very same text cannot be told
+// apart: it is placed on the repeat request.
+TEST(OwedAnswers, ARepeatRequestOwesTheAnswerItAsksForAgain) {
+  const std::string part = "%0112345678**&\r";
+  const std::string next = "%0187654321**&\r";
   struct Case {
     const char* what;
-    bool spoilt;          // the frame's own reply was spoilt
-    std::size_t still_owed;  // after the repeat's reply was taken
+    std::vector<std::string> heard_before_repeat;  // after the part request
+    std::vector<std::string> heard_after_repeat;   // before the next part request
+    std::string next_part;
+    std::uint64_t next_placed;  // the frame its answer is placed on
+    std::size_t still_owed;     // after it
   };
-  for (const Case& c : {Case{"the frame's reply never came", false, 1},
-                        Case{"the frame's reply came spoilt", true, 0}}) {
+  const Case cases[] = {
+      // The part request's answer was the spoilt one: the repeat's answer
+      // comes alone.
+      {"the part came spoilt", {"%0112345678ZZ&\r"}, {part}, next, 3, 0},
+      // The part's own answer came late, then the repeat's.
+      {"the part came late", {}, {part, part}, next, 3, 0},
+      {"the part came late, before the repeat went", {part}, {part}, next, 3, 0},
+      {"a next part of the same text", {"%0112345678ZZ&\r"}, {part}, part, 2, 1},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    OwedAnswers repeat;
-    const std::uint64_t part = repeat.written("%0124&\r");
-    if (c.spoilt) repeat.heard("%0112345678ZZ&\r", false);
-    EXPECT_EQ(repeat.owed("01").size(), 1u) << "a spoilt reply ends nothing";
-    const std::uint64_t again = repeat.written("%01#RQ04\r");
-    repeat.heard("%0112345678**&\r", true);
-    repeat.taken("01", part, again);
-    EXPECT_EQ(repeat.owed("01").size(), c.still_owed);
+    OwedAnswers owed;
+    EXPECT_EQ(owed.written("%01&"), 1u);
+    for (const std::string& reply : c.heard_before_repeat) {
+      owed.heard(reply, reply == part);
+    }
+    EXPECT_EQ(owed.written("%01#RQ04\r"), 2u);
+    for (const std::string& reply : c.heard_after_repeat) owed.heard(reply, true);
+    EXPECT_EQ(owed.written("%01&"), 3u);
+    EXPECT_EQ(owed.answered(c.next_part, true), c.next_placed);
+    owed.heard(c.next_part, true);
+    EXPECT_EQ(owed.owed_count("01"), c.still_owed);
   }
+
+  // Repeat requests in a row ask for the same answer; once one of them
+  // has it, the others owe exactly that text, and a settle frame of
+  // another shape ends them.
+  OwedAnswers repeats;
+  for (int i = 0; i < 300; ++i) repeats.written("%01#RQ");
+  EXPECT_EQ(repeats.owed("01").front(),
+            std::vector<OwedFrame>{OwedFrame::repeat(1, AnswerKind::any, {})});
+  repeats.heard("%01$RT4011**\r", true);
+  EXPECT_EQ(repeats.owed_count("01"), 299u);
+  EXPECT_EQ(repeats.owed("01").back(),
+            std::vector<OwedFrame>{OwedFrame::repeat_text("%01$RT4011\r")});
+  const auto plan = repeats.settle_plan("01");
+  ASSERT_TRUE(plan.has_value());
+  EXPECT_EQ(plan->frame.text, "%01#RDD0000000000");
+  EXPECT_EQ(plan->ends_at, 0u);
 }
 
 }  // namespace

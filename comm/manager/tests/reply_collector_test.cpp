@@ -187,4 +187,39 @@ TEST(ReplyCollector, NulsAreMarkedAndTooLongRepliesStop) {
   EXPECT_EQ(block.feed(std::string("~\0\x10", 3) + "xx", noise, used), State::too_long);
 }
 
+// On a line whose replies are told apart by their text, a start character
+// inside a text reply begins the next one: the reply so far was cut, and
+// the start character is left to the next reply.
+TEST(ReplyCollector, AStartCharacterInsideATextReplyCutsItWhenAskedTo) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> chunks;
+    State state;
+    std::string reply;
+    std::string rest;
+  };
+  const Case cases[] = {
+      {"a cut answer, then a whole one", {"%01$RD12", "%01$RT**\r"}, State::cut, "%01$RD12",
+       "%01$RT**\r"},
+      {"a start character alone", {"%<01$RT**\r"}, State::cut, "%", "<01$RT**\r"},
+      {"within one chunk", {"x%01$RD%02$RC1**\r"}, State::cut, "%01$RD", "%02$RC1**\r"},
+      {"a whole answer", {"%01$RC1**\r%"}, State::done, "%01$RC1**\r", "%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReplyCollector collector(ReadMode::text, 2049);
+    collector.restart_at_start();
+    const Fed fed = feed_all(collector, c.chunks);
+    EXPECT_EQ(fed.state, c.state);
+    EXPECT_EQ(collector.reply(), c.reply);
+    EXPECT_EQ(fed.rest, c.rest);
+  }
+  // Without it, the reply takes what comes to its CR (an ESC-protected or
+  // Ethernet reader's way).
+  ReplyCollector plain_text(ReadMode::text, 2049);
+  const Fed fed = feed_all(plain_text, {"%01$RD12", "%01$RT**\r"});
+  EXPECT_EQ(fed.state, State::done);
+  EXPECT_EQ(plain_text.reply(), "%01$RD12%01$RT**\r");
+}
+
 }  // namespace

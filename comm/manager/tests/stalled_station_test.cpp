@@ -5,9 +5,13 @@
 // error, never an answer the station owed for an earlier frame.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "manager_fixture.h"
@@ -146,15 +150,18 @@ std::string framed(const std::string& text) {
 
 class StalledStationTest : public PortTest {
  protected:
-  // A fresh port with `resends` re-sends on its line (time-out 3 s).
-  void start(int resends) {
+  // A fresh port with `resends` re-sends on its line (each waiting a
+  // second), with a time-out of `timeout_s`.
+  void start(int resends, int timeout_s = 3) {
     new_port();
     commmanager::ManagerSettings settings;
     settings.serial_resend_count = static_cast<std::int16_t>(resends);
     port_->set_settings(settings);
     plc_ = LinePlc{};
     line_->answer = [this](const std::string& frame) { return plc_.answer(frame); };
-    ASSERT_EQ(open(1), 0);
+    OpenRecord record = open_record(1, kPortSerial);
+    record.timeout = static_cast<std::int16_t>(timeout_s);
+    ASSERT_EQ(port_->Dispatch(REQ_OPEN, bytes_of(record)), 0);
   }
   int send(const std::string& frame) {
     QorInterSetData(1, 1, "");
@@ -577,6 +584,288 @@ TEST_F(StalledStationTest, APortOpenedAgainAtOtherSettingsStillOwesWhatCameBefor
     EXPECT_EQ(request(p.kind, request_of(dt200, p.flags)), 0);
     EXPECT_EQ(reply_text(1), p.stored);
     EXPECT_EQ(int{line_->opened_with.line_word4}, 2);
+  }
+}
+
+// Answers that come at the times a station sends them on the virtual
+// clock, one after the other: each frame's answer `turnaround_ms` after it
+// and never before the answer before it has gone.
+class TimedAnswers {
+ public:
+  TimedAnswers(FakeLineState& line, const std::uint32_t& clock) : line_(line), clock_(clock) {}
+  // `bytes` as soon as the line is free after `delay_ms`; the time they come.
+  std::uint32_t send(const std::string& bytes, std::uint32_t delay_ms = kTurnaroundMs) {
+    free_at_ = std::max(clock_ + delay_ms, free_at_ + 1);
+    if (!bytes.empty()) line_.arrivals.emplace(free_at_, bytes);
+    return free_at_;
+  }
+
+ private:
+  static constexpr std::uint32_t kTurnaroundMs = 20;
+  FakeLineState& line_;
+  const std::uint32_t& clock_;
+  std::uint32_t free_at_ = 0;
+};
+
+// The station stops in the middle of the answer to a read and goes on
+// 2.6 s later: the frame's copies written meanwhile (the re-sends of the
+// read) are answered after the rest of that answer. A reply cut by a pause
+// is no answer: the read takes the whole answer once its rest has come,
+// and the answers of the copies, whenever they come, are not taken by
+// later reads, whatever path the read came by.
+TEST_F(StalledStationTest, APauseInTheMiddleOfAnAnswerGivesNoReadAnotherFramesValues) {
+  const std::string dt200 = read_frame("01", 200);
+  const std::string answer = LinePlc::reply(framed(dt200));
+  struct Path {
+    const char* what;
+    std::uint32_t kind;
+    std::size_t stored_from;  // of the reply, in the task's reply area
+  };
+  const Path paths[] = {{"a text frame", REQ_TEXT, 3},
+                        {"a raw text", REQ_RAW, 0},
+                        {"a message", REQ_RAW_P3, 3}};
+  for (const Path& path : paths) {
+    for (const int resends : {0, 3}) {
+      for (const std::size_t cut : {std::size_t{1}, std::size_t{6}, answer.size() / 2,
+                                    answer.size() - 1}) {
+        for (const std::uint32_t pace_ms : {0u, 300u}) {
+          SCOPED_TRACE(testing::Message() << path.what << ", " << resends << " re-sends, cut after "
+                                          << cut << " bytes, copies answered " << pace_ms
+                                          << " ms apart");
+          start(resends, 1);
+          TimedAnswers station(*line_, now_);
+          int copies = 0;
+          line_->answer = [&](const std::string& frame) {
+            if (frame != framed(dt200)) {
+              station.send(LinePlc::reply(frame));
+            } else if (++copies == 1) {
+              station.send(answer.substr(0, cut), 200);
+              station.send(answer.substr(cut), 200 + 2600);
+            } else {
+              station.send(answer, pace_ms);
+            }
+            return std::string();
+          };
+          // Its answer is read once its rest comes, unless the frame had
+          // no other try by then (a raw text without re-sends).
+          QorInterSetData(1, 1, "");
+          const bool tried_again = path.kind == REQ_TEXT || resends > 0;
+          EXPECT_EQ(request(path.kind, request_of(dt200, 0)), tried_again ? 0 : kErrReplyCut);
+          if (tried_again) EXPECT_EQ(reply_text(1), answer.substr(path.stored_from));
+          // A read while the station is still paused fails; none gets
+          // another read's values.
+          int failed = 0;
+          for (const int first : {110, 120, 130}) {
+            const std::string read = read_frame("01", first);
+            SCOPED_TRACE(read);
+            QorInterSetData(1, 1, "");
+            const int result = send(read);
+            if (result != 0) {
+              EXPECT_TRUE(result == kErrReplyCut || result == kErrNoReply) << result;
+              EXPECT_EQ(++failed, first - 109) << "a failure after a read was right";
+              continue;
+            }
+            EXPECT_EQ(reply_text(1), LinePlc::reply(framed(read)).substr(3));
+          }
+          EXPECT_LE(failed, tried_again ? 0 : 1);
+        }
+      }
+    }
+  }
+}
+
+// Frames without a reply that a station did not hear, of many shapes, as a
+// caller that never reads leaves them; then the station answers again.
+// Whatever the mix, it is right within three requests (none of them with
+// another frame's values), and when it did hear the frames none fails.
+TEST_F(StalledStationTest, AStationIsRightWithinThreeRequestsAfterAFloodOfFramesOfManyShapes) {
+  const auto reads_of_1_to_40_words = [](int i) { return read_frame("01", 100, 1 + i % 40); };
+  const auto status_and_short_reads = [](int i) {
+    return i % 25 == 0 ? std::string("%01#RT") : read_frame("01", 0, i % 25);
+  };
+  const std::vector<commmanager::SettleFrame> settle = commmanager::settle_frames("01");
+  const auto every_settle_frame = [&settle](int i) { return settle[i % settle.size()].text; };
+  struct Case {
+    const char* what;
+    int frames;
+    std::function<std::string(int)> frame;
+  };
+  const Case cases[] = {
+      {"4,000 reads of 1 to 40 words", 4000, reads_of_1_to_40_words},
+      {"1,100 reads of 1 to 40 words", 1100, reads_of_1_to_40_words},
+      {"1,100 status reads and reads of 1 to 24 words of DT0", 1100, status_and_short_reads},
+      {"250 each of the status read and the reads of 1 to 24 words of DT0", 250 * 25,
+       status_and_short_reads},
+      {"300 repeat requests", 300, [](int) { return std::string("%01#RQ"); }},
+      {"250 of every settle frame", 250 * static_cast<int>(settle.size()), every_settle_frame},
+  };
+  for (const Case& c : cases) {
+    for (const LinePlc::State state : {LinePlc::State::off, LinePlc::State::answering}) {
+      const bool heard = state == LinePlc::State::answering;
+      SCOPED_TRACE(testing::Message() << c.what << (heard ? ", heard" : ", not heard"));
+      start(0);
+      // An answer the repeat requests could ask for again.
+      ASSERT_EQ(send(read_frame("01", 300)), 0);
+      plc_.state = state;
+      for (int i = 0; i < c.frames; ++i) {
+        ASSERT_EQ(request(REQ_TEXT, request_of(c.frame(i), kRequestNoReply)), 0);
+      }
+      plc_.state = LinePlc::State::answering;
+      int failed = 0;
+      const std::vector<std::string> then = reads("01", 40, 120);
+      for (std::size_t i = 0; i < then.size(); ++i) {
+        SCOPED_TRACE(then[i]);
+        QorInterSetData(1, 1, "");
+        const int result = send(then[i]);
+        if (result != 0) {
+          EXPECT_EQ(result, kErrNoReply);
+          EXPECT_FALSE(heard) << "a station that heard its frames failed a request";
+          EXPECT_LT(i, 3u) << "a request failed after the station was right again";
+          ++failed;
+          continue;
+        }
+        EXPECT_EQ(reply_text(1), LinePlc::reply(framed(then[i])).substr(3));
+      }
+      EXPECT_LE(failed, 3);
+    }
+  }
+}
+
+// A line that babbles (a start character and a station, then thousands of
+// bytes and no CR) after each answer costs the manager bounded memory
+// however long it goes on, with frames owed or not; once the line is
+// clean again, the station is right within three requests.
+TEST_F(StalledStationTest, ABabblingLineCostsBoundedMemoryAndIsRightOnceClean) {
+  const std::string babble = "%01$" + std::string(8192, 'A');
+  struct Case {
+    const char* what;
+    int frames;
+    std::uint16_t flags;  // of the frames answered with babble after them
+  };
+  const Case cases[] = {
+      {"4,000 frames without a reply", 4000, kRequestNoReply},
+      {"200 frames without a reply", 200, kRequestNoReply},
+      {"200 reads", 200, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start(0);
+    line_->flush_drops = true;
+    bool babbling = true;
+    line_->answer = [&](const std::string& frame) {
+      return LinePlc::reply(frame) + (babbling ? babble : std::string());
+    };
+    const std::size_t heap_before = mallinfo2().uordblks;
+    for (int i = 0; i < c.frames; ++i) {
+      (void)request(REQ_TEXT, request_of(read_frame("01", 100, 1 + i % 40), c.flags));
+    }
+    const std::size_t grown = mallinfo2().uordblks - std::min(heap_before, mallinfo2().uordblks);
+    EXPECT_LT(grown, std::size_t{4} << 20) << "bytes the heap grew by";
+    babbling = false;
+    int failed = 0;
+    const std::vector<std::string> then = reads("01", 40, 120);
+    for (std::size_t i = 0; i < then.size(); ++i) {
+      SCOPED_TRACE(then[i]);
+      QorInterSetData(1, 1, "");
+      if (send(then[i]) != 0) {
+        EXPECT_LT(i, 3u) << "a request failed after the line was clean";
+        ++failed;
+        continue;
+      }
+      EXPECT_EQ(reply_text(1), LinePlc::reply(framed(then[i])).substr(3));
+    }
+    EXPECT_LE(failed, 3);
+  }
+}
+
+// What began a reply and never ended it (an answer cut for good, a start
+// character alone) before a frame's answer: the answer is read at once,
+// without a time-out, a pause or another try, while frames are owed or
+// not.
+TEST_F(StalledStationTest, AReplyThatBeganAndNeverEndedCostsTheNextAnswerNothing) {
+  for (const bool owed : {false, true}) {
+    for (const char* begun : {"%01$RD12", "%", "<", "%01"}) {
+      SCOPED_TRACE(testing::Message() << begun << (owed ? ", a frame owed" : ""));
+      start(0);
+      // Answers with their check codes, as a PLC writes them: what began
+      // before one does not pass for a part of it.
+      std::string before;
+      line_->answer = [&](const std::string& frame) {
+        const std::string answer = plc_.answer(frame);
+        if (answer.empty()) return answer;
+        return std::exchange(before, {}) + framed(answer.substr(0, answer.size() - 3));
+      };
+      if (owed) {
+        plc_.state = LinePlc::State::off;
+        ASSERT_EQ(send(read_frame("01", 100)), kErrNoReply);
+        plc_.state = LinePlc::State::answering;
+      }
+      before = begun;
+      line_->sent.clear();
+      const std::string read = read_frame("01", 120);
+      const std::uint32_t start_ms = now_;
+      QorInterSetData(1, 1, "");
+      EXPECT_EQ(send(read), 0);
+      const std::string answer = LinePlc::reply(framed(read));
+      EXPECT_EQ(reply_text(1), framed(answer.substr(0, answer.size() - 3)).substr(3));
+      EXPECT_EQ(now_, start_ms) << "a wait on the line clock";
+      EXPECT_EQ(line_->sent.back(), framed(read));
+      EXPECT_EQ(line_->sent.size(), owed ? 2u : 1u) << "the frame, and a settle frame when owed";
+    }
+  }
+}
+
+// A program upload asks for each next part of the answer; when a part came
+// spoilt, the repeat request asks for it again. The spoilt reply is nobody's
+// answer, so the part may still come: told apart by its text, neither the
+// part's answer nor the repeat's is taken for the next part, and no settle
+// frame is needed.
+TEST_F(StalledStationTest, ARepeatAfterASpoiltPartNeedsNoSettleFrame) {
+  const auto part = [](int n) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%%01%04X%04X**&\r", n, n * 7);
+    return std::string(text);
+  };
+  struct Case {
+    const char* what;
+    bool late;  // the part's own answer comes after the repeat went
+  };
+  for (const Case& c : {Case{"the part's answer spoilt", false}, Case{"the part's answer late", true}}) {
+    SCOPED_TRACE(c.what);
+    start(0);
+    TimedAnswers station(*line_, now_);
+    int parts = 0;
+    std::string last;
+    line_->answer = [&](const std::string& frame) {
+      if (frame.find("#RQ") != std::string::npos) {
+        station.send(last);
+      } else {
+        last = part(++parts);
+        if (parts == 2 && !c.late) {
+          station.send("%01" + last.substr(3, 8) + "ZZ&\r");
+        } else if (parts == 2) {
+          station.send(last, 5000);
+        } else {
+          station.send(last);
+        }
+      }
+      return std::string();
+    };
+    const auto next_part = [&] {
+      QorInterSetData(1, 1, "");
+      return request(REQ_TEXT, request_of("%01&", kRequestOneTry));
+    };
+    ASSERT_EQ(next_part(), 0);
+    EXPECT_EQ(reply_text(1), part(1).substr(3));
+    EXPECT_NE(next_part(), 0) << "the second part, spoilt or late";
+    QorInterSetData(1, 1, "");
+    ASSERT_EQ(request(REQ_TEXT, request_of("%01#RQ", kRequestOneTry)), 0);
+    EXPECT_EQ(reply_text(1), part(2).substr(3));
+    for (int n = 3; n <= 5; ++n) {
+      ASSERT_EQ(next_part(), 0);
+      EXPECT_EQ(reply_text(1), part(n).substr(3));
+    }
+    for (const std::string& frame : line_->sent) EXPECT_EQ(frame.find("#RT"), std::string::npos);
   }
 }
 

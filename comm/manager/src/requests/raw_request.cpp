@@ -20,6 +20,7 @@
 #include "plclink/device_names.h"
 #include "plclink/transport.h"
 #include "requests/request_text.h"
+#include "settle_station.h"
 
 namespace commmanager {
 namespace {
@@ -253,7 +254,8 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
       ReadOptions settle = options;
       WatchCall(settle);
       const std::uint32_t wait = reopen ? kReopenedReplyWaitMs : SerialReplyWaitMs();
-      if (const int settled = SettleStation(exchange, text, wait, settle); settled != kOk) {
+      if (const int settled = settle_station(exchange, ledger_, time_, text, wait, settle);
+          settled != kOk) {
         if (exchange.call_lost()) LoseCall();
         return settled;
       }
