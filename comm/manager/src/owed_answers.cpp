@@ -367,8 +367,16 @@ std::uint64_t OwedAnswers::written(std::string_view frame) {
     runs.push_back({{{std::move(expected), number, number}}, number, 1});
   }
   if (runs.size() > kRunsMost) {
-    runs[1] = joined(name, runs[0], runs[1]);
-    runs.pop_front();
+    // The two runs in a row that hold the fewest frames together are kept
+    // as one (the older of equals): the list stays as fine at its oldest
+    // frames as at its newest, so a settle frame's answer can end what
+    // stands before the first frame of its shape.
+    std::size_t pair = 0;
+    for (std::size_t i = 1; i + 1 < runs.size(); ++i) {
+      if (runs[i].count + runs[i + 1].count < runs[pair].count + runs[pair + 1].count) pair = i;
+    }
+    runs[pair] = joined(name, runs[pair], runs[pair + 1]);
+    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(pair) + 1);
   }
   return number;
 }

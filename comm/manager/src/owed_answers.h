@@ -213,12 +213,12 @@ class OwedAnswers {
   std::size_t held_bytes() const;
 
   // A station that never answers again must not make the list grow without
-  // end: past this many runs of like frames, the oldest two are kept as one
-  // run, which keeps for each answer its frames had where the first and the
-  // last such frame stand. That only makes it harder to end; its frames'
-  // answers are still told from a settle frame's of another shape, and a
-  // settle frame's answer that such a run may have is placed no earlier
-  // than the first frame of its shape.
+  // end: past this many runs of like frames, the two in a row that hold the
+  // fewest frames are kept as one run, which keeps for each answer its
+  // frames had where the first and the last such frame stand. That only
+  // makes it harder to end; its frames' answers are still told from a
+  // settle frame's of another shape, and a settle frame's answer that such
+  // a run may have is placed no earlier than the first frame of its shape.
   static constexpr std::size_t kRunsMost = 1024;
   // A run kept from frames of more than this many kinds of answer keeps
   // only what tells them from a settle frame's answer: the shapes of settle

@@ -1,5 +1,6 @@
 #include "settle_station.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,11 @@ constexpr std::size_t kReplyHead = 3;  // start character and station
 // already owed. A settle frame whose answer ends owed frames is followed
 // by another as long as the station still owes.
 constexpr int kIdleSettleRoundsMost = 3;
+// Once a settle frame sent again has ended owed frames, the next one goes
+// when the line has been quiet this long: a station still answering what
+// it held goes on meanwhile, one that answered only the settle frame is
+// not waited for a whole time-out each time.
+constexpr std::uint32_t kNextSettleAfterMs = 100;
 
 // Reads the station's answers to frames written without a read (whose
 // reply nobody has waited for yet), until it owes nothing or a reply wait
@@ -113,12 +119,15 @@ int settle_station(LineExchange& exchange, LineLedger& ledger, const LineTime& t
     const std::uint32_t sent_at = time.now();
     const std::uint32_t whole_ms = whole_read_ms(wait_ms, options.capacity);
     bool may_be_answered = false;
+    bool ended_owed = false;
     for (;;) {
       if (time.now() - sent_at >= whole_ms) return kErrNoReply;
-      options.timeout_ms = may_be_answered ? quiet_ms : wait_ms;
+      options.timeout_ms = ended_owed        ? std::min(kNextSettleAfterMs, quiet_ms)
+                           : may_be_answered ? quiet_ms
+                                             : wait_ms;
       std::string reply;
       const int read = exchange.read(options, reply);
-      if (read == kErrNoReply && may_be_answered) break;
+      if (read == kErrNoReply && (may_be_answered || ended_owed)) break;
       // A spoilt reply, or a run too long for any answer, is nobody's
       // answer: the settle frame's own may still follow.
       if (read == kErrCheckCode || read == kErrReplyTooLong) continue;
@@ -134,6 +143,7 @@ int settle_station(LineExchange& exchange, LineLedger& ledger, const LineTime& t
       if (may_answer(settle, reply, true)) may_be_answered = true;
       if (!owed.must_settle(station)) return kOk;
       if (plan->ends_at != 0) {
+        ended_owed = owed.first_owed(station) > owed_from;
         const std::optional<SettlePlan> next = owed.settle_plan(station);
         if (next && next->ends_at == 0) break;
       }

@@ -354,10 +354,11 @@ TEST(OwedAnswers, ALinkUnitNeedsNoSettlingForItsOwnAddressReads) {
   EXPECT_TRUE(written({"%01#RT"}).must_settle("01"));
 }
 
-// Past the most runs kept, the oldest are kept as one run whose frames
-// may have the answers of any of them: every frame is still owed, and a
-// settle frame of a shape none of them has is still free, so that its
-// answer ends them all at once.
+// Past the most runs kept, two runs in a row are kept as one, which keeps
+// for each answer its frames may have where the first and the last such
+// frame stand: every frame is still owed, an answer is placed no earlier
+// than the first frame that may have it, and a settle frame of a shape
+// none of them has is still free, so that its answer ends them all at once.
 TEST(OwedAnswers, ALongListKeepsEveryFrameOwedWithTheAnswersItsFramesMayHave) {
   const OwedFrame two_words{AnswerKind::command, {"RD", 8}};
   const OwedFrame status{AnswerKind::command, {"RT", -1}};
@@ -369,10 +370,8 @@ TEST(OwedAnswers, ALongListKeepsEveryFrameOwedWithTheAnswersItsFramesMayHave) {
   const std::vector<std::vector<OwedFrame>> list = owed.owed("01");
   ASSERT_EQ(list.size(), frames);
   EXPECT_EQ(owed.owed_count("01"), frames);
-  // Each frame of the run kept may have an answer whose frames stand
-  // around it: not before the first frame of that answer.
   EXPECT_EQ(list.front(), (std::vector<OwedFrame>{two_words}));
-  EXPECT_EQ(list[1], (std::vector<OwedFrame>{two_words, status}));
+  EXPECT_EQ(list[1], (std::vector<OwedFrame>{status}));
   EXPECT_EQ(list.back(), (std::vector<OwedFrame>{status}));
   // The earliest frame that may have a status is the second: an answer
   // ends two.
@@ -386,35 +385,58 @@ TEST(OwedAnswers, ALongListKeepsEveryFrameOwedWithTheAnswersItsFramesMayHave) {
   owed.heard("%01$RD0000**\r", true);
   EXPECT_FALSE(owed.owes("01")) << "the settle frame's answer ends them all";
 
-  // Frames of too many kinds are kept as the settle frames' shapes they
+  // Runs kept from frames of many kinds keep the settle frames' shapes they
   // hold and "other" for the rest (reads of 28 to 40 words): the status
-  // read is still free.
+  // read is still free. The oldest frames are kept so.
   OwedAnswers many;
-  for (std::size_t i = 0; i < OwedAnswers::kRunsMost + 60; ++i) {
+  const std::size_t reads = 64 * OwedAnswers::kRunsMost;
+  for (std::size_t i = 0; i < reads; ++i) {
     char frame[32];
     std::snprintf(frame, sizeof frame, "%%01#RDD00100%05zu", 100 + i % 40);
     many.written(frame);
   }
+  EXPECT_EQ(many.owed_count("01"), reads);
   std::vector<OwedFrame> kept;
   for (int words = 1; words <= commmanager::kSettleReadsMost; ++words) {
     kept.push_back({AnswerKind::command, {"RD", 4 * words}});
   }
   kept.push_back({AnswerKind::other});
   std::sort(kept.begin(), kept.end());
-  // The sixty frames kept as one run.
-  std::vector<OwedFrame> merged;
-  const std::vector<std::vector<OwedFrame>> long_list = many.owed("01");
-  for (std::size_t i = 0; i < 60; ++i) {
-    merged.insert(merged.end(), long_list[i].begin(), long_list[i].end());
+  std::vector<OwedFrame> held;
+  const std::vector<std::vector<OwedFrame>> many_list = many.owed("01");
+  for (std::size_t i = 0; i < 1000; ++i) {
+    held.insert(held.end(), many_list[i].begin(), many_list[i].end());
   }
-  std::sort(merged.begin(), merged.end());
-  merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
-  EXPECT_EQ(merged, kept);
-  EXPECT_EQ(many.owed_count("01"), OwedAnswers::kRunsMost + 60);
+  std::sort(held.begin(), held.end());
+  held.erase(std::unique(held.begin(), held.end()), held.end());
+  EXPECT_EQ(held, kept);
+  EXPECT_LT(many.held_bytes(), std::size_t{4} << 20);
   const auto free_plan = many.settle_plan("01");
   ASSERT_TRUE(free_plan.has_value());
   EXPECT_EQ(free_plan->frame.text, "%01#RT");
   EXPECT_EQ(free_plan->ends_at, 0u);
+}
+
+// A station that missed frames of every settle frame's shape, over and
+// over, has a settle frame sent again whose answer ends every frame before
+// the first of its shape: each ends a stretch, not a frame.
+TEST(OwedAnswers, ASettleFrameSentAgainEndsEverythingBeforeTheFirstFrameOfItsShape) {
+  OwedAnswers owed;
+  const std::vector<commmanager::SettleFrame> settle = commmanager::settle_frames("01");
+  const std::size_t frames = 250 * settle.size();
+  for (std::size_t i = 0; i < frames; ++i) owed.written(settle[i % settle.size()].text);
+  int answers = 0;
+  while (owed.owes("01") && answers < 1000) {
+    const auto plan = owed.settle_plan("01");
+    ASSERT_TRUE(plan.has_value());
+    owed.written(plan->frame.text);
+    const AnswerShape& shape = plan->frame.shape;
+    owed.heard("%01$" + shape.echo + std::string(std::max(shape.data_chars, 4), '0') + "**\r",
+               true);
+    ++answers;
+  }
+  EXPECT_FALSE(owed.owes("01"));
+  EXPECT_LE(answers, 251) << "answers to end " << frames << " frames";
 }
 
 // An answer ends its frame and every frame before it, in the middle of a

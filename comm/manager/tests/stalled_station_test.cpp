@@ -716,7 +716,10 @@ TEST_F(StalledStationTest, AStationIsRightWithinThreeRequestsAfterAFloodOfFrames
       for (std::size_t i = 0; i < then.size(); ++i) {
         SCOPED_TRACE(then[i]);
         QorInterSetData(1, 1, "");
+        const std::uint32_t start_ms = now_;
         const int result = send(then[i]);
+        // Settling costs round trips, not a time-out each.
+        EXPECT_LT(now_ - start_ms, 60000u) << "a request's time on the line clock";
         if (result != 0) {
           EXPECT_EQ(result, kErrNoReply);
           EXPECT_FALSE(heard) << "a station that heard its frames failed a request";
