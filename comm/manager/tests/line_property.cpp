@@ -354,7 +354,7 @@ Request request_of(Choices& choices) {
   Request request;
   const std::string station = kStations[choices.one_in(3) ? 1 : 0];
   char text[40];
-  switch (choices.below(10)) {
+  switch (choices.below(11)) {
     case 0:
       std::snprintf(text, sizeof text, "%%%s#RT", station.c_str());
       break;
@@ -368,6 +368,14 @@ Request request_of(Choices& choices) {
       const int first = static_cast<int>(choices.below(100));
       std::snprintf(text, sizeof text, "%%%s#RCCR%04d%04d", station.c_str(), first,
                     first + static_cast<int>(choices.below(4)));
+      break;
+    }
+    case 3: {
+      // A timer's set or elapsed values: the echoes of the last settle
+      // frames, so that a flood may leave every settle frame's shape owed.
+      const int first = static_cast<int>(choices.below(100));
+      std::snprintf(text, sizeof text, "%%%s#R%c%04d%04d", station.c_str(),
+                    choices.one_in(2) ? 'S' : 'K', first, first + static_cast<int>(choices.below(4)));
       break;
     }
     default: {
