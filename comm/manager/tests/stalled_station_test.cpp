@@ -168,6 +168,28 @@ class StalledStationTest : public PortTest {
     const int station = frame.substr(1, 2) == "AA" ? 170 : 1;
     return text(1, frame, station);
   }
+  // Reads of `count` two-word pairs of station 01 once the station answers
+  // again: each that ends with 0 has its own values, and none fails after
+  // the third. `each` sees every read's result and its time on the line
+  // clock. How many failed.
+  int reads_right_within_three(int count = 40,
+                               const std::function<void(int, std::uint32_t)>& each = {}) {
+    int failed = 0;
+    const std::vector<std::string> then = reads("01", count, 120);
+    for (std::size_t i = 0; i < then.size(); ++i) {
+      SCOPED_TRACE(then[i]);
+      const std::uint32_t start_ms = now_;
+      const int result = send(then[i]);
+      if (each) each(result, now_ - start_ms);
+      if (result != 0) {
+        EXPECT_LT(i, 3u) << "a request failed after the station was right again";
+        ++failed;
+        continue;
+      }
+      EXPECT_EQ(reply_text(1), LinePlc::reply(framed(then[i])).substr(3));
+    }
+    return failed;
+  }
 
   LinePlc plc_;
 };
@@ -399,20 +421,7 @@ TEST_F(StalledStationTest, ManyFramesWithoutAReplyNeverMakeALiveStationFail) {
       ASSERT_EQ(request(REQ_TEXT, request_of(frame, kRequestNoReply)), 0);
     }
     plc_.state = LinePlc::State::answering;
-    int failed = 0;
-    const std::vector<std::string> then = reads("01", 40, 120);
-    for (std::size_t i = 0; i < then.size(); ++i) {
-      SCOPED_TRACE(then[i]);
-      QorInterSetData(1, 1, "");
-      const int result = send(then[i]);
-      if (result != 0) {
-        ++failed;
-        EXPECT_LT(i, 3u) << "a request failed after the station was right again";
-        continue;
-      }
-      EXPECT_EQ(reply_text(1), LinePlc::reply(framed(then[i])).substr(3));
-    }
-    EXPECT_LE(failed, 3);
+    EXPECT_LE(reads_right_within_three(), 3);
   }
 }
 
@@ -711,24 +720,13 @@ TEST_F(StalledStationTest, AStationIsRightWithinThreeRequestsAfterAFloodOfFrames
         ASSERT_EQ(request(REQ_TEXT, request_of(c.frame(i), kRequestNoReply)), 0);
       }
       plc_.state = LinePlc::State::answering;
-      int failed = 0;
-      const std::vector<std::string> then = reads("01", 40, 120);
-      for (std::size_t i = 0; i < then.size(); ++i) {
-        SCOPED_TRACE(then[i]);
-        QorInterSetData(1, 1, "");
-        const std::uint32_t start_ms = now_;
-        const int result = send(then[i]);
+      const int failed = reads_right_within_three(40, [&](int result, std::uint32_t ms) {
         // Settling costs round trips, not a time-out each.
-        EXPECT_LT(now_ - start_ms, 60000u) << "a request's time on the line clock";
-        if (result != 0) {
-          EXPECT_EQ(result, kErrNoReply);
-          EXPECT_FALSE(heard) << "a station that heard its frames failed a request";
-          EXPECT_LT(i, 3u) << "a request failed after the station was right again";
-          ++failed;
-          continue;
-        }
-        EXPECT_EQ(reply_text(1), LinePlc::reply(framed(then[i])).substr(3));
-      }
+        EXPECT_LT(ms, 60000u) << "a request's time on the line clock";
+        if (result == 0) return;
+        EXPECT_EQ(result, kErrNoReply);
+        EXPECT_FALSE(heard) << "a station that heard its frames failed a request";
+      });
       EXPECT_LE(failed, 3);
     }
   }
@@ -765,19 +763,7 @@ TEST_F(StalledStationTest, ABabblingLineCostsBoundedMemoryAndIsRightOnceClean) {
     const std::size_t grown = mallinfo2().uordblks - std::min(heap_before, mallinfo2().uordblks);
     EXPECT_LT(grown, std::size_t{4} << 20) << "bytes the heap grew by";
     babbling = false;
-    int failed = 0;
-    const std::vector<std::string> then = reads("01", 40, 120);
-    for (std::size_t i = 0; i < then.size(); ++i) {
-      SCOPED_TRACE(then[i]);
-      QorInterSetData(1, 1, "");
-      if (send(then[i]) != 0) {
-        EXPECT_LT(i, 3u) << "a request failed after the line was clean";
-        ++failed;
-        continue;
-      }
-      EXPECT_EQ(reply_text(1), LinePlc::reply(framed(then[i])).substr(3));
-    }
-    EXPECT_LE(failed, 3);
+    EXPECT_LE(reads_right_within_three(), 3);
   }
 }
 
