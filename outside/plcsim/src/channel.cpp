@@ -33,11 +33,13 @@ std::size_t check_code_position(const std::string& frame) {
 }
 
 // What a fault does to a reply frame: the frame's text is changed in place;
-// noise, a cut and a delay are applied when it is sent.
+// noise, a cut, a delay and a pause are applied when it is sent.
 struct Spoilt {
   std::string noise;
   std::size_t keep;  // characters of the frame that go out
   std::uint32_t delay_ms;
+  std::size_t pause_at = 0;  // characters of the frame before the pause
+  std::uint32_t pause_ms = 0;
 };
 
 Spoilt spoil(std::string& frame, const Fault& fault) {
@@ -63,6 +65,12 @@ Spoilt spoil(std::string& frame, const Fault& fault) {
       break;
     case FaultKind::delay:
       spoilt.delay_ms = fault.delay_ms;
+      break;
+    case FaultKind::pause_reply:
+      spoilt.pause_at = fault.pause_after < 0
+                            ? frame.size() / 2
+                            : std::min(frame.size(), static_cast<std::size_t>(fault.pause_after));
+      spoilt.pause_ms = fault.delay_ms;
       break;
     default:  // the others act before the command runs or on the station
       break;
@@ -348,12 +356,16 @@ Outcome Channel::handle(std::string_view frame_text, std::string_view request_he
   if (!request_header.empty() && !bare) header = ether_reply_header(request_header, out.size());
   std::string sent_text = noise + out.substr(0, keep);
   outcome.wire = header.empty() ? sent_text : noise + header + out.substr(0, keep);
+  // The pause falls inside the frame, whatever noise and header go first.
+  outcome.pause_at = outcome.wire.size() - std::min(keep, out.size()) + std::min(spoilt.pause_at, keep);
+  outcome.pause_ms = spoilt.pause_ms;
   LogEntry sent{0, id_, Direction::sent, header, sent_text, fault_note};
   if (pace != nullptr) {
     outcome.line_start = pace->received.end + pace->turnaround +
                          std::chrono::milliseconds(outcome.delay_ms);
     const LineSpan span{outcome.line_start,
-                        outcome.line_start + pace->byte_time * static_cast<std::int64_t>(outcome.wire.size())};
+                        outcome.line_start + std::chrono::milliseconds(outcome.pause_ms) +
+                            pace->byte_time * static_cast<std::int64_t>(outcome.wire.size())};
     sent = entry_at(&span, std::move(sent));
   }
   log_.add(std::move(sent));

@@ -412,7 +412,9 @@ Options:
   --fault "KIND[=VALUE] [station=N] [command=TEXT] [skip=N] [times=N|all]"
                         spoils replies; KIND: no-answer, delay=MS, wrong-check,
                         lower-check, cut[=N], noise[=TEXT], other-station[=N],
-                        error=CODE, close, split[=N], bare; on the board:
+                        error=CODE, close, split[=N], pause=MS [after=N] (the
+                        reply stops for MS after its first N characters,
+                        default half), bare; on the board:
                         board-code=HEX, stale-sequence (command: the text
                         command, PCLINK, CONTROL, RANDOM or COMMAND)
   --faults FILE         more faults, one per line

@@ -24,6 +24,7 @@ constexpr KindName kKindNames[] = {
     {FaultKind::error_reply, "error"},
     {FaultKind::close_connection, "close"},
     {FaultKind::split_reply, "split"},
+    {FaultKind::pause_reply, "pause"},
     {FaultKind::bare_reply, "bare"},
     {FaultKind::board_code, "board-code"},
     {FaultKind::stale_sequence, "stale-sequence"},
@@ -71,9 +72,12 @@ platform::Result<Fault> parse_one(std::string_view line) {
       fault.kind = kind->kind;
       have_kind = true;
       switch (fault.kind) {
-        case FaultKind::delay: {
+        case FaultKind::delay:
+        case FaultKind::pause_reply: {
           auto ms = number(value);
-          if (!has_value || !ms || *ms < 0) return bad(line, "delay needs milliseconds");
+          if (!has_value || !ms || *ms < 0) {
+            return bad(line, std::string(key) + " needs milliseconds");
+          }
           fault.delay_ms = static_cast<std::uint32_t>(*ms);
           break;
         }
@@ -138,6 +142,10 @@ platform::Result<Fault> parse_one(std::string_view line) {
       auto n = number(value);
       if (!n || *n < 0) return bad(line, "skip must be a count");
       fault.skip = *n;
+    } else if (key == "after" && fault.kind == FaultKind::pause_reply) {
+      auto n = number(value);
+      if (!n || *n < 0) return bad(line, "after must be a character count");
+      fault.pause_after = *n;
     } else if (key == "times") {
       if (value == "all") {
         fault.times = -1;

@@ -180,7 +180,7 @@ class PtyFrontEnd : public FrontEnd {
     // split into pieces changes nothing there. An answer that was held
     // past its time goes out at once.
     if (pace) {
-      send_paced(outcome.wire, outcome.line_start, pace->byte_time);
+      send_paced(outcome, pace->byte_time);
       return;
     }
     // A call that has ended carries nothing back.
@@ -192,14 +192,23 @@ class PtyFrontEnd : public FrontEnd {
     send_outcome(outcome, send, stopping_);
   }
 
-  // Each byte goes out once the line would have carried it: from `start`,
-  // one byte time each.
-  void send_paced(std::string_view wire, LineInstant start, std::chrono::nanoseconds byte_time) {
+  // Each byte goes out once the line would have carried it: from the
+  // outcome's start, one byte time each, those after a pause that much
+  // later.
+  void send_paced(const Outcome& outcome, std::chrono::nanoseconds byte_time) {
+    const std::string_view wire = outcome.wire;
+    const std::size_t pause_at = outcome.pause_ms > 0 ? outcome.pause_at : wire.size();
+    const auto pause = std::chrono::milliseconds(outcome.pause_ms);
+    // When byte `count` - 1 has been carried.
+    const auto carried = [&](std::size_t count) {
+      return outcome.line_start + byte_time * static_cast<std::int64_t>(count) +
+             (count > pause_at ? pause : std::chrono::milliseconds(0));
+    };
     std::size_t written = 0;
     while (written < wire.size()) {
       const LineInstant now = LineClock::now();
-      const std::size_t due =
-          now < start ? 0 : std::min<std::size_t>(wire.size(), static_cast<std::size_t>((now - start) / byte_time));
+      std::size_t due = written;
+      while (due < wire.size() && carried(due + 1) <= now) ++due;
       if (due > written) {
         // A call that has ended carries nothing more.
         if (context_.modem != nullptr && !context_.modem->passing_data()) return;
@@ -207,8 +216,7 @@ class PtyFrontEnd : public FrontEnd {
         written = due;
         continue;
       }
-      const LineInstant next = start + byte_time * static_cast<std::int64_t>(written + 1);
-      if (!sleep_until_unless(stopping_, next)) return;
+      if (!sleep_until_unless(stopping_, carried(written + 1))) return;
     }
   }
 

@@ -205,9 +205,18 @@ bool send_outcome(const Outcome& outcome, const std::function<bool(std::string_v
   if (outcome.delay_ms > 0 && !sleep_unless(stopping, outcome.delay_ms)) return false;
   const std::string_view wire = outcome.wire;
   const std::size_t piece = outcome.piece == 0 ? wire.size() : outcome.piece;
-  for (std::size_t at = 0; at < wire.size(); at += piece) {
-    if (at > 0 && !sleep_unless(stopping, kPiecePauseMs)) return false;
-    if (!send(wire.substr(at, piece))) return false;
+  const bool pausing = outcome.pause_ms > 0;
+  std::size_t at = 0;
+  while (at < wire.size()) {
+    if (pausing && at == outcome.pause_at) {
+      if (!sleep_unless(stopping, outcome.pause_ms)) return false;
+    } else if (at > 0 && !sleep_unless(stopping, kPiecePauseMs)) {
+      return false;
+    }
+    std::size_t end = std::min(wire.size(), (at / piece + 1) * piece);
+    if (pausing && outcome.pause_at > at) end = std::min(end, outcome.pause_at);
+    if (!send(wire.substr(at, end - at))) return false;
+    at = end;
   }
   return true;
 }

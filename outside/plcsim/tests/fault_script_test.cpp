@@ -21,9 +21,10 @@ TEST(FaultScript, ParsesEveryKindAndSelector) {
       "cut\n"
       "other-station\n"
       "noise\n"
-      "split=3 times=all; split; bare command=RD\n");
+      "split=3 times=all; split; bare command=RD\n"
+      "pause=2600 after=6 command=RDD; pause=40\n");
   ASSERT_TRUE(faults.ok()) << faults.error().message;
-  ASSERT_EQ(faults->size(), 15u);
+  ASSERT_EQ(faults->size(), 17u);
   const auto& f = *faults;
   EXPECT_EQ(f[0].kind, FaultKind::no_answer);
   EXPECT_EQ(f[0].times, 1);
@@ -51,6 +52,12 @@ TEST(FaultScript, ParsesEveryKindAndSelector) {
   EXPECT_EQ(f[13].piece, kDefaultSplitPiece);
   EXPECT_EQ(f[14].kind, FaultKind::bare_reply);
   EXPECT_EQ(f[14].command, "RD");
+  EXPECT_EQ(f[15].kind, FaultKind::pause_reply);
+  EXPECT_EQ(f[15].delay_ms, 2600u);
+  EXPECT_EQ(f[15].pause_after, 6);
+  EXPECT_EQ(f[15].command, "RDD");
+  EXPECT_EQ(f[16].delay_ms, 40u);
+  EXPECT_EQ(f[16].pause_after, -1) << "half the reply";
 }
 
 TEST(FaultScript, RefusesBadTextWithAMessageAndAddsNothing) {
@@ -59,7 +66,8 @@ TEST(FaultScript, RefusesBadTextWithAMessageAndAddsNothing) {
       "error",         "cut=x",           "noise=\\x4",   "noise=\\q",   "other-station=0",
       "no-answer=1",   "close station=0", "close station=65", "close times=0", "close skip=-1",
       "close foo=1",   "close command=",  "close station",  "split=0",  "split=x",
-      "bare=1",
+      "bare=1",        "pause",           "pause=x",      "pause=-1",    "pause=5 after=x",
+      "pause=5 after=-1", "cut=3 after=1",
   };
   for (const char* text : bad) {
     FaultScript script;

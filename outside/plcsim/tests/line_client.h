@@ -42,22 +42,19 @@ class LineClient {
         return r;
       }
       std::uint32_t spent = platform::ticks_since(began);
-      if (spent >= timeout_ms) return std::nullopt;
-      char buffer[4096];
-      auto span = std::as_writable_bytes(std::span(buffer));
-      platform::Result<platform::IoResult> got = [&] {
-        if constexpr (std::is_same_v<Line, platform::TcpSocket>) {
-          return line_.receive(span, timeout_ms - spent);
-        } else {
-          return line_.read(span, timeout_ms - spent);
-        }
-      }();
-      if (!got || got->closed) {
-        closed_ = true;
-        return std::nullopt;
-      }
-      pending_.append(buffer, got->bytes);
+      if (spent >= timeout_ms || !read_more(timeout_ms - spent)) return std::nullopt;
     }
+  }
+
+  // Waits until at least `count` bytes have come, false when they did not
+  // within `timeout_ms`; they stay for reply() and leftover().
+  bool at_least(std::size_t count, std::uint32_t timeout_ms = 2000) {
+    std::uint32_t began = platform::tick_count();
+    while (pending_.size() < count) {
+      std::uint32_t spent = platform::ticks_since(began);
+      if (spent >= timeout_ms || !read_more(timeout_ms - spent)) return false;
+    }
+    return true;
   }
 
   std::optional<std::string> ask(std::string_view text, std::uint32_t timeout_ms = 2000) {
@@ -70,6 +67,26 @@ class LineClient {
   bool closed() const { return closed_; }
 
  private:
+  // One read of what has come within `timeout_ms` into pending_; false once
+  // the line has failed or closed.
+  bool read_more(std::uint32_t timeout_ms) {
+    char buffer[4096];
+    auto span = std::as_writable_bytes(std::span(buffer));
+    platform::Result<platform::IoResult> got = [&] {
+      if constexpr (std::is_same_v<Line, platform::TcpSocket>) {
+        return line_.receive(span, timeout_ms);
+      } else {
+        return line_.read(span, timeout_ms);
+      }
+    }();
+    if (!got || got->closed) {
+      closed_ = true;
+      return false;
+    }
+    pending_.append(buffer, got->bytes);
+    return true;
+  }
+
   Line line_;
   std::string pending_;
   bool closed_ = false;

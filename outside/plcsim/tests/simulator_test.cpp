@@ -209,6 +209,55 @@ TEST(SimulatorPty, FaultsShowOnTheLine) {
   EXPECT_EQ(client.leftover(), normal.substr(0, 5));
 }
 
+// A pause in the middle of a reply: its first characters come, the rest
+// waits for the pause and then follows, and the reply is whole. With line
+// time the frame log's span of the reply holds the pause too.
+TEST(SimulatorPty, APausedReplyStopsAfterItsFirstCharacters) {
+  constexpr std::uint32_t kPauseMs = 500;
+  struct Case {
+    const char* fault;
+    bool line_time;
+    std::size_t first;  // characters before the pause
+  };
+  const Case cases[] = {
+      {"pause=500 after=6", false, 6},
+      {"pause=500", true, 8},  // half of the 17 characters
+      {"pause=500 after=16", true, 16},
+      {"pause=500 after=0", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    SimulatorOptions options;
+    options.pty = true;
+    if (c.line_time) options.line_time = LineTime{*parse_line_format("8N1"), 0};
+    Simulator sim(options);
+    ASSERT_TRUE(sim.start().ok());
+    sim.model().set_word(1, Area::DT, 100, 0x1234);
+    sim.model().set_word(1, Area::DT, 101, 0x5678);
+    LineClient client(open_serial(sim.pty_path()));
+    const std::string normal = pc_frame("%01$RD34127856");
+    ASSERT_EQ(client.ask("%01#RDD0010000101"), normal);
+
+    ASSERT_TRUE(sim.faults().add_text(c.fault).ok());
+    const LineInstant written = LineClock::now();
+    client.send("%01#RDD0010000101");
+    ASSERT_TRUE(client.at_least(c.first));
+    EXPECT_EQ(client.leftover(), normal.substr(0, c.first)) << "the rest waits for the pause";
+    EXPECT_EQ(client.reply(5000), normal);
+    EXPECT_GE(LineClock::now() - written, std::chrono::milliseconds(kPauseMs));
+    const auto sent = sim.frame_log().entries(Direction::sent);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].text, normal);
+    EXPECT_EQ(sent[1].note, "fault: pause");
+    if (c.line_time) {
+      const auto span_us = std::chrono::duration_cast<std::chrono::microseconds>(
+          line_time(normal.size(), 9600, *parse_line_format("8N1")) +
+          std::chrono::milliseconds(kPauseMs));
+      EXPECT_NEAR(sent[1].end_us - sent[1].start_us, span_us.count(), 1);
+    }
+  }
+}
+
 // Held answers: every frame is still heard and run while its answer
 // waits; the release sends the answers in order and the line answers at
 // once again. A frame log listener may hold and release as frames come
@@ -331,9 +380,10 @@ TEST(SimulatorTcp, ListensOnAPortAUnitSettingCanName) {
   EXPECT_LE(sim.tcp_port(), 32767);
 }
 
-// A reply in pieces comes whole in the end, header included; a bare one
-// comes without the header its request had.
-TEST(SimulatorTcp, SplitAndBareRepliesOverTheHeader) {
+// A reply in pieces comes whole in the end, header included, and so does
+// one paused in the middle of its frame; a bare one comes without the
+// header its request had.
+TEST(SimulatorTcp, SplitPausedAndBareRepliesOverTheHeader) {
   Simulator sim(pty_and_tcp());
   ASSERT_TRUE(sim.start().ok());
   LineClient pc(connect_tcp(sim.tcp_port()));
@@ -348,15 +398,22 @@ TEST(SimulatorTcp, SplitAndBareRepliesOverTheHeader) {
   pc.send_raw(request);
   EXPECT_EQ(pc.reply(), whole);
 
+  ASSERT_TRUE(sim.faults().add_text("pause=500 after=4").ok());
+  pc.send_raw(request);
+  ASSERT_TRUE(pc.at_least(12 + 4));
+  EXPECT_EQ(pc.leftover(), whole->substr(0, 12 + 4)) << "the header and four characters";
+  EXPECT_EQ(pc.reply(), whole);
+
   ASSERT_TRUE(sim.faults().add_text("bare").ok());
   pc.send_raw(request);
   EXPECT_EQ(pc.reply(), whole->substr(12));
 
   const auto sent = sim.frame_log().entries(Direction::sent);
-  ASSERT_EQ(sent.size(), 3u);
+  ASSERT_EQ(sent.size(), 4u);
   EXPECT_EQ(sent[1].note, "fault: split");
   EXPECT_EQ(sent[1].header, whole->substr(0, 12));
-  EXPECT_EQ(sent[2].header, "");
+  EXPECT_EQ(sent[2].note, "fault: pause");
+  EXPECT_EQ(sent[3].header, "");
 }
 
 TEST(SimulatorTcp, CloseFaultEndsTheConnectionAndNewOnesAreServed) {

@@ -47,6 +47,10 @@ struct Outcome {
   // and the delay are in it). Each byte after it takes the pace's byte time.
   LineInstant line_start{};
   std::size_t piece = 0;       // send in pieces of this many bytes (0: at once)
+  // A pause in the middle: after the first `pause_at` bytes of `wire` the
+  // line is quiet for `pause_ms` (0: no pause), then the rest follows.
+  std::size_t pause_at = 0;
+  std::uint32_t pause_ms = 0;
 };
 
 class Channel {

@@ -5,6 +5,7 @@
 //
 // Text form (one fault per line or separated by ";"):
 //   <kind>[=<value>] [station=<n>] [command=<prefix>] [skip=<n>] [times=<n>|times=all]
+//   (and after=<n> for a pause)
 // kinds:
 //   no-answer            the frame is not heard: no reply, the command does not run
 //   delay=<ms>           the reply goes out after <ms> milliseconds
@@ -18,6 +19,11 @@
 //                        pseudo-terminal the frame simply goes unanswered)
 //   split[=<n>]          the reply goes out in pieces of <n> bytes (default 5), with
 //                        a pause after each; over TCP its header is cut too
+//   pause=<ms> [after=<n>]
+//                        the reply stops for <ms> milliseconds after its first <n>
+//                        characters (default half), then the rest follows: a PLC
+//                        that stalls in the middle of an answer (the pseudo-terminal,
+//                        with line time too, and TCP)
 //   bare                 a reply over TCP goes out without its header, whatever the
 //                        request came with
 // kinds of the network board (--board), which the text faults above leave alone:
@@ -55,6 +61,7 @@ enum class FaultKind {
   error_reply,
   close_connection,
   split_reply,
+  pause_reply,
   bare_reply,
   board_code,
   stale_sequence,
@@ -73,12 +80,13 @@ struct Fault {
   std::string command;     // empty: any command
   int skip = 0;
   int times = 1;           // -1: for ever
-  std::uint32_t delay_ms = 0;
+  std::uint32_t delay_ms = 0;  // delay, pause: how long
   std::string error_code;  // error_reply: two characters
   int other_station = -1;  // other_station: -1 for the next station
   std::string noise;       // noise: empty for a default
   int keep = -1;           // cut_short: characters kept, -1 for half
   int piece = kDefaultSplitPiece;  // split_reply: bytes per piece
+  int pause_after = -1;            // pause_reply: characters before the pause, -1 for half
   int board_code = 0;              // board_code: the code answered
 };
 
