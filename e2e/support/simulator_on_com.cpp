@@ -4,6 +4,10 @@
 
 #include <cstdlib>
 
+#include "platform/clock.h"
+#include "plclink/blocks.h"
+#include "plclink/blocks_api.h"
+#include "plclink/codes.h"
 #include "plclink/task_lifecycle.h"
 #include "private_install.h"
 
@@ -18,6 +22,20 @@ platform::Result<plcsim::SimulatorProcess> simulator_on_com(const std::filesyste
   return sim;
 }
 
+namespace {
+
+bool com1_manager_gone() {
+  constexpr std::uint32_t kEndMs = 30000;
+  const std::uint32_t start = platform::tick_count();
+  while (QorGetDataHandle(nullptr)->manager_windows[plclink::kManagerComFirst - 1] != 0) {
+    if (platform::ticks_since(start) >= kEndMs) return false;
+    platform::sleep_ms(5);
+  }
+  return true;
+}
+
+}  // namespace
+
 StoppableSimulatorTask::~StoppableSimulatorTask() { close(); }
 
 std::string StoppableSimulatorTask::start(
@@ -26,6 +44,11 @@ std::string StoppableSimulatorTask::start(
     const std::function<void(plclink::OpenRecord&)>& before_start) {
   ::setenv("PLCSUITE_TEST_MANAGER_TICK_MS", "50", 1);
   ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
+  // The port's manager is this world's own: one that an earlier world of
+  // the same process left would serve the task with that world's settings
+  // (its re-sends, its time-out), so it ends first, soon after its last
+  // task.
+  if (!com1_manager_gone()) return "the manager of an earlier world is still running";
   install_privately(install, settings, plc_table);
   auto sim = simulator_on_com(install, std::move(simulator_args));
   if (!sim) return "the simulator did not start: " + sim.error().message;

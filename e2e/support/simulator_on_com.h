@@ -36,8 +36,9 @@ class StoppableSimulatorTask {
   ~StoppableSimulatorTask();
 
   // Sets the world up and opens the task of program "E2E" over a window
-  // of its own; `before_start` may change the record the settings filled
-  // before the task starts. What failed, or an empty text.
+  // of its own, once COM1's manager of an earlier world has ended;
+  // `before_start` may change the record the settings filled before the
+  // task starts. What failed, or an empty text.
   std::string start(const std::filesystem::path& install, std::string_view settings,
                     std::string_view plc_table, std::vector<std::string> simulator_args = {},
                     const std::function<void(plclink::OpenRecord&)>& before_start = {});
