@@ -9,16 +9,20 @@
 // for a write the PLC refused, no refusal for a write that landed. Where
 // it matters that the held answers come while a request waits for its own,
 // the simulator goes on once the manager has logged the request's first
-// frame as sent.
+// frame as sent. A PLC may also stall in the middle of an answer while the
+// frame is sent again (the fault script's pause), and a station may leave
+// many frames of many shapes unheard.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -278,13 +282,30 @@ struct RawReader {
 
 void PrintTo(const RawReader& c, std::ostream* out) { *out << c.name; }
 
-std::vector<std::int16_t> raw_text_read(OpenRecord& record, int& result) {
+// Two words from DT`first` through a raw text to station 1 (sent again
+// as a frame is) and through one sent for one try.
+std::vector<std::int16_t> raw_text_at(OpenRecord& record, std::int16_t station, int first,
+                                      int& result) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%%01#RDD%05d%05d", first, first + 1);
   std::array<char, kRawAnswerBytes> out{};
-  result = DevSendData(&record, kStation, "%01#RDD0020000201", out.data());
+  result = DevSendData(&record, station, text, out.data());
   // The whole answer: start character and station first.
   const std::string answer(out.data(), ::strnlen(out.data(), out.size()));
   return result == kOk && answer.compare(0, 3, "%01") == 0 ? words_of(answer.substr(3))
                                                             : std::vector<std::int16_t>{};
+}
+
+std::vector<std::int16_t> raw_text_read_at(OpenRecord& record, int first, int& result) {
+  return raw_text_at(record, kStation, first, result);
+}
+
+std::vector<std::int16_t> raw_one_try_read_at(OpenRecord& record, int first, int& result) {
+  return raw_text_at(record, kRawStationOneTry, first, result);
+}
+
+std::vector<std::int16_t> raw_text_read(OpenRecord& record, int& result) {
+  return raw_text_read_at(record, 200, result);
 }
 
 std::vector<std::int16_t> message_read(OpenRecord& record, int& result) {
@@ -484,6 +505,138 @@ TEST_F(FramesWithoutAReply, TheReadAfterThemSendsNoSettleFrame) {
   }
   EXPECT_EQ(received, static_cast<std::size_t>(kFrames + 1));
   EXPECT_TRUE(others.empty()) << "a frame the caller did not send: " << others.front();
+}
+
+
+// Re-sends as installed (three, each waiting a second) and a one-second
+// time-out, on a line that keeps its pace.
+const char* const kResendingPacedSettings =
+    "[SOFTNAME]\r\nE2E=101\r\n"
+    "[COM1]\r\nRATE=3\r\nTIMEOUT=1\r\n"
+    "[INTERVAL]\r\nRETRY=3\r\nRETRYTIME=1\r\n";
+
+struct PauseCase {
+  const char* name;
+  Reader reader;  // of DT200..201, whose answer pauses
+  int after;      // characters of the answer before the pause (of 17)
+  std::size_t copies;  // how often its frame goes out: a text for one try goes once
+};
+
+void PrintTo(const PauseCase& c, std::ostream* out) { *out << c.name; }
+
+class PausedAnswerTest : public StalledSimulatorWorld, public ::testing::TestWithParam<PauseCase> {
+ protected:
+  // The PLC answers 200 ms after each frame; the answer to the first read
+  // of DT200 stops after its first characters for 2.6 s, long enough for
+  // the frame to be sent twice more meanwhile.
+  void SetUp() override {
+    const std::string pause =
+        "pause=2600 after=" + std::to_string(GetParam().after) + " command=RDD00200 times=1";
+    start_world({"--line-time", "--turnaround", "200", "--fault", pause}, kResendingPacedSettings);
+  }
+  void TearDown() override { stop_world(); }
+};
+
+// DT200, DT110 and DT120 hold values of their own. The read of DT200 gets
+// its own values or fails; the reads of DT110 and DT120 after it get
+// theirs, never the answer to a copy of an earlier frame.
+TEST_P(PausedAnswerTest, TheReadsAfterItGetTheirOwnValues) {
+  const PauseCase& c = GetParam();
+  const std::pair<int, std::vector<std::int16_t>> held[] = {
+      {200, {7200, 7201}}, {110, {5110, 5111}}, {120, {5120, 5121}}};
+  for (auto [first, words] : held) {
+    ASSERT_EQ(QorWrdWrite(&record_, kStation, kDeviceDT, static_cast<std::int16_t>(first), kNoBank,
+                          2, words.data()),
+              kOk);
+  }
+  int result = 0;
+  std::vector<std::int16_t> values = c.reader.read(record_, 200, result);
+  if (result == kOk) {
+    EXPECT_EQ(word_digits(values), word_digits(held[0].second))
+        << "the paused read of DT200 returned 0 with values it does not hold";
+  }
+  for (const auto& [first, words] : std::span(held).subspan(1)) {
+    values = word_read(record_, first, result);
+    EXPECT_EQ(result, kOk) << "the read of DT" << first;
+    EXPECT_EQ(word_digits(values), word_digits(words))
+        << "the read of DT" << first << " returned values it does not hold";
+  }
+  // The frame went out again while its answer was paused (nothing whole
+  // came before the pause ended), unless it was sent for one try.
+  const auto log = task_.simulator().frame_log();
+  ASSERT_TRUE(log);
+  std::size_t copies = 0;
+  for (const plcsim::LogEntry& entry : *log) {
+    if (entry.direction == plcsim::Direction::received &&
+        entry.text.find("#RDD0020000201") != std::string::npos) {
+      ++copies;
+    }
+  }
+  EXPECT_EQ(copies, c.copies) << "the read of DT200 and its copies";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pauses, PausedAnswerTest,
+    ::testing::Values(
+        // "%01$" | "RD" and the digits | check code | CR
+        PauseCase{"WordRead_AfterStart", {"word read", word_read}, 4, 3},
+        PauseCase{"WordRead_InTheData", {"word read", word_read}, 10, 3},
+        PauseCase{"WordRead_BeforeTheCr", {"word read", word_read}, 16, 3},
+        PauseCase{"RawText_InTheData", {"raw text", raw_text_read_at}, 10, 3},
+        PauseCase{"RawTextForOneTry_InTheData", {"raw text for one try", raw_one_try_read_at}, 10,
+                  1}),
+    [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
+
+class UnheardFramesOfManyShapes : public StalledSimulatorWorld, public ::testing::Test {
+ protected:
+  static constexpr int kFrames = 1100;
+  // The station hears none of the word reads it gets first.
+  void SetUp() override {
+    start_world({"--fault", "no-answer command=RDD times=" + std::to_string(kFrames)});
+  }
+  void TearDown() override { stop_world(); }
+};
+
+// Frames sent without a reply, reads of 1 to 40 words in turn, that the
+// station never heard: every answer shape a settle frame's word read can
+// have is owed, many times over. Once the station answers, at most three
+// reads are refused and none gets another frame's values.
+TEST_F(UnheardFramesOfManyShapes, AStationThatAnswersIsRightWithinThreeReads) {
+  constexpr int kReads = 40;
+  hold_words(300, 2 * kReads);
+  for (int i = 0; i < kFrames; ++i) {
+    const int words = i % 40 + 1;
+    char frame[32];
+    std::snprintf(frame, sizeof frame, "%%01#RDD00100%05d**\r", 100 + words - 1);
+    ASSERT_EQ(QorSendRec02(&record_, kStation, 0, frame, nullptr), kOk) << "frame " << i;
+  }
+  // Every one of them reached the station and went unheard.
+  const auto unheard = [this] {
+    const auto log = task_.simulator().frame_log();
+    if (!log) return std::size_t{0};
+    return static_cast<std::size_t>(
+        std::count_if(log->begin(), log->end(), [](const plcsim::LogEntry& entry) {
+          return entry.note.find("no-answer") != std::string::npos;
+        }));
+  };
+  ASSERT_TRUE(testsupport::eventually([&] { return unheard() == kFrames; }, 60000))
+      << unheard() << " frames unheard";
+  int refused = 0;
+  for (int i = 0; i < kReads; ++i) {
+    const int first = 300 + 2 * i;
+    int result = 0;
+    const std::vector<std::int16_t> values = word_read(record_, first, result);
+    if (result == kErrNoReply) {
+      ++refused;
+      continue;
+    }
+    EXPECT_EQ(result, kOk) << "the read of DT" << first;
+    if (result == kOk) {
+      EXPECT_EQ(word_digits(values), word_digits(held_words(first, 2)))
+          << "the read of DT" << first << " returned 0 with values it does not hold";
+    }
+  }
+  EXPECT_LE(refused, 3) << "reads refused once the station answers";
 }
 
 }  // namespace
