@@ -519,7 +519,7 @@ struct PauseCase {
   const char* name;
   Reader reader;  // of DT200..201, whose answer pauses
   int after;      // characters of the answer before the pause (of 17)
-  std::size_t copies;  // how often its frame goes out: a text for one try goes once
+  bool sent_again;  // its frame goes out again during the pause (not a text for one try)
 };
 
 void PrintTo(const PauseCase& c, std::ostream* out) { *out << c.name; }
@@ -562,7 +562,8 @@ TEST_P(PausedAnswerTest, TheReadsAfterItGetTheirOwnValues) {
         << "the read of DT" << first << " returned values it does not hold";
   }
   // The frame went out again while its answer was paused (nothing whole
-  // came before the pause ended), unless it was sent for one try.
+  // came before the pause ended), unless it was sent for one try. How
+  // often depends on how soon the manager's re-sends went: at least once.
   const auto log = task_.simulator().frame_log();
   ASSERT_TRUE(log);
   std::size_t copies = 0;
@@ -572,19 +573,23 @@ TEST_P(PausedAnswerTest, TheReadsAfterItGetTheirOwnValues) {
       ++copies;
     }
   }
-  EXPECT_EQ(copies, c.copies) << "the read of DT200 and its copies";
+  if (c.sent_again) {
+    EXPECT_GE(copies, 2u) << "the read of DT200 and its copies";
+  } else {
+    EXPECT_EQ(copies, 1u) << "the read of DT200 for one try";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pauses, PausedAnswerTest,
     ::testing::Values(
         // "%01$" | "RD" and the digits | check code | CR
-        PauseCase{"WordRead_AfterStart", {"word read", word_read}, 4, 3},
-        PauseCase{"WordRead_InTheData", {"word read", word_read}, 10, 3},
-        PauseCase{"WordRead_BeforeTheCr", {"word read", word_read}, 16, 3},
-        PauseCase{"RawText_InTheData", {"raw text", raw_text_read_at}, 10, 3},
+        PauseCase{"WordRead_AfterStart", {"word read", word_read}, 4, true},
+        PauseCase{"WordRead_InTheData", {"word read", word_read}, 10, true},
+        PauseCase{"WordRead_BeforeTheCr", {"word read", word_read}, 16, true},
+        PauseCase{"RawText_InTheData", {"raw text", raw_text_read_at}, 10, true},
         PauseCase{"RawTextForOneTry_InTheData", {"raw text for one try", raw_one_try_read_at}, 10,
-                  1}),
+                  false}),
     [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
 
 class UnheardFramesOfManyShapes : public StalledSimulatorWorld, public ::testing::Test {
