@@ -2,11 +2,13 @@
 // of the quick list for the fields left free (as a table), the PLC that
 // answers at once, settings found in the quick list (stored in the record
 // and the manager), the dialog's walk that ends unseen without a display,
-// and the PHS data unit's probe.
+// the PHS data unit's probe, and a search that finds nothing, after which
+// the manager opens its port again at the settings it had (nothing sent).
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plccmd/dialogs.h"
@@ -96,6 +98,18 @@ class SearchTest : public PlccmdTest {
     }
     return flags;
   }
+  // How many requests asked the manager only to open its port again, and
+  // whether the last request served was one.
+  std::pair<int, bool> reopens_only() const {
+    const auto sent = frames();
+    int count = 0;
+    for (const auto& request : sent) count += is_reopen_only(request) ? 1 : 0;
+    return {count, !sent.empty() && is_reopen_only(sent.back())};
+  }
+  static bool is_reopen_only(const testsupport::LoggedRequest& request) {
+    return request.kind == plclink::REQ_TEXT && request.flags == kReopenOnly && request.text.empty();
+  }
+  static constexpr unsigned kReopenOnly = 0x0008 | 0x0010;
 };
 
 TEST_F(SearchTest, APlcThatAnswersKeepsItsSettings) {
@@ -107,6 +121,7 @@ TEST_F(SearchTest, APlcThatAnswersKeepsItsSettings) {
   EXPECT_EQ(record_.line_word1, 1);
   EXPECT_EQ(rt_flags(), (std::vector<unsigned>{0x0008})) << "the line re-opened once";
   EXPECT_EQ(record_.flags & 0x1008, 0);
+  EXPECT_EQ(reopens_only().first, 0);
 }
 
 TEST_F(SearchTest, SettingsFoundInTheQuickListAreStoredInRecordAndManager) {
@@ -128,6 +143,7 @@ TEST_F(SearchTest, SettingsFoundInTheQuickListAreStoredInRecordAndManager) {
   ASSERT_EQ(flags.size(), 7u);
   EXPECT_EQ(flags[0] & 0x0008, 0x0008u);
   EXPECT_EQ(flags[2] & 0x1000, 0x1000u) << "the quick list re-opens without blocking";
+  EXPECT_EQ(reopens_only().first, 0) << "the line stays at the settings found";
 }
 
 TEST_F(SearchTest, NothingFoundLeavesTheManagersSettings) {
@@ -143,6 +159,9 @@ TEST_F(SearchTest, NothingFoundLeavesTheManagersSettings) {
   EXPECT_EQ(record_.line_word2, 7);
   EXPECT_EQ(record_.line_word3, 2);
   EXPECT_EQ(lock_owner(), 0);
+  // Storing the settings does not change an open port's: the manager is
+  // asked once, last, to open it again with them, and nothing is sent.
+  EXPECT_EQ(reopens_only(), std::make_pair(1, true));
 }
 
 TEST_F(SearchTest, PhsUnitsAnswerWithTheirStatusText) {
@@ -158,6 +177,7 @@ TEST_F(SearchTest, PhsUnitWithoutItsStatusTextIsNotFound) {
   prepare(8);
   record_.tool_code = 16;
   EXPECT_EQ(QorComAutoSet(&record_, 1, nullptr), -10053);
+  EXPECT_EQ(reopens_only(), std::make_pair(1, true));
 }
 
 TEST_F(SearchTest, NothingToSearchAndClosedTasks) {

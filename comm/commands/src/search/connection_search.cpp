@@ -34,6 +34,8 @@ constexpr int kQuickListSize = 24;
 constexpr int kLibraryCodes = -9998;
 constexpr std::int16_t kLinkModeStations = 0x02 | 0x40;
 constexpr int kOpenDataSize = 200;
+// The request that opens the port again and sends nothing.
+constexpr std::uint16_t kReopenOnly = plclink::kRequestNoRouting | plclink::kRequestFlag4;
 constexpr const char* kPhsAsk = "ST_I0";
 constexpr const char* kPhsAnswer = "ST$I0";
 constexpr std::int16_t kPhsAnswerRoom = 100;
@@ -81,6 +83,18 @@ int probe_phs(OpenRecord& record) {
     }
   }
   return plclink::kErrReadFailed;
+}
+
+// Has the manager open its port again with the open data it now holds,
+// sending nothing. Storing open data does not reconfigure an open port: the
+// line stays at the last settings it was opened with until a request asks
+// for a re-open. The request names the station the probes named, so that
+// the manager sees no change of station in it.
+int reopen_port(OpenRecord& open, int station) {
+  plclink::TaskCommand command(open);
+  if (command.status() != plclink::kOk) return command.status();
+  command.new_request(station, kReopenOnly);
+  return command.send();
 }
 
 }  // namespace
@@ -284,7 +298,12 @@ int search_connection(OpenRecord& open, int station, plclink::PlcStatus* status_
       }
     }
     if (result != plclink::kOk) {
+      // The line goes back to the settings it had, so that a station that
+      // answers later is reached there. A re-open that fails leaves the
+      // port closed, and the next frame opens it: the search's own result
+      // is what the caller needs.
       QorSetOpenData(manager, kept_open_data);
+      (void)reopen_port(open, station);
     } else if (status_out != nullptr) {
       *status_out = status;
     }
