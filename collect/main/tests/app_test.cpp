@@ -379,6 +379,43 @@ TEST_F(RunningAppTest, AFailedLinkAreaReadIsLoggedAndTheStationsProbedAgain) {
   EXPECT_TRUE(fs::exists(work("LOG")) || fs::exists(work("log")));
 }
 
+// A PLC switched on after the program started: silent at the start and at
+// the link-area reads after it, then the link area is read again. Its
+// station is probed once more then, and answers; while the reads go on
+// succeeding nothing is probed.
+TEST_F(RunningAppTest, AStationSilentAtTheStartIsProbedAgainOnceTheLinkAreaIsRead) {
+  model_.set_station_present(1, false);
+  start();
+  EXPECT_EQ(app_->work.station_state[1], -1);
+  struct Tick {
+    const char* what;
+    bool present;
+    int link_errors;
+    int probes;
+    std::int16_t state;
+  };
+  const Tick ticks[] = {
+      {"still silent", false, 1, 1, -1},
+      {"answers", true, 0, 1, 0},
+      {"goes on answering", true, 0, 0, 0},
+  };
+  for (const Tick& t : ticks) {
+    SCOPED_TRACE(t.what);
+    model_.set_station_present(1, t.present);
+    recorder_->clear();
+    env_.ticks += 1001;
+    app_->OnMainTick();
+    ASSERT_EQ(recorder_->count(CallKind::read_link_area), 1);
+    int errors = 0;
+    for (const auto& call : recorder_->calls()) {
+      if (call.kind == CallKind::read_link_area && call.result != 0) ++errors;
+    }
+    EXPECT_EQ(errors, t.link_errors);
+    EXPECT_EQ(recorder_->count(CallKind::check_station), t.probes);
+    EXPECT_EQ(app_->work.station_state[1], t.state);
+  }
+}
+
 TEST_F(RunningAppTest, CheckStationsWithStoreSearchesOnceForTheFirstStationAndSelectsTheRoute) {
   select_stations({0, 1, 2});
   model_.set_station_present(2, false);

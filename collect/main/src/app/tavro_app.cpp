@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "app/texts.h"
 #include "events/event_messages.h"
@@ -361,6 +362,7 @@ bool CTavroApp::OpenMainConnection(std::string& error) {
     CheckStations(1);
     if (PlcReadLinkArea(&work, link_table.data(), &MainTask,
                         static_cast<std::int16_t>(work.own_station - 1)) != 0) {
+      link_area_failed_ = true;
       CheckStations(0);
     }
     return true;
@@ -1094,8 +1096,14 @@ void CTavroApp::DispatchJobs() {
                              text) != 0) {
         SheetShowError(sheetlink::kShowTextOnly, text);
       }
+      link_area_failed_ = true;
       if (go_on()) CheckStations(0);
     } else {
+      // The line answers again. The stations found silent while it did not
+      // are probed once more: a station that came back while the link area
+      // was being read would otherwise stay silent, and uncollected, until
+      // a station check is asked for.
+      if (std::exchange(link_area_failed_, false) && go_on()) CheckStations(0);
       cTrigger.CheckTriggers();
     }
   }

@@ -487,6 +487,9 @@ class CTavroApp {
   std::string event_save_failure_;
   std::int16_t main_reopen_wanted_ = 0;
   bool left_behind_ = false;
+  // The last read of the link area failed (the main loop's, or the one at
+  // the start): the next one that succeeds probes the stations again.
+  bool link_area_failed_ = false;
   // A message as it reaches the frame's thread: a close message, or a
   // close command that needs no question, starts the close at once.
   void OnFrameArrival(const platform::IncomingMessage& message);
