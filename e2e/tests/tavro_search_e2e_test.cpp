@@ -1,16 +1,19 @@
 // TAVRO's search of the line settings when it starts, against the
 // simulator program on COM1 (a process of its own) at 9600 baud: a station
-// that answers just after the port's time-out, and one stopped whole while
-// the search goes on. An answer that comes late at one setting can still be
-// read at the next (a pseudo-terminal ignores the rate), so only an answer
-// to a frame sent at a setting, placed on that frame, shows that the
-// station answers there: the settings file keeps settings the station
-// answers at, never the setting that happened to be tried when a late
-// answer came.
+// that answers just after the port's time-out, one stopped whole while the
+// search goes on, and one stopped through the whole search. An answer that
+// comes late at one setting can still be read at the next (a
+// pseudo-terminal ignores the rate), so only an answer to a frame sent at a
+// setting, placed on that frame, shows that the station answers there: the
+// settings file keeps settings the station answers at, never the setting
+// that happened to be tried when a late answer came. A search that finds
+// nothing leaves the line at the settings it had, where a station switched
+// on later is collected.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,12 +23,15 @@
 #include "plclink/codes.h"
 #include "plclink/records.h"
 #include "sheetlink/records.h"
+#include "sheetlink/spreadsheet.h"
 #include "tavro_fixture.h"
+#include "testsupport/environment.h"
 #include "testsupport/wait.h"
 #include "whole_stop.h"
 
 namespace {
 
+using e2e_test::kAnswerMs;
 using e2e_test::kTavroStartMs;
 
 constexpr int kRate9600 = 3;
@@ -121,6 +127,82 @@ TEST_F(StoppedStation, TheSettingsKeepTheRateTheStationAnswersAt) {
   EXPECT_TRUE(tavro_->alive());
   EXPECT_EQ(kept("RATE", kRate9600), kRate9600);
   EXPECT_EQ(rate_in_force(), kRate9600) << "the manager's line runs at the rate kept";
+}
+
+class SilentThroughTheSearch : public TavroStartupSearch {
+ protected:
+  std::optional<std::vector<std::string>> simulator_program() override {
+    return std::vector<std::string>{"--count", "DT0"};
+  }
+
+  // An exchange with TAVRO, opened again while another one (the watch's
+  // answer) is still open.
+  sheetlink::Outcome start_operation(sheetlink::Spreadsheet& sheet) {
+    sheetlink::Outcome outcome;
+    testsupport::eventually(
+        [&] {
+          outcome = sheet.command(sheetlink::kCommandStart, "DEMO", "Sheet1", kAnswerMs);
+          return outcome.failure != sheetlink::Failure::busy;
+        },
+        kAnswerMs);
+    return outcome;
+  }
+
+  std::string watched() {
+    std::error_code ec;
+    return std::filesystem::exists(watch_output_, ec) ? testsupport::read_file(watch_output_) : "";
+  }
+
+  std::filesystem::path watch_output_;
+};
+
+// A PLC switched on after the PC: the simulator is stopped before TAVRO
+// starts and goes on only once the start-up search has walked its whole
+// table and found nothing. TAVRO serves the spreadsheet side while the
+// station is silent, and once the station answers its values are shown:
+// every frame then goes out at the rate the line had before the search,
+// the one the station answers at.
+TEST_F(SilentThroughTheSearch, TheStationIsCollectedOnceItAnswers) {
+  const int pid = sim_process_->process().pid();
+  ASSERT_TRUE(e2e::stop_whole(pid));
+  tavro_ = &start_tavro();
+  ASSERT_TRUE(connections_open()) << "TAVRO's connections did not open";
+  ASSERT_TRUE(tavro_->alive());
+  EXPECT_EQ(rate_in_force(), kRate9600);
+
+  auto sheet = sheetlink::Spreadsheet::open();
+  ASSERT_TRUE(sheet);
+  const sheetlink::Outcome started = start_operation(*sheet);
+  ASSERT_TRUE(started.answered()) << started.message;
+  EXPECT_EQ(started.code, 0);
+  // The watch's link is taken up by TAVRO's loop, whose turn takes the
+  // time-outs of a silent line: the watch waits as long as the search may.
+  watch_output_ = testsupport::make_temp_dir("watch") / "watch.txt";
+  platform::Process& watch =
+      start_program("sheetctl", {"--timeout", std::to_string(kSearchMs), "watch"}, watch_output_);
+  ASSERT_TRUE(testsupport::eventually(
+      [&] { return watched().find("watching") != std::string::npos || !watch.alive(); }, kSearchMs))
+      << watched();
+  ASSERT_TRUE(watch.alive()) << watched();
+
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  const std::string value = "cell 2,2 station 1 type 1 format 0 word ";
+  EXPECT_TRUE(testsupport::eventually(
+      [&] { return watched().find(value) != std::string::npos || !tavro_->alive(); }, kSearchMs))
+      << "no value of the station was shown\n" << watched();
+  EXPECT_TRUE(tavro_->alive());
+
+  const auto frames = sim_process_->frame_log();
+  ASSERT_TRUE(frames) << frames.error().message;
+  int answered = 0;
+  for (const auto& entry : *frames) {
+    if (entry.direction != plcsim::Direction::received) continue;
+    EXPECT_EQ(entry.note.find("not answered"), std::string::npos) << entry.text << ": " << entry.note;
+    if (entry.note.empty()) ++answered;
+  }
+  EXPECT_GT(answered, 0);
+  EXPECT_EQ(rate_in_force(), kRate9600);
+  EXPECT_EQ(kept("RATE", kRate9600), kRate9600);
 }
 
 }  // namespace
