@@ -19,6 +19,10 @@ namespace platform {
 namespace {
 
 constexpr std::uint32_t kPollMs = 10;
+// Looks in a row that must find none of the namespace's processes before
+// the end is over: a program caught in the middle of starting another can
+// pass one look unseen.
+constexpr int kEmptyLooks = 3;
 // How long the end goes on looking, past the grace time, for processes of
 // the namespace that are still being started or have not ended yet.
 constexpr std::uint32_t kSettleMs = 10000;
@@ -118,6 +122,14 @@ Look look_at_processes(std::string_view name_space) {
   return look;
 }
 
+// Whether a process is there and has not ended (a zombie has).
+bool process_alive(int pid) {
+  bool readable = false;
+  const std::string stat = read_whole("/proc/" + std::to_string(pid) + "/stat", readable);
+  const std::optional<std::string_view> state = stat_field(stat, 3);
+  return readable && state && *state != "Z" && *state != "X";
+}
+
 }  // namespace
 
 ProcessNamespace process_namespace(std::string_view environment, std::string_view stat, std::string_view entry) {
@@ -141,8 +153,10 @@ void end_namespace_processes(std::string_view name_space, std::uint32_t grace_ms
   const std::uint32_t started = tick_count();
   std::set<int> asked;
   // A process between the two halves of starting a program shows no
-  // environment: one look that finds nothing is no proof that nothing is
-  // left, so the looks go on until one finds neither.
+  // environment, or not yet the one it will have: one look that finds
+  // nothing is no proof that nothing is left, so the looks go on until
+  // several in a row find neither, and no process asked to end is left.
+  int empty_looks = 0;
   for (;;) {
     const Look look = look_at_processes(name_space);
     const std::uint32_t spent = ticks_since(started);
@@ -153,7 +167,20 @@ void end_namespace_processes(std::string_view name_space, std::uint32_t grace_ms
         ::kill(pid, SIGTERM);
       }
     }
-    if ((look.members.empty() && look.unknown == 0) || spent >= grace_ms + kSettleMs) return;
+    // One that was asked stays the namespace's, however a look sees it now.
+    bool asked_left = false;
+    for (auto it = asked.begin(); it != asked.end();) {
+      if (!process_alive(*it)) {
+        it = asked.erase(it);
+        continue;
+      }
+      if (spent >= grace_ms) ::kill(*it, SIGKILL);
+      asked_left = true;
+      ++it;
+    }
+    const bool empty = look.members.empty() && look.unknown == 0 && !asked_left;
+    empty_looks = empty ? empty_looks + 1 : 0;
+    if (empty_looks >= kEmptyLooks || spent >= grace_ms + kSettleMs) return;
     sleep_ms(kPollMs);
   }
 }
