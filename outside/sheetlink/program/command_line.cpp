@@ -400,9 +400,10 @@ Plays the spreadsheet side of the main program through sheetlink.
   status                shows the main program's state
 
 One exchange is open with the main program at a time: another is refused
-(exit 1) until it is answered, or, when its requester stopped waiting and the
-main program has not taken it up, until )" +
-         std::to_string(sheetlink::kExchangeTakeOverMs) + R"( ms after it was posted.
+(exit 1) until it is answered or its requester stops waiting (a time-out); a
+late answer to one given up is not taken for the next one's. A station check,
+mail reset or watch answer given up still keeps another of these three out
+until the main program has answered it.
 
 Exit codes: 0 done, 1 refused, 2 no main program, 3 time-out, 4 bad input.
 )";

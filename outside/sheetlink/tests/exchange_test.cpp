@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command_line.h"
@@ -423,31 +424,30 @@ int main_program(Pipe& ready,
 int silent_main(Pipe& ready, bool die_on_request) {
   return main_program(ready, [&](const platform::IncomingMessage& m, platform::EventLoop&) {
     if (die_on_request && m.message == 1125) std::_Exit(9);
-    if (m.message == stand_in::kControlBase) SheetAck(5);  // answers the open exchange late
   });
 }
 
-TEST_F(ExchangeTest, AnUnansweredRequestTimesOutAndKeepsTheNextOneOutUntilAnswered) {
+TEST_F(ExchangeTest, AnUnansweredRequestTimesOutAndKeepsNoOneOut) {
   Pipe ready;
   Child main([&] { return silent_main(ready, false); });
   ASSERT_TRUE(ready.receive(10000));
   auto run = run_client({"--timeout", "200", "request", "2", "1", "DT1", "--value", "1"});
   EXPECT_EQ(run.code, sheetctl::kExitTimedOut) << run.err;
+  EXPECT_TRUE(contains(run_client({"status"}).out, "open exchange: no")) << "no one waits for it any more";
   run = run_client({"--timeout", "200", "command", "1", "--sheet", "Main"});
-  EXPECT_EQ(run.code, sheetctl::kExitRefused);
-  EXPECT_TRUE(contains(run.err, "another request is still open")) << run.err;
-
-  // Once the main program has answered the late request, it is out of the way.
-  auto sheet = Spreadsheet::open();
-  ASSERT_TRUE(platform::send_message(sheet->status().main_window, stand_in::kControlBase, 0, 0, 10000));
-  run = run_client({"--timeout", "200", "command", "1", "--sheet", "Main"});
-  EXPECT_EQ(run.code, sheetctl::kExitTimedOut) << "posted again, and again not answered: " << run.err;
+  EXPECT_EQ(run.code, sheetctl::kExitTimedOut) << "posted at once, and not answered either: " << run.err;
+  EXPECT_FALSE(contains(run.err, "another request is still open")) << run.err;
+  main.kill();
+  main.wait();
 }
 
 // A main program that takes its messages in but serves them only when a
-// test asks: kControlBase + 1 serves a single request (fetch, answer 5),
-// kControlBase + 2 a command (fetch, answer 0), kControlBase + 3 only
-// fetches a request.
+// test asks: kControlBase + 1 serves a single request (fetch, put the value
+// it fetched as the result, answer 5), kControlBase + 2 a command (fetch,
+// answer 0), kControlBase + 3 only fetches a request, kControlBase + 4 only
+// answers (7), as it answers a kind it serves without a fetch, and
+// kControlBase + 5 fetches the command from a thread of its own, as a main
+// program looks at what came in while its loop is busy.
 int late_main(Pipe& ready) {
   return main_program(ready, [](const platform::IncomingMessage& m, platform::EventLoop&) {
     SheetRequest request{};
@@ -457,6 +457,7 @@ int late_main(Pipe& ready) {
     switch (m.message) {
       case stand_in::kControlBase + 1:
         SheetGetRequest(&request, &value, &extra);
+        SheetPutResult(&value);
         SheetAck(5);
         break;
       case stand_in::kControlBase + 2:
@@ -464,6 +465,10 @@ int late_main(Pipe& ready) {
         SheetAck(0);
         break;
       case stand_in::kControlBase + 3: SheetGetRequest(&request, &value, &extra); break;
+      case stand_in::kControlBase + 4: SheetAck(7); break;
+      case stand_in::kControlBase + 5:
+        std::thread([&] { SheetGetCommand(&record, nullptr, nullptr); }).join();
+        break;
       default: break;
     }
   });
@@ -478,46 +483,91 @@ detail::Exchange open_exchange() {
   return e;
 }
 
-// As though the open exchange had been posted that long ago.
-void age_open_exchange(std::uint32_t ms) {
-  detail::with_area([&](detail::SharedArea& area) {
-    area.exchange.posted_at_ms -= ms;
-    return kOk;
-  });
-}
+// An exchange whose requester gave up keeps no one out: the next one is
+// posted at once, whether or not the main program took the first up, and
+// what the main program answers late for the first is not taken for the
+// next one's answer. Only a second exchange of the kinds answered without
+// a fetch waits while the first such answer is still owed: the two answers
+// could not be told apart.
+TEST_F(ExchangeTest, AnExchangeWhoseRequesterGaveUpKeepsNoOneOutAndItsLateAnswerIsNotTheNextOnes) {
+  using Args = std::vector<std::string>;
+  constexpr std::uint32_t kFetchRequest = stand_in::kControlBase + 3;
+  constexpr std::uint32_t kServeRequest = stand_in::kControlBase + 1;
+  constexpr std::uint32_t kServeCommand = stand_in::kControlBase + 2;
+  constexpr std::uint32_t kAnswerOnly = stand_in::kControlBase + 4;
+  constexpr std::uint32_t kLookElsewhere = stand_in::kControlBase + 5;
+  struct Case {
+    const char* name;
+    Args given_up;                     // run with a short time-out, unanswered
+    std::vector<std::uint32_t> taken;  // what the main program did with it then
+    Args refused_meanwhile;            // refused while its answer is owed
+    Args next;                         // posted at once
+    std::int32_t next_offset;
+    std::vector<std::uint32_t> late;   // served after, leaving the next one open
+    std::uint32_t serve;               // serves the next one
+    const char* answered;
+  };
+  const Case cases[] = {
+      {"a request taken up, answered late from the serving thread after another thread looked at the next command",
+       {"request", "2", "1", "DT1", "--value", "1"}, {kFetchRequest}, {}, {"command", "1", "--sheet", "Main"},
+       kCommand, {kLookElsewhere, kAnswerOnly}, kServeCommand, "answered 0\n"},
+      {"a request not taken up, whose message, served late, takes up the next request and answers it",
+       {"request", "2", "1", "DT1", "--value", "1"}, {}, {}, {"request", "2", "1", "DT2", "--value", "2"},
+       kSingleRequest, {}, kServeRequest, "answered 5\nresult value 2 "},
+      {"a request not taken up, whose message, served late, finds a command open",
+       {"request", "2", "1", "DT1", "--value", "1"}, {}, {}, {"command", "1", "--sheet", "Main"}, kCommand,
+       {kServeRequest}, kServeCommand, "answered 0\n"},
+      {"a station check, whose answer comes without a fetch",
+       {"station-check"}, {}, {"--timeout", "300", "station-check"}, {"request", "2", "1", "DT2", "--value", "2"},
+       kSingleRequest, {kAnswerOnly}, kServeRequest, "answered 5\nresult value 2 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pipe ready;
+    Child main([&] { return late_main(ready); });
+    ASSERT_TRUE(ready.receive(10000));
+    const auto window = Spreadsheet::open()->status().main_window;
+    auto control = [&](std::uint32_t message) { ASSERT_TRUE(platform::send_message(window, message, 0, 0, 10000)); };
 
-TEST_F(ExchangeTest, AnExchangeTheMainProgramNeverTookUpIsTakenOverAfterItsBound) {
-  Pipe ready;
-  Child main([&] { return late_main(ready); });
-  ASSERT_TRUE(ready.receive(10000));
-  const auto window = Spreadsheet::open()->status().main_window;
-  ASSERT_EQ(run_client({"--timeout", "200", "request", "2", "1", "DT1", "--value", "1"}).code, sheetctl::kExitTimedOut);
-  EXPECT_EQ(run_client({"--timeout", "200", "command", "1"}).code, sheetctl::kExitRefused) << "not yet";
+    Args given_up = {"--timeout", "200"};
+    given_up.insert(given_up.end(), c.given_up.begin(), c.given_up.end());
+    const auto gave_up = run_client(given_up);
+    ASSERT_EQ(gave_up.code, sheetctl::kExitTimedOut) << gave_up.err;
+    const std::uint32_t first = field(open_exchange().sequence);
+    for (std::uint32_t message : c.taken) control(message);
+    if (!c.refused_meanwhile.empty()) {
+      const auto refused = run_client(c.refused_meanwhile);
+      EXPECT_EQ(refused.code, sheetctl::kExitRefused) << refused.out << refused.err;
+      EXPECT_TRUE(contains(refused.err, "another request is still open")) << refused.err;
+    }
 
-  // Ten seconds on, no one waits for it and the main program never took it up.
-  age_open_exchange(kExchangeTakeOverMs);
-  auto run = run_client({"--timeout", "200", "command", "1", "--sheet", "Main"});
-  EXPECT_EQ(run.code, sheetctl::kExitTimedOut) << "taken over, posted and not answered: " << run.err;
-  EXPECT_EQ(field(open_exchange().offset), kCommand);
+    const auto out = testsupport::make_temp_dir("next") / "next.txt";
+    platform::StartOptions options;
+    options.output_file = out;
+    Args next = {"--timeout", "60000"};
+    next.insert(next.end(), c.next.begin(), c.next.end());
+    auto client = platform::Process::start(testsupport::built_program("sheetctl"), next, options);
+    ASSERT_TRUE(client) << client.error().message;
+    auto posted = [&] {
+      const detail::Exchange e = open_exchange();
+      return field(e.sequence) != first && field(e.posted) == 1 && field(e.state) == detail::kExchangePending;
+    };
+    ASSERT_TRUE(testsupport::eventually([&] { return posted() || !client->alive(); }, 10000));
+    ASSERT_TRUE(posted()) << "the next exchange was not posted: " << testsupport::read_file(out);
+    EXPECT_EQ(field(open_exchange().offset), c.next_offset);
 
-  // The main program serves the old request's message late: its fetch
-  // finds the command, and its answer does not close the command.
-  ASSERT_TRUE(platform::send_message(window, stand_in::kControlBase + 1, 0, 0, 10000));
-  EXPECT_EQ(field(open_exchange().state), detail::kExchangePending);
-  // The command's own answer does.
-  ASSERT_TRUE(platform::send_message(window, stand_in::kControlBase + 2, 0, 0, 10000));
-  EXPECT_EQ(field(open_exchange().state), detail::kExchangeAnswered);
-  EXPECT_EQ(field(open_exchange().code), 0);
-
-  // An exchange the main program took up is never taken over, however old.
-  ASSERT_EQ(run_client({"--timeout", "200", "request", "2", "1", "DT2", "--value", "1"}).code, sheetctl::kExitTimedOut);
-  ASSERT_TRUE(platform::send_message(window, stand_in::kControlBase + 3, 0, 0, 10000));
-  age_open_exchange(kExchangeTakeOverMs);
-  EXPECT_EQ(run_client({"--timeout", "200", "command", "1"}).code, sheetctl::kExitRefused);
-  ASSERT_TRUE(platform::send_message(window, stand_in::kControlBase + 1, 0, 0, 10000));
-  EXPECT_EQ(field(open_exchange().code), 5);
-  main.kill();
-  main.wait();
+    for (std::uint32_t message : c.late) {
+      control(message);
+      EXPECT_EQ(field(open_exchange().state), detail::kExchangePending) << "a late answer closed the next exchange";
+    }
+    EXPECT_TRUE(client->alive());
+    control(c.serve);
+    client->wait(10000);
+    EXPECT_TRUE(contains(testsupport::read_file(out), c.answered)) << testsupport::read_file(out);
+    EXPECT_FALSE(contains(run_client({"status"}).out, "open exchange: yes"));
+    main.kill();
+    main.wait();
+  }
 }
 
 // A main program that, once a command has come, withdraws its window and

@@ -302,10 +302,14 @@ TEST_F(MainHalfTest, CollectingFollowsTheAnsweredCommandsAndTheMainProgramsLife)
   for (const Case& c : cases) {
     open_exchange(kCommand, window_->id(), [&](detail::Exchange& e) { e.command.type = c.command; });
     poke([&](SharedArea& area) { area.collecting = c.before; });
+    SheetCommandRecord record{};
+    ASSERT_EQ(SheetGetCommand(&record, nullptr, nullptr), kOk);
     ASSERT_EQ(SheetAck(c.code), kOk);
     EXPECT_EQ(SheetIsCollecting(), c.after) << "command " << c.command << " answered " << c.code;
   }
   open_exchange(kCommand, window_->id(), [&](detail::Exchange& e) { e.command.type = kCommandStart; });
+  SheetCommandRecord record{};
+  ASSERT_EQ(SheetGetCommand(&record, nullptr, nullptr), kOk);
   ASSERT_EQ(SheetAck(0), kOk);
   ASSERT_EQ(SheetIsCollecting(), 1);
   window_.reset();
@@ -323,6 +327,10 @@ TEST_F(MainHalfTest, AnAnswerForAGoneMainProgramsRequestDropsItInsteadOfAnswerin
   EXPECT_EQ(state, detail::kExchangeDropped);
 
   open_exchange(kSingleRequest, window_->id());
+  SheetRequest request{};
+  SheetValue value{};
+  SheetExtra extra{};
+  ASSERT_EQ(SheetGetRequest(&request, &value, &extra), kOk);
   ASSERT_EQ(SheetAck(3), kOk);
   std::int16_t code = 0;
   poke([&](SharedArea& area) {

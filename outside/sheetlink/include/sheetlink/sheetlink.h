@@ -16,7 +16,10 @@
 // Messages go to `window` from now on (its base read from TAVRO.INI now);
 // 0 stops them.
 SHEETLINK_API std::int16_t SheetSetMainWindow(std::uint32_t window);
-// Closes the request or command just served with `code`.
+// Closes the request or command just served with `code`: the exchange the
+// calling thread took up (SheetGet...) since its last SheetAck, or, when it
+// fetched nothing, one of the kinds served without a fetch. An exchange
+// opened since, after the requester of the one served gave up, stays open.
 SHEETLINK_API std::int16_t SheetAck(std::int16_t code);
 SHEETLINK_API std::int16_t SheetSetBusy(std::int16_t busy);
 

@@ -7,10 +7,14 @@
 //
 // One exchange that the main program answers (request, batch, command,
 // cyclic command, station check, mail reset and the three answers) is open
-// at a time, whoever opened it; another one is refused until it is
-// answered, or until its requester stopped waiting and the main program has
-// not taken it up for kExchangeTakeOverMs since it was posted. A post the
-// main program does not take is reported, and the exchange is closed again.
+// at a time, whoever opened it; another one is refused until it is answered
+// or its requester stops waiting. What the main program answers late for an
+// exchange whose requester gave up is not taken for a newer one's answer.
+// The kinds it answers without fetching anything (station check, mail reset
+// and the three answers) cannot be told apart by their answers: while one
+// given up is still owed its answer, another of these kinds is refused. A
+// post the main program does not take is reported, and the exchange is
+// closed again.
 #pragma once
 
 #include <array>
@@ -26,10 +30,6 @@
 #include "sheetlink/records.h"
 
 namespace sheetlink {
-
-// How long an exchange that no one waits for any more stays in the way of
-// newer ones while the main program does not take it up.
-inline constexpr std::uint32_t kExchangeTakeOverMs = 10000;
 
 enum class Failure {
   none,

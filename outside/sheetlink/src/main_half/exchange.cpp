@@ -3,6 +3,7 @@
 // close it with SheetAck.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "main_half.h"
 #include "platform/endpoint.h"
@@ -20,17 +21,47 @@ bool serving(const SharedArea& area, std::int32_t offset) {
   return area.exchange.state == detail::kExchangePending && area.exchange.offset == offset;
 }
 
+// What the calling thread took up since its last SheetAck: that answer is
+// for it. A main program serves an exchange on one thread (fetch, carry
+// out, answer); a fetch on another thread, such as a look at what came in
+// while the serving thread is busy, leaves what the serving thread answers
+// alone. The open exchange may be newer than the one taken up: its
+// requester gave up and someone else's came, so the sequence tells them
+// apart.
+struct TakenUp {
+  bool exchange = false;  // an exchange, `sequence`, was taken up
+  std::uint32_t sequence = 0;
+  bool nothing = false;   // the last fetch found nothing of its kind open
+};
+thread_local TakenUp t_taken;
+
 // A fetch of the main program: the open exchange when it is of the kind
-// the main program serves now. One of another kind means the message being
-// served was left from an exchange that a newer one took over; the answer
-// that follows belongs to that message and must not close the newer one.
+// the main program serves now. One of another kind, or none, means the
+// message being served was left from an exchange whose requester gave up:
+// the answer that follows belongs to that message and closes nothing.
 bool take_up(SharedArea& area, std::int32_t offset) {
   if (serving(area, offset)) {
     area.exchange.fetched = 1;
+    t_taken = {.exchange = true, .sequence = area.exchange.sequence, .nothing = false};
     return true;
   }
-  if (area.exchange.state == detail::kExchangePending) area.stray_fetch = 1;
+  t_taken.nothing = true;
   return false;
+}
+
+// Whether a SheetAck answers the open exchange, by what the calling thread
+// took up since its last one. Without a fetch the answer is of a kind
+// served without one: the one whose requester gave up comes first, as no
+// other such exchange opened after it.
+bool answers_open_exchange(SharedArea& area, const TakenUp& taken) {
+  const detail::Exchange& exchange = area.exchange;
+  if (taken.nothing) return false;
+  if (taken.exchange) return exchange.state == detail::kExchangePending && exchange.sequence == taken.sequence;
+  if (area.owed_answer != 0) {
+    area.owed_answer = 0;
+    return false;
+  }
+  return exchange.state == detail::kExchangePending;
 }
 
 // What the main program reads is always terminated, whatever the area holds.
@@ -66,11 +97,15 @@ void note_operating(SharedArea& area, std::int16_t code) {
 std::int16_t set_main_window(std::uint32_t window) {
   if (window != 0 && !platform::endpoint_alive(window)) return kErrArgument;
   const std::int32_t base = window != 0 ? detail::read_message_base() : 0;
+  // A new registration starts with nothing taken up. A withdrawal keeps
+  // it: a main program on its way out still answers what it carried out.
+  if (window != 0) t_taken = {};
   return detail::with_area([&](SharedArea& area) {
     area.main_window = window;
     area.main_base = base;
     area.collecting = 0;
-    area.stray_fetch = 0;
+    // What the main program owed goes with it.
+    area.owed_answer = 0;
     return kOk;
   });
 }
@@ -78,11 +113,10 @@ std::int16_t set_main_window(std::uint32_t window) {
 std::int16_t acknowledge(std::int16_t code) {
   detail::State* state = detail::State::get();
   if (state == nullptr) return kErrNoState;
+  const TakenUp taken = std::exchange(t_taken, TakenUp{});
   const std::int16_t result = state->locked([&](SharedArea& area) {
     detail::Exchange& exchange = area.exchange;
-    const bool stray = area.stray_fetch != 0;
-    area.stray_fetch = 0;
-    if (exchange.state != detail::kExchangePending || stray) return kErrNothingPending;
+    if (!answers_open_exchange(area, taken)) return kErrNothingPending;
     // An exchange posted to a main program that has gone is forgotten, not
     // answered: its requester must not take the new program's answer for it.
     // So is one whose main program withdrew before taking it up (it ends,
@@ -92,9 +126,14 @@ std::int16_t acknowledge(std::int16_t code) {
       exchange.state = detail::kExchangeDropped;
       return kOk;
     }
-    exchange.state = detail::kExchangeAnswered;
-    exchange.code = code;
+    // A kind served after a fetch is answered only by the thread that took
+    // it up: an answer that follows no fetch is not for it.
+    if (!taken.exchange && detail::answered_after_fetch(exchange.offset)) return kErrNothingPending;
     note_operating(area, code);
+    // Carried out for a requester that stopped waiting: no one collects the
+    // answer, and the exchange keeps no one out.
+    exchange.state = exchange.abandoned != 0 ? detail::kExchangeFree : detail::kExchangeAnswered;
+    exchange.code = code;
     return kOk;
   });
   if (result == kOk) state->answer_event().set();

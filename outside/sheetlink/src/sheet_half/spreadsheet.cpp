@@ -40,19 +40,11 @@ bool valid_text(std::string_view text, std::size_t max) {
   return text.size() <= max && text.find('\0') == std::string_view::npos;
 }
 
-std::int64_t monotonic_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // Whether an open exchange may be taken over by a new requester: one posted
 // to a main program that has gone or been replaced, one whose requester
-// died before posting, one answered (or dropped) whose requester no longer
-// waits for it, and one that no one waits for any more and that the main
-// program has not taken up since it was posted kExchangeTakeOverMs ago. An
-// exchange the main program took up stays until it answers, so that its
-// answer cannot close a newer one.
+// died before posting, and one whose requester no longer waits for it,
+// whatever the main program did with it. A late answer to it closes
+// nothing newer: the main program's half tells it by what was taken up.
 bool reclaimable(const SharedArea& area) {
   const Exchange& e = area.exchange;
   const bool requester_gone = e.requester_pid <= 0 || !platform::process_alive(e.requester_pid);
@@ -61,10 +53,18 @@ bool reclaimable(const SharedArea& area) {
     case detail::kExchangePending:
       if (e.target != area.main_window || !platform::endpoint_alive(e.target)) return true;
       if (e.posted == 0) return requester_gone;
-      return e.fetched == 0 && (requester_gone || e.abandoned != 0) &&
-             monotonic_ms() - e.posted_at_ms >= static_cast<std::int64_t>(kExchangeTakeOverMs);
+      return requester_gone || e.abandoned != 0;
     default: return requester_gone || e.abandoned != 0;
   }
+}
+
+// The kind of an exchange taken over whose answer the main program still
+// owes and will give without a fetch; 0 when there is none.
+std::int16_t answer_owed(const SharedArea& area) {
+  const Exchange& e = area.exchange;
+  const bool owed = e.state == detail::kExchangePending && e.posted != 0 && e.target == area.main_window &&
+                    !detail::answered_after_fetch(e.offset);
+  return owed ? static_cast<std::int16_t>(e.offset) : std::int16_t{0};
 }
 
 bool closing_entry(const FileRequest& file) {
@@ -94,6 +94,14 @@ struct Spreadsheet::Impl {
         refused = Failure::busy;
         return kOk;
       }
+      // Two answers that follow no fetch could not be told apart: an exchange
+      // of such a kind waits until the one given up before it is answered.
+      const std::int16_t owed = answer_owed(area);
+      if (!detail::answered_after_fetch(offset) && (owed != 0 || area.owed_answer != 0)) {
+        refused = Failure::busy;
+        return kOk;
+      }
+      if (owed != 0) area.owed_answer = owed;
       Exchange& e = area.exchange;
       e.sequence += 1;
       e.requester_pid = platform::current_pid();
@@ -105,7 +113,6 @@ struct Spreadsheet::Impl {
       e.code = 0;
       e.result_put = 0;
       e.fetched = 0;
-      e.posted_at_ms = 0;
       fill(area);
       target = e.target;
       base = area.main_base;
@@ -134,10 +141,8 @@ struct Spreadsheet::Impl {
       if (!platform::endpoint_alive(target)) return fail(Failure::no_main_program, "the main program has ended");
       return fail(Failure::not_taken, "the main program did not take the message: " + posted.error().message);
     }
-    const std::int64_t posted_at = monotonic_ms();
     if_ours([&](SharedArea& area) {
       area.exchange.posted = 1;
-      area.exchange.posted_at_ms = posted_at;
       return kOk;
     });
 
@@ -163,8 +168,8 @@ struct Spreadsheet::Impl {
       if (done) return outcome;
       const auto now = std::chrono::steady_clock::now();
       if (now >= deadline) {
-        // Left open until the main program answers it, so that its late
-        // answer cannot be taken for the answer of a newer exchange.
+        // Given up: the next requester takes the link over at once. The
+        // main program's late answer, should it come, closes nothing newer.
         if_ours([](SharedArea& area) {
           area.exchange.abandoned = 1;
           return kOk;
@@ -464,7 +469,7 @@ LinkStatus Spreadsheet::status() {
     status.link_state = area.link_state;
     status.com_port = area.com_port;
     status.collecting = area.collecting;
-    status.exchange_open = area.exchange.state != detail::kExchangeFree;
+    status.exchange_open = !reclaimable(area);
     return kOk;
   });
   status.main_program = status.main_window != 0 && platform::endpoint_alive(status.main_window);

@@ -16,7 +16,7 @@ inline constexpr const char* kLockName = "SheetLink Lock";
 inline constexpr const char* kAnswerEventName = "SheetLink Answer";
 
 inline constexpr std::uint32_t kAreaMagic = 0x4B4C4853;  // "SHLK"
-inline constexpr std::uint32_t kAreaVersion = 2;
+inline constexpr std::uint32_t kAreaVersion = 3;
 
 // Index of a message channel in the area: channels 0, 1 and 3.
 inline constexpr std::size_t kChannelSlots = 3;
@@ -27,6 +27,14 @@ enum ExchangeState : std::int16_t {
   kExchangeAnswered = 2,  // SheetAck came; the requester collects the answer
   kExchangeDropped = 3,   // its main program has gone, or withdrew without taking it up
 };
+
+// The kinds the main program answers after fetching what they carry
+// (SheetGetRequest, SheetGetBatchItem, SheetGetCommand,
+// SheetGetCyclicCommand). The others (the answers to what it announced, a
+// station check) it answers without a fetch, so their answers look alike.
+inline bool answered_after_fetch(std::int32_t offset) {
+  return offset == kSingleRequest || offset == kBatchRequest || offset == kCommand || offset == kCyclicCommand;
+}
 
 #pragma pack(push, 1)
 
@@ -44,7 +52,6 @@ struct Exchange {
   std::int16_t batch_count;
   std::int16_t fetched;          // the main program took it up (SheetGet*)
   std::int16_t unused;
-  std::int64_t posted_at_ms;     // monotonic clock, when it was posted
   SheetRequest request;
   SheetValue value;
   SheetExtra extra;
@@ -85,10 +92,11 @@ struct SharedArea {
   std::int16_t macros_pending;
   std::int32_t display_count;
   std::int32_t file_count;
-  // The main program fetched for a message of another kind than the open
-  // exchange (a message left from an exchange that was taken over): the
-  // SheetAck that follows answers that message, not the open exchange.
-  std::int16_t stray_fetch;
+  // The kind (offset) of an exchange answered without a fetch that was
+  // posted and given up by its requester before the main program answered
+  // it; 0 none. The next SheetAck that follows no fetch is its answer, so
+  // no other exchange of such a kind is opened until it has come.
+  std::int16_t owed_answer;
   std::int16_t unused_head;
   Exchange exchange;
   EventTable events;
@@ -104,7 +112,7 @@ struct SharedArea {
 
 #pragma pack(pop)
 
-static_assert(sizeof(Exchange) == 40 + 18 + 48 + 14 + 48 + 520 + 8 + kBatchItemMax * (18 + 48));
+static_assert(sizeof(Exchange) == 32 + 18 + 48 + 14 + 48 + 520 + 8 + kBatchItemMax * (18 + 48));
 static_assert(sizeof(MessageChannel) == 22 + kMessageTextSize);
 static_assert(offsetof(SharedArea, exchange) == 48);
 static_assert(sizeof(SharedArea) ==
