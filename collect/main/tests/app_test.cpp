@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -562,6 +563,11 @@ class SilentExchange : public plctools::CallRecorder {
     if (silent_ == CallKind::read_list) return fail();
     return CallRecorder::read_list(work, open, station, bits, words, fewest_frames);
   }
+  int write_words(plctools::PlcWorkBlock* work, plctools::OpenRecord* open, int station, int kind, int number,
+                  int count, const std::int16_t* words) override {
+    if (silent_ == CallKind::write_words) return fail();
+    return CallRecorder::write_words(work, open, station, kind, number, count, words);
+  }
   int close(plctools::OpenRecord* open) override {
     std::error_code ec;
     events_saved_at_close = fs::exists(event_file_, ec);
@@ -790,6 +796,131 @@ TEST_F(CloseTest, AConnectionCloseThatOutlastsTheCloseTouchesNothingOfTheProgram
   EXPECT_TRUE(testsupport::eventually([&] { return !fs::exists(thread); }, 30000))
       << "the close left behind did not end once its close came back";
   EXPECT_EQ(hanging.count(CallKind::close), 1);
+}
+
+// ------------------------------------------------------------- sheet link
+
+// The spreadsheet side gives up on a request or command while the program
+// waits on a PLC that answers late, and asks again.
+class GivenUpTest : public StartedAppTest {
+ protected:
+  void TearDown() override {
+    plctools::set_tools(recorder_.get());
+    StartedAppTest::TearDown();
+  }
+  std::filesystem::path event_file() const { return tavro::event_state_path(layout_.work_folder); }
+  using Asked = std::shared_future<sheetlink::Outcome>;
+  // The spreadsheet side's exchange, on a thread of its own.
+  template <typename Exchange>
+  static Asked ask(Exchange exchange) {
+    return std::async(std::launch::async, std::move(exchange)).share();
+  }
+  static bool done(const Asked& outcome) {
+    return outcome.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+  }
+  // Runs the loop's message handling until the frame has noted `flag`: the
+  // message of `asked` comes also after its asker gave up, but never when
+  // it was refused without a post.
+  bool noted(const std::int32_t& flag, const Asked& asked) {
+    const bool came = testsupport::eventually(
+        [&] {
+          loop_.dispatch(1);
+          return flag != 0 || (done(asked) && asked.get().failure == sheetlink::Failure::busy);
+        },
+        30000);
+    return came && flag != 0;
+  }
+  sheetlink::Outcome start() { return sheet_->command(sheetlink::kCommandStart, "DEMO", "Sheet1", 10000); }
+  // Runs the loop until a pass has been through the PLC's late exchange,
+  // and no further (a pass that finds the worker in a step leaves its work
+  // to the next; the loop's timer runs passes too).
+  bool passed_through(const SilentExchange& late) {
+    const auto through = [&] { return late.silent_exchanges.load() > 0; };
+    return testsupport::eventually(
+        [&] {
+          if (through()) return true;
+          loop_.dispatch(1);
+          if (through()) return true;
+          app_->OnMainTick();
+          return through();
+        },
+        30000);
+  }
+};
+
+TEST_F(GivenUpTest, ACommandAskedAgainAfterItsAskerGaveUpIsCarriedOutAndAnswered) {
+  // The start command comes while the pass waits on the link-area read, and
+  // the read comes back only after its asker has given up; the pass goes
+  // on, looking between its exchanges at what came in. Asked again at once,
+  // the command is posted rather than refused for the one given up, and the
+  // next pass carries it out and answers it.
+  Asked first;
+  SilentExchange late(
+      *memory_, CallKind::read_link_area,
+      [&] {
+        first = ask([&] { return sheet_->command(sheetlink::kCommandStart, "DEMO", "Sheet1", 200); });
+        ASSERT_TRUE(noted(app_->flags.command, first)) << "its message did not reach the frame";
+      },
+      event_file(), [&] { return done(first); });
+  plctools::set_tools(&late);
+  env_.ticks += 1001;
+  ASSERT_TRUE(passed_through(late));
+  ASSERT_TRUE(late.gave_up_in_time.load());
+  EXPECT_EQ(first.get().failure, sheetlink::Failure::timed_out);
+  EXPECT_EQ(app_->operating.load(), 0) << "not carried out yet";
+  plctools::set_tools(recorder_.get());
+
+  const sheetlink::Outcome again = serve([&] { return start(); });
+  EXPECT_TRUE(again.answered()) << again.message;
+  EXPECT_EQ(again.code, 0);
+  EXPECT_EQ(app_->operating.load(), 1);
+  EXPECT_FALSE(sheet_->status().exchange_open);
+  const sheetlink::Outcome stop = serve([&] { return sheet_->command(sheetlink::kCommandStop, "", "", 10000); });
+  EXPECT_TRUE(stop.answered()) << "the link goes on: " << stop.message;
+  EXPECT_EQ(app_->operating.load(), 0);
+}
+
+TEST_F(GivenUpTest, TheLateAnswerOfARequestGivenUpIsNotTakenForTheCommandThatCameMeanwhile) {
+  // A single request's write waits on the PLC; its asker gives up, and a
+  // stop command comes while the request is still being served. The
+  // request's answer, when it comes, is not the stop's: the stop is
+  // answered once the next pass has carried it out.
+  ASSERT_EQ(serve([&] { return start(); }).code, 0);
+  ASSERT_EQ(app_->operating.load(), 1);
+  sheetlink::SheetRequest write{};
+  write.kind = sheetlink::kRequestWord;
+  write.station = 1;
+  std::strcpy(write.device, "DT");
+  std::strcpy(write.number, "0");
+  write.form = 1;
+  sheetlink::SheetValue value{};
+  value.value = 5;
+  std::optional<sheetlink::SheetValue> result;
+  Asked first;
+  Asked stop;
+  SilentExchange late(
+      *memory_, CallKind::write_words,
+      [&] {
+        ASSERT_TRUE(testsupport::eventually([&] { return done(first); }, 30000));
+        stop = ask([&] { return sheet_->command(sheetlink::kCommandStop, "", "", 10000); });
+        ASSERT_TRUE(noted(app_->flags.command, stop)) << "refused for the request given up";
+      },
+      event_file());
+  plctools::set_tools(&late);
+  first = ask([&] { return sheet_->request(write, value, {}, result, 200); });
+  ASSERT_TRUE(passed_through(late));
+  EXPECT_EQ(late.silent_exchanges.load(), 1);
+  EXPECT_EQ(first.get().failure, sheetlink::Failure::timed_out);
+  EXPECT_EQ(sheet_->status().collecting, 1) << "the request's answer was taken for the stop's";
+  EXPECT_EQ(app_->operating.load(), 1);
+  plctools::set_tools(recorder_.get());
+
+  ASSERT_TRUE(stop.valid());
+  const sheetlink::Outcome stopped = serve([&] { return stop.get(); });
+  EXPECT_TRUE(stopped.answered()) << stopped.message;
+  EXPECT_EQ(stopped.code, 0);
+  EXPECT_EQ(app_->operating.load(), 0);
+  EXPECT_EQ(sheet_->status().collecting, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // tick timers, the pause and the hold at the start of a step.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 
 #include "app_fixture.h"
@@ -148,6 +149,31 @@ TEST_F(ThreadHandOverTest, CommandFourIsAnsweredWithTheStopOnceTheThreadsCycleIs
   EXPECT_EQ(app_->collection.stop_reported.load(), 1);
   EXPECT_EQ(app_->collect_state().stop_pending, 0);
   EXPECT_EQ(message_log().find("[292:"), std::string::npos) << message_log();
+}
+
+TEST_F(ThreadHandOverTest, ACommandAfterCommandFourWhoseAskerGaveUpGetsItsOwnAnswer) {
+  // Command 4's asker gives up while its hand-over waits for the threads,
+  // and a start with a sheet that cannot be read comes. It is served only
+  // once command 4 is answered, and its answer is its own (-1), not the
+  // one the hand-over gives its command.
+  auto first = std::async(std::launch::async, [&] {
+    return sheet_->command(sheetlink::kCommandRereadCollecting, "DEMO", "Sheet1", 200);
+  });
+  // Served by a pass of the loop's timer or by one run here.
+  const auto held = [&] { return app_->commands.answer_held(); };
+  ASSERT_TRUE(testsupport::eventually([&] {
+    if (held()) return true;
+    loop_.dispatch(1);
+    if (held()) return true;
+    app_->OnMainTick();
+    return held();
+  }));
+  EXPECT_EQ(first.get().failure, sheetlink::Failure::timed_out);
+
+  const sheetlink::Outcome start =
+      serve([&] { return sheet_->command(sheetlink::kCommandStart, "", "Missing", 10000); });
+  ASSERT_TRUE(start.answered()) << start.message;
+  EXPECT_EQ(start.code, -1);
 }
 
 }  // namespace

@@ -870,19 +870,10 @@ bool CTavroApp::CloseAsked() {
   if (!in_pass_ || !loop_.is_loop_thread()) return false;
   // What came in during the exchanges so far: the frame only notes it.
   loop_.dispatch(0);
-  // A command is taken up once; the pass that serves it uses what was taken.
-  if (flags.command != 0 && !fetched_command_ && !command_peeked_) {
-    command_peeked_ = true;
-    sheetlink::SheetCommandRecord record{};
-    char book[sheetlink::kNameMax + 1] = {};
-    char sheet[sheetlink::kNameMax + 1] = {};
-    if (SheetGetCommand(&record, book, sheet) == sheetlink::kOk) {
-      fetched_command_ = record;
-      // Served at the start of the next pass; a close refused there lets
-      // the exchanges go on.
-      if (record.type == sheetlink::kCommandClose) closing_ = true;
-    }
-  }
+  // A close command is served at the start of the next pass; refused there,
+  // it lets the exchanges go on. Nothing is taken up here: this may be the
+  // middle of serving another exchange, whose answer must stay its own.
+  if (flags.command != 0 && close_command_waits_.load()) closing_ = true;
   return closing();
 }
 
@@ -903,41 +894,47 @@ void CTavroApp::OnFrameArrival(const platform::IncomingMessage& m) {
     NoteCloseRequest();
     return;
   }
-  // Commands are served once the program has started, and none during a
-  // close.
-  if (started_.load() == 0 || closing()) return;
+  // Commands are served once the program has started.
+  if (started_.load() == 0) return;
   if (static_cast<std::int64_t>(m.message) - settings.message_base != sheetlink::kCommand) return;
-  // Taken up here only to see whether it is a close; the pass that serves
-  // it takes it up again (a take-up leaves the exchange open). A close
-  // that asks the user first starts once it is answered.
+  // Taken up here, on the frame's thread, only to see whether it is a
+  // close; the pass that serves it takes it up again. A close that asks the
+  // user first starts once it is answered; one during a close is served by
+  // the close under way.
   sheetlink::SheetCommandRecord record{};
   char book[sheetlink::kNameMax + 1] = {};
   char sheet[sheetlink::kNameMax + 1] = {};
   if (SheetGetCommand(&record, book, sheet) != sheetlink::kOk || record.type != sheetlink::kCommandClose) return;
-  if (operating.load() == 0 || !env_.asks_questions()) NoteCloseRequest();
+  close_command_waits_ = true;
+  if (!closing() && (operating.load() == 0 || !env_.asks_questions())) NoteCloseRequest();
 }
 
 void CTavroApp::CloseRefused() {
   if (!close_started_) closing_ = false;
 }
 
-void CTavroApp::ServeCloseWithoutWorker() {
-  if (flags.command == 0) return;
-  if (!fetched_command_) {
-    if (command_peeked_) return;
-    command_peeked_ = true;
-    sheetlink::SheetCommandRecord record{};
-    char book[sheetlink::kNameMax + 1] = {};
-    char sheet[sheetlink::kNameMax + 1] = {};
-    // Not taken up: the pass that holds the worker answers it.
-    if (SheetGetCommand(&record, book, sheet) != sheetlink::kOk) return;
-    fetched_command_ = record;
+void CTavroApp::CloseCommandGivenUp() {
+  // A close already under way goes on as a signal's would; one that waited
+  // for the user's answer is dropped, and the exchanges go on.
+  if (close_watch_started_.load()) {
+    RequestClose();
+  } else {
+    CloseRefused();
   }
-  if (fetched_command_->type != sheetlink::kCommandClose) return;
-  const sheetlink::SheetCommandRecord record = *fetched_command_;
-  fetched_command_.reset();
+}
+
+void CTavroApp::ServeCloseWithoutWorker() {
+  if (flags.command == 0 || !close_command_waits_.exchange(false)) return;
+  sheetlink::SheetCommandRecord record{};
+  char book[sheetlink::kNameMax + 1] = {};
+  char sheet[sheetlink::kNameMax + 1] = {};
+  if (SheetGetCommand(&record, book, sheet) != sheetlink::kOk || record.type != sheetlink::kCommandClose) {
+    // Another command came since: it waits for the pass that holds the
+    // worker, which takes it up again.
+    CloseCommandGivenUp();
+    return;
+  }
   flags.command = 0;
-  command_peeked_ = false;
   const std::int16_t result = commands.LsExcelSendCommand(record);
   if (!commands.answered()) SheetAck(result);
 }
@@ -956,8 +953,12 @@ void CTavroApp::ReleaseWorker() {
 
 int CTavroApp::ServeMessageFlags() {
   HoldWorker();
+  if (commands.answer_held()) {
+    ReleaseWorker();
+    return 1;
+  }
   // A close taken in between two exchanges goes before anything else.
-  const bool close_waits = fetched_command_ && fetched_command_->type == sheetlink::kCommandClose;
+  const bool close_waits = flags.command != 0 && close_command_waits_.load();
   if (flags.single != 0 && !close_waits) {
     flags.single = 0;
     requests.ServeRequests(false, 0);
@@ -968,21 +969,21 @@ int CTavroApp::ServeMessageFlags() {
     SheetAck(0);
   } else if (flags.command != 0) {
     flags.command = 0;
-    command_peeked_ = false;
+    close_command_waits_ = false;
     sheetlink::SheetCommandRecord record{};
     char book[sheetlink::kNameMax + 1] = {};
     char sheet[sheetlink::kNameMax + 1] = {};
     std::int16_t result = -1;
-    if (fetched_command_) {
-      record = *fetched_command_;
-      fetched_command_.reset();
-      result = commands.LsExcelSendCommand(record);
-    } else if (SheetGetCommand(&record, book, sheet) == sheetlink::kOk) {
-      result = commands.LsExcelSendCommand(record);
-    }
+    // Taken up now, whatever was seen of it before: a command whose asker
+    // gave up may have made way for a newer one, which is the one to serve.
+    const bool taken_up = SheetGetCommand(&record, book, sheet) == sheetlink::kOk;
+    if (taken_up) result = commands.LsExcelSendCommand(record);
+    if (close_waits && record.type != sheetlink::kCommandClose) CloseCommandGivenUp();
     // A close that ran has answered itself, and the worker stays held.
     if (record.type == sheetlink::kCommandClose && result == 0) return 0;
-    if (!commands.answered()) SheetAck(result);
+    // A message left from a command whose asker gave up is answered too:
+    // the answer closes nothing, and the next one is for what comes next.
+    if (!taken_up || !commands.answered()) SheetAck(result);
   } else if (flags.display_taken != 0) {
     flags.display_taken = 0;
     channels[kDisplayChannel].clear();

@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -160,6 +159,9 @@ class CTavroApp {
   bool CloseAsked();
   // The close command was refused by the user: the exchanges go on.
   void CloseRefused();
+  // The close command seen coming is no longer the open exchange: its asker
+  // gave up, and another's command came since.
+  void CloseCommandGivenUp();
   // True when a close left a thread in an exchange that had not ended in
   // time: the process must end without running the destructors of what
   // that thread still uses.
@@ -500,9 +502,11 @@ class CTavroApp {
   CloseWatch::LastWords LastWordsOfClose();
   std::atomic<bool> close_watch_started_{false};
   CloseWatch close_watch_;
-  // A command taken up from sheetlink that waits for its pass.
-  std::optional<sheetlink::SheetCommandRecord> fetched_command_;
-  bool command_peeked_ = false;
+  // A close command reached the frame and waits for the pass that serves
+  // it. Seen on the frame's thread, which looks at each command as it
+  // comes: the loop's own thread takes a command up only to serve it, as
+  // sheetlink closes with each answer what that thread took up last.
+  std::atomic<bool> close_command_waits_{false};
 };
 
 }  // namespace tavro

@@ -39,6 +39,10 @@ class SheetCommands {
   // (link channel 1, the advise of the stop report): one look per pass.
   void StopHandOverStep();
   bool stop_hand_over_pending() const { return hand_over_ != HandOver::kNone; }
+  // Until the hand-over has answered its command (with the stop report),
+  // the main loop serves no other exchange: sheetlink takes an answer for
+  // the exchange taken up last, and the hand-over took up none of its own.
+  bool answer_held() const { return hand_over_ == HandOver::kFirstCycles || hand_over_ == HandOver::kPausing; }
 
  private:
   // Command 10: refused while connections are in use, held back while
