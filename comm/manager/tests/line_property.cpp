@@ -76,6 +76,8 @@ class TimedLine final : public commmanager::Line {
     now_ = std::max(now_, first->first);
     const std::size_t n = std::min(buffer.size(), first->second.size());
     std::memcpy(buffer.data(), first->second.data(), n);
+    delivered_.append(first->second, 0, n);
+    if (delivered_.size() > kDeliveredKept) delivered_.erase(0, delivered_.size() - kDeliveredKept);
     if (n == first->second.size()) {
       coming_.erase(first);
     } else {
@@ -89,6 +91,13 @@ class TimedLine final : public commmanager::Line {
 
   void send_at(std::uint32_t at, std::string bytes) {
     if (!bytes.empty()) coming_.emplace(at, std::move(bytes));
+  }
+  // The last bytes the line carries before what is sent at `at`: the end
+  // of what came already and what is to come before it.
+  std::string before(std::uint32_t at) const {
+    std::string bytes = delivered_;
+    for (auto it = coming_.begin(); it != coming_.end() && it->first <= at; ++it) bytes += it->second;
+    return bytes;
   }
   // What is still to come comes at once, in its order: the stations go on
   // with all they held. The time the last of it comes.
@@ -107,7 +116,10 @@ class TimedLine final : public commmanager::Line {
  private:
   std::uint32_t& now_;
   Heard heard_;
+  // Longer than any reply.
+  static constexpr std::size_t kDeliveredKept = 4096;
   std::string written_;
+  std::string delivered_;
   std::multimap<std::uint32_t, std::string> coming_;
 };
 
@@ -161,8 +173,10 @@ Answers answers_to(const std::string& frame) {
 }
 
 // Bytes that are no whole reply: no CR follows a start character and a
-// check code that holds.
-std::string noise_of(Choices& choices, const std::string& station) {
+// check code that holds, in the noise or before it on the line (noise
+// right after a cut reply could end it). An 8-bit check code cannot tell
+// such a reply from the station's own.
+std::string noise_of(Choices& choices, const std::string& station, const std::string& before) {
   static constexpr std::string_view kBytes = "%<$!&0123456789ABCDEFRDT\r\n\x00\xff";
   std::string noise;
   const std::uint32_t length = 1 + choices.below(24);
@@ -175,14 +189,16 @@ std::string noise_of(Choices& choices, const std::string& station) {
   }
   // A CR after a start character could close a reply whose check code
   // happens to hold: such a CR is replaced.
-  for (std::size_t at = noise.find('\r'); at != std::string::npos; at = noise.find('\r', at + 1)) {
-    const std::size_t start = noise.find_last_of("%<", at);
+  std::string line = before + noise;
+  for (std::size_t at = line.find('\r', before.size()); at != std::string::npos;
+       at = line.find('\r', at + 1)) {
+    const std::size_t start = line.find_last_of("%<", at);
     if (start != std::string::npos &&
-        commmanager::test_check_code(noise.substr(start, at + 1 - start), false) == 0) {
-      noise[at] = 'X';
+        commmanager::test_check_code(std::string_view(line).substr(start, at + 1 - start), false) == 0) {
+      line[at] = 'X';
     }
   }
-  return noise;
+  return line.substr(before.size());
 }
 
 class Story {
@@ -262,7 +278,7 @@ class Stations {
     }
     const std::string& answer = choices_.one_in(8) ? answers.refusal : answers.success;
     if (choices_.one_in(6)) {
-      const std::string noise = noise_of(choices_, station);
+      const std::string noise = noise_of(choices_, station, line_->before(start));
       story_.add("  noise at ", start, ": ", shown(noise));
       line_->send_at(start, noise);
       start += 1;
