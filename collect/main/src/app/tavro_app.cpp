@@ -68,6 +68,20 @@ void set_name(char (&field)[kProgramKeyBytes], const char* name) {
   std::strncpy(field, name, sizeof field - 1);
 }
 
+// The command open at sheetlink, taken up by the calling thread; nullopt
+// when none is open. Its book and sheet names are not needed here.
+std::optional<sheetlink::SheetCommandRecord> take_up_command() {
+  sheetlink::SheetCommandRecord record{};
+  char book[sheetlink::kNameMax + 1] = {};
+  char sheet[sheetlink::kNameMax + 1] = {};
+  if (SheetGetCommand(&record, book, sheet) != sheetlink::kOk) return std::nullopt;
+  return record;
+}
+
+bool is_close(const std::optional<sheetlink::SheetCommandRecord>& command) {
+  return command && command->type == sheetlink::kCommandClose;
+}
+
 }  // namespace
 
 CTavroApp::CTavroApp(platform::EventLoop& loop, Environment& env, FrameView& view, CoreCalls& core)
@@ -901,10 +915,7 @@ void CTavroApp::OnFrameArrival(const platform::IncomingMessage& m) {
   // close; the pass that serves it takes it up again. A close that asks the
   // user first starts once it is answered; one during a close is served by
   // the close under way.
-  sheetlink::SheetCommandRecord record{};
-  char book[sheetlink::kNameMax + 1] = {};
-  char sheet[sheetlink::kNameMax + 1] = {};
-  if (SheetGetCommand(&record, book, sheet) != sheetlink::kOk || record.type != sheetlink::kCommandClose) return;
+  if (!is_close(take_up_command())) return;
   close_command_waits_ = true;
   if (!closing() && (operating.load() == 0 || !env_.asks_questions())) NoteCloseRequest();
 }
@@ -925,17 +936,15 @@ void CTavroApp::CloseCommandGivenUp() {
 
 void CTavroApp::ServeCloseWithoutWorker() {
   if (flags.command == 0 || !close_command_waits_.exchange(false)) return;
-  sheetlink::SheetCommandRecord record{};
-  char book[sheetlink::kNameMax + 1] = {};
-  char sheet[sheetlink::kNameMax + 1] = {};
-  if (SheetGetCommand(&record, book, sheet) != sheetlink::kOk || record.type != sheetlink::kCommandClose) {
+  const std::optional<sheetlink::SheetCommandRecord> command = take_up_command();
+  if (!is_close(command)) {
     // Another command came since: it waits for the pass that holds the
     // worker, which takes it up again.
     CloseCommandGivenUp();
     return;
   }
   flags.command = 0;
-  const std::int16_t result = commands.LsExcelSendCommand(record);
+  const std::int16_t result = commands.LsExcelSendCommand(*command);
   if (!commands.answered()) SheetAck(result);
 }
 
@@ -970,20 +979,16 @@ int CTavroApp::ServeMessageFlags() {
   } else if (flags.command != 0) {
     flags.command = 0;
     close_command_waits_ = false;
-    sheetlink::SheetCommandRecord record{};
-    char book[sheetlink::kNameMax + 1] = {};
-    char sheet[sheetlink::kNameMax + 1] = {};
-    std::int16_t result = -1;
     // Taken up now, whatever was seen of it before: a command whose asker
     // gave up may have made way for a newer one, which is the one to serve.
-    const bool taken_up = SheetGetCommand(&record, book, sheet) == sheetlink::kOk;
-    if (taken_up) result = commands.LsExcelSendCommand(record);
-    if (close_waits && record.type != sheetlink::kCommandClose) CloseCommandGivenUp();
+    const std::optional<sheetlink::SheetCommandRecord> command = take_up_command();
+    const std::int16_t result = command ? commands.LsExcelSendCommand(*command) : std::int16_t{-1};
+    if (close_waits && !is_close(command)) CloseCommandGivenUp();
     // A close that ran has answered itself, and the worker stays held.
-    if (record.type == sheetlink::kCommandClose && result == 0) return 0;
+    if (is_close(command) && result == 0) return 0;
     // A message left from a command whose asker gave up is answered too:
     // the answer closes nothing, and the next one is for what comes next.
-    if (!taken_up || !commands.answered()) SheetAck(result);
+    if (!command || !commands.answered()) SheetAck(result);
   } else if (flags.display_taken != 0) {
     flags.display_taken = 0;
     channels[kDisplayChannel].clear();
