@@ -1,6 +1,8 @@
 // The line rules against stations that do as they please (line_property.h):
-// a fixed number of cases from a seeded random stream. scripts/fuzz.sh
-// runs the same check for longer on inputs it makes up (manager_line).
+// a fixed number of cases from a seeded random stream, in shards that run
+// as tests of their own, so that a slow machine (sanitizers, a loaded CI
+// runner) meets each shard's time limit. scripts/fuzz.sh runs the same
+// check for longer on inputs it makes up (manager_line).
 #include <gtest/gtest.h>
 
 #include "line_property.h"
@@ -10,12 +12,16 @@ namespace {
 using commmanager_test::check_line_properties;
 using commmanager_test::RandomChoices;
 
-constexpr std::uint32_t kCases = 400;
+constexpr std::uint32_t kShards = 8;
+constexpr std::uint32_t kCasesPerShard = 50;  // 400 cases in all
 
-TEST(LineProperties, NoRequestTakesAnotherFramesAnswerAndAStationThatAnswersIsRightWithinThree) {
+class LineProperties : public testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(LineProperties, NoRequestTakesAnotherFramesAnswerAndAStationThatAnswersIsRightWithinThree) {
   int requests = 0;
   int answered = 0;
-  for (std::uint32_t seed = 1; seed <= kCases; ++seed) {
+  const std::uint32_t first = GetParam() * kCasesPerShard + 1;
+  for (std::uint32_t seed = first; seed < first + kCasesPerShard; ++seed) {
     RandomChoices choices(seed);
     const auto result = check_line_properties(choices);
     ASSERT_EQ(result.failure, "") << "case " << seed;
@@ -25,5 +31,7 @@ TEST(LineProperties, NoRequestTakesAnotherFramesAnswerAndAStationThatAnswersIsRi
   // The cases reach answers, not only failures.
   EXPECT_GT(answered, requests / 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LineProperties, testing::Range(std::uint32_t{0}, kShards));
 
 }  // namespace
