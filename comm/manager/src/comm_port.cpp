@@ -417,9 +417,7 @@ int CCommPort::ClosePort() {
   // Closing a modem's port drops DTR, which ends its call.
   if (modem_connected_) DropCall();
   modem_unread_.clear();
-  // The rest of a reply that was coming in is lost with the port; what it
-  // answered stays owed.
-  ledger_.coming.clear();
+  ledger_.port_closed();
   if (line_ == nullptr) return kOk;
   const int closed = line_->close();
   line_.reset();

@@ -268,7 +268,27 @@ LineExchange::Placement LineExchange::place(const ReadOptions& options, std::str
                                             bool has_nul) const {
   // Only a PLC's text replies are answers to its frames.
   Placement placement;
-  if (owed_ == nullptr || !text_mode(options.mode) || reply.empty()) return placement;
+  if (owed_ == nullptr || reply.empty()) return placement;
+  if (!text_mode(options.mode)) {
+    // A raw frame's read may meet a whole PLC reply that a frame written
+    // before it still owes (its frame's answer came late): that is heard
+    // and passed over. Anything else is the raw frame's business.
+    constexpr std::size_t kMarkAt = 3;  // "$" or "!" after the start character and station
+    if (options.mode != ReadMode::image_frame || reply.back() != kFrameEnd ||
+        reply.size() <= kMarkAt || (reply[kMarkAt] != '$' && reply[kMarkAt] != '!') ||
+        reply.find('\0') != std::string_view::npos || answering_station(reply).empty() ||
+        test_check_code(reply, false) != kOk) {
+      return placement;
+    }
+    placement.counted = true;
+    placement.intact = true;
+    placement.number = owed_->answered(reply, true);
+    const bool own = !own_station_.empty() && answering_station(reply) == own_station_ &&
+                     placement.number >= own_from_;
+    placement.earlier = options.pass_over_owed && !last_written_.empty() &&
+                        placement.number != 0 && !own;
+    return placement;
+  }
   placement.counted = true;
   // A read that does not test the check code (a text written as it
   // stands) takes a reply ended by its CR as whole.

@@ -16,6 +16,7 @@
 #include "comm_log.h"
 #include "frame_check.h"
 #include "line.h"
+#include "line_ledger.h"
 #include "owed_answers.h"
 #include "reply_collector.h"
 
@@ -100,18 +101,6 @@ bool placed_before_own(std::string_view station, std::uint64_t placed, std::stri
 struct ResendPolicy {
   int count = 0;
   std::optional<std::uint32_t> wait_ms;
-};
-
-// What the exchanges of a line whose replies are told apart by their text
-// keep from one to the next: the answers its stations still owe, the
-// first bytes of a reply that was still coming in when the last exchange
-// ended (the rest follows on the line; never longer than the longest
-// answer), and the number of the last settle frame written to each
-// station.
-struct LineLedger {
-  OwedAnswers owed;
-  std::string coming;
-  std::map<std::string, std::uint64_t, std::less<>> last_settle_frame;
 };
 
 class LineExchange {

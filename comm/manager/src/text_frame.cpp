@@ -99,8 +99,9 @@ int exchange_text_frame(LineExchange& exchange, LineLedger& ledger, const LineTi
     }
   }
   if (frame.one_try) {
-    options.answers = [](std::string_view reply, std::string_view written) {
-      return reply_echoes_command(reply, written);
+    options.answers = [echo = options.extended_echo](std::string_view reply,
+                                                      std::string_view written) {
+      return reply_echoes_command(reply, written, echo);
     };
   }
   const int tries = frame.one_try ? 1 : kTries;
@@ -122,6 +123,27 @@ int exchange_text_frame(LineExchange& exchange, LineLedger& ledger, const LineTi
     }
     break;
   }
+  return result;
+}
+
+int exchange_text_once(LineExchange& exchange, LineLedger& ledger, const LineTime& time,
+                       const SingleText& text, const ReadOptions& options,
+                       std::optional<std::string>& taken) {
+  const bool writes = !text.text.empty();
+  if (writes && text.expects_reply) {
+    if (const int settled =
+            settle_station(exchange, ledger, time, text.text, text.settle_wait_ms, options);
+        settled != kOk) {
+      return settled;
+    }
+  }
+  if (writes) {
+    if (const int written = exchange.write(text.text, text.mode); written != kOk) return written;
+  }
+  if (!text.expects_reply) return kOk;
+  std::string reply;
+  const int result = exchange.read(options, reply);
+  if (result == kOk) taken = std::move(reply);
   return result;
 }
 
@@ -211,7 +233,6 @@ int CCommPort::ExecReopened(const RequestRecord& request) {
   if ((request.flags & kRequestFlag4) != 0) return kOk;  // only the re-open was asked for
 
   const int task = request.task_number;
-  const std::string_view text = frame_text(request);
   LineExchange exchange(*line_, log_, task, time_, SerialResends(), &ledger_);
   ReadOptions options;
   options.mode = ReadMode::plain;
@@ -219,18 +240,11 @@ int CCommPort::ExecReopened(const RequestRecord& request) {
   options.non_blocking = (request.flags & kRequestNonBlockingRead) != 0;
   options.timeout_ms = kReopenedReplyWaitMs;
   // What the station still owes comes on the port opened again too.
-  if (expects_reply(request)) {
-    if (const int settled =
-            settle_station(exchange, ledger_, time_, text, kReopenedReplyWaitMs, options);
-        settled != kOk) {
-      return settled;
-    }
-  }
-  int result = exchange.write(text, WriteMode::frame);
-  if (result != kOk || !expects_reply(request)) return result;
-  std::string reply;
-  result = exchange.read(options, reply);
-  if (result == kOk) StoreReply(task, reply);
+  const SingleText frame{frame_text(request), WriteMode::frame, expects_reply(request),
+                         kReopenedReplyWaitMs};
+  std::optional<std::string> taken;
+  const int result = exchange_text_once(exchange, ledger_, time_, frame, options, taken);
+  if (taken) StoreReply(task, *taken);
   return result;
 }
 

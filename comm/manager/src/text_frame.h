@@ -1,7 +1,8 @@
 // A text frame on a line with a ledger (serial and modem lines): the
 // station settled first, the frame written with its check code, its reply
 // read and tested, and the frame tried again after the PLC's error 40 or a
-// spoilt or cut reply.
+// spoilt or cut reply. A text written once (a raw text, a frame on a port
+// opened again) keeps the same ledger rules without the tries.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +30,25 @@ struct TextFrameTries {
 int exchange_text_frame(LineExchange& exchange, LineLedger& ledger, const LineTime& time,
                         const TextFrameTries& frame, ReadOptions options,
                         std::optional<std::string>& taken);
+
+// A text written once and its reply read once: a raw text, a frame on a
+// port opened again.
+struct SingleText {
+  // Empty: nothing is written, the reply is only read (a look at what has
+  // come).
+  std::string_view text;
+  WriteMode mode = WriteMode::frame;
+  bool expects_reply = true;
+  // How long a settle frame waits for its answer in all.
+  std::uint32_t settle_wait_ms = 0;
+};
+
+// Settles the text's station first when a reply is wanted (see
+// settle_station: a text that is no command frame settles nothing), writes
+// the text and reads its reply with `options`: 0 with the reply in `taken`
+// (nothing when none was wanted), or the request's error.
+int exchange_text_once(LineExchange& exchange, LineLedger& ledger, const LineTime& time,
+                       const SingleText& text, const ReadOptions& options,
+                       std::optional<std::string>& taken);
 
 }  // namespace commmanager

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,6 +88,10 @@ class EtherConnections {
   virtual void exchange_failed() = 0;
   // True when the selected connection has no open socket.
   virtual bool selected_closed() const = 0;
+  // The answers owed on the selected connection (nullptr when it has no
+  // socket). It lives as long as the pointer is held, even once the
+  // connection has closed; a new connection has a ledger of its own.
+  virtual std::shared_ptr<LineLedger> selected_ledger() = 0;
   // Connects the selected client connection again, giving the connect
   // `connect_time_s` seconds. 0 or a socket code; -10047 in server mode.
   virtual int reconnect(int connect_time_s) = 0;

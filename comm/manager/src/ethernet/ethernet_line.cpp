@@ -239,6 +239,11 @@ bool EthernetLine::selected_closed() const {
   return !selected_.socket || !selected_.socket->socket.is_open();
 }
 
+std::shared_ptr<LineLedger> EthernetLine::selected_ledger() {
+  if (!selected_.socket) return nullptr;
+  return std::shared_ptr<LineLedger>(selected_.socket, &selected_.socket->ledger);
+}
+
 int EthernetLine::reconnect(int connect_time_s) {
   if (selected_.server) return kErrEtherListening;
   SocketSlot* slot = slot_of(selected_.entry);

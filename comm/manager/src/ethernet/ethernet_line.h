@@ -47,6 +47,7 @@ class EthernetLine final : public Line, public EtherConnections {
   void set_framing(EtherFraming framing) override { selected_.framing = framing; }
   void exchange_failed() override;
   bool selected_closed() const override;
+  std::shared_ptr<LineLedger> selected_ledger() override;
   int reconnect(int connect_time_s) override;
   std::vector<plclink::IpunitEntry> release_lost_units() override;
   void accept_units() override;

@@ -9,6 +9,7 @@
 
 #include "comm_port.h"
 #include "ethernet/ether_frame.h"
+#include "ethernet/ether_text.h"
 #include "frame_check.h"
 #include "line_exchange.h"
 #include "plclink/blocks.h"
@@ -24,8 +25,6 @@ namespace {
 using namespace plclink;
 
 constexpr int kEtherTries = 3;
-// Before a new connection after a failed try.
-constexpr std::uint32_t kReconnectPauseMs = 1000;
 constexpr int kClientLimitMax = 512;
 
 template <std::size_t N, std::size_t M>
@@ -167,13 +166,9 @@ int CCommPort::SelectEtherDestination(const RequestRecord& request) {
 // and the next one connects again first, given [ETHERNETRETRY] RETRY
 // seconds for it.
 int CCommPort::ExecEtherText(const RequestRecord& request) {
-  EtherConnections& connections = *ether();
   const int task = request.task_number;
   const std::string_view text = frame_text(request);
   const bool one_try = (request.flags & kRequestOneTry) != 0;
-  const int tries = !one_try && settings_.ether_retry != 0 ? kEtherTries : 1;
-  const bool reply_expected =
-      (request.flags & kRequestNoReply) == 0 && !addressed_to_all(text);
   ReadOptions options;
   options.mode = ReadMode::text;
   options.check_code = true;
@@ -181,32 +176,18 @@ int CCommPort::ExecEtherText(const RequestRecord& request) {
   options.extended_echo = kEthernetExtendedEcho;
   options.timeout_ms = seconds_to_ms(destination_timeout_s_);
 
-  LineExchange exchange(*line_, log_, task, time_, ResendPolicy{});
-  int result = kOk;
-  for (int attempt = 1; attempt <= tries; ++attempt) {
-    result = ether_code(exchange.write(text, WriteMode::frame));
-    if (result == kOk && !reply_expected) return kOk;
-    if (result == kOk) {
-      std::string reply;
-      result = ether_code(exchange.read(options, reply));
-      if (result == kOk) {
-        StoreReply(task, reply);
-        return kOk;
-      }
-    }
-    connections.exchange_failed();
-    if (attempt == tries) break;
-    if (connections.selected_closed()) {
-      // A unit that was accepted in server mode has to connect again by
-      // itself.
-      if (destination_server_) break;
-      time_.sleep(kReconnectPauseMs);
-      if (const int connected = connections.reconnect(std::max(settings_.ether_retry, 0));
-          connected != kOk) {
-        return connected;
-      }
-    }
-  }
+  EtherTextTries frame;
+  frame.text = text;
+  frame.expects_reply = (request.flags & kRequestNoReply) == 0 && !addressed_to_all(text);
+  frame.one_try = one_try;
+  frame.tries = !one_try && settings_.ether_retry != 0 ? kEtherTries : 1;
+  frame.reconnect_time_s = std::max(settings_.ether_retry, 0);
+  frame.settle_wait_ms = options.timeout_ms;
+  frame.server = destination_server_;
+  std::optional<std::string> taken;
+  const int result =
+      exchange_ether_text(*ether(), *line_, log_, task, time_, frame, options, taken);
+  if (result == kOk && taken) StoreReply(task, *taken);
   return result;
 }
 

@@ -14,16 +14,21 @@
 #include <vector>
 
 #include "ethernet/ether_frame.h"
+#include "line_ledger.h"
 #include "platform/socket.h"
 
 namespace commmanager {
 
-// A connection's socket and what has been read from it and not handed on.
+// A connection's socket, what has been read from it and not handed on,
+// and the answers still owed on it. A unit answers on the connection a
+// frame came in on, so what is owed belongs to the connection: a new one
+// starts with nothing owed, and the tasks that share one share its ledger.
 struct LineSocket {
   explicit LineSocket(platform::TcpSocket s) : socket(std::move(s)) {}
   platform::TcpSocket socket;
   EtherDeframer deframer;
   std::string payload;
+  LineLedger ledger;
 };
 
 struct SocketSlot {

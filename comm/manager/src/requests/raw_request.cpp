@@ -21,6 +21,8 @@
 #include "plclink/transport.h"
 #include "requests/request_text.h"
 #include "settle_station.h"
+#include "text_frame.h"
+#include "ethernet/ether_text.h"
 
 namespace commmanager {
 namespace {
@@ -134,6 +136,12 @@ std::string ether_raw_message(std::uint32_t kind, const RequestRecord& request, 
   return message;
 }
 
+// A text that is a PLC's frame (its start character first) rather than
+// bytes for another device.
+bool is_plc_frame(std::string_view text) {
+  return !text.empty() && (text.front() == '%' || text.front() == '<');
+}
+
 // Tests an answer (a binary block without its count) by its guard: 0,
 // -10013 or -10080.
 int test_ether_raw_answer(std::string_view answer, RawCheck check) {
@@ -149,26 +157,26 @@ int test_ether_raw_answer(std::string_view answer, RawCheck check) {
 
 // A raw request on Ethernet: request flag 0x0100 only looks whether an
 // answer waits (nothing is sent, and nothing waiting is no failure), 0x0001
-// only sends. Any failure of the read or of the answer's test closes a
-// client's connection: what is left of a spoilt or late answer must not be
-// taken for the start of the next one, which connects again. A look that
-// finds nothing leaves the task an empty answer, never the last one.
+// only sends. What is written goes on the connection where the answers
+// still owed arrive: a raw text that is a PLC's frame is owed and answered
+// as any frame (its station settled first, its answer read from its start
+// character, answers to earlier frames passed over), and a raw frame's
+// read passes over a whole PLC reply that an earlier frame owes. Any
+// failure of the read or of the answer's test closes a client's
+// connection: what is left of a spoilt or late answer must not be taken
+// for the start of the next one, which connects again. A look that finds
+// nothing leaves the task an empty answer, never the last one.
 int CCommPort::ExecEtherRaw(std::uint32_t kind, const RequestRecord& request) {
   EtherConnections& connections = *ether();
-  LineExchange exchange(*line_, log_, request.task_number, time_, ResendPolicy{});
   const EtherRawRule rule = ether_raw_rule(kind);
   const RawCheck check = ether_raw_check(kind, request);
   const bool look = (request.flags & kRequestReceiveOnly) != 0;
+  const bool no_reply = (request.flags & kRequestNoReply) != 0;
   connections.set_framing(rule.framing);
-  if (!look) {
-    const std::string message = ether_raw_message(kind, request, check);
-    if (rule.data || !message.empty()) {
-      if (const int written = exchange.write(message, WriteMode::as_is, rule.data); written != kOk) {
-        return ether_code(written);
-      }
-    }
-  }
-  if ((request.flags & kRequestNoReply) != 0) return kOk;
+  const std::shared_ptr<LineLedger> ledger = connections.selected_ledger();
+  if (!ledger) return kErrEtherSend;
+  LineExchange exchange(*line_, log_, request.task_number, time_, ResendPolicy{}, ledger.get());
+  const std::string message = look ? std::string() : ether_raw_message(kind, request, check);
   ReadOptions options;
   options.mode = rule.read;
   options.timeout_ms = seconds_to_ms(destination_timeout_s_);
@@ -177,7 +185,24 @@ int CCommPort::ExecEtherRaw(std::uint32_t kind, const RequestRecord& request) {
                      : rule.length_first                 ? kRawReplySize - kImageLengthSize
                                                          : kRawReplySize;
   std::string answer;
-  int result = exchange.read(options, answer);
+  int result = kOk;
+  if (!rule.data) {
+    if (is_plc_frame(message)) options.mode = ReadMode::text;
+    const SingleText text{message, WriteMode::as_is, !no_reply, options.timeout_ms};
+    std::optional<std::string> taken;
+    result = exchange_text_once(exchange, *ledger, time_, text, options, taken);
+    if (plc_refused(result)) return result;
+    if (result == kOk && !taken) return kOk;  // nothing to read
+    if (taken) answer = std::move(*taken);
+  } else {
+    if (!look) {
+      if (const int written = exchange.write(message, WriteMode::as_is, true); written != kOk) {
+        return ether_code(written);
+      }
+    }
+    if (no_reply) return kOk;
+    result = exchange.read(options, answer);
+  }
   if (look && result == kErrNoReply) {
     store_bytes(request.task_number, {}, 0, kRawReplySize);
     return kOk;
@@ -223,7 +248,6 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
 
   LineExchange exchange(*line_, log_, task, time_, SerialResends(), &ledger_);
   const bool one_try = (request.flags & kRequestOneTry) != 0;
-  std::size_t skip = 0;
   if (kind == REQ_RAW_DATA || kind == REQ_ROUTED_RAW) {
     const bool bytes = kind == REQ_RAW_DATA;
     const int written =
@@ -239,7 +263,6 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
     // Written as it stands, a text's answer is taken as it comes.
     const bool as_is = (request.flags & kRequestRawStationMinus1) != 0;
     const bool read_only = (request.flags & kRequestReceiveOnly) != 0;
-    const bool no_reply = (request.flags & kRequestNoReply) != 0;
     const std::string_view text = frame_text(request);
     const bool writes = !read_only && !text.empty();
     options.mode = read_only ? ReadMode::plain : ReadMode::text;
@@ -247,24 +270,19 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
     // With nothing written there is no frame to match or to write again.
     options.compare = !as_is && !one_try && writes;
     options.non_blocking = (request.flags & (kRequestNonBlockingRead | kRequestReceiveOnly)) != 0;
-    if (kind == REQ_RAW_P3) skip = kReplyHead;
+    WatchCall(options);
     // A text that is a PLC's command frame is answered in turn with what
     // its station still owes, as any other frame.
-    if (writes && !no_reply) {
-      ReadOptions settle = options;
-      WatchCall(settle);
-      const std::uint32_t wait = reopen ? kReopenedReplyWaitMs : SerialReplyWaitMs();
-      if (const int settled = settle_station(exchange, ledger_, time_, text, wait, settle);
-          settled != kOk) {
-        if (exchange.call_lost()) LoseCall();
-        return settled;
-      }
-    }
-    if (writes) {
-      const int written = exchange.write(text, as_is ? WriteMode::as_is : WriteMode::frame);
-      if (written != kOk) return written;
-    }
-    if (no_reply) return kOk;
+    const SingleText single{writes ? text : std::string_view{},
+                            as_is ? WriteMode::as_is : WriteMode::frame,
+                            (request.flags & kRequestNoReply) == 0,
+                            reopen ? kReopenedReplyWaitMs : SerialReplyWaitMs()};
+    std::optional<std::string> taken;
+    const int result = exchange_text_once(exchange, ledger_, time_, single, options, taken);
+    if (exchange.call_lost()) LoseCall();
+    if (result != kOk) return result;
+    if (taken) store_bytes(task, *taken, kind == REQ_RAW_P3 ? kReplyHead : 0, kRawReplySize);
+    return kOk;
   }
   WatchCall(options);
   std::string reply;
@@ -272,7 +290,7 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
     if (exchange.call_lost()) LoseCall();
     return read;
   }
-  store_bytes(task, reply, skip, kRawReplySize);
+  store_bytes(task, reply, 0, kRawReplySize);
   return kOk;
 }
 
@@ -289,7 +307,12 @@ int CCommPort::ServeReceivedData(const RequestRecord& request) {
   options.capacity = kReceivedDataSize;
   options.timeout_ms = seconds_to_ms(ethernet ? destination_timeout_s_ : port_.timeout);
   WatchCall(options);
-  LineExchange exchange(*line_, log_, task, time_, ResendPolicy{}, ethernet ? nullptr : &ledger_);
+  // A whole answer read here is heard by the ledger of the line or the
+  // connection it came on: its frame is answered.
+  std::shared_ptr<LineLedger> connection_ledger;
+  if (ethernet) connection_ledger = ether()->selected_ledger();
+  LineLedger* ledger = ethernet ? connection_ledger.get() : &ledger_;
+  LineExchange exchange(*line_, log_, task, time_, ResendPolicy{}, ledger);
   std::string reply;
   if (const int read = exchange.read(options, reply); read != kOk) {
     if (exchange.call_lost()) LoseCall();

@@ -1,0 +1,84 @@
+#include "ethernet/ether_text.h"
+
+#include <memory>
+#include <utility>
+
+#include "ethernet/ether_frame.h"
+#include "frame_check.h"
+#include "plclink/codes.h"
+#include "settle_station.h"
+
+namespace commmanager {
+namespace {
+
+using namespace plclink;
+
+// Before a new connection after a failed try.
+constexpr std::uint32_t kReconnectPauseMs = 1000;
+
+}  // namespace
+
+int exchange_ether_text(EtherConnections& connections, Line& line, CommLog& log, int task,
+                        const LineTime& time, const EtherTextTries& frame, ReadOptions options,
+                        std::optional<std::string>& taken) {
+  if (frame.one_try) {
+    options.answers = [echo = options.extended_echo](std::string_view reply,
+                                                      std::string_view written) {
+      return reply_echoes_command(reply, written, echo);
+    };
+  }
+  // One exchange for the tries on one connection: an answer to an earlier
+  // try is this request's as well. A connection made again starts afresh.
+  std::shared_ptr<LineLedger> ledger;
+  std::optional<LineExchange> exchange;
+  int result = kOk;
+  for (int attempt = 1; attempt <= frame.tries; ++attempt) {
+    bool settled = true;
+    if (!exchange) {
+      ledger = connections.selected_ledger();
+      if (!ledger) return kErrEtherSend;
+      exchange.emplace(line, log, task, time, ResendPolicy{}, ledger.get());
+      // What the stations owe on this connection is heard out before the
+      // first copy goes; the later copies on it are this request's own.
+      if (frame.expects_reply) {
+        result = settle_station(*exchange, *ledger, time, frame.text, frame.settle_wait_ms,
+                                options);
+        if (plc_refused(result)) return result;
+        settled = result == kOk;
+      }
+    }
+    if (settled) {
+      result = exchange->write(frame.text, WriteMode::frame);
+      if (result == kOk && !frame.expects_reply) return kOk;
+      if (result == kOk) {
+        std::string reply;
+        result = exchange->read(options, reply);
+        if (result == kOk) {
+          taken = std::move(reply);
+          return kOk;
+        }
+      }
+    }
+    connections.exchange_failed();
+    if (attempt == frame.tries) break;
+    if (!connections.selected_closed()) {
+      // A connection still owing what may pass for the frame's answer
+      // cannot carry the frame.
+      if (!settled) break;
+      continue;
+    }
+    // What the old connection owed is gone with it.
+    exchange.reset();
+    ledger.reset();
+    // A unit that was accepted in server mode has to connect again by
+    // itself.
+    if (frame.server) break;
+    time.sleep(kReconnectPauseMs);
+    if (const int connected = connections.reconnect(frame.reconnect_time_s); connected != kOk) {
+      return connected;
+    }
+  }
+  return ether_code(result);
+}
+
+}  // namespace commmanager

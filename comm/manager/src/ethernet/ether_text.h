@@ -1,0 +1,53 @@
+// A text frame on an Ethernet connection: the frame rules of every line
+// (the answers still owed on the connection heard out first, the reply
+// tested and matched with the frame) with the Ethernet tries: a failed try
+// closes a client's connection and the next try connects again; a unit
+// accepted in server mode keeps its connection, and the next try goes on
+// the same stream, where the earlier try's answer may still come.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "comm_log.h"
+#include "ethernet/ether_connections.h"
+#include "line.h"
+#include "line_exchange.h"
+#include "plclink/codes.h"
+
+namespace commmanager {
+
+struct EtherTextTries {
+  std::string_view text;  // as the caller wrote it, without check code
+  bool expects_reply = true;
+  // One try, whose reply is taken without the station comparison (but a
+  // success answer must echo its command).
+  bool one_try = false;
+  int tries = 1;
+  // The connect time of a connection made again after a failed try
+  // ([ETHERNETRETRY] RETRY, seconds).
+  int reconnect_time_s = 0;
+  // How long a settle frame waits for its answer in all.
+  std::uint32_t settle_wait_ms = 0;
+  // The connection is a unit accepted in server mode: it cannot be made
+  // again from here.
+  bool server = false;
+};
+
+// A result that is the PLC's own refusal (of a settle frame, say): the
+// connection carried it well.
+inline bool plc_refused(int result) {
+  return result < plclink::kOk && result >= plclink::kPlcCodeLowest;
+}
+
+// The frame's exchange on the selected connection with `options` as its
+// read: 0 with the reply taken for the frame in `taken`, or the request's
+// error in the Ethernet line's codes. Every frame written stays owed on its
+// connection until its answer came or the connection closed.
+int exchange_ether_text(EtherConnections& connections, Line& line, CommLog& log, int task,
+                        const LineTime& time, const EtherTextTries& frame, ReadOptions options,
+                        std::optional<std::string>& taken);
+
+}  // namespace commmanager

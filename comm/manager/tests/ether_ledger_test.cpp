@@ -1,0 +1,347 @@
+// What an Ethernet connection owes, in-process on a fake connection with
+// virtual time (fake_ether_line.h), in client and in server mode: a frame
+// the unit answers stays owed on its connection until its answer came, so
+// that no request takes another frame's answer. Frames sent without a
+// reply, late answers, refused writes, raw texts, a second task, the tries
+// of server mode on one stream, and a connection made again.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fake_ether_line.h"
+#include "frame_check.h"
+#include "manager_fixture.h"
+#include "plclink/ipunit.h"
+
+namespace {
+
+using namespace plclink;
+using namespace commmanager_test;
+
+constexpr int kEtherManager = 5;
+constexpr std::uint32_t kTimeoutS = 1;
+
+// A unit with data registers whose values tell every address apart, a
+// status, a link unit's address and writes, some refused as the test
+// says. It holds what it was written.
+class Unit {
+ public:
+  std::string answer(const std::string& frame) {
+    const std::string head = frame.substr(0, 3);
+    const std::string command = frame.substr(4, frame.size() - 4 - 3);
+    if (const auto refused = refusals_.find(command.substr(0, 13));
+        refused != refusals_.end() && refused->second.times > 0) {
+      --refused->second.times;
+      char code[8];
+      std::snprintf(code, sizeof code, "!%02d", refused->second.code);
+      return head + code + "**\r";
+    }
+    return head + content(command) + "**\r";
+  }
+  // The next `times` frames whose command begins with `command` (at most
+  // 13 characters) are refused with `code`.
+  void refuse(const std::string& command, int code, int times = 1) {
+    refusals_[command.substr(0, 13)] = {code, times};
+  }
+  static std::string words(int first, int last) {
+    std::string out;
+    for (int address = first; address <= last; ++address) out += word(value_at(address));
+    return out;
+  }
+  std::map<int, unsigned> written;
+
+ private:
+  static unsigned value_at(int address) { return 0xC000u | (address * 0x3B & 0xFFF); }
+  static std::string word(unsigned value) {
+    char text[5];
+    std::snprintf(text, sizeof text, "%02X%02X", value & 0xFF, value >> 8);
+    return text;
+  }
+  std::string content(const std::string& command) {
+    const auto field = [&](std::size_t at) { return std::stoi(command.substr(at, 5)); };
+    if (command.rfind("RDD", 0) == 0) return "$RD" + words(field(3), field(8));
+    if (command.rfind("WDD", 0) == 0) {
+      // Four hexadecimal digits, low byte first.
+      const auto byte = [&](std::size_t at) {
+        return static_cast<unsigned>(std::stoul(command.substr(at, 2), nullptr, 16));
+      };
+      written[field(3)] = byte(13) | byte(15) << 8;
+      return "$WD";
+    }
+    if (command == "RT") return "$RT40110100000000000";
+    if (command == "LA") return "$LA0001020304050607";
+    return "!42";
+  }
+  struct Refusal {
+    int code = 0;
+    int times = 0;
+  };
+  std::map<std::string, Refusal> refusals_;
+};
+
+std::string read_frame(const char* station, int first, int last) {
+  char frame[32];
+  std::snprintf(frame, sizeof frame, "%%%s#RDD%05d%05d", station, first, last);
+  return frame;
+}
+
+std::string write_frame(int address, unsigned value) {
+  char frame[32];
+  std::snprintf(frame, sizeof frame, "%%01#WDD%05d%05d%02X%02X", address, address, value & 0xFF,
+                value >> 8);
+  return frame;
+}
+
+// What a read's reply area holds once it has its own values.
+std::string read_reply(int first, int last) { return "$RD" + Unit::words(first, last) + "**\r"; }
+
+enum class Mode { client, server };
+
+class EtherLedgerTest : public testing::TestWithParam<Mode> {
+ protected:
+  void SetUp() override {
+    install_dir_ = private_install_dir();
+    QorMgrMemoryAllocforAPI(kEtherManager);
+    ASSERT_EQ(QorMgrIpunitAreaAlloc(kEtherManager), 1);
+    state_->clock = &now_;
+    state_->answer = [this](const std::string& frame) {
+      if (unheard_ > 0) {
+        --unheard_;
+        return std::string();
+      }
+      return unit_.answer(frame);
+    };
+    for (int kind : {kPortEthernet, kPortEthernetServer}) {
+      lines_.add(kind, [state = state_] { return std::make_unique<FakeEtherLine>(state); });
+    }
+    port_ = std::make_unique<commmanager::CCommPort>(kEtherManager, timing_, lines_);
+    port_->set_sleeper([this](std::uint32_t ms) { now_ += ms; });
+    port_->set_line_clock([this] { return now_; });
+    commmanager::ManagerSettings settings;
+    settings.ether_retry = 5;  // three tries
+    port_->set_settings(settings);
+    // A server-mode task has a unit of its own; client tasks share theirs.
+    ASSERT_NO_FATAL_FAILURE(open(1));
+    if (!server()) ASSERT_NO_FATAL_FAILURE(open(2));
+  }
+  void TearDown() override {
+    port_.reset();
+    QorMgrIpunitAreaFree(kEtherManager);
+    QorMgrMemoryFreeforAPI(kEtherManager);
+  }
+
+  bool server() const { return GetParam() == Mode::server; }
+  void open(int task) {
+    OpenRecord record = open_record(task, server() ? kPortEthernetServer : kPortEthernet,
+                                    kEtherManager);
+    record.port_number = 64;
+    record.line_word2 = 0;
+    record.unit_word = 9094;
+    record.line_word3 = 1;
+    record.line_word4 = 1;
+    record.timeout = kTimeoutS;
+    record.connect_time = 5;
+    ASSERT_EQ(port_->Dispatch(REQ_OPEN, bytes_of(record)), 0);
+    if (!server()) return;
+    const RequestRecord check = text_request(task, "", 1, kEtherManager);
+    ASSERT_EQ(port_->Dispatch(REQ_SERVER_CHECK, bytes_of(check)), kMgrServerConnected);
+    ASSERT_EQ(port_->Dispatch(REQ_SERVER_CONNECT, bytes_of(record)), 0);
+  }
+  int request(std::uint32_t kind, const std::string& text, std::uint16_t flags = 0,
+              int task = 1) {
+    RequestRecord request = text_request(task, text, text.substr(1, 2) == "AA" ? 170 : 1,
+                                         kEtherManager);
+    request.flags = flags;
+    request.data_length = static_cast<std::int16_t>(text.size());
+    QorInterSetData(task, 1, "");
+    return port_->Dispatch(kind, bytes_of(request));
+  }
+  int text(const std::string& frame, std::uint16_t flags = 0, int task = 1) {
+    return request(REQ_TEXT, frame, flags, task);
+  }
+  // A read that must get its own values.
+  void expect_read(int first, int last, int task = 1) {
+    SCOPED_TRACE(read_frame("01", first, last));
+    ASSERT_EQ(text(read_frame("01", first, last), 0, task), 0);
+    EXPECT_EQ(reply_text(task), read_reply(first, last));
+  }
+  // The frames sent on the line from `from` on.
+  std::vector<std::string> sent_from(std::size_t from) const {
+    std::vector<std::string> frames;
+    for (std::size_t i = from; i < state_->sent.size(); ++i) frames.push_back(state_->sent[i].frame);
+    return frames;
+  }
+  // The unit's answers to the frames whose command begins with `command`
+  // come `ms` late.
+  void late(const std::string& command, std::uint32_t ms) {
+    state_->delay_ms = [command, ms](const std::string& frame) {
+      return frame.find("#" + command) != std::string::npos ? ms : 0u;
+    };
+  }
+
+  std::filesystem::path install_dir_;
+  std::shared_ptr<FakeEtherState> state_ = std::make_shared<FakeEtherState>();
+  commmanager::LineCatalog lines_;
+  commmanager::ManagerTiming timing_{50, 100};
+  std::unique_ptr<commmanager::CCommPort> port_;
+  std::uint32_t now_ = 0;
+  Unit unit_;
+  int unheard_ = 0;  // frames the unit is yet to miss
+};
+
+// A frame sent without a reply is answered all the same: its answer, however
+// late, is never the next request's. The next read of the same shape gets
+// its own values, whether the answer comes at once, a little late, after
+// the next frame's write, or after the read's whole wait.
+TEST_P(EtherLedgerTest, AFrameSentWithoutAReplyIsOwedOnItsConnection) {
+  for (const std::uint32_t delay : {0u, 2u, 300u, 1500u}) {
+    SCOPED_TRACE(testing::Message() << "answered " << delay << " ms late");
+    late("RDD00600", delay);
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_EQ(text(read_frame("01", 600, 601), kRequestNoReply), 0);
+      expect_read(2100, 2101);
+    }
+    late("", 0);
+    expect_read(600, 601);
+  }
+  EXPECT_EQ(state_->connects, 1) << "no exchange failed";
+}
+
+// The same for the other frames a connection carries: the link unit, a
+// station behind the unit, and a second task's frames on the shared
+// connection.
+TEST_P(EtherLedgerTest, EveryStationAndTaskOfTheConnectionOwesItsFrames) {
+  late("RDD00600", 300);
+  late("LA", 300);
+  struct Case {
+    const char* what;
+    std::string unanswered;  // sent without a reply
+    int unanswered_task;
+    std::string then;  // of the same answer shape
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"the link unit", "%AA#LA", 1, "%AA#LA", "$LA0001020304050607**\r"},
+      {"a station behind the unit", read_frame("05", 600, 601), 1, read_frame("05", 2100, 2101),
+       read_reply(2100, 2101)},
+      {"a second task", read_frame("01", 600, 601), 2, read_frame("01", 2100, 2101),
+       read_reply(2100, 2101)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.unanswered_task != 1 && server()) continue;
+    late(c.unanswered.substr(4, 8), 300);
+    ASSERT_EQ(text(c.unanswered, kRequestNoReply, c.unanswered_task), 0);
+    ASSERT_EQ(text(c.then), 0);
+    EXPECT_EQ(reply_text(1), c.answer);
+  }
+}
+
+// A write is never reported done when the unit refused it, nor refused
+// when the unit took it, whatever answer of a frame sent before it comes
+// late. (The PLC's refusal is stored for the caller, whose library turns
+// "!61" into -61.)
+TEST_P(EtherLedgerTest, AWriteGetsItsOwnAnswer) {
+  late("WDD00010", 300);
+  unit_.refuse("WDD0001000010", 60);
+  ASSERT_EQ(text(write_frame(10, 1), kRequestNoReply), 0);
+  ASSERT_EQ(text(write_frame(20, 0x0506)), 0);
+  EXPECT_EQ(reply_text(1), "$WD**\r") << "the unit took it";
+  EXPECT_EQ(unit_.written[20], 0x0506u);
+
+  late("WDD00030", 300);
+  unit_.refuse("WDD0022000220", 61);
+  ASSERT_EQ(text(write_frame(30, 7), kRequestNoReply), 0);
+  ASSERT_EQ(text(write_frame(220, 8)), 0);
+  EXPECT_EQ(reply_text(1), "!61**\r") << "the unit refused it";
+  expect_read(230, 231);
+}
+
+// A raw text (the caller's whole message) after a frame whose answer comes
+// late gets the answer to its own text: a read's values, not the write's
+// "$WD" or another read's.
+TEST_P(EtherLedgerTest, ARawTextGetsTheAnswerToItsOwnText) {
+  const std::string raw = read_frame("01", 2100, 2101) + "**\r";
+  struct Case {
+    const char* what;
+    std::string before;  // sent without a reply, answered late
+  };
+  const Case cases[] = {
+      {"after a read", read_frame("01", 600, 601)},
+      {"after a write", write_frame(40, 9)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    late(c.before.substr(4, 8), 300);
+    ASSERT_EQ(text(c.before, kRequestNoReply), 0);
+    ASSERT_EQ(request(REQ_RAW, raw), 0);
+    EXPECT_EQ(reply_text(1), "%01" + read_reply(2100, 2101));
+    ASSERT_EQ(text(c.before, kRequestNoReply), 0);
+    ASSERT_EQ(request(REQ_RAW_P3, raw), 0);
+    EXPECT_EQ(reply_text(1), read_reply(2100, 2101));
+  }
+}
+
+// A read answered after its time-out: in client mode the failed try
+// closes the connection and the next try, on a new one, gets the answer;
+// in server mode the next try goes on the same stream, where the first
+// try's answer comes meanwhile. Either way the reads after it get their
+// own values, and no answer of the tries is left for them.
+TEST_P(EtherLedgerTest, AReadAnsweredAfterItsTimeOutLeavesNothingForTheNext) {
+  state_->delay_ms = [first = true](const std::string& frame) mutable {
+    if (frame.find("#RDD00600") == std::string::npos || !first) return 0u;
+    first = false;
+    return 1500u;
+  };
+  expect_read(600, 601);
+  EXPECT_EQ(state_->connects, server() ? 1 : 2);
+  for (int i = 0; i < 3; ++i) expect_read(2100 + 10 * i, 2101 + 10 * i);
+}
+
+// A unit that answers every frame at once costs nothing more than the
+// frames themselves: no settle frame, no wait.
+TEST_P(EtherLedgerTest, AHealthyConnectionPaysNothing) {
+  const std::size_t from = state_->sent.size();
+  const std::uint32_t start = now_;
+  ASSERT_EQ(text(read_frame("01", 600, 601), kRequestNoReply), 0);
+  expect_read(2100, 2101);
+  ASSERT_EQ(text(write_frame(50, 1), kRequestNoReply), 0);
+  expect_read(2110, 2111);
+  EXPECT_EQ(sent_from(from),
+            (std::vector<std::string>{
+                commmanager::framed_text(read_frame("01", 600, 601), commmanager::WriteMode::frame),
+                commmanager::framed_text(read_frame("01", 2100, 2101), commmanager::WriteMode::frame),
+                commmanager::framed_text(write_frame(50, 1), commmanager::WriteMode::frame),
+                commmanager::framed_text(read_frame("01", 2110, 2111), commmanager::WriteMode::frame)}));
+  EXPECT_EQ(now_, start);
+}
+
+// A try the unit never heard: in client mode the connection made again
+// owes nothing, so the next try goes out without a settle frame; in server
+// mode the next try goes on the same stream. The reads after it get their
+// own values either way.
+TEST_P(EtherLedgerTest, ATryTheUnitNeverHeardLeavesTheNextReadsRight) {
+  unheard_ = 1;
+  const std::size_t from = state_->sent.size();
+  expect_read(600, 601);
+  if (!server()) {
+    ASSERT_EQ(state_->connects, 2);
+    std::vector<std::string> on_new;
+    for (std::size_t i = from; i < state_->sent.size(); ++i) {
+      if (state_->sent[i].connection == 2) on_new.push_back(state_->sent[i].frame);
+    }
+    EXPECT_EQ(on_new, std::vector<std::string>{commmanager::framed_text(
+                          read_frame("01", 600, 601), commmanager::WriteMode::frame)});
+  }
+  for (int i = 0; i < 3; ++i) expect_read(2100 + 10 * i, 2101 + 10 * i);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EtherLedgerTest, testing::Values(Mode::client, Mode::server),
+                         [](const testing::TestParamInfo<Mode>& info) {
+                           return info.param == Mode::client ? "Client" : "Server";
+                         });
+
+}  // namespace
