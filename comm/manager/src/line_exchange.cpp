@@ -268,32 +268,17 @@ LineExchange::Placement LineExchange::place(const ReadOptions& options, std::str
                                             bool has_nul) const {
   // Only a PLC's text replies are answers to its frames.
   Placement placement;
-  if (owed_ == nullptr || reply.empty()) return placement;
-  if (!text_mode(options.mode)) {
-    // A raw frame's read may meet a whole PLC reply that a frame written
-    // before it still owes (its frame's answer came late): that is heard
-    // and passed over. Anything else is the raw frame's business.
-    constexpr std::size_t kMarkAt = 3;  // "$" or "!" after the start character and station
-    if (options.mode != ReadMode::image_frame || reply.back() != kFrameEnd ||
-        reply.size() <= kMarkAt || (reply[kMarkAt] != '$' && reply[kMarkAt] != '!') ||
-        reply.find('\0') != std::string_view::npos || answering_station(reply).empty() ||
-        test_check_code(reply, false) != kOk) {
-      return placement;
-    }
-    placement.counted = true;
-    placement.intact = true;
-    placement.number = owed_->answered(reply, true);
-    const bool own = !own_station_.empty() && answering_station(reply) == own_station_ &&
-                     placement.number >= own_from_;
-    placement.earlier = options.pass_over_owed && !last_written_.empty() &&
-                        placement.number != 0 && !own;
-    return placement;
-  }
+  if (owed_ == nullptr || !text_mode(options.mode) || reply.empty()) return placement;
   placement.counted = true;
-  // A read that does not test the check code (a text written as it
-  // stands) takes a reply ended by its CR as whole.
-  placement.intact = reply.back() == kFrameEnd && !has_nul &&
-                     (!options.check_code || test_check_code(reply, has_nul) == kOk);
+  // Only a reply whose check code holds ends a frame, even where the read
+  // takes it untested (a text written as it stands): noise or an answer
+  // spoilt on the line, taken by such a read, may stand before the real
+  // answer, which is still to come. A raw frame's answer carries binary
+  // data, its check code over every byte.
+  const bool code_holds = options.mode == ReadMode::esc_text
+                              ? test_raw_check_code(reply) == kOk
+                              : !has_nul && test_check_code(reply, has_nul) == kOk;
+  placement.intact = reply.back() == kFrameEnd && code_holds;
   placement.number = owed_->answered(reply, placement.intact);
   // Nothing written, nothing to pass over: a read of what a PLC sends by
   // itself takes what comes.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "frame_check.h"
 
@@ -118,13 +119,25 @@ bool meets_settle_shape(std::string_view station, const AnswerShape& shape) {
                          {shape.echo, shape.data_chars < 0 ? kWordChars : shape.data_chars});
 }
 
+// What a repeat request may have while the answer it asks for again is
+// not known: what its origin may have.
+OwedFrame like_of(const OwedFrame& repeat) {
+  if (repeat.like != AnswerKind::other) return {repeat.like, repeat.shape};
+  OwedFrame like(AnswerKind::other);
+  like.text = repeat.shape.echo;
+  return like;
+}
+
 // Whether an intact success answer of shape `shape` may be `owed`'s.
 bool may_meet(const OwedFrame& owed, const AnswerShape& shape) {
   switch (owed.kind) {
     case AnswerKind::command:
       return shapes_meet(owed.shape, shape);
-    case AnswerKind::same_as:
-      return may_meet({owed.like, owed.shape}, shape);
+    case AnswerKind::same_as: {
+      if (may_meet(like_of(owed), shape)) return true;
+      const std::optional<AnswerShape> before = text_shape(owed.text);
+      return before && shapes_meet(*before, shape);
+    }
     case AnswerKind::text: {
       const std::optional<AnswerShape> repeated = text_shape(owed.text);
       return repeated && shapes_meet(*repeated, shape);
@@ -140,22 +153,38 @@ bool may_meet(const OwedFrame& owed, const AnswerShape& shape) {
   return true;
 }
 
+// "other" for the success answers to a command of `echo`: none when the
+// command cannot succeed (fewer than two characters).
+OwedFrame other_answer(std::string_view echo) {
+  OwedFrame frame(AnswerKind::other);
+  if (echo.size() == kEchoSize) frame.text = std::string(echo);
+  return frame;
+}
+
+// Whether `echoes` (two characters each, or kAnyEcho) holds `echo`.
+bool holds_echo(std::string_view echoes, std::string_view echo) {
+  if (echoes == OwedFrame::kAnyEcho) return true;
+  for (std::size_t at = 0; at + kEchoSize <= echoes.size(); at += kEchoSize) {
+    if (echoes.substr(at, kEchoSize) == echo) return true;
+  }
+  return false;
+}
+
 // What tells a frame of a long list from a settle frame's answer: the
 // shape of a settle frame it may have, or "other" for any other success.
 OwedFrame coarse(std::string_view station, const OwedFrame& frame) {
   switch (frame.kind) {
     case AnswerKind::command:
-      return meets_settle_shape(station, frame.shape) ? frame : OwedFrame{AnswerKind::other};
+      return meets_settle_shape(station, frame.shape) ? frame : other_answer(frame.shape.echo);
     case AnswerKind::same_as:
-      return coarse(station, {frame.like, frame.shape});
+      return coarse(station, like_of(frame));
     case AnswerKind::text: {
       if (frame.text.size() > kMarkAt && frame.text[kMarkAt] != '$' &&
           frame.text[kMarkAt] != '!') {
         return {AnswerKind::no_success};
       }
       const std::optional<AnswerShape> repeated = text_shape(frame.text);
-      return repeated ? coarse(station, {AnswerKind::command, *repeated})
-                      : OwedFrame{AnswerKind::other};
+      return repeated ? coarse(station, {AnswerKind::command, *repeated}) : other_answer({});
     }
     case AnswerKind::no_success:
     case AnswerKind::other:
@@ -217,14 +246,16 @@ bool may_answer(const OwedFrame& owed, std::string_view reply, bool intact) {
     case AnswerKind::no_success:
       return !success;
     case AnswerKind::same_as:
-      return may_answer({owed.like, owed.shape}, reply, intact);
+      return may_answer(like_of(owed), reply, intact) ||
+             (!owed.text.empty() && answer_text(reply) == owed.text);
     case AnswerKind::text:
       return answer_text(reply) == owed.text;
     case AnswerKind::other: {
-      if (!success) return false;
+      if (!success || reply.size() < kMarkAt + 1 + kEchoSize) return false;
       // The first part of a long answer is no settle frame's answer.
       const std::optional<AnswerShape> shape = reply_shape(reply);
-      return !shape || !is_settle_shape(answering_station(reply), *shape);
+      if (shape && is_settle_shape(answering_station(reply), *shape)) return false;
+      return holds_echo(owed.text, reply.substr(kMarkAt + 1, kEchoSize));
     }
     case AnswerKind::command:
       break;
@@ -281,6 +312,34 @@ OwedAnswers::Run OwedAnswers::joined(std::string_view station, const Run& a, con
   if (run.answers.size() > kRunAnswersMost ||
       std::any_of(run.answers.begin(), run.answers.end(), coarsely)) {
     for (KeptAnswer& kept : run.answers) kept.answer = coarse(station, kept.answer);
+    // One "other" for the run, with the commands of all it stands for.
+    std::optional<KeptAnswer> other;
+    std::set<std::string> echoes;
+    for (const KeptAnswer& kept : run.answers) {
+      if (kept.answer.kind != AnswerKind::other) continue;
+      const std::string& held = kept.answer.text;
+      bool any = held == OwedFrame::kAnyEcho;
+      for (std::size_t at = 0; !any && at + kEchoSize <= held.size(); at += kEchoSize) {
+        echoes.insert(held.substr(at, kEchoSize));
+      }
+      if (any) echoes.insert(std::string(OwedFrame::kAnyEcho));
+      if (!other) {
+        other = kept;
+      } else {
+        other->first_at = std::min(other->first_at, kept.first_at);
+        other->last_at = std::max(other->last_at, kept.last_at);
+      }
+    }
+    if (other) {
+      std::erase_if(run.answers, coarsely);
+      other->answer.text.clear();
+      if (echoes.size() > kOtherEchoesMost || echoes.count(std::string(OwedFrame::kAnyEcho)) != 0) {
+        other->answer.text = OwedFrame::kAnyEcho;
+      } else {
+        for (const std::string& echo : echoes) other->answer.text += echo;
+      }
+      run.answers.push_back(*other);
+    }
   }
   // One entry an answer, from the first frame that may have it to the last.
   std::sort(run.answers.begin(), run.answers.end(),
@@ -320,13 +379,25 @@ OwedFrame OwedAnswers::expected_answer(Station& station, std::string_view frame,
       const std::uint64_t before = number - 1;
       if (!station.runs.empty() &&
           station.runs.back().first + station.runs.back().count - 1 == before) {
-        const std::vector<KeptAnswer>& answers = station.runs.back().answers;
-        if (answers.size() != 1) return {AnswerKind::any};
-        const OwedFrame& previous = answers.front().answer;
+        // What the frame before may have: in a run kept from many frames,
+        // the answer whose last frame it is.
+        const KeptAnswer* last = nullptr;
+        for (const KeptAnswer& kept : station.runs.back().answers) {
+          if (kept.last_at != before) continue;
+          if (last != nullptr) return {AnswerKind::any};
+          last = &kept;
+        }
+        if (last == nullptr) return {AnswerKind::any};
+        const OwedFrame& previous = last->answer;
         if (previous.kind == AnswerKind::same_as || previous.kind == AnswerKind::text) {
           return previous;
         }
-        return OwedFrame::repeat(before, previous.kind, previous.shape);
+        OwedFrame repeat = OwedFrame::repeat(before, previous.kind, previous.shape);
+        if (previous.kind == AnswerKind::other) repeat.shape.echo = previous.text;
+        // A station that never heard the frame before repeats the answer
+        // it gave before that one.
+        if (station.last_answer.number != 0) repeat.text = station.last_answer.text;
+        return repeat;
       }
       if (before != 0 && station.last_answer.number == before) {
         return OwedFrame::repeat_text(station.last_answer.text);
@@ -528,6 +599,11 @@ std::size_t OwedAnswers::owed_count(std::string_view station) const {
   std::size_t count = 0;
   for (const Run& run : it->second.runs) count += run.count;
   return count;
+}
+
+std::size_t OwedAnswers::run_count(std::string_view station) const {
+  const auto it = stations_.find(station);
+  return it == stations_.end() ? 0 : it->second.runs.size();
 }
 
 std::uint64_t OwedAnswers::first_owed(std::string_view station) const {

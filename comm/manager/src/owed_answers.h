@@ -69,12 +69,15 @@ enum class AnswerKind {
   // bad reply).
   no_success,
   // The repeat request ("#RQ"): the answer of frame `origin` again. Until
-  // that answer is heard, whatever `origin` may have (`like`, `shape`).
+  // that answer is heard, whatever `origin` may have (`like`, `shape`), or,
+  // when the station never heard `origin`, the answer it gave before: the
+  // last one known when the request was written (`text`).
   same_as,
   // The repeat request whose answer is known: exactly `text`.
   text,
-  // A success answer of any shape that no settle frame of the station has
-  // (the frames of many kinds kept together in a long list).
+  // A success answer of any shape that no settle frame of the station has,
+  // echoing one of the commands in `text` (the frames of many kinds kept together in a
+  // long list).
   other,
   // Anything at all: the end of a continued command whose beginning was
   // not seen, a repeat request of an answer that came before anything was
@@ -100,13 +103,18 @@ struct OwedFrame {
   }
 
   AnswerKind kind = AnswerKind::any;
-  AnswerShape shape;  // of a command's success answer (same_as: of `origin`'s)
+  // Of a command's success answer. same_as: of `origin`'s; for an origin
+  // kept as "other", its commands as `text` holds them for "other".
+  AnswerShape shape;
   // same_as: the frame whose answer comes again, and what that frame may
-  // have (a command, no_success or any).
+  // have (a command, no_success, other or any).
   std::uint64_t origin = 0;
   AnswerKind like = AnswerKind::any;
-  // text: the answer without its check code (answer_text).
+  // text (and same_as): an answer without its check code (answer_text).
+  // other: the commands its frames were sent with, two characters each, in
+  // order (kAnyEcho: too many to keep, any command).
   std::string text;
+  static constexpr std::string_view kAnyEcho = "*";
   auto operator<=>(const OwedFrame&) const = default;
 };
 
@@ -205,6 +213,9 @@ class OwedAnswers {
   std::vector<std::vector<OwedFrame>> owed(std::string_view station) const;
   // How many frames `station` owes.
   std::size_t owed_count(std::string_view station) const;
+  // How many runs of like frames the list keeps for `station` (at most
+  // kRunsMost).
+  std::size_t run_count(std::string_view station) const;
   // The number of the earliest frame `station` owes; the number the next
   // frame will get when it owes none.
   std::uint64_t first_owed(std::string_view station) const;
@@ -225,6 +236,10 @@ class OwedAnswers {
   // frames it holds, and "other" for the rest (a repeated answer counts as
   // its kind).
   static constexpr std::size_t kRunAnswersMost = 32;
+  // The commands that "other" keeps, at most; past them it stands for any.
+  // An answer to a command none of its frames was sent with (one spoilt on
+  // the line with its check code still holding) is no answer of theirs.
+  static constexpr std::size_t kOtherEchoesMost = 64;
 
  private:
   // An answer some frames of a run may have: those frames stand between

@@ -107,6 +107,10 @@ int settle_station(LineExchange& exchange, LineLedger& ledger, const LineTime& t
   std::size_t rounds_left = owed.owed_count(station) + kIdleSettleRoundsMost;
   for (int idle = 0; idle < kIdleSettleRoundsMost && rounds_left > 0 && owed.must_settle(station);
        --rounds_left) {
+    // What came meanwhile may have ended what the station owed: a settle
+    // frame then would only cost its exchange.
+    exchange.hear_waiting();
+    if (!owed.must_settle(station)) return kOk;
     const std::optional<SettlePlan> plan = owed.settle_plan(station);
     if (!plan) return kOk;
     const std::uint64_t owed_from = owed.first_owed(station);

@@ -4,16 +4,23 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <sstream>
 #include <vector>
 
 #include "comm_log.h"
+#include "ethernet/ether_connections.h"
+#include "ethernet/ether_text.h"
 #include "frame_check.h"
 #include "line.h"
 #include "line_exchange.h"
+#include "owed_answers.h"
+#include "plclink/codes.h"
 #include "text_frame.h"
 
 namespace commmanager_test {
@@ -35,74 +42,243 @@ using commmanager::WriteMode;
 
 constexpr std::uint32_t kTimeoutMs = 1000;
 constexpr std::uint32_t kResendWaitMs = 1000;
+// A frame on a serial port opened again waits this long for its reply.
+constexpr std::uint32_t kReopenedWaitMs = 1000;
+constexpr int kEtherTries = 3;
 constexpr int kDirtyRequestsMost = 40;
 constexpr int kCleanRequests = 16;
 // Requests of one station that may fail once the stations answer well.
 constexpr int kRightWithin = 3;
 // The ledger's bytes for two stations, at most: its runs, the repeated
-// answers it knows and what is kept of a reply coming in.
+// answers it knows. Its runs and what it keeps of a reply coming in are
+// held to the code's own bounds below.
 constexpr std::size_t kHeldMost = 4u << 20;
 // A request's own time on the line, at most: its settle frames, tries,
 // re-sends and pauses, each read bounded by its whole time.
 constexpr std::uint32_t kRequestMsMost = 600000;
 constexpr const char* kStations[] = {"01", "02"};
 constexpr int kRefusals[] = {41, 42, 43, 50, 53, 60, 61, 62};
+// The echo of an answer that no frame asks for (a station that answered
+// another command than it was sent).
+constexpr std::string_view kStrayEcho = "XQ";
+
+enum class LineKind { serial, ether_client, ether_server };
+
+const char* name_of(LineKind kind) {
+  switch (kind) {
+    case LineKind::serial: return "serial line";
+    case LineKind::ether_client: return "Ethernet, client mode";
+    case LineKind::ether_server: return "Ethernet, server mode";
+  }
+  return "";
+}
+
+std::string shown(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes.substr(0, 80)) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
+      out += '.';
+    } else {
+      out += c;
+    }
+  }
+  if (bytes.size() > 80) out += "...(" + std::to_string(bytes.size()) + ")";
+  return out;
+}
+
+class Story {
+ public:
+  template <typename... Parts>
+  void add(const Parts&... parts) {
+    if (quiet_) return;
+    std::ostringstream line;
+    (line << ... << parts);
+    lines_.push_back(line.str());
+    if (lines_.size() > kLinesKept) lines_.pop_front();
+  }
+  // What happens meanwhile is not told (a burst of frames).
+  void quiet(bool on) { quiet_ = on; }
+  std::string text() const {
+    std::string all;
+    for (const std::string& line : lines_) all += line + "\n";
+    return all;
+  }
+
+ private:
+  static constexpr std::size_t kLinesKept = 400;
+  std::deque<std::string> lines_;
+  bool quiet_ = false;
+};
+
+// A frame written on the line and what became of its answer.
+struct WrittenFrame {
+  std::string text;     // as it went out
+  std::string station;  // that answers it (empty: none)
+  int request = 0;      // the request that wrote it
+  bool own = false;     // the request's own text (a settle frame is not)
+  int epoch = 0;        // the line's epoch or the connection it went on
+  std::string answer;   // what the station sent for it, whole
+  bool whole = false;   // the answer left the station whole, for this frame
+  std::size_t pieces = 0;
+  std::size_t delivered = 0;
+  bool lost = false;  // some of its answer never reached the manager
+
+  bool answered_whole() const { return whole && !lost && pieces > 0 && delivered == pieces; }
+};
+
+// Bytes on their way: a piece of a frame's answer (frame 0: noise).
+struct Piece {
+  std::string bytes;
+  std::uint64_t frame = 0;
+  bool last = false;
+  int epoch = 0;
+};
 
 // A line whose bytes come at the times the stations send them, on a clock
-// that only moves when a read waits.
-class TimedLine final : public commmanager::Line {
+// that only moves when a read waits. It numbers every frame written, so
+// that it knows which frame each byte answers. As an Ethernet unit's
+// connection it is one connection at a time: in client mode a failed
+// exchange closes it (what the stations were still to send on it is lost)
+// and the next is made afresh with a ledger of its own.
+class TimedLine final : public commmanager::Line, public commmanager::EtherConnections {
  public:
-  using Heard = std::function<void(const std::string& frame)>;
-  TimedLine(std::uint32_t& now, Heard heard) : now_(now), heard_(std::move(heard)) {}
+  using Heard = std::function<void(const std::string& frame, std::uint64_t id)>;
+  using Written = std::function<void(std::uint64_t id)>;
+  TimedLine(LineKind kind, std::uint32_t& now, Heard heard, Written written)
+      : kind_(kind), now_(now), heard_(std::move(heard)), written_cb_(std::move(written)) {
+    if (kind_ != LineKind::serial) connect();
+  }
 
   int open(const plclink::OpenRecord&) override { return 0; }
   int close() override { return 0; }
   int send(std::span<const std::byte> bytes) override {
+    if (selected_closed()) return plclink::kErrEtherSend;
     written_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     for (std::size_t end = written_.find('\r'); end != std::string::npos;
          end = written_.find('\r')) {
-      const std::string frame = written_.substr(0, end + 1);
+      WrittenFrame frame;
+      frame.text = written_.substr(0, end + 1);
       written_.erase(0, end + 1);
-      heard_(frame);
+      frame.station = std::string(commmanager::answering_station(frame.text));
+      frame.request = request_;
+      frame.own = frame.text == own_text_ || own_text_.empty();
+      frame.epoch = epoch_;
+      frames_.push_back(std::move(frame));
+      const std::uint64_t id = frames_.size();
+      written_cb_(id);
+      heard_(frames_.back().text, id);
     }
     return 0;
   }
   int receive(std::span<std::byte> buffer, std::uint32_t timeout_ms) override {
-    if (coming_.empty() || coming_.begin()->first > now_ + timeout_ms) {
-      now_ += timeout_ms;
-      return 0;
+    if (selected_closed()) return plclink::kErrEtherReceive;
+    for (;;) {
+      if (coming_.empty() || coming_.begin()->first > now_ + timeout_ms) {
+        now_ += timeout_ms;
+        return 0;
+      }
+      auto first = coming_.begin();
+      now_ = std::max(now_, first->first);
+      Piece& piece = first->second;
+      // What was on its way on a connection that has closed never comes.
+      if (piece.epoch != epoch_ && kind_ == LineKind::ether_client) {
+        lose(piece.frame);
+        coming_.erase(first);
+        continue;
+      }
+      const std::size_t n = std::min(buffer.size(), piece.bytes.size());
+      std::memcpy(buffer.data(), piece.bytes.data(), n);
+      delivered_.append(piece.bytes, 0, n);
+      if (delivered_.size() > kDeliveredKept) {
+        delivered_.erase(0, delivered_.size() - kDeliveredKept);
+      }
+      last_frame_ = piece.frame;
+      last_whole_ = false;
+      if (n == piece.bytes.size()) {
+        if (piece.frame != 0) {
+          ++frames_[piece.frame - 1].delivered;
+          last_whole_ = piece.last;
+        }
+        coming_.erase(first);
+      } else {
+        piece.bytes.erase(0, n);
+      }
+      return static_cast<int>(n);
     }
-    auto first = coming_.begin();
-    now_ = std::max(now_, first->first);
-    const std::size_t n = std::min(buffer.size(), first->second.size());
-    std::memcpy(buffer.data(), first->second.data(), n);
-    delivered_.append(first->second, 0, n);
-    if (delivered_.size() > kDeliveredKept) delivered_.erase(0, delivered_.size() - kDeliveredKept);
-    if (n == first->second.size()) {
-      coming_.erase(first);
-    } else {
-      first->second.erase(0, n);
-    }
-    return static_cast<int>(n);
   }
   void flush() override {
-    while (!coming_.empty() && coming_.begin()->first <= now_) coming_.erase(coming_.begin());
+    while (!coming_.empty() && coming_.begin()->first <= now_) {
+      lose(coming_.begin()->second.frame);
+      coming_.erase(coming_.begin());
+    }
+  }
+  commmanager::EtherConnections* ethernet() override {
+    return kind_ == LineKind::serial ? nullptr : this;
   }
 
-  void send_at(std::uint32_t at, std::string bytes) {
-    if (!bytes.empty()) coming_.emplace(at, std::move(bytes));
+  // A serial port closed and opened again: what had come and was not read
+  // is gone; what is still on its way comes after.
+  void reopen() {
+    flush();
+    for (WrittenFrame& frame : frames_) {
+      if (frame.delivered > 0 && frame.delivered < frame.pieces) frame.lost = true;
+    }
+    ++epoch_;
+  }
+
+  // The Ethernet connection.
+  void set_environment(const commmanager::LineTime&, const commmanager::EtherLineSettings&,
+                       commmanager::ConnectProgress*) override {}
+  int add_task(const plclink::IpunitEntry&, int) override { return 0; }
+  void remove_task(int) override {}
+  std::optional<plclink::IpunitEntry> task_entry(int) const override { return std::nullopt; }
+  void set_task_entry(int, const plclink::IpunitEntry&) override {}
+  int select(int, const plclink::IpunitEntry&, const commmanager::FrameRouting&) override {
+    if (selected_closed()) connect();
+    return 0;
+  }
+  void set_framing(commmanager::EtherFraming) override {}
+  void exchange_failed() override {
+    if (kind_ != LineKind::ether_client || !ledger_) return;
+    ledger_.reset();
+    on_close_();
+  }
+  bool selected_closed() const override { return kind_ != LineKind::serial && !ledger_; }
+  std::shared_ptr<commmanager::LineLedger> selected_ledger() override { return ledger_; }
+  int reconnect(int) override {
+    if (kind_ != LineKind::ether_client) return plclink::kErrEtherListening;
+    connect();
+    return 0;
+  }
+  std::vector<plclink::IpunitEntry> release_lost_units() override { return {}; }
+  void accept_units() override {}
+  std::optional<commmanager::AcceptedUnit> accepted_unit(int) const override {
+    return std::nullopt;
+  }
+  void take_accepted_unit(int) override {}
+  bool has_socket(int) const override { return !selected_closed(); }
+
+  // The stations' side.
+  void send_at(std::uint32_t at, std::string bytes, std::uint64_t frame = 0, bool last = false) {
+    if (bytes.empty()) return;
+    if (frame != 0) ++frames_[frame - 1].pieces;
+    coming_.emplace(at, Piece{std::move(bytes), frame, last, frame != 0 ? frames_[frame - 1].epoch : epoch_});
   }
   // The last bytes the line carries before what is sent at `at`: the end
   // of what came already and what is to come before it.
   std::string before(std::uint32_t at) const {
     std::string bytes = delivered_;
-    for (auto it = coming_.begin(); it != coming_.end() && it->first <= at; ++it) bytes += it->second;
+    for (auto it = coming_.begin(); it != coming_.end() && it->first <= at; ++it) {
+      bytes += it->second.bytes;
+    }
     return bytes;
   }
   // What is still to come comes at once, in its order: the stations go on
   // with all they held. The time the last of it comes.
   std::uint32_t hurry() {
-    std::vector<std::string> later;
+    std::vector<Piece> later;
     while (!coming_.empty() && std::prev(coming_.end())->first > now_) {
       auto last = std::prev(coming_.end());
       later.push_back(std::move(last->second));
@@ -113,14 +289,46 @@ class TimedLine final : public commmanager::Line {
     return at + 1;
   }
 
+  // The requests' side.
+  void begin_request(int request, std::string own_text) {
+    request_ = request;
+    own_text_ = std::move(own_text);
+  }
+  void on_close(std::function<void()> closed) { on_close_ = std::move(closed); }
+  WrittenFrame& frame(std::uint64_t id) { return frames_[id - 1]; }
+  std::uint64_t frames_written() const { return frames_.size(); }
+  // The frame whose answer's last piece the manager received last (0:
+  // noise, or not an answer's end).
+  std::uint64_t last_answer_received() const { return last_whole_ ? last_frame_ : 0; }
+  int epoch() const { return epoch_; }
+  LineKind kind() const { return kind_; }
+
  private:
+  void connect() {
+    ++epoch_;
+    ledger_ = std::make_shared<commmanager::LineLedger>();
+  }
+  void lose(std::uint64_t frame) {
+    if (frame != 0) frames_[frame - 1].lost = true;
+  }
+
+  LineKind kind_;
   std::uint32_t& now_;
   Heard heard_;
+  Written written_cb_;
+  std::function<void()> on_close_ = [] {};
   // Longer than any reply.
   static constexpr std::size_t kDeliveredKept = 4096;
   std::string written_;
   std::string delivered_;
-  std::multimap<std::uint32_t, std::string> coming_;
+  std::multimap<std::uint32_t, Piece> coming_;
+  std::deque<WrittenFrame> frames_;
+  std::uint64_t last_frame_ = 0;
+  bool last_whole_ = false;
+  int epoch_ = 0;
+  int request_ = 0;
+  std::string own_text_;
+  std::shared_ptr<commmanager::LineLedger> ledger_;
 };
 
 std::string hex_word(unsigned value) {
@@ -147,7 +355,8 @@ struct Answers {
 Answers answers_to(const std::string& frame) {
   const std::string head = frame.substr(0, 3);  // start character and station
   const std::string station = frame.substr(1, 2);
-  const std::string command = frame.substr(4, frame.size() - 4 - 3);
+  const std::size_t code_at = frame.size() >= 3 ? frame.size() - 3 : 0;
+  const std::string command = frame.size() > 7 ? frame.substr(4, code_at - 4) : "";
   std::string data;
   if (command.rfind("RDD", 0) == 0 || command.rfind("RCCR", 0) == 0) {
     const std::size_t digits = command[1] == 'D' ? 5 : 4;
@@ -201,61 +410,27 @@ std::string noise_of(Choices& choices, const std::string& station, const std::st
   return line.substr(before.size());
 }
 
-class Story {
- public:
-  template <typename... Parts>
-  void add(const Parts&... parts) {
-    if (quiet_) return;
-    std::ostringstream line;
-    (line << ... << parts);
-    lines_.push_back(line.str());
-    if (lines_.size() > kLinesKept) lines_.pop_front();
-  }
-  // What happens meanwhile is not told (a burst of frames).
-  void quiet(bool on) { quiet_ = on; }
-  std::string text() const {
-    std::string all;
-    for (const std::string& line : lines_) all += line + "\n";
-    return all;
-  }
-
- private:
-  static constexpr std::size_t kLinesKept = 400;
-  std::deque<std::string> lines_;
-  bool quiet_ = false;
-};
-
-std::string shown(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes.substr(0, 80)) {
-    if (c == '\r') {
-      out += "\\r";
-    } else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
-      out += '.';
-    } else {
-      out += c;
-    }
-  }
-  if (bytes.size() > 80) out += "...(" + std::to_string(bytes.size()) + ")";
-  return out;
-}
-
-// The stations of the line: each answers the frames it hears in order,
-// one at a time, as the case's choices say.
+// The stations behind the line: each answers the frames it hears in
+// order, one at a time, as the case's choices say, and answers the repeat
+// request with its last answer.
 class Stations {
  public:
   Stations(Choices& choices, std::uint32_t& now, Story& story)
       : choices_(choices), now_(now), story_(story) {}
   void attach(TimedLine& line) { line_ = &line; }
 
-  void heard(const std::string& frame) {
+  void heard(const std::string& frame, std::uint64_t id) {
+    if (frame.size() < 7 || commmanager::answering_station(frame).empty()) return;
     const std::string station = frame.substr(1, 2);
     Station& s = station_[station];
-    const Answers answers = answers_to(frame);
+    Answers answers = answers_to(frame);
+    if (frame.substr(3, 3) == "#RQ") {
+      answers.success = s.last_answer.empty() ? answers.refusal : s.last_answer;
+    }
     const std::uint32_t turnaround = 5 + choices_.below(clean_ ? 60 : 400);
     std::uint32_t start = std::max({now_ + turnaround, s.free_at, line_free_at_});
     if (clean_) {
-      send(s, start, answers.success, "answer");
+      send(s, start, answers.success, "answer", id);
       return;
     }
     if (s.deaf_for > 0) {
@@ -283,21 +458,26 @@ class Stations {
       line_->send_at(start, noise);
       start += 1;
     }
-    switch (choices_.below(12)) {
+    WrittenFrame& written = line_->frame(id);
+    switch (choices_.below(14)) {
       case 0: {  // a pause in the middle of the answer
         const std::size_t cut = 1 + choices_.below(static_cast<std::uint32_t>(answer.size() - 1));
         const std::uint32_t pause = choices_.below(6000);
         story_.add("  ", station, " pauses ", pause, " ms after ", cut, " bytes of ", shown(answer),
                    " at ", start);
-        line_->send_at(start, answer.substr(0, cut));
+        written.answer = answer;
+        written.whole = true;
+        s.last_answer = answer;
+        line_->send_at(start, answer.substr(0, cut), id);
         s.free_at = start + pause + 1;
-        line_->send_at(s.free_at, answer.substr(cut));
+        line_->send_at(s.free_at, answer.substr(cut), id, true);
         break;
       }
       case 1: {  // cut short for good
         const std::size_t cut = 1 + choices_.below(static_cast<std::uint32_t>(answer.size() - 1));
         story_.add("  ", station, " cut after ", cut, " bytes: ", shown(answer), " at ", start);
-        line_->send_at(start, answer.substr(0, cut));
+        s.last_answer = answer;
+        line_->send_at(start, answer.substr(0, cut), id);
         s.free_at = start + 1;
         break;
       }
@@ -306,20 +486,29 @@ class Stations {
         const std::size_t at = 3 + choices_.below(static_cast<std::uint32_t>(spoilt.size() - 4));
         spoilt[at] = spoilt[at] == 'Z' ? 'Y' : 'Z';
         if (commmanager::test_check_code(spoilt, false) == 0) spoilt[at] = '\0';
-        send(s, start, spoilt, "spoilt answer");
+        s.last_answer = answer;
+        send(s, start, spoilt, "spoilt answer", id, false);
         break;
       }
-      case 3: {  // babble after the answer
-        send(s, start, answer, "answer");
-        std::string babble = choices_.one_in(2) ? "%" + station + "$" : std::string();
-        babble.append(1500 + choices_.below(7000), 'A');
-        story_.add("  ", station, " babbles ", babble.size(), " bytes at ", s.free_at);
-        line_->send_at(s.free_at, babble);
-        s.free_at += 1;
+      case 3: {  // babble after the answer, in many pieces
+        send(s, start, answer, "answer", id);
+        babble(s, station);
+        break;
+      }
+      case 4: {
+        if (!choices_.one_in(3)) {
+          send(s, start, answer, "answer", id);
+          break;
+        }
+        // An answer to another command than the frame's, whole, its check
+        // code holding: no frame asked for it.
+        std::string body = answer.substr(0, answer.size() - 3);
+        if (body.size() >= 6 && body[3] == '$') body.replace(4, 2, kStrayEcho);
+        send(s, start, reply_of(body), "answer of another command", id, false);
         break;
       }
       default:
-        send(s, start, answer, "answer");
+        send(s, start, answer, "answer", id);
         break;
     }
     line_free_at_ = std::max(line_free_at_, s.free_at);
@@ -340,12 +529,35 @@ class Stations {
   struct Station {
     std::uint32_t free_at = 0;
     std::uint32_t deaf_for = 0;  // frames it will not hear
+    std::string last_answer;     // what the repeat request gets
   };
-  void send(Station& s, std::uint32_t at, const std::string& bytes, const char* what) {
+  void send(Station& s, std::uint32_t at, const std::string& bytes, const char* what,
+            std::uint64_t id, bool whole = true) {
     story_.add("  ", what, " at ", at, ": ", shown(bytes));
-    line_->send_at(at, bytes);
+    WrittenFrame& written = line_->frame(id);
+    written.answer = bytes;
+    written.whole = whole;
+    if (whole) s.last_answer = bytes;
+    line_->send_at(at, bytes, id, true);
     s.free_at = at + 1;
     line_free_at_ = std::max(line_free_at_, s.free_at);
+  }
+  // Text that runs on past any answer, in pieces that come a little apart:
+  // a reply's start and its station first, or none.
+  void babble(Station& s, const std::string& station) {
+    const std::uint32_t pieces = 2 + choices_.below(60);
+    std::uint32_t at = s.free_at;
+    std::size_t bytes = 0;
+    for (std::uint32_t i = 0; i < pieces; ++i) {
+      std::string piece = i == 0 && choices_.one_in(2) ? "%" + station + "$" : std::string();
+      piece.append(20 + choices_.below(2000), 'A');
+      bytes += piece.size();
+      line_->send_at(at, std::move(piece));
+      at += 1 + choices_.below(300);
+    }
+    story_.add("  ", station, " babbles ", bytes, " bytes in ", pieces, " pieces from ", s.free_at,
+               " to ", at);
+    s.free_at = at;
   }
 
   Choices& choices_;
@@ -357,18 +569,27 @@ class Stations {
   bool clean_ = false;
 };
 
+enum class RequestKind {
+  frame,     // a text frame with its tries
+  repeat,    // the repeat request, "#RQ"
+  raw,       // a raw text
+  reopened,  // a frame on a serial port opened again first
+};
+
 struct Request {
+  RequestKind kind = RequestKind::frame;
   std::string text;  // as the caller writes it
   bool expects_reply = true;
   bool one_try = false;
+  // A raw text written as it stands (it carries its check code and CR).
+  bool as_is = false;
+  bool non_blocking = false;  // a port opened again: its reply read without blocking
   // Sent this many times, each time another frame without a reply of
   // another shape, before the request (a caller that never reads).
   int burst = 0;
 };
 
-Request request_of(Choices& choices) {
-  Request request;
-  const std::string station = kStations[choices.one_in(3) ? 1 : 0];
+std::string frame_text_of(Choices& choices, const std::string& station) {
   char text[40];
   switch (choices.below(11)) {
     case 0:
@@ -396,102 +617,383 @@ Request request_of(Choices& choices) {
     }
     default: {
       // Reads of 1 to 40 words; past what a normal frame holds, a long one.
+      // Few addresses, so that reads of the same words come again.
       const int words = 1 + static_cast<int>(choices.below(40));
-      const int first = static_cast<int>(choices.below(9000));
+      const int first = static_cast<int>(choices.below(choices.one_in(3) ? 20 : 9000));
       std::snprintf(text, sizeof text, "%c%s#RDD%05d%05d", words > 27 ? '<' : '%',
                     station.c_str(), first, first + words - 1);
       break;
     }
   }
-  request.text = text;
+  return text;
+}
+
+Request request_of(Choices& choices, LineKind line, const std::string& last_station) {
+  Request request;
+  const std::string station = kStations[choices.one_in(3) ? 1 : 0];
+  const std::uint32_t kind = choices.below(20);
+  if (kind == 0 && !last_station.empty()) {
+    request.kind = RequestKind::repeat;
+    // Sent for one try it would take any station's answer: it echoes no
+    // command, and a frame of one try is not compared with the station.
+    request.text = "%" + last_station + "#RQ";
+    return request;
+  }
+  request.text = frame_text_of(choices, station);
+  if (kind <= 2) {
+    request.kind = RequestKind::raw;
+    // On Ethernet a raw text is always the caller's whole message.
+    request.as_is = line != LineKind::serial || choices.one_in(2);
+  } else if (kind == 3 && line == LineKind::serial) {
+    request.kind = RequestKind::reopened;
+    request.non_blocking = choices.one_in(4);
+  }
   request.expects_reply = !choices.one_in(6);
-  request.one_try = request.expects_reply && choices.one_in(8);
-  if (choices.one_in(25)) request.burst = 1 + static_cast<int>(choices.below(1500));
+  request.one_try = request.kind != RequestKind::reopened && request.expects_reply &&
+                    choices.one_in(8);
+  if (request.kind == RequestKind::frame && choices.one_in(25)) {
+    request.burst = 1 + static_cast<int>(choices.below(1500));
+  }
   return request;
 }
 
-}  // namespace
+// The frames a station was written since its line was last settled, and
+// whether their answers may have been read in a way that can spoil them (a
+// plain read of a port opened again takes noise in front of an answer as
+// part of it).
+struct SettledSince {
+  std::uint64_t first = 0;  // 0: never settled
+  int epoch = 0;
+  bool plain_read = false;
+};
 
-LinePropertyCase check_line_properties(Choices& choices) {
-  LinePropertyCase result;
-  Story story;
-  std::uint32_t now = 0;
-  Stations stations(choices, now, story);
-  TimedLine line(now, [&stations](const std::string& frame) { stations.heard(frame); });
-  stations.attach(line);
-  commmanager::CommLog log(0);
-  const commmanager::LineTime time{[&now] { return now; },
-                                   [&now](std::uint32_t ms) { now += ms; }};
-  commmanager::LineLedger ledger;
-  commmanager::ResendPolicy resends;
-  resends.count = choices.one_in(2) ? 0 : 3;
-  resends.wait_ms = kResendWaitMs;
-  story.add("re-sends: ", resends.count);
+class Case {
+ public:
+  explicit Case(Choices& choices)
+      : choices_(choices),
+        kind_(static_cast<LineKind>(choices.below(3))),
+        stations_(choices, now_, story_),
+        line_(kind_, now_,
+              [this](const std::string& frame, std::uint64_t id) { stations_.heard(frame, id); },
+              [this](std::uint64_t id) { written(id); }) {
+    stations_.attach(line_);
+    line_.on_close([this] { story_.add("  the connection closes"); });
+    resends_.count = kind_ == LineKind::serial && choices.one_in(2) ? 3 : 0;
+    resends_.wait_ms = kResendWaitMs;
+    ether_tries_ = choices.one_in(4) ? 1 : kEtherTries;
+    story_.add(name_of(kind_), ", re-sends: ", resends_.count, ", tries on Ethernet: ",
+               ether_tries_);
+  }
 
-  const int dirty = static_cast<int>(choices.below(kDirtyRequestsMost + 1));
-  std::map<std::string, int> clean_requests;  // per station, since the stations answer well
-  for (int n = 0; n < dirty + kCleanRequests; ++n) {
-    const bool clean = n >= dirty;
-    if (n == dirty) {
-      stations.answer_well();
-      story.add("-- from now on every frame is answered whole and in time");
-    }
-    const Request request = request_of(choices);
-    const std::string station = request.text.substr(1, 2);
-    if (request.burst > 0) {
-      story.add("a burst of ", request.burst, " frames without a reply at ", now);
-      story.quiet(true);
-      for (int i = 0; i < request.burst; ++i) {
-        Request frame = request_of(choices);
-        commmanager::LineExchange exchange(line, log, 1, time, resends, &ledger);
-        std::optional<std::string> taken;
-        const commmanager::TextFrameTries tries{frame.text, false, false, 0};
-        commmanager::exchange_text_frame(exchange, ledger, time, tries, {}, taken);
+  LinePropertyCase run() {
+    const int dirty = static_cast<int>(choices_.below(kDirtyRequestsMost + 1));
+    std::map<std::string, int> clean_requests;  // per station, since the stations answer well
+    std::string last_station;
+    for (int n = 0; n < dirty + kCleanRequests && failure_.empty(); ++n) {
+      const bool clean = n >= dirty;
+      if (n == dirty) {
+        stations_.answer_well();
+        story_.add("-- from now on every frame is answered whole and in time");
       }
-      story.quiet(false);
-    }
-    story.add("request ", n, " at ", now, ": ", request.text,
-              request.expects_reply ? "" : " (no reply)", request.one_try ? " (one try)" : "");
+      const Request request = request_of(choices_, kind_, last_station);
+      const std::string station = request.text.substr(1, 2);
+      if (request.burst > 0) burst(request.burst);
+      if (!failure_.empty()) break;
+      story_.add("request ", n, " at ", now_, ": ", request.text, describe(request));
 
+      std::optional<std::string> taken;
+      const std::uint32_t started = now_;
+      const int code = exchange(n + 1, request, taken);
+      if (!failure_.empty()) break;
+      ++result_.requests;
+      story_.add("  -> ", code, code == 0 && taken ? " " + shown(*taken) : std::string());
+
+      if (now_ - started > kRequestMsMost) fail("a request took too long on the line");
+      check_bounds();
+      if (!request.expects_reply) continue;
+      last_station = request.kind == RequestKind::repeat ? std::string() : station;
+      const bool right = code == 0 && taken && taken_own_answer(*taken);
+      if (code == 0 && taken) {
+        if (!right) fail("a request ended with 0 and another frame's answer");
+        ++result_.answered;
+      }
+      // Once the stations answer well every answer is a success; a repeat
+      // request may be refused its answer (-10012) when a settle frame was
+      // the station's last, and is not counted.
+      if (clean && request.kind != RequestKind::repeat &&
+          clean_requests[station]++ >= kRightWithin && !(right && (*taken)[3] == '$')) {
+        fail("a station that answers well was not right from its fourth request on");
+      }
+    }
+    result_.failure = failure_;
+    return result_;
+  }
+
+ private:
+  static std::string describe(const Request& request) {
+    std::string text;
+    if (request.kind == RequestKind::repeat) text += " (repeat)";
+    if (request.kind == RequestKind::raw) text += request.as_is ? " (raw, as it stands)" : " (raw)";
+    if (request.kind == RequestKind::reopened) {
+      text += request.non_blocking ? " (port opened again, read without blocking)"
+                                   : " (port opened again)";
+    }
+    if (!request.expects_reply) text += " (no reply)";
+    if (request.one_try) text += " (one try)";
+    return text;
+  }
+  void fail(const std::string& what) {
+    if (failure_.empty()) failure_ = what + "\n" + story_.text();
+  }
+
+  commmanager::LineLedger* ledger() {
+    if (kind_ == LineKind::serial) return &serial_ledger_;
+    connection_ledger_ = line_.selected_ledger();
+    return connection_ledger_.get();
+  }
+
+  // The frames of a request written without reading (a caller that never
+  // reads): each sent without a reply.
+  void burst(int count) {
+    story_.add("a burst of ", count, " frames without a reply at ", now_);
+    story_.quiet(true);
+    for (int i = 0; i < count && failure_.empty(); ++i) {
+      Request frame;
+      frame.text = frame_text_of(choices_, kStations[choices_.one_in(3) ? 1 : 0]);
+      frame.expects_reply = false;
+      std::optional<std::string> taken;
+      line_.begin_request(0, std::string());
+      exchange_frame(frame, taken);
+      check_bounds();
+    }
+    story_.quiet(false);
+  }
+
+  int exchange(int number, const Request& request, std::optional<std::string>& taken) {
+    request_ = request;
+    request_number_ = number;
+    own_first_ = 0;
+    // As it goes on the line (a raw text written as it stands carries its
+    // check code and CR already).
+    own_text_ = framed_text(request.text, WriteMode::frame);
+    line_.begin_request(number, own_text_);
+    // The frame a repeat request asks the answer of again is its own too.
+    repeat_origin_ = 0;
+    if (request.kind == RequestKind::repeat) {
+      for (std::uint64_t id = line_.frames_written(); id > 0; --id) {
+        if (line_.frame(id).station == request.text.substr(1, 2)) {
+          repeat_origin_ = id;
+          break;
+        }
+      }
+    }
+    switch (request.kind) {
+      case RequestKind::frame:
+      case RequestKind::repeat:
+        return exchange_frame(request, taken);
+      case RequestKind::raw:
+        return exchange_raw(request, taken);
+      case RequestKind::reopened:
+        return exchange_reopened(request, taken);
+    }
+    return 0;
+  }
+
+  commmanager::ReadOptions text_options(const Request& request) const {
     commmanager::ReadOptions options;
     options.mode = commmanager::ReadMode::text;
     options.check_code = true;
     options.compare = !request.one_try;
     options.timeout_ms = kTimeoutMs;
-    const commmanager::TextFrameTries tries{
-        request.text, request.expects_reply, request.one_try,
-        kTimeoutMs + static_cast<std::uint32_t>(resends.count) * kResendWaitMs};
-    std::optional<std::string> taken;
-    const std::uint32_t started = now;
-    int code = 0;
-    {
-      commmanager::LineExchange exchange(line, log, 1, time, resends, &ledger);
-      code = commmanager::exchange_text_frame(exchange, ledger, time, tries, options, taken);
-    }
-    ++result.requests;
-    story.add("  -> ", code, code == 0 && taken ? " " + shown(*taken) : std::string());
+    if (kind_ != LineKind::serial) options.extended_echo = commmanager::kEthernetExtendedEcho;
+    return options;
+  }
 
-    const auto fail = [&](const std::string& what) {
-      result.failure = what + "\n" + story.text();
-      return result;
-    };
-    if (now - started > kRequestMsMost) return fail("a request took too long on the line");
-    if (ledger.owed.held_bytes() > kHeldMost || ledger.coming.size() > commmanager::kReplyLimit) {
-      return fail("the ledger grew past its bound: " + std::to_string(ledger.owed.held_bytes()) +
-                  " bytes, " + std::to_string(ledger.coming.size()) + " coming");
+  int exchange_frame(const Request& request, std::optional<std::string>& taken) {
+    const commmanager::ReadOptions options = text_options(request);
+    if (kind_ == LineKind::serial) {
+      commmanager::LineExchange exchange(line_, log_, 1, time_, resends_, &serial_ledger_);
+      const commmanager::TextFrameTries tries{
+          request.text, request.expects_reply, request.one_try,
+          kTimeoutMs + static_cast<std::uint32_t>(resends_.count) * kResendWaitMs};
+      return commmanager::exchange_text_frame(exchange, serial_ledger_, time_, tries, options,
+                                              taken);
     }
-    if (!request.expects_reply) continue;
-    const Answers own = answers_to(framed_text(request.text, WriteMode::frame));
-    const bool right = code == 0 && taken && (*taken == own.success || *taken == own.refusal);
-    if (code == 0) {
-      if (!right) return fail("a request ended with 0 and another frame's answer");
-      ++result.answered;
+    line_.select(1, {}, {});
+    commmanager::EtherTextTries tries;
+    tries.text = request.text;
+    tries.expects_reply = request.expects_reply;
+    tries.one_try = request.one_try;
+    tries.tries = request.one_try ? 1 : ether_tries_;
+    tries.settle_wait_ms = kTimeoutMs;
+    tries.server = kind_ == LineKind::ether_server;
+    return commmanager::exchange_ether_text(line_, line_, log_, 1, time_, tries, options, taken);
+  }
+
+  int exchange_raw(const Request& request, std::optional<std::string>& taken) {
+    commmanager::ReadOptions options;
+    options.mode = commmanager::ReadMode::text;
+    options.timeout_ms = kTimeoutMs;
+    options.capacity = 2100;
+    const std::string text = request.as_is ? own_text_ : request.text;
+    const commmanager::SingleText single{text,
+                                         request.as_is ? WriteMode::as_is : WriteMode::frame,
+                                         request.expects_reply,
+                                         kTimeoutMs + static_cast<std::uint32_t>(resends_.count) *
+                                                          kResendWaitMs};
+    if (kind_ == LineKind::serial) {
+      options.check_code = !request.as_is;
+      options.compare = !request.as_is && !request.one_try;
+      commmanager::LineExchange exchange(line_, log_, 1, time_, resends_, &serial_ledger_);
+      return commmanager::exchange_text_once(exchange, serial_ledger_, time_, single, options,
+                                             taken);
     }
-    if (clean && clean_requests[station]++ >= kRightWithin && !(right && *taken == own.success)) {
-      return fail("a station that answers well was not right from its fourth request on");
+    // On Ethernet the answer is taken as it comes, its check code untested;
+    // a failed read closes a client's connection.
+    line_.select(1, {}, {});
+    const int result =
+        commmanager::exchange_ether_raw_text(line_, line_, log_, 1, time_, single, options, taken);
+    if (result != 0 && !commmanager::plc_refused(result)) line_.exchange_failed();
+    return result;
+  }
+
+  int exchange_reopened(const Request& request, std::optional<std::string>& taken) {
+    line_.reopen();
+    serial_ledger_.port_closed();
+    story_.add("  the port is opened again at ", now_);
+    commmanager::ReadOptions options;
+    options.mode = commmanager::ReadMode::plain;
+    options.check_code = true;
+    options.non_blocking = request.non_blocking;
+    options.timeout_ms = kReopenedWaitMs;
+    commmanager::LineExchange exchange(line_, log_, 1, time_, resends_, &serial_ledger_);
+    const commmanager::SingleText frame{request.text, WriteMode::frame, request.expects_reply,
+                                        kReopenedWaitMs};
+    return commmanager::exchange_text_once(exchange, serial_ledger_, time_, frame, options, taken);
+  }
+
+  // A frame went out on the line. The first copy of a request's own frame
+  // that was settled before it marks the station settled; any other frame
+  // of a request is a settle frame, which a station that answered every
+  // frame since must not get.
+  void written(std::uint64_t id) {
+    const WrittenFrame& frame = line_.frame(id);
+    if (frame.station.empty() || frame.request == 0) return;
+    story_.add("  wrote ", shown(frame.text), " as frame ", id, frame.own ? "" : " (settle)");
+    SettledSince& since = settled_[frame.station];
+    if (frame.own) {
+      if (own_first_ == 0) own_first_ = id;
+      // A request with a settle frame's very text cannot tell its own
+      // first copy from a settle frame: its station counts as settled from
+      // an earlier point.
+      if (own_first_ == id && settles(request_) && !is_settle_text(frame)) {
+        since = {id, line_.epoch(), false};
+      }
+      // A plain read may take noise in front of an answer as part of it,
+      // whichever station's: such an answer is not heard, and stays owed.
+      if (own_first_ == id && request_.kind == RequestKind::reopened) {
+        for (const char* station : kStations) settled_[station].plain_read = true;
+      }
+      return;
+    }
+    // What went on a connection that has closed is owed no more (a new
+    // connection has a ledger of its own); a serial line keeps its ledger
+    // when its port is opened again.
+    const bool connection = kind_ == LineKind::ether_client;
+    if (connection && since.epoch != line_.epoch()) since = {};
+    if (since.first == 0 || since.plain_read) return;
+    for (std::uint64_t f = since.first; f < id; ++f) {
+      const WrittenFrame& before = line_.frame(f);
+      if (before.station != frame.station || (connection && before.epoch != line_.epoch())) {
+        continue;
+      }
+      if (!before.answered_whole()) return;
+    }
+    fail("a settle frame went to a station that had answered every frame since it was settled: " +
+         shown(frame.text));
+  }
+  static bool is_settle_text(const WrittenFrame& frame) {
+    for (const commmanager::SettleFrame& settle : commmanager::settle_frames(frame.station)) {
+      if (framed_text(settle.text, WriteMode::frame) == frame.text) return true;
+    }
+    return false;
+  }
+  // Whether the request's own frame goes out only once nothing its station
+  // owes can pass for its answer.
+  static bool settles(const Request& request) {
+    return request.expects_reply && request.kind != RequestKind::repeat;
+  }
+
+  // Whether the answer taken is the answer to one of the request's own
+  // frames: as the line knows it, the last answer the manager received,
+  // whole, for a frame the request wrote with its own text (or, for the
+  // repeat request, the frame before it). A read that takes an answer as
+  // it comes, without the station and command comparison (a raw text, its
+  // check code untested too, or a frame on a port opened again), may take
+  // noise or an answer spoilt on the line, but never another frame's whole
+  // answer.
+  bool taken_own_answer(const std::string& taken) {
+    const std::uint64_t id = line_.last_answer_received();
+    const bool own = id != 0 && ((line_.frame(id).request == request_number_ &&
+                                  line_.frame(id).own) ||
+                                 id == repeat_origin_);
+    const bool as_it_comes =
+        (request_.kind == RequestKind::raw && (request_.as_is || kind_ != LineKind::serial)) ||
+        request_.kind == RequestKind::reopened;
+    if (own) {
+      // A plain read takes what came before the answer's start as part of
+      // it (its check code may hold all the same).
+      const std::string& answer = line_.frame(id).answer;
+      return taken == answer || (as_it_comes && taken.size() > answer.size() &&
+                                 taken.compare(taken.size() - answer.size(), answer.size(),
+                                               answer) == 0);
+    }
+    return as_it_comes &&
+           (id == 0 || !line_.frame(id).whole || line_.frame(id).answer != taken);
+  }
+
+  void check_bounds() {
+    commmanager::LineLedger* owed = ledger();
+    if (owed == nullptr) return;
+    std::size_t runs = 0;
+    for (const char* station : kStations) runs = std::max(runs, owed->owed.run_count(station));
+    if (runs > commmanager::OwedAnswers::kRunsMost) {
+      fail("the ledger kept " + std::to_string(runs) + " runs for a station, past its cap");
+    }
+    if (owed->owed.held_bytes() > kHeldMost || owed->coming.size() > commmanager::kReplyLimit) {
+      fail("the ledger grew past its bound: " + std::to_string(owed->owed.held_bytes()) +
+           " bytes, " + std::to_string(owed->coming.size()) + " coming");
     }
   }
-  return result;
+
+  Choices& choices_;
+  LineKind kind_;
+  Story story_;
+  std::uint32_t now_ = 0;
+  Stations stations_;
+  TimedLine line_;
+  commmanager::CommLog log_{0};
+  const commmanager::LineTime time_{[this] { return now_; },
+                                    [this](std::uint32_t ms) { now_ += ms; }};
+  commmanager::LineLedger serial_ledger_;
+  std::shared_ptr<commmanager::LineLedger> connection_ledger_;
+  commmanager::ResendPolicy resends_;
+  int ether_tries_ = kEtherTries;
+  Request request_;
+  int request_number_ = 0;
+  std::string own_text_;
+  std::uint64_t own_first_ = 0;
+  std::uint64_t repeat_origin_ = 0;
+  std::map<std::string, SettledSince> settled_;
+  std::string failure_;
+  LinePropertyCase result_;
+};
+
+}  // namespace
+
+LinePropertyCase check_line_properties(Choices& choices) {
+  Case one(choices);
+  return one.run();
 }
 
 }  // namespace commmanager_test

@@ -1,16 +1,27 @@
 // A check of the line rules against stations that do as they please:
-// requests of many shapes (some sent without a reply, some for one try,
-// with the frame's re-sends on or off) go through the text exchange of a
-// serial line and its ledger, on a line of virtual time, to two stations
-// that may miss frames, stall, pause in the middle of an answer, cut,
-// spoil or delay their answers, and babble, with noise between. Then the
-// stations answer every frame whole and in time for a while.
+// requests of many shapes (text frames, some sent without a reply, some for
+// one try; the repeat request "#RQ"; raw texts; frames on a serial port
+// opened again) go through the manager's text exchange and its ledger, on
+// a line of virtual time: a serial line (the frame's re-sends on or off),
+// or an Ethernet unit's connection in client mode (a failed try closes it,
+// the next connects again) or in server mode (the tries go again on the
+// same stream). Two stations may miss frames, stall, pause in the middle
+// of an answer, cut, spoil or delay their answers, answer with a command
+// no frame asked for, and babble in many pieces, with noise between. Then
+// the stations answer every frame whole and in time for a while.
 //
-// What must hold whatever they did:
-// - no request ends with 0 and another frame's answer;
+// The line knows which frame each byte answers, so each answer taken is
+// judged by the frame it was sent for, not by its text (many answers look
+// alike: every write's "$WD", a timer's "$RS", a refusal). What must hold
+// whatever the stations did:
+// - no request ends with 0 and an answer to a frame it did not write (for
+//   the repeat request, the frame whose answer it asks for again is its own);
+// - no settle frame goes to a station that has answered, whole, every
+//   frame written to it since its line was last settled;
 // - once the stations answer every frame whole, each station's requests
 //   are right from its fourth request on;
-// - what the ledger keeps stays bounded.
+// - the ledger keeps no more runs than its cap, and of a reply coming in no
+//   more than the longest answer.
 //
 // The choices of a case come from a fuzz input or from a seeded random
 // stream; the same choices give the same case.

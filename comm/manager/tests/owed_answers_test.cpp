@@ -164,7 +164,10 @@ TEST(OwedAnswers, WhichRepliesAFrameMayHave) {
   const OwedFrame word{AnswerKind::command, {"RD", 4}};
   const OwedFrame part{AnswerKind::no_success, {}};
   const OwedFrame anything{AnswerKind::any, {}};
-  const OwedFrame other{AnswerKind::other};
+  OwedFrame other{AnswerKind::other};
+  other.text = "RDWD";  // kept for reads and writes
+  OwedFrame other_of_any{AnswerKind::other};
+  other_of_any.text = OwedFrame::kAnyEcho;
   struct Case {
     const char* what;
     OwedFrame owed;
@@ -217,6 +220,11 @@ TEST(OwedAnswers, WhichRepliesAFrameMayHave) {
       {"the status", other, "%01$RT4011**\r", true, false},
       {"the first part of a long answer", other, "%01$RD1234**&\r", true, true},
       {"a part", other, "%0112345678**&\r", true, false},
+      // An answer to a command none of its frames was sent with is none of
+      // theirs, unless they were of too many commands to keep.
+      {"a command none of its frames had", other, "%01$XQ**\r", true, false},
+      {"a command of too many kept", other_of_any, "%01$XQ**\r", true, true},
+      {"a refusal", other, "%01!61**\r", true, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(commmanager::may_answer(c.owed, c.reply, c.intact), c.may) << c.what;
@@ -400,7 +408,9 @@ TEST(OwedAnswers, ALongListKeepsEveryFrameOwedWithTheAnswersItsFramesMayHave) {
   for (int words = 1; words <= commmanager::kSettleReadsMost; ++words) {
     kept.push_back({AnswerKind::command, {"RD", 4 * words}});
   }
-  kept.push_back({AnswerKind::other});
+  OwedFrame longer_reads{AnswerKind::other};
+  longer_reads.text = "RD";
+  kept.push_back(longer_reads);
   std::sort(kept.begin(), kept.end());
   std::vector<OwedFrame> held;
   const std::vector<std::vector<OwedFrame>> many_list = many.owed("01");

@@ -57,11 +57,11 @@ TEST_F(PortTest, RawRequestsWriteAndStoreAsTheirKindSays) {
       {"50: check code over every character, the answer ESC-protected", REQ_ROUTED_RAW,
        "%01#RC&", 0, "%01$RC\x1b\r1**\r", {"%01#RC&30\r"}, "%01$RC\x1b\r1**\r"},
   };
-  ASSERT_EQ(open(1), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    line_->sent.clear();
-    line_->pending.clear();
+    // Each on a quiet port: what one row leaves owed is not the next's.
+    new_port();
+    ASSERT_EQ(open(1), 0);
     QorInterSetData(1, 16, std::string(16, '\0').data());
     if ((c.flags & kRequestReceiveOnly) != 0) {
       line_->pending = "ABC\r";
@@ -71,6 +71,30 @@ TEST_F(PortTest, RawRequestsWriteAndStoreAsTheirKindSays) {
     EXPECT_EQ(request(c.kind, raw_request(1, c.data, c.flags)), 0);
     EXPECT_EQ(line_->sent, c.sent);
     EXPECT_EQ(stored(1, c.stored.size() + 1), c.stored + '\0');
+  }
+}
+
+// A raw frame whose answer never came is still owed: the next raw frame
+// of its command to the station settles the station first, rather than
+// having its own answer passed over as the earlier frame's, request after
+// request.
+TEST_F(PortTest, ARawFrameAfterOneLeftUnansweredGetsItsOwnAnswer) {
+  ASSERT_EQ(open(1), 0);
+  bool answering = false;
+  line_->answer = [&answering](const std::string& frame) {
+    if (!answering) return std::string();
+    return frame.find("#RT") != std::string::npos ? std::string("%01$RT**\r")
+                                                   : std::string("%01$RC\x1b\r1**\r");
+  };
+  EXPECT_EQ(request(REQ_ROUTED_RAW, raw_request(1, "%01#RC&", 0)), kErrNoReply);
+  answering = true;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    line_->sent.clear();
+    ASSERT_EQ(request(REQ_ROUTED_RAW, raw_request(1, "%01#RC&", 0)), 0);
+    EXPECT_EQ(stored(1, 13), "%01$RC\x1b\r1**\r"s + '\0');
+    // Settled once; after that the station owes nothing.
+    EXPECT_EQ(line_->sent.size(), i == 0 ? 2u : 1u);
   }
 }
 

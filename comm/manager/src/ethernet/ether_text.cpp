@@ -81,4 +81,16 @@ int exchange_ether_text(EtherConnections& connections, Line& line, CommLog& log,
   return ether_code(result);
 }
 
+int exchange_ether_raw_text(EtherConnections& connections, Line& line, CommLog& log, int task,
+                            const LineTime& time, const SingleText& text, ReadOptions options,
+                            std::optional<std::string>& taken) {
+  const std::shared_ptr<LineLedger> ledger = connections.selected_ledger();
+  if (!ledger) return kErrWriteFailed;
+  LineExchange exchange(line, log, task, time, ResendPolicy{}, ledger.get());
+  const bool plc_frame =
+      !text.text.empty() && (text.text.front() == '%' || text.text.front() == '<');
+  if (plc_frame) options.mode = ReadMode::text;
+  return exchange_text_once(exchange, *ledger, time, text, options, taken);
+}
+
 }  // namespace commmanager

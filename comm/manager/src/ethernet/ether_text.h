@@ -16,6 +16,7 @@
 #include "line.h"
 #include "line_exchange.h"
 #include "plclink/codes.h"
+#include "text_frame.h"
 
 namespace commmanager {
 
@@ -49,5 +50,17 @@ inline bool plc_refused(int result) {
 int exchange_ether_text(EtherConnections& connections, Line& line, CommLog& log, int task,
                         const LineTime& time, const EtherTextTries& frame, ReadOptions options,
                         std::optional<std::string>& taken);
+
+// A raw text on the selected connection: the caller's whole message,
+// written as it stands (`text.mode` as_is), its answer taken to its CR with
+// `options`. A text that is a PLC's frame (its start character first) is
+// owed and answered as any frame: its station settled first, its answer
+// read from its start character, answers to earlier frames passed over.
+// 0 with the answer in `taken` (nothing when none was wanted), or the
+// request's error as the frame rules give it; closing a failed client
+// connection is the caller's.
+int exchange_ether_raw_text(EtherConnections& connections, Line& line, CommLog& log, int task,
+                            const LineTime& time, const SingleText& text, ReadOptions options,
+                            std::optional<std::string>& taken);
 
 }  // namespace commmanager

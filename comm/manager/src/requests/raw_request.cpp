@@ -136,12 +136,6 @@ std::string ether_raw_message(std::uint32_t kind, const RequestRecord& request, 
   return message;
 }
 
-// A text that is a PLC's frame (its start character first) rather than
-// bytes for another device.
-bool is_plc_frame(std::string_view text) {
-  return !text.empty() && (text.front() == '%' || text.front() == '<');
-}
-
 // Tests an answer (a binary block without its count) by its guard: 0,
 // -10013 or -10080.
 int test_ether_raw_answer(std::string_view answer, RawCheck check) {
@@ -157,13 +151,11 @@ int test_ether_raw_answer(std::string_view answer, RawCheck check) {
 
 // A raw request on Ethernet: request flag 0x0100 only looks whether an
 // answer waits (nothing is sent, and nothing waiting is no failure), 0x0001
-// only sends. What is written goes on the connection where the answers
-// still owed arrive: a raw text that is a PLC's frame is owed and answered
-// as any frame (its station settled first, its answer read from its start
-// character, answers to earlier frames passed over), and a raw frame's
-// read passes over a whole PLC reply that an earlier frame owes. Any
-// failure of the read or of the answer's test closes a client's
-// connection: what is left of a spoilt or late answer must not be taken
+// only sends. A raw text goes on the connection where the answers still
+// owed arrive: one that is a PLC's frame is owed and answered as any frame
+// (its station settled first, its answer read from its start character,
+// answers to earlier frames passed over). Any failure of the read or of
+// the answer's test closes a client's connection: what is left of a spoilt or late answer must not be taken
 // for the start of the next one, which connects again. A look that finds
 // nothing leaves the task an empty answer, never the last one.
 int CCommPort::ExecEtherRaw(std::uint32_t kind, const RequestRecord& request) {
@@ -173,9 +165,6 @@ int CCommPort::ExecEtherRaw(std::uint32_t kind, const RequestRecord& request) {
   const bool look = (request.flags & kRequestReceiveOnly) != 0;
   const bool no_reply = (request.flags & kRequestNoReply) != 0;
   connections.set_framing(rule.framing);
-  const std::shared_ptr<LineLedger> ledger = connections.selected_ledger();
-  if (!ledger) return kErrEtherSend;
-  LineExchange exchange(*line_, log_, request.task_number, time_, ResendPolicy{}, ledger.get());
   const std::string message = look ? std::string() : ether_raw_message(kind, request, check);
   ReadOptions options;
   options.mode = rule.read;
@@ -187,14 +176,17 @@ int CCommPort::ExecEtherRaw(std::uint32_t kind, const RequestRecord& request) {
   std::string answer;
   int result = kOk;
   if (!rule.data) {
-    if (is_plc_frame(message)) options.mode = ReadMode::text;
     const SingleText text{message, WriteMode::as_is, !no_reply, options.timeout_ms};
     std::optional<std::string> taken;
-    result = exchange_text_once(exchange, *ledger, time_, text, options, taken);
+    result = exchange_ether_raw_text(connections, *line_, log_, request.task_number, time_, text,
+                                     options, taken);
     if (plc_refused(result)) return result;
     if (result == kOk && !taken) return kOk;  // nothing to read
     if (taken) answer = std::move(*taken);
   } else {
+    // Raw bytes and frames of binary data keep their own rules: their
+    // answers are no text replies the ledger could judge.
+    LineExchange exchange(*line_, log_, request.task_number, time_, ResendPolicy{});
     if (!look) {
       if (const int written = exchange.write(message, WriteMode::as_is, true); written != kOk) {
         return ether_code(written);
@@ -250,6 +242,21 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
   const bool one_try = (request.flags & kRequestOneTry) != 0;
   if (kind == REQ_RAW_DATA || kind == REQ_ROUTED_RAW) {
     const bool bytes = kind == REQ_RAW_DATA;
+    if (!bytes && (request.flags & kRequestNoReply) == 0) {
+      // A raw frame to a station is answered in turn with what the station
+      // still owes: without settling first, an answer owed for an earlier
+      // frame of its command would take its place, and its own answer be
+      // passed over as that frame's, request after request.
+      ReadOptions settle = options;
+      WatchCall(settle);
+      const std::uint32_t wait = reopen ? kReopenedReplyWaitMs : SerialReplyWaitMs();
+      if (const int settled =
+              settle_station(exchange, ledger_, time_, raw_data(request), wait, settle);
+          settled != kOk) {
+        if (exchange.call_lost()) LoseCall();
+        return settled;
+      }
+    }
     const int written =
         exchange.write(raw_data(request), bytes ? WriteMode::as_is : WriteMode::raw_frame, bytes);
     if (written != kOk) return written;
