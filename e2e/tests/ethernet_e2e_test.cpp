@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/endpoint.h"
+#include "ethernet_fixture.h"
 #include "platform/socket.h"
 #include "plccmd/word_commands.h"
 #include "plclink/blocks_api.h"
@@ -26,9 +26,6 @@
 #include "plclink/transport.h"
 #include "plcsim/byte_escapes.h"
 #include "plcsim/simulator.h"
-#include "private_install.h"
-#include "testsupport/environment.h"
-#include "testsupport/ports.h"
 #include "testsupport/wait.h"
 
 namespace {
@@ -39,7 +36,8 @@ using plcsim::Direction;
 using testsupport::eventually;
 
 constexpr std::int16_t kNoBank = -1;
-constexpr int kUnitStation = 1;
+using e2e_test::EtherSettings;
+using e2e_test::kUnitStation;
 using namespace std::string_literals;
 
 std::string bytes(std::initializer_list<int> values) {
@@ -81,90 +79,17 @@ std::string from_unit(std::string_view payload, int header) {
          std::string(payload);
 }
 
-struct EtherSettings {
-  int header = 1;
-  int retry = 5;
-  int timeout_s = 1;  // IPUNIT_TIMEOUT, the wait for a whole reply
-};
-
-// The caller's program "E2E" on an Ethernet unit at 127.0.0.1:`unit_port`,
-// from any own port, stations 64 (computer) and 1 (unit); a second for a
-// reply; [ETHERNETRETRY] RETRY as given.
-std::string settings_text(std::uint16_t unit_port, const EtherSettings& s) {
-  return "[SOFTNAME]\r\nE2E=15\r\n"
-         "[IPUNIT_E2E]\r\nET_SETTING_TITLE=Press\r\nIPAUTO=0\r\nCOMP_IP=127.0.0.1\r\n"
-         "COMP_PORT=0\r\nCOMP_STATION=64\r\nPLC_IP=127.0.0.1\r\nPLC_PORT=" +
-         std::to_string(unit_port) + "\r\nPLC_STATION=1\r\nHEADER=" + std::to_string(s.header) +
-         "\r\nIPUNIT_TIMEOUT=" + std::to_string(s.timeout_s) + "\r\nCONTIME=5\r\n"
-         "[ETHERNETRETRY]\r\nRETRY=" + std::to_string(s.retry) + "\r\n";
-}
-
-class EthernetTest : public ::testing::Test {
+class EthernetTest : public e2e_test::EthernetTaskTest {
  protected:
-  void SetUp() override {
-    // The manager ends soon after its last task, so that each case starts
-    // a manager of its own with the settings it asks for.
-    ::setenv("PLCSUITE_TEST_MANAGER_TICK_MS", "50", 1);
-    ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
-    plcsim::SimulatorOptions options;
-    options.tcp_server = plcsim::TcpAddress{"127.0.0.1", 0};
-    sim_ = std::make_unique<plcsim::Simulator>(options);
-    ASSERT_TRUE(sim_->start().ok());
-    auto token = platform::LivenessToken::create();
-    ASSERT_TRUE(token);
-    window_ = std::move(token.value());
-  }
-  void TearDown() override {
-    for (OpenRecord* record : {&record_, &second_}) {
-      if (record->task_number != 0) EXPECT_EQ(QorClose(record), 0);
-    }
-    manager_ended();
-  }
-
-  // Installs the settings and starts the task on an Ethernet manager.
-  void start(const EtherSettings& s = {}) {
-    e2e::install_privately(testsupport::make_temp_dir("install"),
-                           settings_text(sim_->tcp_port(), s));
-    ASSERT_EQ(QorFileOpen(&record_, "E2E"), 0);
-    ASSERT_EQ(QorStart(window_->id(), &record_), 0);
-    ASSERT_GE(int{record_.manager_index}, kManagerEtherFirst);
-    sim_->frame_log().clear();
-  }
-  // Closes the task and waits until its manager has ended.
-  void stop() {
-    const int manager = record_.manager_index;
-    if (record_.task_number != 0) EXPECT_EQ(QorClose(&record_), 0);
-    manager_ended(manager);
-  }
-  void manager_ended(int manager = 0) {
-    if (manager == 0) manager = last_manager_;
-    if (manager == 0) return;
-    EXPECT_TRUE(eventually([&] { return QorGetDataHandle(nullptr)->manager_windows[manager - 1] == 0; }));
-  }
   int read(int station, std::int16_t& value, OpenRecord* record = nullptr) {
     OpenRecord& r = record != nullptr ? *record : record_;
     last_manager_ = r.manager_index;
     return QorWrdRead(&r, static_cast<std::int16_t>(station), kDeviceDT, 100, kNoBank, 1, &value);
   }
-  std::vector<plcsim::LogEntry> received() { return sim_->frame_log().entries(Direction::received); }
-  // Starts the task in server mode (no port code gives it: the record is
-  // set so) on a free computer port, and a unit that connects to it with
+  // Starts the task in server mode and a unit that connects to it with
   // DT100 = 0x5150.
   void start_server_unit(std::unique_ptr<plcsim::Simulator>& unit) {
-    e2e::install_privately(testsupport::make_temp_dir("install"),
-                           settings_text(sim_->tcp_port(), {}));
-    ASSERT_EQ(QorFileOpen(&record_, "E2E"), 0);
-    const std::uint16_t computer_port = testsupport::free_port();
-    ASSERT_NE(computer_port, 0);
-    record_.port_kind = kPortEthernetServer;
-    record_.line_word2 = computer_port;
-    ASSERT_EQ(QorStart(window_->id(), &record_), 0);
-    last_manager_ = record_.manager_index;
-
-    plcsim::SimulatorOptions options;
-    options.tcp_client = plcsim::TcpAddress{"127.0.0.1", computer_port};
-    unit = std::make_unique<plcsim::Simulator>(options);
-    ASSERT_TRUE(unit->start().ok());
+    ASSERT_NO_FATAL_FAILURE(EthernetTaskTest::start_server_unit(unit));
     unit->model().set_word(kUnitStation, Area::DT, 100, 0x5150);
   }
 
@@ -195,12 +120,6 @@ class EthernetTest : public ::testing::Test {
     return area;
   }
   std::vector<plcsim::LogEntry> answers() { return sim_->frame_log().entries(Direction::sent); }
-
-  std::unique_ptr<plcsim::Simulator> sim_;
-  std::unique_ptr<platform::LivenessToken> window_;
-  OpenRecord record_{};
-  OpenRecord second_{};
-  int last_manager_ = 0;
 };
 
 // The exact header in front of each frame on the line: HEADER 1 without a

@@ -38,6 +38,13 @@ void AnswerHold::answer(Send send) {
   send();
 }
 
+bool AnswerHold::wait_if_held(Send send) {
+  std::lock_guard lock(mutex_);
+  if (!held_) return false;
+  waiting_.push_back(std::move(send));
+  return true;
+}
+
 void AnswerHold::drop() {
   std::lock_guard lock(mutex_);
   waiting_.clear();

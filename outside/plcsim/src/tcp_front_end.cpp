@@ -1,7 +1,9 @@
 // The Ethernet unit: a TCP server that PCs connect to, and a TCP client that
 // connects to a PC listening in server mode. Both serve each connection with
 // a Channel of its own; frames come with or without the binary header.
+#include <atomic>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -26,11 +28,43 @@ constexpr std::uint32_t kSendTimeoutMs = 5000;
 constexpr std::uint32_t kConnectTimeoutMs = 1000;
 constexpr std::uint32_t kReconnectPauseMs = 200;
 
+// Where a connection's answers held back by a test go at the release: the
+// connection's socket while it is served, nowhere once it has ended (the
+// release may come on any thread, after the socket is gone).
+class HeldAnswerOutlet {
+ public:
+  explicit HeldAnswerOutlet(platform::TcpSocket& socket) : socket_(&socket) {}
+  void send(const Outcome& outcome) {
+    std::lock_guard lock(mutex_);
+    if (socket_ == nullptr) return;
+    const auto send = [this](std::string_view bytes) {
+      return socket_->send_all(bytes, kSendTimeoutMs).ok();
+    };
+    (void)send_outcome(outcome, send, ended_);
+  }
+  void end() {
+    ended_ = true;  // cuts short a delay that a release is sending
+    std::lock_guard lock(mutex_);
+    socket_ = nullptr;
+  }
+
+ private:
+  std::mutex mutex_;
+  platform::TcpSocket* socket_;
+  std::atomic<bool> ended_{false};
+};
+
 // Serves one connection until the peer closes it, a fault closes it or
 // `stopping` comes up. While the scripted peer is on, it takes the
 // connection's writes (header and all, as they came) instead of the unit.
+// While a test holds the answers (`hold`), they wait for its release.
 void serve_connection(platform::TcpSocket& socket, Channel& channel, Responder* responder,
-                      const std::atomic<bool>& stopping) {
+                      AnswerHold* hold, const std::atomic<bool>& stopping) {
+  const auto outlet = std::make_shared<HeldAnswerOutlet>(socket);
+  struct EndOutlet {
+    HeldAnswerOutlet& outlet;
+    ~EndOutlet() { outlet.end(); }
+  } end_outlet{*outlet};
   EtherCollector collector;
   std::optional<ScriptedWrites> scripted;
   if (responder != nullptr) scripted.emplace(*responder, channel.id());
@@ -53,10 +87,15 @@ void serve_connection(platform::TcpSocket& socket, Channel& channel, Responder* 
       }
       Outcome outcome = channel.handle(piece.bytes, piece.header);
       if (outcome.close) {
+        outlet->end();  // no release sends on the socket while it closes
         socket.close();
         return;
       }
       if (outcome.wire.empty()) continue;
+      if (hold != nullptr &&
+          hold->wait_if_held([outlet, outcome] { outlet->send(outcome); })) {
+        continue;
+      }
       const auto send = [&](std::string_view bytes) {
         return socket.send_all(bytes, kSendTimeoutMs).ok();
       };
@@ -106,7 +145,7 @@ class TcpServer : public FrontEnd {
       connections_.push_back(
           {std::thread([this, id, done, s = std::move(*socket)]() mutable {
              Channel channel(context_.model, context_.faults, context_.log, id);
-             serve_connection(s, channel, context_.responder, stopping_);
+             serve_connection(s, channel, context_.responder, context_.answer_hold, stopping_);
              s.close();
              *done = true;
            }),
@@ -159,7 +198,7 @@ class TcpClient : public FrontEnd {
     while (!stopping_) {
       auto socket = connect_to_pc();
       if (socket) {
-        serve_connection(*socket, channel, context_.responder, stopping_);
+        serve_connection(*socket, channel, context_.responder, context_.answer_hold, stopping_);
         socket->close();
       }
       sleep_unless(stopping_, kReconnectPauseMs);

@@ -416,6 +416,50 @@ TEST(SimulatorTcp, SplitPausedAndBareRepliesOverTheHeader) {
   EXPECT_EQ(sent[3].header, "");
 }
 
+// The unit's connections hold their answers too: each connection's wait
+// in order (a delayed one among them) and go out at the release, in
+// order; a connection that ended before the release takes its answers
+// with it, and the unit answers new connections at once again.
+TEST(SimulatorTcp, HeldAnswersWaitInOrderOnEachConnection) {
+  SimulatorOptions options;
+  options.tcp_server = TcpAddress{"127.0.0.1", 0};
+  Simulator sim(options);
+  ASSERT_TRUE(sim.start().ok());
+  sim.model().set_word(1, Area::DT, 100, 0x1111);
+  AnswerHold& hold = sim.answer_hold();
+  LineClient a(connect_tcp(sim.tcp_port()));
+  LineClient b(connect_tcp(sim.tcp_port()));
+
+  hold.hold();
+  ASSERT_TRUE(sim.faults().add_text("delay=50 command=RDD00100").ok());
+  a.send("%01#RDD0010000100");
+  a.send("%01#WDD0010100101" "3412");
+  ASSERT_TRUE(testsupport::eventually([&] { return hold.waiting() == 2; }));
+  EXPECT_EQ(sim.model().word(1, Area::DT, 101), 0x1234) << "every frame heard and run";
+  b.send("%01#RDD0010100101");
+  ASSERT_TRUE(testsupport::eventually([&] { return hold.waiting() == 3; }));
+  EXPECT_EQ(a.reply(1), std::nullopt) << "no answer has gone out";
+  EXPECT_EQ(b.reply(1), std::nullopt);
+
+  hold.release();
+  EXPECT_EQ(a.reply(), pc_frame("%01$RD1111"));
+  EXPECT_EQ(a.reply(), pc_frame("%01$WD"));
+  const auto answered = b.reply();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->substr(0, 10), "%01$RD3412");
+
+  {
+    hold.hold();
+    LineClient gone(connect_tcp(sim.tcp_port()));
+    gone.send("%01#RT");
+    ASSERT_TRUE(testsupport::eventually([&] { return hold.waiting() == 1; }));
+  }
+  hold.release();
+  const auto status = a.ask("%01#RT");
+  ASSERT_TRUE(status) << "answered at once again";
+  EXPECT_EQ(status->substr(0, 6), "%01$RT");
+}
+
 TEST(SimulatorTcp, CloseFaultEndsTheConnectionAndNewOnesAreServed) {
   SimulatorOptions options;
   options.tcp_server = TcpAddress{"127.0.0.1", 0};

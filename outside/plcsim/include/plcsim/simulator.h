@@ -115,8 +115,9 @@ class Simulator {
   // The pseudo-terminal's scripted peer for what is no text frame
   // (responder.h); off until switched on.
   Responder& responder() { return responder_; }
-  // The pseudo-terminal's answers held back until a test releases them
-  // (answer_hold.h); they go out at once until held.
+  // The answers of the pseudo-terminal and of the Ethernet unit's
+  // connections held back until a test releases them (answer_hold.h);
+  // they go out at once until held.
   AnswerHold& answer_hold() { return answer_hold_; }
 
  private:
