@@ -224,9 +224,12 @@ TEST_F(EthernetTest, FaultsOfTheUnitEndInTheirCodes) {
 // stands (inside the header with HEADER 1), with no check code or CR of
 // the manager's own, and the caller gets the answer to its CR as the unit
 // sent it, check code untested: whole for a raw text, from its fourth
-// character for a short message.
+// character for a short message. An answer whose check code does not hold
+// may be noise before the real one, so its text stays owed: the next text
+// to the station is preceded by a status read that hears it out.
 TEST_F(EthernetTest, RawTextsGoOutAsTheyStandAndComeBackAsAnswered) {
   const std::string text = "%01#RDD0010000100**\r";
+  const std::string settle = "%01#RT01\r";
   for (const int header : {1, 2}) {
     SCOPED_TRACE("HEADER " + std::to_string(header));
     start({header, 5});
@@ -238,17 +241,20 @@ TEST_F(EthernetTest, RawTextsGoOutAsTheyStandAndComeBackAsAnswered) {
     ASSERT_EQ(P3SendMessage(&record_, kUnitStation, text.c_str(), message.data(), nullptr), 0);
 
     const auto frames = received();
-    ASSERT_EQ(frames.size(), 2u) << "each text went out once";
-    for (const auto& f : frames) {
-      EXPECT_EQ(f.text, text);
-      EXPECT_EQ(f.header, header == 2 ? "" : bytes({0x10, 0, 20, 0, 3, 0, 3, 0, 0, 0, 1, 64}));
+    ASSERT_EQ(frames.size(), 3u) << "each text went out once, the status read between";
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const std::string& sent_text = i == 1 ? settle : text;
+      EXPECT_EQ(frames[i].text, sent_text);
+      EXPECT_EQ(frames[i].header,
+                header == 2 ? "" : bytes({0x10, 0, static_cast<int>(sent_text.size()), 0, 3, 0, 3,
+                                          0, 0, 0, 1, 64}));
     }
     const auto sent = answers();
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].text.substr(0, 10), "%01$RD3412");
     EXPECT_NE(sent[0].note, "") << "the first answer's check code was spoilt";
     EXPECT_EQ(std::string(whole.data()), sent[0].text);
-    EXPECT_EQ(std::string(message.data()), sent[1].text.substr(3));
+    EXPECT_EQ(std::string(message.data()), sent[2].text.substr(3));
     sim_->faults().clear();
     stop();
   }
