@@ -498,6 +498,14 @@ void OwedAnswers::heard(std::string_view reply, bool intact) {
     }
     if (!repeats) break;
   }
+  // A station repeats the last answer it gave: for a repeat request still
+  // owed, should the station not have heard the frame before it, that is
+  // this one now.
+  for (Run& run : station.runs) {
+    for (KeptAnswer& kept : run.answers) {
+      if (kept.answer.kind == AnswerKind::same_as) kept.answer.text = text;
+    }
+  }
   station.last_answer = {number, std::move(text)};
 }
 

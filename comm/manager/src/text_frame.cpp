@@ -88,6 +88,22 @@ std::uint32_t CCommPort::SerialReplyWaitMs() const {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(whole, platform::kInfinite - 1));
 }
 
+void answer_one_try(ReadOptions& options) {
+  options.answers = [echo = options.extended_echo](std::string_view reply,
+                                                    std::string_view written) {
+    return reply_echoes_command(reply, written, echo);
+  };
+}
+
+ReadOptions raw_text_read(bool as_is, bool one_try, bool writes, bool look) {
+  ReadOptions options;
+  options.mode = look ? ReadMode::plain : ReadMode::text;
+  options.check_code = !as_is;
+  options.compare = !as_is && !one_try && writes;
+  if (one_try && writes && !as_is) answer_one_try(options);
+  return options;
+}
+
 int exchange_text_frame(LineExchange& exchange, LineLedger& ledger, const LineTime& time,
                         const TextFrameTries& frame, ReadOptions options,
                         std::optional<std::string>& taken) {
@@ -98,12 +114,7 @@ int exchange_text_frame(LineExchange& exchange, LineLedger& ledger, const LineTi
       return settled;
     }
   }
-  if (frame.one_try) {
-    options.answers = [echo = options.extended_echo](std::string_view reply,
-                                                      std::string_view written) {
-      return reply_echoes_command(reply, written, echo);
-    };
-  }
+  if (frame.one_try) answer_one_try(options);
   const int tries = frame.one_try ? 1 : kTries;
   int result = kOk;
   for (int attempt = 1; attempt <= tries; ++attempt) {

@@ -24,6 +24,17 @@ struct TextFrameTries {
   std::uint32_t settle_wait_ms = 0;
 };
 
+// A frame for one try takes its reply from any station, but a success
+// answer must echo its command (with `options.extended_echo`).
+void answer_one_try(ReadOptions& options);
+
+// How the reply of a raw text is read on a serial or modem line: a text
+// written as it stands (`as_is`) has its answer taken as it comes, check
+// code untested; one for one try is not compared with the station; with
+// nothing written (`writes` false, or `look`: only what has come) there is
+// no frame to match or to write again.
+ReadOptions raw_text_read(bool as_is, bool one_try, bool writes, bool look);
+
 // The frame's exchange with `options` as its read: 0 or the request's
 // error. `taken` is the last reply taken for the frame (a "!40" that was
 // tried again included), to be stored for the task.

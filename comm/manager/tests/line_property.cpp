@@ -45,10 +45,16 @@ constexpr std::uint32_t kResendWaitMs = 1000;
 // A frame on a serial port opened again waits this long for its reply.
 constexpr std::uint32_t kReopenedWaitMs = 1000;
 constexpr int kEtherTries = 3;
+// What a raw text's answer is read into.
+constexpr std::size_t kRawReplyMost = 2100;
 constexpr int kDirtyRequestsMost = 40;
 constexpr int kCleanRequests = 16;
 // Requests of one station that may fail once the stations answer well.
 constexpr int kRightWithin = 3;
+// Settle frames a request of a station that answers well may take beyond
+// its pace: one already owed, sent again, whose answer ends less than a
+// round; a free one after it; one whose answer is a refusal.
+constexpr std::size_t kSettleRoundsBeyondPace = 3;
 // The ledger's bytes for two stations, at most: its runs, the repeated
 // answers it knows. Its runs and what it keeps of a reply coming in are
 // held to the code's own bounds below.
@@ -58,8 +64,8 @@ constexpr std::size_t kHeldMost = 4u << 20;
 constexpr std::uint32_t kRequestMsMost = 600000;
 constexpr const char* kStations[] = {"01", "02"};
 constexpr int kRefusals[] = {41, 42, 43, 50, 53, 60, 61, 62};
-// The echo of an answer that no frame asks for (a station that answered
-// another command than it was sent).
+// The echo of an answer that no frame asks for (an answer spoilt on the
+// line in its command, its check code holding all the same).
 constexpr std::string_view kStrayEcho = "XQ";
 
 enum class LineKind { serial, ether_client, ether_server };
@@ -391,7 +397,8 @@ std::string noise_of(Choices& choices, const std::string& station, const std::st
   const std::uint32_t length = 1 + choices.below(24);
   for (std::uint32_t i = 0; i < length; ++i) {
     if (choices.one_in(8)) {
-      noise += "%" + station;
+      // The head of a reply of the station, success or refusal.
+      noise += "%" + station + std::string(choices.one_in(2) ? "$" : "!");
     } else {
       noise += kBytes[choices.below(static_cast<std::uint32_t>(kBytes.size()))];
     }
@@ -459,7 +466,7 @@ class Stations {
       start += 1;
     }
     WrittenFrame& written = line_->frame(id);
-    switch (choices_.below(14)) {
+    switch (choices_.below(15)) {
       case 0: {  // a pause in the middle of the answer
         const std::size_t cut = 1 + choices_.below(static_cast<std::uint32_t>(answer.size() - 1));
         const std::uint32_t pause = choices_.below(6000);
@@ -495,16 +502,15 @@ class Stations {
         babble(s, station);
         break;
       }
-      case 4: {
-        if (!choices_.one_in(3)) {
-          send(s, start, answer, "answer", id);
-          break;
-        }
-        // An answer to another command than the frame's, whole, its check
-        // code holding: no frame asked for it.
+      case 4:
+      case 5: {
+        // An answer spoilt on the line in its command, its check code
+        // holding all the same: it echoes a command no frame was sent
+        // with. The station's own answer, repeated on request, is whole.
         std::string body = answer.substr(0, answer.size() - 3);
         if (body.size() >= 6 && body[3] == '$') body.replace(4, 2, kStrayEcho);
         send(s, start, reply_of(body), "answer of another command", id, false);
+        s.last_answer = answer;
         break;
       }
       default:
@@ -648,9 +654,9 @@ Request request_of(Choices& choices, LineKind line, const std::string& last_stat
     request.kind = RequestKind::reopened;
     request.non_blocking = choices.one_in(4);
   }
-  request.expects_reply = !choices.one_in(6);
+  request.expects_reply = !choices.one_in(5);
   request.one_try = request.kind != RequestKind::reopened && request.expects_reply &&
-                    choices.one_in(8);
+                    choices.one_in(4);
   if (request.kind == RequestKind::frame && choices.one_in(25)) {
     request.burst = 1 + static_cast<int>(choices.below(1500));
   }
@@ -703,8 +709,20 @@ class Case {
 
       std::optional<std::string> taken;
       const std::uint32_t started = now_;
+      const std::size_t owed_before = owed_count(station);
+      settle_frames_ = 0;
       const int code = exchange(n + 1, request, taken);
       if (!failure_.empty()) break;
+      // A station that answers well is settled at the pace of its settle
+      // frames: while every settle frame's shape is owed, the one sent
+      // again ends at least as many frames as there are shapes (the
+      // latest of their first owed copies), and once one is free its
+      // answer ends everything.
+      const std::size_t shapes = commmanager::settle_frames(station).size();
+      if (clean && settle_frames_ > owed_before / shapes + kSettleRoundsBeyondPace) {
+        fail("a station that answers well took " + std::to_string(settle_frames_) +
+             " settle frames for the " + std::to_string(owed_before) + " frames it owed");
+      }
       ++result_.requests;
       story_.add("  -> ", code, code == 0 && taken ? " " + shown(*taken) : std::string());
 
@@ -831,10 +849,6 @@ class Case {
   }
 
   int exchange_raw(const Request& request, std::optional<std::string>& taken) {
-    commmanager::ReadOptions options;
-    options.mode = commmanager::ReadMode::text;
-    options.timeout_ms = kTimeoutMs;
-    options.capacity = 2100;
     const std::string text = request.as_is ? own_text_ : request.text;
     const commmanager::SingleText single{text,
                                          request.as_is ? WriteMode::as_is : WriteMode::frame,
@@ -842,14 +856,19 @@ class Case {
                                          kTimeoutMs + static_cast<std::uint32_t>(resends_.count) *
                                                           kResendWaitMs};
     if (kind_ == LineKind::serial) {
-      options.check_code = !request.as_is;
-      options.compare = !request.as_is && !request.one_try;
+      commmanager::ReadOptions options =
+          commmanager::raw_text_read(request.as_is, request.one_try, true, false);
+      options.timeout_ms = kTimeoutMs;
+      options.capacity = kRawReplyMost;
       commmanager::LineExchange exchange(line_, log_, 1, time_, resends_, &serial_ledger_);
       return commmanager::exchange_text_once(exchange, serial_ledger_, time_, single, options,
                                              taken);
     }
     // On Ethernet the answer is taken as it comes, its check code untested;
     // a failed read closes a client's connection.
+    commmanager::ReadOptions options;
+    options.timeout_ms = kTimeoutMs;
+    options.capacity = kRawReplyMost;
     line_.select(1, {}, {});
     const int result =
         commmanager::exchange_ether_raw_text(line_, line_, log_, 1, time_, single, options, taken);
@@ -896,6 +915,7 @@ class Case {
       }
       return;
     }
+    if (frame.station == request_.text.substr(1, 2)) ++settle_frames_;
     // What went on a connection that has closed is owed no more (a new
     // connection has a ledger of its own); a serial line keeps its ledger
     // when its port is opened again.
@@ -952,6 +972,11 @@ class Case {
            (id == 0 || !line_.frame(id).whole || line_.frame(id).answer != taken);
   }
 
+  std::size_t owed_count(const std::string& station) {
+    commmanager::LineLedger* owed = ledger();
+    return owed == nullptr ? 0 : owed->owed.owed_count(station);
+  }
+
   void check_bounds() {
     commmanager::LineLedger* owed = ledger();
     if (owed == nullptr) return;
@@ -984,6 +1009,7 @@ class Case {
   std::string own_text_;
   std::uint64_t own_first_ = 0;
   std::uint64_t repeat_origin_ = 0;
+  std::size_t settle_frames_ = 0;  // of the request's station, in the request
   std::map<std::string, SettledSince> settled_;
   std::string failure_;
   LinePropertyCase result_;

@@ -21,12 +21,7 @@ constexpr std::uint32_t kReconnectPauseMs = 1000;
 int exchange_ether_text(EtherConnections& connections, Line& line, CommLog& log, int task,
                         const LineTime& time, const EtherTextTries& frame, ReadOptions options,
                         std::optional<std::string>& taken) {
-  if (frame.one_try) {
-    options.answers = [echo = options.extended_echo](std::string_view reply,
-                                                      std::string_view written) {
-      return reply_echoes_command(reply, written, echo);
-    };
-  }
+  if (frame.one_try) answer_one_try(options);
   // One exchange for the tries on one connection: an answer to an earlier
   // try is this request's as well. A connection made again starts afresh.
   std::shared_ptr<LineLedger> ledger;

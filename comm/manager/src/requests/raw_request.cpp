@@ -267,15 +267,14 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
     options.compare = !bytes && !one_try;
     options.non_blocking = (request.flags & kRequestNonBlockingRead) != 0;
   } else {
-    // Written as it stands, a text's answer is taken as it comes.
     const bool as_is = (request.flags & kRequestRawStationMinus1) != 0;
     const bool read_only = (request.flags & kRequestReceiveOnly) != 0;
     const std::string_view text = frame_text(request);
     const bool writes = !read_only && !text.empty();
-    options.mode = read_only ? ReadMode::plain : ReadMode::text;
-    options.check_code = !as_is;
-    // With nothing written there is no frame to match or to write again.
-    options.compare = !as_is && !one_try && writes;
+    const std::uint32_t timeout_ms = options.timeout_ms;
+    options = raw_text_read(as_is, one_try, writes, read_only);
+    options.capacity = kRawReplySize;
+    options.timeout_ms = timeout_ms;
     options.non_blocking = (request.flags & (kRequestNonBlockingRead | kRequestReceiveOnly)) != 0;
     WatchCall(options);
     // A text that is a PLC's command frame is answered in turn with what
