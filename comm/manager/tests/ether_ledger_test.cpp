@@ -319,6 +319,16 @@ TEST_P(EtherLedgerTest, AHealthyConnectionPaysNothing) {
   EXPECT_EQ(now_, start);
 }
 
+// A frame for one try takes its reply from any station behind the unit,
+// but not a success answer to another command that nothing owed may have.
+TEST_P(EtherLedgerTest, AFrameForOneTryTakesNoOtherCommandsAnswer) {
+  state_->answer = [this](const std::string& frame) {
+    return "%02$XQ0100**\r" + unit_.answer(frame);
+  };
+  ASSERT_EQ(text(read_frame("01", 600, 601), kRequestOneTry), 0);
+  EXPECT_EQ(reply_text(1), read_reply(600, 601));
+}
+
 // A try the unit never heard: in client mode the connection made again
 // owes nothing, so the next try goes out without a settle frame; in server
 // mode the next try goes on the same stream. The reads after it get their

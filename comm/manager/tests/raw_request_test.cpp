@@ -98,6 +98,33 @@ TEST_F(PortTest, ARawFrameAfterOneLeftUnansweredGetsItsOwnAnswer) {
   }
 }
 
+// A raw text for one try takes its reply from any station, as a frame for
+// one try does, but not a success answer to another command that nothing
+// owed may have.
+TEST_F(PortTest, ARawTextForOneTryTakesNoOtherCommandsAnswer) {
+  struct Case {
+    const char* what;
+    std::string replies;
+    int expected;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"another station's answer to its command", "%02$RC1**\r", 0, "%02$RC1**\r"},
+      {"only another station's answer to another command", "%02$RD0100**\r", kErrNoReply, ""},
+      {"another station's answer to another command first", "%02$RD0100**\r%01$RC1**\r", 0,
+       "%01$RC1**\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    new_port();
+    ASSERT_EQ(open(1), 0);
+    QorInterSetData(1, 16, std::string(16, '\0').data());
+    line_->replies.push_back(c.replies);
+    EXPECT_EQ(request(REQ_RAW, raw_request(1, "%01#RCSR0000", kRequestOneTry)), c.expected);
+    EXPECT_EQ(stored(1, c.stored.size() + 1), c.stored + '\0');
+  }
+}
+
 TEST_F(PortTest, RawReplyErrorsReachTheCaller) {
   ASSERT_EQ(open(1), 0);
   line_->replies.push_back("%01$RC1FF\r");

@@ -858,4 +858,36 @@ TEST_F(StalledStationTest, ARepeatAfterASpoiltPartNeedsNoSettleFrame) {
   }
 }
 
+// A reply that stops longer than a read waits, and whose frame had no
+// other try, is read to its end by whatever reads next: once its rest has
+// come the station owes nothing, and the next read goes out without a
+// settle frame and gets its own values.
+TEST_F(StalledStationTest, AReplyCutByAPauseIsReadToItsEndByTheNextRead) {
+  const std::string dt200 = read_frame("01", 200);
+  const std::string answer = LinePlc::reply(framed(dt200));
+  for (const std::size_t cut : {std::size_t{1}, std::size_t{6}, answer.size() - 1}) {
+    SCOPED_TRACE(testing::Message() << "cut after " << cut << " bytes");
+    start(0, 1);
+    TimedAnswers station(*line_, now_);
+    line_->answer = [&](const std::string& frame) {
+      if (frame == framed(dt200)) {
+        station.send(answer.substr(0, cut), 200);
+        station.send(answer.substr(cut), 200 + 1600);
+      } else {
+        station.send(LinePlc::reply(frame));
+      }
+      return std::string();
+    };
+    QorInterSetData(1, 1, "");
+    EXPECT_EQ(request(REQ_TEXT, request_of(dt200, kRequestOneTry)), kErrReplyCut);
+    // The caller goes on after a while; the rest has come meanwhile.
+    now_ += 2000;
+    line_->sent.clear();
+    const std::string dt110 = read_frame("01", 110);
+    ASSERT_EQ(send(dt110), 0);
+    EXPECT_EQ(reply_text(1), LinePlc::reply(framed(dt110)).substr(3));
+    EXPECT_EQ(line_->sent, std::vector<std::string>{framed(dt110)}) << "no settle frame";
+  }
+}
+
 }  // namespace

@@ -271,6 +271,12 @@ TEST_F(PortTest, OneTryTakesItsCommandsAnswerFromAnyStationButNoOwedOne) {
       {"a spoilt answer: no second try", kRead, "%01$RC121\r", kErrCheckCode, ""},
       {"an answer another station owes first", kRead, "%02$RC0**\r%01$RC1**\r", 0, "$RC1**\r",
        true},
+      // Another station's answer that nothing owed may have: its command
+      // tells it apart.
+      {"only another station's answer to another command", kRead, "%02$RD0100**\r", kErrNoReply,
+       ""},
+      {"another station's answer to another command first", kRead,
+       "%02$RD0100**\r%01$RC1**\r", 0, "$RC1**\r"},
       // A part of a long answer and an answer repeated on request echo no
       // command of their own frame.
       {"the next part of an answer", "%01&", "%0112345678**&\r", 0, "12345678**&\r"},
