@@ -1,10 +1,13 @@
 // The manager's line rules against stations that do as they please: every
-// choice of a case (the requests, what the stations hear, their stalls,
+// choice of a case (the line: serial, or an Ethernet connection in client
+// or server mode; the requests; what the stations hear, their stalls,
 // pauses in the middle of an answer, cut, spoilt and noisy answers,
-// babble, re-sends on or off) is read from the input, and the case aborts
-// when a request takes another frame's answer, when a station that
-// answers well is not right from its fourth request on, or when the
-// ledger grows past its bound. Time on the line is virtual.
+// babble, re-sends and tries) is read from the input, and the case aborts
+// when a request takes another frame's answer, when a settle frame goes to
+// a station that answered every frame since it was settled, when a station
+// that answers well is settled slower than its settle frames' pace or is
+// not right from its fourth request on, or when the ledger grows past its
+// bound. Time on the line is virtual.
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>

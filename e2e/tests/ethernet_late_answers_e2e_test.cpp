@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "ethernet_fixture.h"
+#include "word_digits.h"
 #include "plccmd/word_commands.h"
 #include "plclink/check_code.h"
 #include "plclink/codes.h"
@@ -37,6 +38,8 @@
 #include "testsupport/wait.h"
 
 namespace {
+
+using e2e_test::word_digits;
 
 using namespace plclink;
 using e2e_test::EtherSettings;
@@ -103,18 +106,6 @@ std::vector<std::int16_t> new_words(int first) {
 
 std::string range(int first) {
   return "DT" + std::to_string(first) + ".." + std::to_string(first + kWords - 1);
-}
-
-// Words as frames carry them: four hexadecimal digits, low byte first.
-std::string word_digits(const std::vector<std::int16_t>& words) {
-  std::string digits;
-  for (const std::int16_t word : words) {
-    const auto w = static_cast<std::uint16_t>(word);
-    char pair[5];
-    std::snprintf(pair, sizeof pair, "%02X%02X", w & 0xFF, w >> 8);
-    digits += pair;
-  }
-  return digits;
 }
 
 // The command of a frame of the unit's: "%01#RDD0060000601.." -> "RDD0060000601..".

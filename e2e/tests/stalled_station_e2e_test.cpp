@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "word_digits.h"
 #include "plccmd/word_commands.h"
 #include "plclink/check_code.h"
 #include "plclink/codes.h"
@@ -41,6 +42,8 @@
 #include "whole_stop.h"
 
 namespace {
+
+using e2e_test::word_digits;
 
 using namespace plclink;
 
@@ -72,18 +75,6 @@ std::string with_check_code(const std::string& text) {
   char code[3];
   std::snprintf(code, sizeof code, "%02X", text_check_code(text));
   return text + code + "\r";
-}
-
-// Words as a reply carries them: four hexadecimal digits, low byte first.
-std::string word_digits(const std::vector<std::int16_t>& words) {
-  std::string digits;
-  for (const std::int16_t word : words) {
-    const auto w = static_cast<std::uint16_t>(word);
-    char pair[5];
-    std::snprintf(pair, sizeof pair, "%02X%02X", w & 0xFF, w >> 8);
-    digits += pair;
-  }
-  return digits;
 }
 
 class StalledSimulatorWorld {
@@ -391,7 +382,7 @@ TEST_F(StalledLinkUnit, AWriteThatLandedIsNotReportedRefused) {
   const auto write = [&](const Write& w) {
     char text[32];
     std::snprintf(text, sizeof text, "%%AA#WDD%05d%05d%s", w.at, w.at,
-                  word_digits({w.value}).c_str());
+                  word_digits(std::span<const std::int16_t>(&w.value, 1)).c_str());
     return QorSendRec02(&record_, 170, 0, with_check_code(text).c_str(), reply.data());
   };
   int first = 0;

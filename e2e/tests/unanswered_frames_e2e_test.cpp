@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "word_digits.h"
 #include "plccmd/word_commands.h"
 #include "plclink/codes.h"
 #include "plclink/numbered.h"
@@ -53,25 +54,13 @@ std::vector<std::int16_t> round_words(int round, int count) {
   return words;
 }
 
-// Words as a frame carries them: four hexadecimal digits, low byte first.
-std::string word_digits(const std::int16_t* words, std::size_t count) {
-  std::string digits;
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto w = static_cast<std::uint16_t>(words[i]);
-    char pair[5];
-    std::snprintf(pair, sizeof pair, "%02X%02X", w & 0xFF, w >> 8);
-    digits += pair;
-  }
-  return digits;
-}
-
 // A word write frame's text, without check code and CR.
 std::string write_frame(const char* station, int first, const std::int16_t* words,
                         std::size_t count) {
   char head[32];
   std::snprintf(head, sizeof head, "%%%s#WDD%05d%05d", station, first,
                 first + static_cast<int>(count) - 1);
-  return head + word_digits(words, count);
+  return head + e2e_test::word_digits(std::span<const std::int16_t>(words, count));
 }
 
 struct UnansweredRun {

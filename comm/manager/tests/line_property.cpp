@@ -839,11 +839,8 @@ class Case {
     }
     line_.select(1, {}, {});
     commmanager::EtherTextTries tries;
-    tries.text = request.text;
-    tries.expects_reply = request.expects_reply;
-    tries.one_try = request.one_try;
+    tries.frame = {request.text, request.expects_reply, request.one_try, kTimeoutMs};
     tries.tries = request.one_try ? 1 : ether_tries_;
-    tries.settle_wait_ms = kTimeoutMs;
     tries.server = kind_ == LineKind::ether_server;
     return commmanager::exchange_ether_text(line_, line_, log_, 1, time_, tries, options, taken);
   }

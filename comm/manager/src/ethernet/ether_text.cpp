@@ -19,15 +19,16 @@ constexpr std::uint32_t kReconnectPauseMs = 1000;
 }  // namespace
 
 int exchange_ether_text(EtherConnections& connections, Line& line, CommLog& log, int task,
-                        const LineTime& time, const EtherTextTries& frame, ReadOptions options,
+                        const LineTime& time, const EtherTextTries& tries, ReadOptions options,
                         std::optional<std::string>& taken) {
+  const TextFrameTries& frame = tries.frame;
   if (frame.one_try) answer_one_try(options);
   // One exchange for the tries on one connection: an answer to an earlier
   // try is this request's as well. A connection made again starts afresh.
   std::shared_ptr<LineLedger> ledger;
   std::optional<LineExchange> exchange;
   int result = kOk;
-  for (int attempt = 1; attempt <= frame.tries; ++attempt) {
+  for (int attempt = 1; attempt <= tries.tries; ++attempt) {
     bool settled = true;
     if (!exchange) {
       ledger = connections.selected_ledger();
@@ -55,7 +56,7 @@ int exchange_ether_text(EtherConnections& connections, Line& line, CommLog& log,
       }
     }
     connections.exchange_failed();
-    if (attempt == frame.tries) break;
+    if (attempt == tries.tries) break;
     if (!connections.selected_closed()) {
       // A connection still owing what may pass for the frame's answer
       // cannot carry the frame.
@@ -67,9 +68,9 @@ int exchange_ether_text(EtherConnections& connections, Line& line, CommLog& log,
     ledger.reset();
     // A unit that was accepted in server mode has to connect again by
     // itself.
-    if (frame.server) break;
+    if (tries.server) break;
     time.sleep(kReconnectPauseMs);
-    if (const int connected = connections.reconnect(frame.reconnect_time_s); connected != kOk) {
+    if (const int connected = connections.reconnect(tries.reconnect_time_s); connected != kOk) {
       return connected;
     }
   }

@@ -20,18 +20,13 @@
 
 namespace commmanager {
 
+// A text frame (as on every line) and how its tries go on Ethernet.
 struct EtherTextTries {
-  std::string_view text;  // as the caller wrote it, without check code
-  bool expects_reply = true;
-  // One try, whose reply is taken without the station comparison (but a
-  // success answer must echo its command).
-  bool one_try = false;
+  TextFrameTries frame;
   int tries = 1;
   // The connect time of a connection made again after a failed try
   // ([ETHERNETRETRY] RETRY, seconds).
   int reconnect_time_s = 0;
-  // How long a settle frame waits for its answer in all.
-  std::uint32_t settle_wait_ms = 0;
   // The connection is a unit accepted in server mode: it cannot be made
   // again from here.
   bool server = false;
@@ -48,7 +43,7 @@ inline bool plc_refused(int result) {
 // error in the Ethernet line's codes. Every frame written stays owed on its
 // connection until its answer came or the connection closed.
 int exchange_ether_text(EtherConnections& connections, Line& line, CommLog& log, int task,
-                        const LineTime& time, const EtherTextTries& frame, ReadOptions options,
+                        const LineTime& time, const EtherTextTries& tries, ReadOptions options,
                         std::optional<std::string>& taken);
 
 // A raw text on the selected connection: the caller's whole message,

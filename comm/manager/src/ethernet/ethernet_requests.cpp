@@ -176,17 +176,15 @@ int CCommPort::ExecEtherText(const RequestRecord& request) {
   options.extended_echo = kEthernetExtendedEcho;
   options.timeout_ms = seconds_to_ms(destination_timeout_s_);
 
-  EtherTextTries frame;
-  frame.text = text;
-  frame.expects_reply = (request.flags & kRequestNoReply) == 0 && !addressed_to_all(text);
-  frame.one_try = one_try;
-  frame.tries = !one_try && settings_.ether_retry != 0 ? kEtherTries : 1;
-  frame.reconnect_time_s = std::max(settings_.ether_retry, 0);
-  frame.settle_wait_ms = options.timeout_ms;
-  frame.server = destination_server_;
+  EtherTextTries tries;
+  tries.frame = {text, (request.flags & kRequestNoReply) == 0 && !addressed_to_all(text), one_try,
+                 options.timeout_ms};
+  tries.tries = !one_try && settings_.ether_retry != 0 ? kEtherTries : 1;
+  tries.reconnect_time_s = std::max(settings_.ether_retry, 0);
+  tries.server = destination_server_;
   std::optional<std::string> taken;
   const int result =
-      exchange_ether_text(*ether(), *line_, log_, task, time_, frame, options, taken);
+      exchange_ether_text(*ether(), *line_, log_, task, time_, tries, options, taken);
   if (result == kOk && taken) StoreReply(task, *taken);
   return result;
 }
