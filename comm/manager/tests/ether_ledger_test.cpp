@@ -291,13 +291,16 @@ TEST_P(EtherLedgerTest, ARawTextGetsTheAnswerToItsOwnText) {
 // try's answer comes meanwhile. Either way the reads after it get their
 // own values, and no answer of the tries is left for them.
 TEST_P(EtherLedgerTest, AReadAnsweredAfterItsTimeOutLeavesNothingForTheNext) {
-  state_->delay_ms = [first = true](const std::string& frame) mutable {
-    if (frame.find("#RDD00600") == std::string::npos || !first) return 0u;
-    first = false;
-    return 1500u;
+  // The first two copies are answered after the next frame has gone: the
+  // first after 1.5 s, the second 1.2 s after it went, when (in server
+  // mode) the request has its answer already.
+  state_->delay_ms = [copies = 0](const std::string& frame) mutable {
+    if (frame.find("#RDD00600") == std::string::npos) return 0u;
+    ++copies;
+    return copies == 1 ? 1500u : copies == 2 ? 1200u : 0u;
   };
   expect_read(600, 601);
-  EXPECT_EQ(state_->connects, server() ? 1 : 2);
+  EXPECT_EQ(state_->connects, server() ? 1 : 3);
   for (int i = 0; i < 3; ++i) expect_read(2100 + 10 * i, 2101 + 10 * i);
 }
 
