@@ -17,7 +17,7 @@ constexpr std::uint32_t kCasesPerShard = 50;  // 400 cases in all
 
 class LineProperties : public testing::TestWithParam<std::uint32_t> {};
 
-TEST_P(LineProperties, NoRequestTakesAnotherFramesAnswerAndAStationThatAnswersIsRightWithinThree) {
+TEST_P(LineProperties, EveryAnswerTakenIsItsFramesOwnAndAStationThatAnswersIsSettledAtPaceAndRightWithinThree) {
   int requests = 0;
   int answered = 0;
   const std::uint32_t first = GetParam() * kCasesPerShard + 1;
