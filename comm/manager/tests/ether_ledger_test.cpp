@@ -292,12 +292,13 @@ TEST_P(EtherLedgerTest, ARawTextGetsTheAnswerToItsOwnText) {
 // own values, and no answer of the tries is left for them.
 TEST_P(EtherLedgerTest, AReadAnsweredAfterItsTimeOutLeavesNothingForTheNext) {
   // The first two copies are answered after the next frame has gone: the
-  // first after 1.5 s, the second 1.2 s after it went, when (in server
-  // mode) the request has its answer already.
+  // first after 1.5 s, the second 2 s after it went, when (in server mode)
+  // the request has its answer already and the next read waits for it
+  // longer than its own wait: the next read settles again on its next try.
   state_->delay_ms = [copies = 0](const std::string& frame) mutable {
     if (frame.find("#RDD00600") == std::string::npos) return 0u;
     ++copies;
-    return copies == 1 ? 1500u : copies == 2 ? 1200u : 0u;
+    return copies == 1 ? 1500u : copies == 2 ? 2000u : 0u;
   };
   expect_read(600, 601);
   EXPECT_EQ(state_->connects, server() ? 1 : 3);

@@ -28,14 +28,19 @@ int exchange_ether_text(EtherConnections& connections, Line& line, CommLog& log,
   std::shared_ptr<LineLedger> ledger;
   std::optional<LineExchange> exchange;
   int result = kOk;
+  bool settled = false;
   for (int attempt = 1; attempt <= tries.tries; ++attempt) {
-    bool settled = true;
     if (!exchange) {
       ledger = connections.selected_ledger();
       if (!ledger) return kErrEtherSend;
       exchange.emplace(line, log, task, time, ResendPolicy{}, ledger.get());
-      // What the stations owe on this connection is heard out before the
-      // first copy goes; the later copies on it are this request's own.
+      settled = false;
+    }
+    // What the stations owe on this connection is heard out before the
+    // first copy goes (a try whose settling failed settles again); the
+    // later copies on it are this request's own.
+    if (!settled) {
+      settled = true;
       if (frame.expects_reply) {
         result = settle_station(*exchange, *ledger, time, frame.text, frame.settle_wait_ms,
                                 options);
@@ -57,12 +62,7 @@ int exchange_ether_text(EtherConnections& connections, Line& line, CommLog& log,
     }
     connections.exchange_failed();
     if (attempt == tries.tries) break;
-    if (!connections.selected_closed()) {
-      // A connection still owing what may pass for the frame's answer
-      // cannot carry the frame.
-      if (!settled) break;
-      continue;
-    }
+    if (!connections.selected_closed()) continue;
     // What the old connection owed is gone with it.
     exchange.reset();
     ledger.reset();
