@@ -76,8 +76,8 @@ enum class AnswerKind {
   // The repeat request whose answer is known: exactly `text`.
   text,
   // A success answer of any shape that no settle frame of the station has,
-  // echoing one of the commands in `text` (the frames of many kinds kept together in a
-  // long list).
+  // echoing one of the commands in `text` (the frames of many kinds kept
+  // together in a long list).
   other,
   // Anything at all: the end of a continued command whose beginning was
   // not seen, a repeat request of an answer that came before anything was

@@ -8,11 +8,14 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "comm_port.h"
 #include "ethernet/ether_frame.h"
+#include "ethernet/ether_text.h"
 #include "frame_check.h"
 #include "line_exchange.h"
 #include "plclink/blocks_api.h"
@@ -22,7 +25,6 @@
 #include "requests/request_text.h"
 #include "settle_station.h"
 #include "text_frame.h"
-#include "ethernet/ether_text.h"
 
 namespace commmanager {
 namespace {
@@ -155,9 +157,10 @@ int test_ether_raw_answer(std::string_view answer, RawCheck check) {
 // owed arrive: one that is a PLC's frame is owed and answered as any frame
 // (its station settled first, its answer read from its start character,
 // answers to earlier frames passed over). Any failure of the read or of
-// the answer's test closes a client's connection: what is left of a spoilt or late answer must not be taken
-// for the start of the next one, which connects again. A look that finds
-// nothing leaves the task an empty answer, never the last one.
+// the answer's test closes a client's connection: what is left of a
+// spoilt or late answer must not be taken for the start of the next one,
+// which connects again. A look that finds nothing leaves the task an empty
+// answer, never the last one.
 int CCommPort::ExecEtherRaw(std::uint32_t kind, const RequestRecord& request) {
   EtherConnections& connections = *ether();
   const EtherRawRule rule = ether_raw_rule(kind);
