@@ -553,4 +553,38 @@ TEST(OwedAnswers, ARepeatRequestOwesTheAnswerItAsksForAgain) {
   EXPECT_EQ(plan->ends_at, 0u);
 }
 
+// A station that never heard the frame before a repeat request answers the
+// request with the last answer it gave, which may be of another shape and
+// may even come after the request went: that answer ends the request and
+// the frame it never heard.
+TEST(OwedAnswers, ARepeatRequestOfAFrameTheStationNeverHeardHasTheAnswerItGaveBefore) {
+  const std::string read = "%01#RDD001000010154\r";
+  const std::string write = "%01#WDD0010000100AAAA**\r";
+  const std::string read_answer = "%01$RD11112222**\r";
+  struct Case {
+    const char* what;
+    bool read_answered_before_repeat;
+  };
+  const Case cases[] = {
+      {"its last answer known when the request went", true},
+      {"its last answer still coming when the request went", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OwedAnswers owed;
+    EXPECT_EQ(owed.written(read), 1u);
+    if (c.read_answered_before_repeat) owed.heard(read_answer, true);
+    EXPECT_EQ(owed.written(write), 2u);  // lost on the line
+    EXPECT_EQ(owed.written("%01#RQ04\r"), 3u);
+    if (!c.read_answered_before_repeat) {
+      EXPECT_EQ(owed.answered(read_answer, true), 1u);
+      owed.heard(read_answer, true);
+    }
+    // The repeat's answer: the read's again.
+    EXPECT_EQ(owed.answered(read_answer, true), 3u);
+    owed.heard(read_answer, true);
+    EXPECT_EQ(owed.owed_count("01"), 0u);
+  }
+}
+
 }  // namespace
