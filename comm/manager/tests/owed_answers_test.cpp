@@ -553,6 +553,26 @@ TEST(OwedAnswers, ARepeatRequestOwesTheAnswerItAsksForAgain) {
   EXPECT_EQ(plan->ends_at, 0u);
 }
 
+// A repeat request whose frame before was kept in one run with frames of
+// other kinds (a long list) owes what that frame may have, not anything: a
+// reply no owed frame may have is still nobody's.
+TEST(OwedAnswers, ARepeatRequestAfterALongListOwesWhatTheFrameBeforeItMayHave) {
+  OwedAnswers owed;
+  // Runs of two like frames each, as many as the list keeps.
+  for (std::size_t run = 0; run < OwedAnswers::kRunsMost; ++run) {
+    for (int i = 0; i < 2; ++i) owed.written(run % 2 == 0 ? "%01#RDD0010000101" : "%01#RT");
+  }
+  // One frame more: the last run and it hold the fewest frames together and
+  // are kept as one.
+  const std::uint64_t before = owed.written("%01#RDD0010000103");
+  ASSERT_EQ(owed.run_count("01"), OwedAnswers::kRunsMost);
+  const std::uint64_t repeat = owed.written("%01#RQ");
+  EXPECT_EQ(owed.owed("01").back(),
+            std::vector<OwedFrame>{OwedFrame::repeat(before, AnswerKind::command, {"RD", 16})});
+  EXPECT_EQ(owed.answered("%01$RD1111222233334444**\r", true), before);
+  EXPECT_EQ(owed.answered("%01$WD**\r", true), 0u) << "frame " << repeat << " may not have it";
+}
+
 // A station that never heard the frame before a repeat request answers the
 // request with the last answer it gave, which may be of another shape and
 // may even come after the request went: that answer ends the request and
