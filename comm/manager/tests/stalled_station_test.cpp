@@ -400,6 +400,25 @@ TEST_F(StalledStationTest, FramesSentWithoutAReplyOweNothingOnceAnswered) {
   for (const std::string& frame : line_->sent) EXPECT_NE(frame, kSettleFrame);
 }
 
+// A station that owes a frame of every settle frame's shape gets an owed
+// one again; once it goes on it answers everything at once. The first
+// answer frees a settle frame, but the answers that came with it end all
+// that was owed: no second settle frame goes before the request's frame.
+TEST_F(StalledStationTest, AnswersThatCameWithASettleFramesAnswerAreHeardBeforeAnotherGoes) {
+  start(0);
+  plc_.state = LinePlc::State::stalled;
+  for (const commmanager::SettleFrame& settle : commmanager::settle_frames("01")) {
+    ASSERT_EQ(request(REQ_TEXT, request_of(settle.text, kRequestNoReply)), 0);
+  }
+  plc_.state = LinePlc::State::answering;
+  line_->sent.clear();
+  const std::string dt120 = read_frame("01", 120);
+  ASSERT_EQ(send(dt120), 0);
+  EXPECT_EQ(reply_text(1), LinePlc::reply(framed(dt120)).substr(3));
+  ASSERT_EQ(line_->sent.size(), 2u) << "one settle frame, then the read";
+  EXPECT_EQ(line_->sent.back(), framed(dt120));
+}
+
 // However many frames went out without a reply, to a station that answers
 // them or to one that hears nothing, the station is right again within
 // three requests once it answers: what is owed never turns into refusals
