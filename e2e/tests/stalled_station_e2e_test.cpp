@@ -355,17 +355,19 @@ const char* const kPacedSettings =
 
 class StalledLinkUnit : public StalledSimulatorWorld, public ::testing::Test {
  protected:
-  // The link unit refuses the four address reads it gets first.
+  // The link unit refuses the address read it gets first.
   void SetUp() override {
-    start_world({"--line-time", "--fault", "error=61 command=LA times=4"}, kPacedSettings);
+    start_world({"--line-time", "--fault", "error=61 command=LA times=1"}, kPacedSettings);
   }
   void TearDown() override { stop_world(); }
 };
 
-// Four address reads of the link unit ("AA") are held while the simulator
-// is stopped; it goes on while a write through the unit waits, and its
-// refusals of the address reads come first, at the line's pace. Each write
-// that landed returns 0.
+// Four address reads of the link unit ("AA") are asked for while the
+// simulator is stopped: the first one's frame is held, and the others go
+// no further than a settle frame each (the link information read, whose
+// answer no address read's can pass for), held too. The simulator goes on
+// while a write through the unit waits, and its refusal of the address
+// read comes first, at the line's pace. Each write that landed returns 0.
 TEST_F(StalledLinkUnit, AWriteThatLandedIsNotReportedRefused) {
   std::array<char, 2050> reply{};
   stop_simulator();

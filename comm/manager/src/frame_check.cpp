@@ -99,8 +99,10 @@ bool reply_answers(std::string_view reply, std::string_view written, std::size_t
     case '!':
       return same_field(reply, written, kStationAt, kStationSize);
     case '$':
+      // The repeated answer echoes the command it answered first, never
+      // "RQ".
       return same_field(reply, written, kStationAt, kStationSize) &&
-             echoes_command(reply, written, extended_echo);
+             (asks_answer_again(written) || echoes_command(reply, written, extended_echo));
     default:
       return true;
   }

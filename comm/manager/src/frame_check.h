@@ -53,8 +53,10 @@ inline constexpr std::size_t kEthernetExtendedEcho = 8;
 // Whether a reply that passed its check answers `written` (the frame as it
 // went out): an error reply ("!") must come from the frame's station, a
 // success reply ("$") also echo its two command characters (for the "EX"
-// commands `extended_echo` characters). Anything else (the data parts of a
-// long answer, the acknowledgement of a continued frame) is taken as it is.
+// commands `extended_echo` characters), unless the frame is the repeat
+// request, whose answer echoes the command it repeats. Anything else (the
+// data parts of a long answer, the acknowledgement of a continued frame)
+// is taken as it is.
 bool reply_answers(std::string_view reply, std::string_view written,
                    std::size_t extended_echo = kSerialExtendedEcho);
 

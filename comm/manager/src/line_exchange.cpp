@@ -13,6 +13,12 @@ namespace {
 
 using namespace plclink;
 
+// How a raw frame's answer is read: ESC-protected, its check code over
+// every byte (on Ethernet as it came, NULs and all).
+bool raw_frame_mode(ReadMode mode) {
+  return mode == ReadMode::esc_text || mode == ReadMode::image_frame;
+}
+
 constexpr std::uint32_t kNonBlockingWaitMs = 100;
 // What is taken from the line without waiting, at most: a line that keeps
 // sending is looked at, not followed.
@@ -22,7 +28,7 @@ constexpr std::size_t kWaitingMost = 4 * kLineChunk;
 constexpr std::size_t kNoiseKept = 32;
 
 bool text_mode(ReadMode mode) {
-  return mode == ReadMode::text || mode == ReadMode::plain || mode == ReadMode::esc_text;
+  return mode == ReadMode::text || mode == ReadMode::plain || raw_frame_mode(mode);
 }
 
 std::span<const std::byte> bytes_of(std::string_view text) {
@@ -85,16 +91,18 @@ int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes
   log_.write(task_, static_cast<std::uint16_t>(kLogSent | (log_as_bytes ? kLogBinaryWhole : 0)),
              last_written_);
   if (owed_ == nullptr) return kOk;
-  // The station answers it whether or not its answer is read.
-  const std::uint64_t number = owed_->written(last_written_);
   const std::string_view station = answering_station(last_written_);
+  // The answer asked for again is the one the frame before it (any copy
+  // of it) still owes, if it owes it: either is this exchange's.
+  const std::uint64_t asked_from = owed_->first_copy(station);
+  // The station answers it whether or not its answer is read.
+  const std::uint64_t number = owed_->written(last_written_, copy);
   if (!copy || station != own_station_) {
     own_station_ = std::string(station);
     own_from_ = number;
-    // The answer asked for again is the one the frame before it still
-    // owes, if it owes it: either is this exchange's.
-    if (number > 1 && asks_answer_again(last_written_)) own_from_ = number - 1;
+    if (number > 1 && asked_from != 0 && asks_answer_again(last_written_)) own_from_ = asked_from;
   }
+  own_repeat_ = number != 0 && asks_answer_again(last_written_) ? number : 0;
   return kOk;
 }
 
@@ -238,7 +246,12 @@ ReplyVerdict judge_reply(std::string_view reply, bool has_nul, std::string_view 
                          const ReadOptions& options, bool owed_earlier) {
   ReplyVerdict verdict;
   if (!options.check_code) {
-    verdict.passed_over = owed_earlier;
+    // Taken untested, but a reply whose check code holds is told apart as
+    // a tested one would be: another station's answer to another command
+    // is never this frame's.
+    verdict.passed_over = owed_earlier || (options.answers &&
+                                           test_check_code(reply, has_nul) == kOk &&
+                                           !options.answers(reply, written));
     return verdict;
   }
   verdict.result = test_check_code(reply, has_nul);
@@ -275,16 +288,23 @@ LineExchange::Placement LineExchange::place(const ReadOptions& options, std::str
   // spoilt on the line, taken by such a read, may stand before the real
   // answer, which is still to come. A raw frame's answer carries binary
   // data, its check code over every byte.
-  const bool code_holds = options.mode == ReadMode::esc_text
-                              ? test_raw_check_code(reply) == kOk
-                              : !has_nul && test_check_code(reply, has_nul) == kOk;
+  const bool code_holds =
+      !raw_frame_mode(options.mode) ? !has_nul && test_check_code(reply, has_nul) == kOk
+      : options.raw_answer_whole    ? options.raw_answer_whole(reply)
+                                    : test_raw_check_code(reply) == kOk;
   placement.intact = reply.back() == kFrameEnd && code_holds;
   placement.number = owed_->answered(reply, placement.intact);
   // Nothing written, nothing to pass over: a read of what a PLC sends by
   // itself takes what comes.
-  placement.earlier =
-      options.pass_over_owed && !last_written_.empty() &&
-      placed_before_own(answering_station(reply), placement.number, own_station_, own_from_);
+  const std::string_view station = answering_station(reply);
+  placement.earlier = options.pass_over_owed && !last_written_.empty() &&
+                      placed_before_own(station, placement.number, own_station_, own_from_);
+  // A station that never heard the frame a repeat request asks about
+  // repeats the answer it gave before that frame: another frame's answer,
+  // which may even look like the one asked for (every write's "$WD").
+  placement.repeats_earlier = own_repeat_ != 0 && placement.intact && !placement.earlier &&
+                              station == own_station_ &&
+                              owed_->repeats_answer_before(reply, own_repeat_);
   return placement;
 }
 
@@ -298,6 +318,7 @@ int LineExchange::read(const ReadOptions& options, std::string& reply) {
   heard_.clear();
   call_lost_ = false;
   too_long_seen_ = false;
+  repeated_earlier_ = false;
   last_placed_ = 0;
   int result = kOk;
   // Replies passed over count towards the whole read of a frame; a frame
@@ -326,6 +347,12 @@ int LineExchange::read(const ReadOptions& options, std::string& reply) {
                                                last_written_, options, placement.earlier);
       result = verdict.result;
       passed_over = verdict.passed_over;
+      // Nothing else is to come for the frame asked about: the station
+      // has answered the repeat request.
+      if (result == kOk && !passed_over && placement.repeats_earlier) {
+        result = kErrNoReply;
+        repeated_earlier_ = true;
+      }
     }
     // Heard whether taken or passed over: a whole answer ends its frame
     // and every earlier one, whoever reads it.
@@ -335,7 +362,8 @@ int LineExchange::read(const ReadOptions& options, std::string& reply) {
     }
     if (passed_over) continue;
     const bool resend = options.check_code && options.compare && result != kOk &&
-                        result != kErrReadFailed && resends_ < resend_policy_.count;
+                        result != kErrReadFailed && !repeated_earlier_ &&
+                        resends_ < resend_policy_.count;
     if (!resend) break;
     ++resends_;
     if (resend_policy_.wait_ms) wait_ms = *resend_policy_.wait_ms;

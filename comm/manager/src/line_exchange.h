@@ -52,9 +52,12 @@ struct ReadOptions {
   // spoilt.
   bool check_code = false;
   bool compare = false;
-  // With the check code tested: which replies answer the frame written (as
-  // it went out), in place of `compare`'s station and command comparison;
-  // the others are passed over. `compare` still decides the re-sends.
+  // Which replies answer the frame written (as it went out), in place of
+  // `compare`'s station and command comparison; the others are passed
+  // over. `compare` still decides the re-sends. A read that does not test
+  // the check code (a text written as it stands) asks this only of a reply
+  // whose check code holds all the same: one spoilt on the line is taken
+  // as it comes.
   std::function<bool(std::string_view reply, std::string_view written)> answers;
   // After a frame written by this exchange, a reply that the owed answers
   // place on a frame written before it is that frame's late answer and is
@@ -64,6 +67,10 @@ struct ReadOptions {
   // Wait at most 100 ms in all instead of `timeout_ms`.
   bool non_blocking = false;
   bool answer_mode = false;
+  // A raw frame's answer (read ESC-protected) is whole, for the owed
+  // answers, when this says so; unset, when its check code over every byte
+  // holds.
+  std::function<bool(std::string_view reply)> raw_answer_whole;
   // Characters of an "EX" command that a success reply must echo.
   std::size_t extended_echo = kSerialExtendedEcho;
   std::uint32_t timeout_ms = 0;
@@ -78,8 +85,8 @@ struct ReadOptions {
 // went out): its result (0, or -10013 when the check code is wrong, when
 // the read tests it) and whether it is passed over as the answer to
 // another frame: one that a frame written earlier still owes
-// (`owed_earlier`), or by `answers`, else with `compare` the station and
-// command.
+// (`owed_earlier`), or by `answers` (untested: when the check code holds
+// all the same), else with `compare` the station and command.
 struct ReplyVerdict {
   int result = 0;
   bool passed_over = false;
@@ -127,7 +134,9 @@ class LineExchange {
   // Reads one reply into `reply` (start character to CR, as received): 0,
   // -10010 (the line failed, or the call it went over has ended), -10011
   // (too long), -10012 (nothing came in time, or no reply to this frame
-  // within the whole read), -10015 (cut off), -10013 (check code wrong).
+  // within the whole read, or, for the repeat request, the answer the
+  // station gave before the frame it asks about: see repeated_earlier()),
+  // -10015 (cut off), -10013 (check code wrong).
   // On a line with a ledger, a text reply still coming in when the read
   // gives up (-10015) is no answer yet: its bytes stay to be read to the
   // end by the next read, and a start character inside a reply begins the
@@ -136,6 +145,11 @@ class LineExchange {
   int read(const ReadOptions& options, std::string& reply);
   // True after a read that ended because the call was lost.
   bool call_lost() const { return call_lost_; }
+  // True after a read of a repeat request that ended (-10012) because the
+  // station repeated the answer it gave before the frame asked about: it
+  // never heard that frame, or its answer cannot be told from that earlier
+  // one. Asking again gets the same answer.
+  bool repeated_earlier() const { return repeated_earlier_; }
   // The owed frame that the last reply read was placed on, as it was
   // before the reply was heard (0: none may have it).
   std::uint64_t last_placed() const { return last_placed_; }
@@ -159,6 +173,9 @@ class LineExchange {
     bool intact = false;
     bool earlier = false;
     bool counted = false;  // a PLC's text reply, heard by the owed answers
+    // The exchange's repeat request got the answer its station gave before
+    // the frame it asks about.
+    bool repeats_earlier = false;
   };
   Placement place(const ReadOptions& options, std::string_view reply, bool has_nul) const;
   // Hears the complete replies in `unread_`; what follows the last of
@@ -193,7 +210,11 @@ class LineExchange {
   // a repeat request also answers for the frame before it).
   std::string own_station_;
   std::uint64_t own_from_ = 0;
+  // The number of the last copy of the repeat request written (0: the
+  // exchange's frame is no repeat request).
+  std::uint64_t own_repeat_ = 0;
   std::uint64_t last_placed_ = 0;
+  bool repeated_earlier_ = false;
 };
 
 }  // namespace commmanager

@@ -24,6 +24,10 @@ constexpr std::size_t kWordReadDigits = 5;
 constexpr int kWordChars = 4;
 constexpr std::string_view kStatusRead = "RT";
 constexpr std::string_view kUnitAddressRead = "LA";
+// A link unit's other settle frame: the information read of its first
+// link, whose answer no address read's can pass for.
+constexpr std::string_view kLinkInfoRead = "390101";
+constexpr std::string_view kLinkInfoEcho = "39";
 constexpr std::string_view kRepeatRequest = "RQ";
 
 // After its status read, a station is settled with reads of 1 to
@@ -278,7 +282,10 @@ bool may_answer(const OwedFrame& owed, std::string_view reply, bool intact) {
 std::vector<SettleFrame> settle_frames(std::string_view station) {
   if (answering_station("%" + std::string(station)).empty()) return {};
   const std::string head = "%" + std::string(station) + "#";
-  if (station == kLinkUnit) return {{head + std::string(kUnitAddressRead), unit_address_shape()}};
+  if (station == kLinkUnit) {
+    return {{head + std::string(kUnitAddressRead), unit_address_shape()},
+            {head + std::string(kLinkInfoRead), {std::string(kLinkInfoEcho), -1}}};
+  }
   std::vector<SettleFrame> frames{{head + std::string(kStatusRead), {std::string(kStatusRead), -1}}};
   for (int words = 1; words <= kSettleReadsMost; ++words) {
     char last[8];
@@ -294,7 +301,7 @@ std::vector<SettleFrame> settle_frames(std::string_view station) {
 
 bool is_settle_shape(std::string_view station, const AnswerShape& shape) {
   if (answering_station("%" + std::string(station)).empty()) return false;
-  if (station == kLinkUnit) return shape.echo == kUnitAddressRead;
+  if (station == kLinkUnit) return shape.echo == kUnitAddressRead || shape.echo == kLinkInfoEcho;
   if (shape.echo == kStatusRead) return true;
   if (shape.echo == kWordRead) {
     return shape.data_chars > 0 && shape.data_chars % kWordChars == 0 &&
@@ -392,15 +399,19 @@ OwedFrame OwedAnswers::expected_answer(Station& station, std::string_view frame,
         if (previous.kind == AnswerKind::same_as || previous.kind == AnswerKind::text) {
           return previous;
         }
-        OwedFrame repeat = OwedFrame::repeat(before, previous.kind, previous.shape);
+        OwedFrame repeat =
+            OwedFrame::repeat(before, previous.kind, previous.shape, station.copies_from);
         if (previous.kind == AnswerKind::other) repeat.shape.echo = previous.text;
-        // A station that never heard the frame before repeats the answer
-        // it gave before that one.
-        if (station.last_answer.number != 0) repeat.text = station.last_answer.text;
+        // A station that never heard the frame before, nor an earlier copy
+        // of it, repeats the answer it gave before those.
+        if (station.answer_before_copies.number != 0) {
+          repeat.text = station.answer_before_copies.text;
+        }
+        repeat.origin_heard = station.last_answer.number >= station.copies_from;
         return repeat;
       }
       if (before != 0 && station.last_answer.number == before) {
-        return OwedFrame::repeat_text(station.last_answer.text);
+        return OwedFrame::repeat_text(station.last_answer.text, station.last_answer.earlier);
       }
       // Nothing is known of the answer asked for again; the repeat requests
       // that follow this one ask for that same answer.
@@ -423,12 +434,16 @@ OwedFrame OwedAnswers::expected_answer(Station& station, std::string_view frame,
   return last;
 }
 
-std::uint64_t OwedAnswers::written(std::string_view frame) {
+std::uint64_t OwedAnswers::written(std::string_view frame, bool copy) {
   const std::string_view name = answering_station(frame);
   if (name.empty()) return 0;
   Station& station = stations_[std::string(name)];
   const std::uint64_t number = station.next++;
   OwedFrame expected = expected_answer(station, frame, number);
+  if (!copy || station.copies_from == 0) {
+    station.copies_from = number;
+    station.answer_before_copies = station.last_answer;
+  }
   std::deque<Run>& runs = station.runs;
   if (!runs.empty() && runs.back().answers.size() == 1 &&
       runs.back().answers.front().answer == expected) {
@@ -472,6 +487,7 @@ void OwedAnswers::heard(std::string_view reply, bool intact) {
   Station& station = it->second;
   const std::uint64_t number = earliest_answered(station, reply, true);
   if (number == 0) return;
+  const bool earlier = repeats_answer_before(reply, number);
   // A repeat request asks for the answer of the frame it follows; repeat
   // requests in a row all ask for the same.
   std::uint64_t origin = number;
@@ -487,26 +503,36 @@ void OwedAnswers::heard(std::string_view reply, bool intact) {
   answered_before(station, number + 1);
   // The repeat requests of that answer follow it in a row: they are the
   // first frames still owed.
+  // Should that answer be the one the station gave before the frame they
+  // ask about, or look just like it, they repeat that earlier answer.
   std::string text = answer_text(reply);
   for (Run& run : station.runs) {
     bool repeats = false;
     for (KeptAnswer& kept : run.answers) {
       if (kept.answer.kind == AnswerKind::same_as && kept.answer.origin == origin) {
-        kept.answer = OwedFrame::repeat_text(text);
+        const bool given_before = !kept.answer.origin_heard &&
+                                  (kept.answer.text.empty() || kept.answer.text == text);
+        kept.answer = OwedFrame::repeat_text(text, given_before);
         repeats = true;
       }
     }
     if (!repeats) break;
   }
   // A station repeats the last answer it gave: for a repeat request still
-  // owed, should the station not have heard the frame before it, that is
-  // this one now.
+  // owed, should the station have heard no copy of the frame before it,
+  // that is this one now, unless it answered such a copy.
   for (Run& run : station.runs) {
     for (KeptAnswer& kept : run.answers) {
-      if (kept.answer.kind == AnswerKind::same_as) kept.answer.text = text;
+      if (kept.answer.kind != AnswerKind::same_as) continue;
+      if (number < kept.answer.origin_from) {
+        kept.answer.text = text;
+      } else if (number <= kept.answer.origin) {
+        kept.answer.origin_heard = true;
+      }
     }
   }
-  station.last_answer = {number, std::move(text)};
+  if (number < station.copies_from) station.answer_before_copies = {number, text};
+  station.last_answer = {number, std::move(text), earlier};
 }
 
 void OwedAnswers::answered_before(Station& station, std::uint64_t number) {
@@ -543,6 +569,30 @@ std::uint64_t OwedAnswers::last_written(std::string_view station) const {
   return it == stations_.end() ? 0 : it->second.next - 1;
 }
 
+std::uint64_t OwedAnswers::first_copy(std::string_view station) const {
+  const auto it = stations_.find(station);
+  return it == stations_.end() ? 0 : it->second.copies_from;
+}
+
+bool OwedAnswers::repeats_answer_before(std::string_view reply, std::uint64_t repeat) const {
+  const auto it = stations_.find(answering_station(reply));
+  if (it == stations_.end()) return false;
+  const std::string text = answer_text(reply);
+  for (const Run& run : it->second.runs) {
+    if (repeat < run.first || repeat >= run.first + run.count) continue;
+    // Unknown (nothing of the station's was heard here before), it may be
+    // any answer at all.
+    return std::any_of(run.answers.begin(), run.answers.end(), [&](const KeptAnswer& kept) {
+      if (kept.first_at > repeat || repeat > kept.last_at) return false;
+      const OwedFrame& owed = kept.answer;
+      if (owed.kind == AnswerKind::text) return owed.earlier && owed.text == text;
+      return owed.kind == AnswerKind::same_as && !owed.origin_heard &&
+             (owed.text.empty() || owed.text == text);
+    });
+  }
+  return false;
+}
+
 bool OwedAnswers::owes(std::string_view station) const {
   const auto it = stations_.find(station);
   return it != stations_.end() && !it->second.runs.empty();
@@ -555,16 +605,7 @@ bool OwedAnswers::owes_any() const {
 
 bool OwedAnswers::must_settle(std::string_view station) const {
   const auto it = stations_.find(station);
-  if (it == stations_.end()) return false;
-  const std::deque<Run>& runs = it->second.runs;
-  if (station != kLinkUnit) return !runs.empty();
-  const OwedFrame address_read(AnswerKind::command, unit_address_shape());
-  return std::any_of(runs.begin(), runs.end(), [&address_read](const Run& run) {
-    return std::any_of(run.answers.begin(), run.answers.end(),
-                       [&address_read](const KeptAnswer& kept) {
-                         return kept.answer != address_read;
-                       });
-  });
+  return it != stations_.end() && !it->second.runs.empty();
 }
 
 std::optional<SettlePlan> OwedAnswers::settle_plan(std::string_view station) const {

@@ -89,16 +89,19 @@ struct OwedFrame {
   OwedFrame() = default;
   OwedFrame(AnswerKind kind, AnswerShape shape = {}) : kind(kind), shape(std::move(shape)) {}
   // A repeat request while the answer it asks for again is not known.
-  static OwedFrame repeat(std::uint64_t origin, AnswerKind like, AnswerShape shape) {
+  static OwedFrame repeat(std::uint64_t origin, AnswerKind like, AnswerShape shape,
+                          std::uint64_t origin_from = 0) {
     OwedFrame frame(AnswerKind::same_as, std::move(shape));
     frame.origin = origin;
+    frame.origin_from = origin_from != 0 ? origin_from : origin;
     frame.like = like;
     return frame;
   }
   // A repeat request of a known answer.
-  static OwedFrame repeat_text(std::string text) {
+  static OwedFrame repeat_text(std::string text, bool earlier = false) {
     OwedFrame frame(AnswerKind::text);
     frame.text = std::move(text);
+    frame.earlier = earlier;
     return frame;
   }
 
@@ -106,11 +109,20 @@ struct OwedFrame {
   // Of a command's success answer. same_as: of `origin`'s; for an origin
   // kept as "other", its commands as `text` holds them for "other".
   AnswerShape shape;
-  // same_as: the frame whose answer comes again, and what that frame may
-  // have (a command, no_success, other or any).
+  // same_as: the frame whose answer comes again, the first copy of it
+  // written for the same request (an answer to any copy is its answer),
+  // and what that frame may have (a command, no_success, other or any).
   std::uint64_t origin = 0;
+  std::uint64_t origin_from = 0;
+  // same_as: an answer was placed on a copy of `origin`: the station heard
+  // the frame, and whatever it repeats is that frame's.
+  bool origin_heard = false;
+  // text: the answer repeated is (or cannot be told from) the one the
+  // station gave before the frame asked about, which it never heard.
+  bool earlier = false;
   AnswerKind like = AnswerKind::any;
-  // text (and same_as): an answer without its check code (answer_text).
+  // text (and same_as: the answer the station gave before the first copy
+  // of `origin`): an answer without its check code (answer_text).
   // other: the commands its frames were sent with, two characters each, in
   // order (kAnyEcho: too many to keep, any command).
   std::string text;
@@ -157,7 +169,8 @@ struct SettleFrame {
 // whose answers differ in length (every one fits a normal frame), then a
 // read of a word of internal relays ("#RCC"), of a timer's set value
 // ("#RS") and of its elapsed value ("#RK"), whose answers differ in their
-// echo. A link unit ("AA") has only its address read.
+// echo. A link unit ("AA") has its address read and the information read
+// of its first link ("#390101").
 inline constexpr int kSettleReadsMost = 27;
 std::vector<SettleFrame> settle_frames(std::string_view station);
 // Whether a success answer of `shape` from `station` is one a settle frame
@@ -177,8 +190,10 @@ class OwedAnswers {
  public:
   // A frame went out (start character to CR): the number it got (frames
   // are numbered per station from 1 in the order written). Frames that no
-  // station answers, and what is no PLC frame, are not kept: 0.
-  std::uint64_t written(std::string_view frame);
+  // station answers, and what is no PLC frame, are not kept: 0. `copy`: it
+  // is the frame written just before it again, for the same request (a
+  // re-send or another try), whose answer is this one's too.
+  std::uint64_t written(std::string_view frame, bool copy = false);
   // A reply came in, as collected: when it is whole (`intact`), the answer
   // to the earliest frame of its station that may have it (that frame and
   // every earlier one are answered); nothing when none may. A reply that
@@ -197,14 +212,24 @@ class OwedAnswers {
   std::uint64_t answered(std::string_view reply, bool intact) const;
   // The number the last frame written to `station` got; 0 before any.
   std::uint64_t last_written(std::string_view station) const;
+  // The number of the first copy of that frame written for the same
+  // request; 0 before any.
+  std::uint64_t first_copy(std::string_view station) const;
+  // Whether `reply` (whole) is, for the repeat request numbered `repeat`,
+  // still owed while the frame it asks about is owed too, the answer its
+  // station gave before that frame (any copy of it): what a station that
+  // never heard the frame repeats in its place. Such an answer is another
+  // frame's, or cannot be told from it, so it never stands for the frame's
+  // own. When no answer of the station was heard before that frame, any
+  // answer may be that one.
+  bool repeats_answer_before(std::string_view reply, std::uint64_t repeat) const;
 
   bool owes(std::string_view station) const;
   // Whether any station owes an answer.
   bool owes_any() const;
   // Whether a station must be settled before a command frame: it owes an
-  // answer that could pass for a later frame's. A link unit's own address
-  // reads are let come: the same read every time, whose answer is passed
-  // over by every other command.
+  // answer that could pass for a later frame's. Any answer can: a refusal
+  // may be any frame's, and a link unit's address reads all look alike.
   bool must_settle(std::string_view station) const;
   // The settle frame for `station` (nullopt: the station has none).
   std::optional<SettlePlan> settle_plan(std::string_view station) const;
@@ -267,6 +292,9 @@ class OwedAnswers {
   struct LastAnswer {
     std::uint64_t number = 0;  // the frame it answered
     std::string text;          // as answer_text keeps it
+    // It answered a repeat request with the answer given before the frame
+    // that request asked about (or one that looks just like it).
+    bool earlier = false;
   };
   struct Station {
     std::deque<Run> runs;
@@ -279,6 +307,11 @@ class OwedAnswers {
     // The last whole answer placed: a repeat request that follows its
     // frame asks for it again.
     LastAnswer last_answer;
+    // The first copy of the frame written last, and the last answer placed
+    // on a frame before it: what a station that never heard any copy
+    // repeats on request.
+    std::uint64_t copies_from = 0;
+    LastAnswer answer_before_copies;
   };
   // What the frame `number` of `station` may be answered with.
   OwedFrame expected_answer(Station& station, std::string_view frame, std::uint64_t number) const;

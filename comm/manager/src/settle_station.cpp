@@ -60,12 +60,14 @@ int settle_station(LineExchange& exchange, LineLedger& ledger, const LineTime& t
   const std::string station(answering_station(frame));
   if (station.empty()) return kOk;
   // The last answer is the caller's to ask for again only when the last
-  // frame the station got was the caller's, not a settle frame.
+  // frame the station got here was the caller's: not a settle frame, and
+  // not nothing at all (on a connection made after the caller's frame went
+  // on another, whose answer only that one could bring).
   if (asks_answer_again(frame)) {
     const auto settled = ledger.last_settle_frame.find(station);
     const bool ours = settled != ledger.last_settle_frame.end() &&
                       settled->second == owed.last_written(station);
-    return ours ? kErrNoReply : kOk;
+    return ours || owed.last_written(station) == 0 ? kErrNoReply : kOk;
   }
   if (!is_command_frame(frame) || !owed.must_settle(station)) return kOk;
   // An answer that has come by now may end what the station owes.

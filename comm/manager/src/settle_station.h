@@ -27,8 +27,9 @@ namespace commmanager {
 // The request for the next part of an answer, a frame that continues a
 // command and the repeat request are never preceded by a settle frame,
 // since another command would end the exchange under way at the PLC; a
-// repeat request after a settle frame of ours has nothing of the caller's
-// to repeat, and ends with -10012 at once.
+// repeat request after a settle frame of ours, or as the first frame its
+// station gets on the line or connection, has nothing of the caller's to
+// repeat, and ends with -10012 at once.
 int settle_station(LineExchange& exchange, LineLedger& ledger, const LineTime& time,
                    std::string_view frame, std::uint32_t wait_ms, const ReadOptions& base);
 

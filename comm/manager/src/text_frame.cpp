@@ -95,12 +95,25 @@ void answer_one_try(ReadOptions& options) {
   };
 }
 
-ReadOptions raw_text_read(bool as_is, bool one_try, bool writes, bool look) {
+ReadOptions raw_text_read(std::string_view text, bool as_is, bool one_try, bool look,
+                          std::size_t extended_echo) {
+  const bool writes = !look && !text.empty();
   ReadOptions options;
   options.mode = look ? ReadMode::plain : ReadMode::text;
   options.check_code = !as_is;
   options.compare = !as_is && !one_try && writes;
-  if (one_try && writes && !as_is) answer_one_try(options);
+  options.extended_echo = extended_echo;
+  // A text of another protocol, written as it stands, has nothing a PLC's
+  // reply could be matched with.
+  const bool plc_frame = !text.empty() && (text.front() == '%' || text.front() == '<');
+  if (!writes || (as_is && !plc_frame)) return options;
+  if (one_try) {
+    answer_one_try(options);
+  } else if (as_is) {
+    options.answers = [extended_echo](std::string_view reply, std::string_view written) {
+      return reply_answers(reply, written, extended_echo);
+    };
+  }
   return options;
 }
 
@@ -225,6 +238,8 @@ int CCommPort::ExecUsbText(const RequestRecord& request) {
         StoreReply(task, reply);
         return kOk;
       }
+      // Asked again, the station repeats the same earlier answer.
+      if (exchange.repeated_earlier()) return result;
     }
     line_->close();
     // What was coming in from the device is lost with it.

@@ -28,12 +28,16 @@ struct TextFrameTries {
 // answer must echo its command (with `options.extended_echo`).
 void answer_one_try(ReadOptions& options);
 
-// How the reply of a raw text is read on a serial or modem line: a text
-// written as it stands (`as_is`) has its answer taken as it comes, check
-// code untested; one for one try is not compared with the station; with
-// nothing written (`writes` false, or `look`: only what has come) there is
-// no frame to match or to write again.
-ReadOptions raw_text_read(bool as_is, bool one_try, bool writes, bool look);
+// How the reply of a raw text `text` is read, on every line: a text
+// written as it stands (`as_is`, as every raw text goes on Ethernet) has
+// its answer taken as it comes, check code untested, yet a reply whose
+// check code holds is told apart as a framed text's is: another station's
+// answer, or an answer to another command, is passed over; one for one try
+// is not compared with the station, but a success answer must echo its
+// command (with `extended_echo`). With nothing written (`look`: only what
+// has come, or no text) there is no frame to match or to write again.
+ReadOptions raw_text_read(std::string_view text, bool as_is, bool one_try, bool look,
+                          std::size_t extended_echo);
 
 // The frame's exchange with `options` as its read: 0 or the request's
 // error. `taken` is the last reply taken for the frame (a "!40" that was

@@ -26,20 +26,16 @@ constexpr std::uint32_t kTimeoutS = 1;
 
 // A unit with data registers whose values tell every address apart, a
 // status, a link unit's address and writes, some refused as the test
-// says. It holds what it was written.
+// says, and its last answer again on request ("#RQ"). It holds what it
+// was written.
 class Unit {
  public:
   std::string answer(const std::string& frame) {
     const std::string head = frame.substr(0, 3);
     const std::string command = frame.substr(4, frame.size() - 4 - 3);
-    if (const auto refused = refusals_.find(command.substr(0, 13));
-        refused != refusals_.end() && refused->second.times > 0) {
-      --refused->second.times;
-      char code[8];
-      std::snprintf(code, sizeof code, "!%02d", refused->second.code);
-      return head + code + "**\r";
-    }
-    return head + content(command) + "**\r";
+    if (command == "RQ") return last_;
+    last_ = answer_of(head, command);
+    return last_;
   }
   // The next `times` frames whose command begins with `command` (at most
   // 13 characters) are refused with `code`.
@@ -54,6 +50,16 @@ class Unit {
   std::map<int, unsigned> written;
 
  private:
+  std::string answer_of(const std::string& head, const std::string& command) {
+    if (const auto refused = refusals_.find(command.substr(0, 13));
+        refused != refusals_.end() && refused->second.times > 0) {
+      --refused->second.times;
+      char code[8];
+      std::snprintf(code, sizeof code, "!%02d", refused->second.code);
+      return head + code + "**\r";
+    }
+    return head + content(command) + "**\r";
+  }
   static unsigned value_at(int address) { return 0xC000u | (address * 0x3B & 0xFFF); }
   static std::string word(unsigned value) {
     char text[5];
@@ -80,6 +86,7 @@ class Unit {
     int times = 0;
   };
   std::map<std::string, Refusal> refusals_;
+  std::string last_;
 };
 
 std::string read_frame(const char* station, int first, int last) {
@@ -323,14 +330,96 @@ TEST_P(EtherLedgerTest, AHealthyConnectionPaysNothing) {
   EXPECT_EQ(now_, start);
 }
 
+// Answers of another station to commands no frame was sent with (spoilt
+// on the line in their command, their check code holding all the same),
+// one sharing its first character with the frame's command, one its
+// second, one neither.
+const char* const kStrayAnswers[] = {"%02$RZ0100**\r", "%02$XD0100**\r", "%02$XQ0100**\r"};
+
 // A frame for one try takes its reply from any station behind the unit,
 // but not a success answer to another command that nothing owed may have.
 TEST_P(EtherLedgerTest, AFrameForOneTryTakesNoOtherCommandsAnswer) {
-  state_->answer = [this](const std::string& frame) {
-    return "%02$XQ0100**\r" + unit_.answer(frame);
-  };
-  ASSERT_EQ(text(read_frame("01", 600, 601), kRequestOneTry), 0);
-  EXPECT_EQ(reply_text(1), read_reply(600, 601));
+  for (const char* stray : kStrayAnswers) {
+    SCOPED_TRACE(stray);
+    state_->answer = [this, stray](const std::string& frame) {
+      return stray + unit_.answer(frame);
+    };
+    ASSERT_EQ(text(read_frame("01", 600, 601), kRequestOneTry), 0);
+    EXPECT_EQ(reply_text(1), read_reply(600, 601));
+  }
+}
+
+// A raw text (the caller's whole message, taken as it comes) is read by
+// the rule of every line: a reply whose check code holds and that answers
+// another station's command is passed over, with or without one try.
+TEST_P(EtherLedgerTest, ARawTextTakesNoOtherStationsAnswerToAnotherCommand) {
+  const std::string raw = commmanager::framed_text(read_frame("01", 2100, 2101),
+                                                   commmanager::WriteMode::frame);
+  for (const char* stray : kStrayAnswers) {
+    state_->answer = [this, stray](const std::string& frame) {
+      return stray + unit_.answer(frame);
+    };
+    for (const std::uint16_t flags : {std::uint16_t{0}, kRequestOneTry}) {
+      SCOPED_TRACE(testing::Message() << stray << (flags != 0 ? " for one try" : ""));
+      ASSERT_EQ(request(REQ_RAW, raw, flags), 0);
+      EXPECT_EQ(reply_text(1), "%01" + read_reply(2100, 2101));
+      ASSERT_EQ(request(REQ_RAW_P3, raw, flags), 0);
+      EXPECT_EQ(reply_text(1), read_reply(2100, 2101));
+    }
+  }
+}
+
+// A repeat request asks the unit for its answer to a frame whose reply
+// went wrong. One that never heard that frame repeats the answer it gave
+// before, another frame's: the request fails with no reply and the
+// connection stays. In client mode the failed frame closed its connection,
+// whose answers only it could bring: the repeat request on the connection
+// made after it has nothing of the caller's to ask for and goes nowhere. A
+// repeat request after a frame answered well, re-sent or for one try,
+// gets that answer.
+TEST_P(EtherLedgerTest, ARepeatRequestHandsOverNoAnswerGivenBefore) {
+  for (const std::uint16_t flags : {kRequestOneTry, std::uint16_t{0}}) {
+    SCOPED_TRACE(flags != 0 ? "for one try" : "with tries");
+    expect_read(600, 601);
+    ASSERT_EQ(text("%01#RQ", flags), 0);
+    EXPECT_EQ(reply_text(1), read_reply(600, 601));
+
+    unheard_ = 1;
+    ASSERT_EQ(text(write_frame(700, 1), kRequestOneTry), kErrEtherNoReply);
+    const int connects = state_->connects;
+    const std::size_t from = state_->sent.size();
+    EXPECT_EQ(text("%01#RQ", flags), kErrEtherNoReply);
+    EXPECT_EQ(reply_text(1), "");
+    if (server()) {
+      EXPECT_EQ(sent_from(from), std::vector<std::string>{commmanager::framed_text(
+                                     "%01#RQ", commmanager::WriteMode::frame)});
+    } else {
+      EXPECT_TRUE(sent_from(from).empty());
+    }
+    expect_read(2100, 2101);
+    if (server()) {
+      EXPECT_EQ(state_->connects, connects);
+    }
+  }
+}
+
+// A raw frame to a station (kind 50) is owed on its connection as on every
+// line, sent with or without a reply: its answer, however late, is never
+// the next request's, and a raw frame after one left unanswered gets its
+// own answer.
+TEST_P(EtherLedgerTest, ARawFrameIsOwedOnItsConnection) {
+  const std::string raw = read_frame("01", 600, 601);
+  for (const std::uint32_t delay : {2u, 300u, 1500u}) {
+    SCOPED_TRACE(testing::Message() << "answered " << delay << " ms late");
+    late("RDD00600", delay);
+    ASSERT_EQ(request(REQ_ROUTED_RAW, raw, kRequestNoReply), 0);
+    expect_read(2100, 2101);
+    ASSERT_EQ(request(REQ_ROUTED_RAW, raw, kRequestNoReply), 0);
+    ASSERT_EQ(request(REQ_ROUTED_RAW, read_frame("01", 610, 611)), 0);
+    EXPECT_EQ(reply_text(1), "%01" + read_reply(610, 611));
+    late("", 0);
+    expect_read(2110, 2111);
+  }
 }
 
 // A try the unit never heard: in client mode the connection made again

@@ -238,6 +238,31 @@ TEST_F(EtherPortTest, RoutesGoIntoTheHeaderAndNotOnTheLine) {
   EXPECT_EQ(port_->Dispatch(REQ_RECEIVE, bytes_of(request_for(record, ""))), 0);
 }
 
+// A connection made again owes nothing: what the unit still owed on the
+// one that closed could only have come on that one. The first request on
+// the new connection goes out as it stands, with no settle frame before
+// it, and gets its own answer.
+TEST_F(EtherPortTest, AConnectionMadeAgainOwesNothing) {
+  plcsim::SimulatorOptions options;
+  options.tcp_server = plcsim::TcpAddress{kLoopback, 0};
+  plcsim::Simulator sim(options);
+  ASSERT_TRUE(sim.start().ok());
+  // The unit closes the connection rather than answering the first read.
+  ASSERT_TRUE(sim.faults().add_text("close command=RDD00700 times=1").ok());
+  const OpenRecord record = unit_record(1, sim.tcp_port());
+  ASSERT_EQ(open(record), 0);
+  EXPECT_NE(text(record, "%01#RDD0070000701"), 0);
+  EXPECT_FALSE(line().has_socket(1));
+
+  const auto on_first = sim.frame_log().entries(plcsim::Direction::received);
+  ASSERT_EQ(text(record, "%01#RDD0210002101"), 0);
+  EXPECT_EQ(reply_text(1).substr(0, 3), "$RD");
+  const auto received = sim.frame_log().entries(plcsim::Direction::received);
+  ASSERT_EQ(received.size(), on_first.size() + 1) << "no settle frame";
+  EXPECT_EQ(received.back().text.substr(0, 17), "%01#RDD0210002101");
+  EXPECT_NE(received.back().channel, on_first.back().channel) << "on a new connection";
+}
+
 // A unit in a process of its own that answers the first frame with
 // `answer` and then waits for the manager to close.
 class ScriptedUnit {

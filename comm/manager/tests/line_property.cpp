@@ -62,11 +62,21 @@ constexpr std::size_t kHeldMost = 4u << 20;
 // A request's own time on the line, at most: its settle frames, tries,
 // re-sends and pauses, each read bounded by its whole time.
 constexpr std::uint32_t kRequestMsMost = 600000;
-constexpr const char* kStations[] = {"01", "02"};
+// Two stations behind the line and a link unit ("AA"), whose only settle
+// frame is its address read.
+constexpr const char* kStations[] = {"01", "02", "AA"};
+constexpr std::string_view kLinkUnit = "AA";
 constexpr int kRefusals[] = {41, 42, 43, 50, 53, 60, 61, 62};
 // The echo of an answer that no frame asks for (an answer spoilt on the
-// line in its command, its check code holding all the same).
-constexpr std::string_view kStrayEcho = "XQ";
+// line in its command, its check code holding all the same): one that
+// shares nothing with a real echo, its first or its second character.
+std::string stray_echo(Choices& choices, std::string_view echo) {
+  switch (choices.below(3)) {
+    case 0: return std::string(1, echo[0]) + (echo[1] == 'Z' ? 'Y' : 'Z');
+    case 1: return std::string("X") + echo[1];
+    default: return "XQ";
+  }
+}
 
 enum class LineKind { serial, ether_client, ether_server };
 
@@ -126,6 +136,9 @@ struct WrittenFrame {
   bool own = false;     // the request's own text (a settle frame is not)
   int epoch = 0;        // the line's epoch or the connection it went on
   std::string answer;   // what the station sent for it, whole
+  // The frame whose answer the station sent: this one, or for a repeat
+  // request the frame whose answer it repeated (0: no answer).
+  std::uint64_t source = 0;
   bool whole = false;   // the answer left the station whole, for this frame
   std::size_t pieces = 0;
   std::size_t delivered = 0;
@@ -308,6 +321,8 @@ class TimedLine final : public commmanager::Line, public commmanager::EtherConne
   std::uint64_t last_answer_received() const { return last_whole_ ? last_frame_ : 0; }
   int epoch() const { return epoch_; }
   LineKind kind() const { return kind_; }
+  // Nothing is on its way to the manager.
+  bool quiet() const { return coming_.empty(); }
 
  private:
   void connect() {
@@ -346,8 +361,8 @@ std::string hex_word(unsigned value) {
 // The value a station holds at an address: every station and address
 // tells apart.
 unsigned word_at(const std::string& station, int address) {
-  return static_cast<unsigned>((station == "01" ? 0x1000 : 0x8000) ^ (address * 0x9E5 % 0x7FF1)) &
-         0xFFFF;
+  const unsigned base = station == "01" ? 0x1000 : station == "02" ? 0x8000 : 0x4000;
+  return static_cast<unsigned>(base ^ (address * 0x9E5 % 0x7FF1)) & 0xFFFF;
 }
 
 std::string reply_of(const std::string& body) { return framed_text(body, WriteMode::frame); }
@@ -375,6 +390,8 @@ Answers answers_to(const std::string& frame) {
     }
   } else if (command == "RT") {
     data = "$RT4011010000000000" + hex_word(word_at(station, 0));
+  } else if (command == "LA") {
+    data = "$LA" + hex_word(word_at(station, 1)) + hex_word(word_at(station, 2));
   } else if (command.rfind("WDD", 0) == 0) {
     data = "$WD";
   } else {
@@ -431,13 +448,25 @@ class Stations {
     const std::string station = frame.substr(1, 2);
     Station& s = station_[station];
     Answers answers = answers_to(frame);
+    // What the station's answer to the frame stands for: the frame's own,
+    // or for the repeat request the answer it gave last, whichever frame
+    // that was (the one asked about, if it heard that).
+    std::uint64_t repeated = 0;
     if (frame.substr(3, 3) == "#RQ") {
       answers.success = s.last_answer.empty() ? answers.refusal : s.last_answer;
+      if (!s.last_answer.empty()) repeated = s.last_answer_of;
     }
+    WrittenFrame& written = line_->frame(id);
+    const auto answered_with = [&](const std::string& answer) {
+      const std::uint64_t source = repeated != 0 && answer == answers.success ? repeated : id;
+      written.source = source;
+      s.last_answer_of = source;
+    };
     const std::uint32_t turnaround = 5 + choices_.below(clean_ ? 60 : 400);
     std::uint32_t start = std::max({now_ + turnaround, s.free_at, line_free_at_});
     if (clean_) {
       send(s, start, answers.success, "answer", id);
+      answered_with(answers.success);
       return;
     }
     if (s.deaf_for > 0) {
@@ -459,13 +488,13 @@ class Stations {
       start += stall;
     }
     const std::string& answer = choices_.one_in(8) ? answers.refusal : answers.success;
+    answered_with(answer);
     if (choices_.one_in(6)) {
       const std::string noise = noise_of(choices_, station, line_->before(start));
       story_.add("  noise at ", start, ": ", shown(noise));
       line_->send_at(start, noise);
       start += 1;
     }
-    WrittenFrame& written = line_->frame(id);
     switch (choices_.below(15)) {
       case 0: {  // a pause in the middle of the answer
         const std::size_t cut = 1 + choices_.below(static_cast<std::uint32_t>(answer.size() - 1));
@@ -508,7 +537,11 @@ class Stations {
         // holding all the same: it echoes a command no frame was sent
         // with. The station's own answer, repeated on request, is whole.
         std::string body = answer.substr(0, answer.size() - 3);
-        if (body.size() >= 6 && body[3] == '$') body.replace(4, 2, kStrayEcho);
+        if (body.size() < 6 || body[3] != '$') {
+          send(s, start, answer, "answer", id);  // a refusal echoes no command
+          break;
+        }
+        body.replace(4, 2, stray_echo(choices_, body.substr(4, 2)));
         send(s, start, reply_of(body), "answer of another command", id, false);
         s.last_answer = answer;
         break;
@@ -536,6 +569,7 @@ class Stations {
     std::uint32_t free_at = 0;
     std::uint32_t deaf_for = 0;  // frames it will not hear
     std::string last_answer;     // what the repeat request gets
+    std::uint64_t last_answer_of = 0;  // the frame whose answer that is
   };
   void send(Station& s, std::uint32_t at, const std::string& bytes, const char* what,
             std::uint64_t id, bool whole = true) {
@@ -595,8 +629,16 @@ struct Request {
   int burst = 0;
 };
 
+// Station 01 mostly, 02 often, the link unit now and then.
+std::string station_of(Choices& choices) {
+  if (choices.one_in(8)) return std::string(kLinkUnit);
+  return kStations[choices.one_in(3) ? 1 : 0];
+}
+
 std::string frame_text_of(Choices& choices, const std::string& station) {
   char text[40];
+  // The link unit is asked for its address mostly.
+  if (station == kLinkUnit && !choices.one_in(4)) return "%" + station + "#LA";
   switch (choices.below(11)) {
     case 0:
       std::snprintf(text, sizeof text, "%%%s#RT", station.c_str());
@@ -636,7 +678,7 @@ std::string frame_text_of(Choices& choices, const std::string& station) {
 
 Request request_of(Choices& choices, LineKind line, const std::string& last_station) {
   Request request;
-  const std::string station = kStations[choices.one_in(3) ? 1 : 0];
+  const std::string station = station_of(choices);
   const std::uint32_t kind = choices.below(20);
   if (kind == 0 && !last_station.empty()) {
     request.kind = RequestKind::repeat;
@@ -735,12 +777,22 @@ class Case {
         if (!right) fail("a request ended with 0 and another frame's answer");
         ++result_.answered;
       }
+      if (right) answered_by_[n + 1] = line_.last_answer_received();
       // Once the stations answer well every answer is a success; a repeat
       // request may be refused its answer (-10012) when a settle frame was
-      // the station's last, and is not counted.
+      // the station's last, and is not counted. One that asks for the
+      // answer its station's last frame got, read whole, gets it, once
+      // nothing of before is still on its way.
       if (clean && request.kind != RequestKind::repeat &&
           clean_requests[station]++ >= kRightWithin && !(right && (*taken)[3] == '$')) {
         fail("a station that answers well was not right from its fourth request on");
+      }
+      if (clean && request.kind == RequestKind::repeat && repeat_on_quiet_line_ && !right) {
+        const auto asked = answered_by_.find(asked_.request);
+        if (asked != answered_by_.end() && asked->second == repeat_origin_) {
+          fail("a repeat request of an answer read whole, to a station that answers well, "
+               "was not answered (" + std::to_string(code) + ")");
+        }
       }
     }
     result_.failure = failure_;
@@ -777,7 +829,7 @@ class Case {
     story_.quiet(true);
     for (int i = 0; i < count && failure_.empty(); ++i) {
       Request frame;
-      frame.text = frame_text_of(choices_, kStations[choices_.one_in(3) ? 1 : 0]);
+      frame.text = frame_text_of(choices_, station_of(choices_));
       frame.expects_reply = false;
       std::optional<std::string> taken;
       line_.begin_request(0, std::string());
@@ -795,8 +847,11 @@ class Case {
     // check code and CR already).
     own_text_ = framed_text(request.text, WriteMode::frame);
     line_.begin_request(number, own_text_);
-    // The frame a repeat request asks the answer of again is its own too.
+    // The frame a repeat request asks the answer of again is the last one
+    // its station was written: the caller's own frame of that request (a
+    // repeat request's own asks what that one asked), not a settle frame.
     repeat_origin_ = 0;
+    asked_ = {};
     if (request.kind == RequestKind::repeat) {
       for (std::uint64_t id = line_.frames_written(); id > 0; --id) {
         if (line_.frame(id).station == request.text.substr(1, 2)) {
@@ -804,6 +859,13 @@ class Case {
           break;
         }
       }
+      if (repeat_origin_ != 0 && line_.frame(repeat_origin_).own) {
+        const WrittenFrame& origin = line_.frame(repeat_origin_);
+        const auto asked = asked_of_.find(origin.request);
+        asked_ = asked != asked_of_.end() ? asked->second : Asked{origin.request, origin.text};
+      }
+      asked_of_[number] = asked_;
+      repeat_on_quiet_line_ = line_.quiet();
     }
     switch (request.kind) {
       case RequestKind::frame:
@@ -852,20 +914,20 @@ class Case {
                                          request.expects_reply,
                                          kTimeoutMs + static_cast<std::uint32_t>(resends_.count) *
                                                           kResendWaitMs};
+    // One rule on every line; on Ethernet a raw text is always written as
+    // it stands, its answer's check code untested.
+    commmanager::ReadOptions options = commmanager::raw_text_read(
+        text, request.as_is, request.one_try, false,
+        kind_ == LineKind::serial ? commmanager::kSerialExtendedEcho
+                                  : commmanager::kEthernetExtendedEcho);
+    options.timeout_ms = kTimeoutMs;
+    options.capacity = kRawReplyMost;
     if (kind_ == LineKind::serial) {
-      commmanager::ReadOptions options =
-          commmanager::raw_text_read(request.as_is, request.one_try, true, false);
-      options.timeout_ms = kTimeoutMs;
-      options.capacity = kRawReplyMost;
       commmanager::LineExchange exchange(line_, log_, 1, time_, resends_, &serial_ledger_);
       return commmanager::exchange_text_once(exchange, serial_ledger_, time_, single, options,
                                              taken);
     }
-    // On Ethernet the answer is taken as it comes, its check code untested;
-    // a failed read closes a client's connection.
-    commmanager::ReadOptions options;
-    options.timeout_ms = kTimeoutMs;
-    options.capacity = kRawReplyMost;
+    // A failed read closes a client's connection.
     line_.select(1, {}, {});
     const int result =
         commmanager::exchange_ether_raw_text(line_, line_, log_, 1, time_, single, options, taken);
@@ -943,30 +1005,43 @@ class Case {
 
   // Whether the answer taken is the answer to one of the request's own
   // frames: as the line knows it, the last answer the manager received,
-  // whole, for a frame the request wrote with its own text (or, for the
-  // repeat request, the frame before it). A read that takes an answer as
-  // it comes, without the station and command comparison (a raw text, its
-  // check code untested too, or a frame on a port opened again), may take
-  // noise or an answer spoilt on the line, but never another frame's whole
-  // answer.
+  // whole, for a frame the request wrote with its own text. For the repeat
+  // request, an answer whose source is the frame asked about (its late
+  // answer, or the station's repeat of it), or the station's refusal of
+  // the request itself; never the answer the station gave before, which it
+  // repeats when it never heard the frame asked about. A read that does
+  // not test the check code (a raw text written as it stands, as every raw
+  // text on Ethernet) may take noise or an answer spoilt on the line, but
+  // never a reply whose check code holds that is not its own; a plain read
+  // of a port opened again may take what came before an answer as part of
+  // it, and noise, but never another frame's whole answer.
   bool taken_own_answer(const std::string& taken) {
     const std::uint64_t id = line_.last_answer_received();
-    const bool own = id != 0 && ((line_.frame(id).request == request_number_ &&
-                                  line_.frame(id).own) ||
-                                 id == repeat_origin_);
-    const bool as_it_comes =
-        (request_.kind == RequestKind::raw && (request_.as_is || kind_ != LineKind::serial)) ||
-        request_.kind == RequestKind::reopened;
-    if (own) {
-      // A plain read takes what came before the answer's start as part of
-      // it (its check code may hold all the same).
-      const std::string& answer = line_.frame(id).answer;
-      return taken == answer || (as_it_comes && taken.size() > answer.size() &&
-                                 taken.compare(taken.size() - answer.size(), answer.size(),
-                                               answer) == 0);
+    const WrittenFrame* frame = id != 0 ? &line_.frame(id) : nullptr;
+    const bool spoilt = commmanager::test_check_code(taken, false) != 0;
+    if (request_.kind == RequestKind::repeat) {
+      if (frame == nullptr || !frame->whole || frame->answer != taken) return false;
+      const WrittenFrame& source = line_.frame(frame->source);
+      // The station's refusal of a copy of the request itself is the
+      // request's own answer too, repeated or not.
+      return (asked_.request >= 0 && source.request == asked_.request &&
+              source.text == asked_.text) ||
+             source.request == request_number_;
     }
-    return as_it_comes &&
-           (id == 0 || !line_.frame(id).whole || line_.frame(id).answer != taken);
+    const bool own = frame != nullptr && frame->request == request_number_ && frame->own;
+    const bool untested =
+        request_.kind == RequestKind::raw && (request_.as_is || kind_ != LineKind::serial);
+    if (request_.kind == RequestKind::reopened) {
+      if (own) {
+        const std::string& answer = frame->answer;
+        return taken == answer ||
+               (taken.size() > answer.size() &&
+                taken.compare(taken.size() - answer.size(), answer.size(), answer) == 0);
+      }
+      return frame == nullptr || !frame->whole || frame->answer != taken;
+    }
+    if (own && frame->answer == taken && (frame->whole || (untested && spoilt))) return true;
+    return !own && untested && spoilt;
   }
 
   std::size_t owed_count(const std::string& station) {
@@ -1006,6 +1081,19 @@ class Case {
   std::string own_text_;
   std::uint64_t own_first_ = 0;
   std::uint64_t repeat_origin_ = 0;
+  // What a repeat request asks about: the request whose own frame's answer
+  // it asks for again, and that frame's text (-1: none of the caller's).
+  struct Asked {
+    int request = -1;
+    std::string text;
+  };
+  Asked asked_;
+  std::map<int, Asked> asked_of_;
+  // The repeat request began with nothing on its way on the line.
+  bool repeat_on_quiet_line_ = false;
+  // The requests that ended with 0 and their own answer, and the frame
+  // whose answer they took.
+  std::map<int, std::uint64_t> answered_by_;
   std::size_t settle_frames_ = 0;  // of the request's station, in the request
   std::map<std::string, SettledSince> settled_;
   std::string failure_;

@@ -5,21 +5,31 @@
 // a line of virtual time: a serial line (the frame's re-sends on or off),
 // or an Ethernet unit's connection in client mode (a failed try closes it,
 // the next connects again) or in server mode (the tries go again on the
-// same stream). Two stations may miss frames, stall, pause in the middle
-// of an answer, cut, spoil or delay their answers, answer with a command
-// no frame asked for, and babble in many pieces, with noise between. Then
-// the stations answer every frame whole and in time for a while.
+// same stream). Two stations and a link unit ("AA") may miss frames,
+// stall, pause in the middle of an answer, cut, spoil or delay their
+// answers, answer with a command no frame asked for (sharing its first or
+// its second character with the real one, or neither), and babble in many
+// pieces, with noise between. Then the stations answer every frame whole
+// and in time for a while.
 //
-// The line knows which frame each byte answers, so each answer taken is
-// judged by the frame it was sent for, not by its text (many answers look
-// alike: every write's "$WD", a timer's "$RS", a refusal). What must hold
-// whatever the stations did:
-// - no request ends with 0 and an answer to a frame it did not write (for
-//   the repeat request, the frame whose answer it asks for again is its own);
+// The line knows which frame each byte answers, and which frame's answer a
+// station repeated on request, so each answer taken is judged by the frame
+// it was sent for, not by its text (many answers look alike: every write's
+// "$WD", a timer's "$RS", a refusal). What must hold whatever the stations
+// did:
+// - no request ends with 0 and an answer to a frame it did not write; the
+//   repeat request ends so only with the answer of the frame it asks about
+//   (any copy of it) or the station's refusal of the request itself, never
+//   with the answer the station gave before, which it repeats when it never
+//   heard that frame;
+// - a raw text, whose answer's check code is not tested, may take noise
+//   or an answer spoilt on the line, never a reply whose check code holds
+//   that is not its own;
 // - no settle frame goes to a station that has answered, whole, every
 //   frame written to it since its line was last settled;
 // - once the stations answer every frame whole, each station's requests
-//   are right from its fourth request on;
+//   are right from its fourth request on, and a repeat request of an
+//   answer read whole gets it once nothing of before is on its way;
 // - the ledger keeps no more runs than its cap, and of a reply coming in no
 //   more than the longest answer.
 //

@@ -144,7 +144,9 @@ TEST(OwedAnswers, TheSettleFrameIsOneNoOwedAnswerCanPassForOrTheLatestOwedOne) {
       // It repeats the answer of a status read: another read is free.
       {"the answer repeated on request", "01", {"%01#RT", "%01#RQ"}, "%01#RDD0000000000", 0},
       {"a link unit", "AA", {"%AA#MH000600"}, "%AA#LA", 0},
-      {"a link unit's address read", "AA", {"%AA#MH000600", "%AA#LA"}, "%AA#LA", 2},
+      // Its address read is owed: the information read of its first link
+      // is free.
+      {"a link unit's address read", "AA", {"%AA#MH000600", "%AA#LA"}, "%AA#390101", 0},
       {"no station", "FF", {}, std::nullopt, 0},
   };
   for (const Case& c : cases) {
@@ -343,20 +345,32 @@ TEST(OwedAnswers, NothingOwedIsGivenUpHoweverManySettleFramesGoUnanswered) {
   }
 }
 
-TEST(OwedAnswers, ALinkUnitNeedsNoSettlingForItsOwnAddressReads) {
+// A link unit is settled like any station, its own address reads
+// included: they all look alike, and a refusal may be any frame's. Its
+// address read settles it while it owes none of those; else the
+// information read of its first link, whose answer none can pass for.
+TEST(OwedAnswers, ALinkUnitIsSettledLikeAnyStation) {
   struct Case {
     const char* what;
     std::vector<std::string> frames;
     bool must_settle;
+    std::string settle_frame;
   };
   const Case cases[] = {
-      {"nothing owed", {}, false},
-      {"its address reads", {"%AA#LA", "%AA#LA"}, false},
-      {"another command", {"%AA#MH000600"}, true},
-      {"another command before an address read", {"%AA#MH000600", "%AA#LA"}, true},
+      {"nothing owed", {}, false, ""},
+      {"its address reads", {"%AA#LA", "%AA#LA"}, true, "%AA#390101"},
+      {"another command", {"%AA#MH000600"}, true, "%AA#LA"},
+      {"another command before an address read", {"%AA#MH000600", "%AA#LA"}, true, "%AA#390101"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(written(c.frames).must_settle("AA"), c.must_settle) << c.what;
+    SCOPED_TRACE(c.what);
+    const OwedAnswers owed = written(c.frames);
+    EXPECT_EQ(owed.must_settle("AA"), c.must_settle);
+    if (!c.must_settle) continue;
+    const std::optional<commmanager::SettlePlan> plan = owed.settle_plan("AA");
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_EQ(plan->frame.text, c.settle_frame);
+    EXPECT_EQ(plan->ends_at, 0u) << "no owed frame can pass for its answer";
   }
   // A numbered station's settle frames are other reads of the same shape.
   EXPECT_TRUE(written({"%01#RT"}).must_settle("01"));
@@ -538,7 +552,8 @@ TEST(OwedAnswers, ARepeatRequestOwesTheAnswerItAsksForAgain) {
 
   // Repeat requests in a row ask for the same answer; once one of them
   // has it, the others owe exactly that text, and a settle frame of
-  // another shape ends them.
+  // another shape ends them. Nothing was written before them: that answer
+  // was given before anything of the caller's.
   OwedAnswers repeats;
   for (int i = 0; i < 300; ++i) repeats.written("%01#RQ");
   EXPECT_EQ(repeats.owed("01").front(),
@@ -546,7 +561,7 @@ TEST(OwedAnswers, ARepeatRequestOwesTheAnswerItAsksForAgain) {
   repeats.heard("%01$RT4011**\r", true);
   EXPECT_EQ(repeats.owed_count("01"), 299u);
   EXPECT_EQ(repeats.owed("01").back(),
-            std::vector<OwedFrame>{OwedFrame::repeat_text("%01$RT4011\r")});
+            std::vector<OwedFrame>{OwedFrame::repeat_text("%01$RT4011\r", true)});
   const auto plan = repeats.settle_plan("01");
   ASSERT_TRUE(plan.has_value());
   EXPECT_EQ(plan->frame.text, "%01#RDD0000000000");

@@ -39,9 +39,16 @@ class LinePlc {
   State state = State::answering;
   // The link unit refuses its address reads with its error 61.
   bool refuses_address_reads = false;
+  // Frames holding this text are never heard (empty: none).
+  std::string deaf_to;
+  // The answers to frames holding this text are spoilt on the line (their
+  // check code does not hold); the PLC's own answer, repeated on request,
+  // is whole.
+  std::string spoilt;
 
   std::string answer(const std::string& frame) {
     if (state == State::off) return {};
+    if (!deaf_to.empty() && frame.find(deaf_to) != std::string::npos) return {};
     held_.push_back(frame);
     if (state == State::stalled) return {};
     if (state == State::noisy) return kNoise;
@@ -55,6 +62,8 @@ class LinePlc {
         next_at_ = at + (resumed_ ? pace_ms_ : pause_ms_);
         resumed_ = true;
         line_->arrivals.emplace(at, one);
+      } else if (!spoilt.empty() && held.find(spoilt) != std::string::npos) {
+        out += one.substr(0, one.size() - 3) + "ZZ\r";
       } else {
         out += one;
       }
@@ -110,6 +119,7 @@ class LinePlc {
     }
     if (command == "RT") return "$RT40110100000000000";
     if (command == "LA") return "$LA0001020304050607";
+    if (command.rfind("39", 0) == 0) return "$39" + command.substr(2, 2) + "000102";
     if (command.rfind("WDD", 0) == 0) return field(3) == kRefusedWrite ? "!61" : "$WD";
     return "!42";
   }
@@ -382,6 +392,76 @@ TEST_F(StalledStationTest, ARepeatAfterAFrameThatNeverWentFails) {
   EXPECT_TRUE(line_->sent.empty());
 }
 
+// A repeat request asks the station for its answer to a frame whose reply
+// went wrong. A station that heard that frame repeats its answer; one that
+// never heard it repeats the answer it gave before, another frame's, which
+// may even look like the one asked for (every write's "$WD"). That one is
+// never handed over: the request fails with no reply at once, nothing is
+// stored, and no copy goes again. A station that answered the frame well
+// repeats that answer to a repeat request, with or without re-sends.
+TEST_F(StalledStationTest, ARepeatRequestHandsOverNoAnswerGivenBefore) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> answered;  // sent first, each answered well
+    std::string failing;                // then sent: it fails
+    std::uint16_t failing_flags;
+    int failing_requests;
+    int expected;
+    std::string stored;  // what the repeat request's caller gets
+    // Nothing is owed after the repeat: the next read goes without a
+    // settle frame.
+    bool owes_nothing;
+    bool sent = true;  // the repeat request goes on the line
+  };
+  const std::string dt600 = read_frame("01", 600);
+  const std::string dt700 = read_frame("01", 700);
+  const Case cases[] = {
+      {"the frame before answered well", {write_frame(600), dt600}, "", 0, 0, 0,
+       LinePlc::reply(framed(dt600)).substr(3), true},
+      // The repeat is placed on the read as its answer: the repeat request
+      // itself stays owed.
+      {"a read for one try whose answer came spoilt", {write_frame(600)}, dt700, kRequestOneTry,
+       1, 0, LinePlc::reply(framed(dt700)).substr(3), false},
+      {"a write never heard, after a read", {write_frame(600), write_frame(2100), dt600},
+       write_frame(700), 0, 1, kErrNoReply, "", true},
+      // Its "$WD" cannot be told from the write's own.
+      {"a write for one try never heard, after a write", {write_frame(600)}, write_frame(700),
+       kRequestOneTry, 1, kErrNoReply, "", false},
+      {"a write never heard, after the settle frame before its second request",
+       {write_frame(600)}, write_frame(700), 0, 2, kErrNoReply, "", true},
+      // Nothing of the caller's went to the station on this line.
+      {"nothing sent to the station before", {read_frame("02", 600)}, "", 0, 0, kErrNoReply, "",
+       true, false},
+  };
+  for (const std::uint16_t flags : {kRequestOneTry, std::uint16_t{0}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << (flags != 0 ? ", for one try" : ", re-sent"));
+      start(3);
+      for (const std::string& frame : c.answered) ASSERT_EQ(send(frame), 0) << frame;
+      if (!c.failing.empty()) {
+        (c.failing == dt700 ? plc_.spoilt : plc_.deaf_to) = c.failing.substr(4, 8);
+        for (int i = 0; i < c.failing_requests; ++i) {
+          ASSERT_NE(request(REQ_TEXT, request_of(c.failing, c.failing_flags)), 0);
+        }
+      }
+      line_->sent.clear();
+      QorInterSetData(1, 1, "");
+      EXPECT_EQ(request(REQ_TEXT, request_of("%01#RQ", flags)), c.expected);
+      EXPECT_EQ(reply_text(1), c.stored);
+      EXPECT_EQ(line_->sent, c.sent ? std::vector<std::string>{framed("%01#RQ")}
+                                    : std::vector<std::string>{})
+          << "one copy at most";
+      line_->sent.clear();
+      const std::string next = read_frame("01", 120);
+      ASSERT_EQ(send(next), 0);
+      EXPECT_EQ(reply_text(1), LinePlc::reply(framed(next)).substr(3));
+      if (c.owes_nothing) {
+        EXPECT_EQ(line_->sent, std::vector<std::string>{framed(next)});
+      }
+    }
+  }
+}
+
 // Frames sent without a reply are answered all the same: their answers,
 // heard whenever the line brings them (dropped before a write included),
 // are owed no more, and a healthy line sends no settle frame.
@@ -444,9 +524,9 @@ TEST_F(StalledStationTest, ManyFramesWithoutAReplyNeverMakeALiveStationFail) {
   }
 }
 
-// A link unit whose address reads were held is let take its next command
-// without a settle frame: a refusal it owed one of them is passed over, and
-// a write that landed is not reported refused.
+// A link unit whose address reads were held takes its next command's own
+// answer: a refusal it owed one of them is passed over, and a write that
+// landed is not reported refused.
 TEST_F(StalledStationTest, ALinkUnitsOwedRefusalIsNotTakenForItsNextCommand) {
   start(0);
   plc_.refuses_address_reads = true;

@@ -205,10 +205,11 @@ TEST_F(PortTest, AnAnswerStillOwedNeverPassesForALaterFrames) {
        {"", "", "", "", "%01123**&\r"},
        {sent_a, sent_a, sent_a, sent_a, "%0124&\r"}},
       {"no settle frame before a repeat request",
-       {{read_a, kErrNoReply, "", 1, kRequestOneTry}, {"%01#RQ", 0, "$RD11112222**\r", 1,
-                                                       kRequestOneTry}},
-       {"", answer_a},
-       {sent_a, "%01#RQ04\r"}},
+       {{read_b, 0, "$RD33334444**\r"},
+        {read_a, kErrNoReply, "", 1, kRequestOneTry},
+        {"%01#RQ", 0, "$RD11112222**\r", 1, kRequestOneTry}},
+       {answer_b, "", answer_a},
+       {sent_b, sent_a, "%01#RQ04\r"}},
       {"a frame to every station is answered by none",
        {{"%FF#WDD0010000100" + std::string(8, '0'), 0, "", 255}, {read_b, 0, "$RD33334444**\r"}},
        {"", answer_b},
@@ -261,6 +262,9 @@ TEST_F(PortTest, OneTryTakesItsCommandsAnswerFromAnyStationButNoOwedOne) {
     int expected;
     std::string stored;
     bool station_02_owes = false;
+    // A status read, answered, then a frame of the station's for one try,
+    // unanswered, went first.
+    bool frame_before = false;
   };
   const Case cases[] = {
       {"its own answer", kRead, "%01$RC1**\r", 0, "$RC1**\r"},
@@ -280,7 +284,7 @@ TEST_F(PortTest, OneTryTakesItsCommandsAnswerFromAnyStationButNoOwedOne) {
       // A part of a long answer and an answer repeated on request echo no
       // command of their own frame.
       {"the next part of an answer", "%01&", "%0112345678**&\r", 0, "12345678**&\r"},
-      {"the repeated answer", "%01#RQ", "%01$RD0100**\r", 0, "$RD0100**\r"},
+      {"the repeated answer", "%01#RQ", "%01$RC1**\r", 0, "$RC1**\r", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -289,6 +293,13 @@ TEST_F(PortTest, OneTryTakesItsCommandsAnswerFromAnyStationButNoOwedOne) {
     if (c.station_02_owes) {
       line_->answer = [](const std::string&) { return std::string(); };
       ASSERT_EQ(text(1, "%02#RCSR0000", 2), kErrNoReply);
+    }
+    if (c.frame_before) {
+      answer_in_turn(*line_, {"%01$RT**\r", ""});
+      ASSERT_EQ(text(1, "%01#RT"), 0);
+      RequestRecord before = text_request(1, kRead);
+      before.flags = kRequestOneTry;
+      ASSERT_EQ(request(REQ_TEXT, before), kErrNoReply);
     }
     line_->sent.clear();
     line_->pending.clear();

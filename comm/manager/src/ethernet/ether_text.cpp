@@ -45,6 +45,9 @@ int exchange_ether_text(EtherConnections& connections, Line& line, CommLog& log,
         result = settle_station(*exchange, *ledger, time, frame.text, frame.settle_wait_ms,
                                 options);
         if (plc_refused(result)) return result;
+        // A repeat request with nothing of the caller's to ask for here
+        // has none on another connection either.
+        if (result != kOk && asks_answer_again(frame.text)) return ether_code(result);
         settled = result == kOk;
       }
     }
@@ -58,6 +61,9 @@ int exchange_ether_text(EtherConnections& connections, Line& line, CommLog& log,
           taken = std::move(reply);
           return kOk;
         }
+        // The unit answered the repeat request well: another try gets the
+        // same answer, and the connection has done nothing wrong.
+        if (exchange->repeated_earlier()) return ether_code(result);
       }
     }
     connections.exchange_failed();

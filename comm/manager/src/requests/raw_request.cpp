@@ -169,7 +169,13 @@ int CCommPort::ExecEtherRaw(std::uint32_t kind, const RequestRecord& request) {
   const bool no_reply = (request.flags & kRequestNoReply) != 0;
   connections.set_framing(rule.framing);
   const std::string message = look ? std::string() : ether_raw_message(kind, request, check);
+  // A raw text is read by the rule of every line, as a text written as it
+  // stands: the caller's message is whole.
   ReadOptions options;
+  if (!rule.data) {
+    options = raw_text_read(message, true, (request.flags & kRequestOneTry) != 0, look,
+                            kEthernetExtendedEcho);
+  }
   options.mode = rule.read;
   options.timeout_ms = seconds_to_ms(destination_timeout_s_);
   options.non_blocking = look;
@@ -187,9 +193,29 @@ int CCommPort::ExecEtherRaw(std::uint32_t kind, const RequestRecord& request) {
     if (result == kOk && !taken) return kOk;  // nothing to read
     if (taken) answer = std::move(*taken);
   } else {
-    // Raw bytes and frames of binary data keep their own rules: their
-    // answers are no text replies the ledger could judge.
-    LineExchange exchange(*line_, log_, request.task_number, time_, ResendPolicy{});
+    // Raw bytes and image-device frames keep their own rules: their
+    // answers carry nothing the ledger could place them by. A raw frame
+    // to a station is owed on its connection as on every line, sent with
+    // or without a reply: its station is settled before it when its
+    // answer is read, and its answer, whole when its check code (or CRC)
+    // holds, ends it.
+    std::shared_ptr<LineLedger> ledger;
+    if (kind == REQ_ROUTED_RAW) ledger = connections.selected_ledger();
+    if (ledger) {
+      options.raw_answer_whole = [check](std::string_view reply) {
+        return test_ether_raw_answer(reply, check) == kOk;
+      };
+    }
+    LineExchange exchange(*line_, log_, request.task_number, time_, ResendPolicy{}, ledger.get());
+    if (!look && ledger && !no_reply) {
+      if (const int settled = settle_station(exchange, *ledger, time_, raw_data(request),
+                                             options.timeout_ms, options);
+          settled != kOk) {
+        if (plc_refused(settled)) return settled;
+        connections.exchange_failed();
+        return ether_code(settled);
+      }
+    }
     if (!look) {
       if (const int written = exchange.write(message, WriteMode::as_is, true); written != kOk) {
         return ether_code(written);
@@ -275,7 +301,7 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
     const std::string_view text = frame_text(request);
     const bool writes = !read_only && !text.empty();
     const std::uint32_t timeout_ms = options.timeout_ms;
-    options = raw_text_read(as_is, one_try, writes, read_only);
+    options = raw_text_read(text, as_is, one_try, read_only, kSerialExtendedEcho);
     options.capacity = kRawReplySize;
     options.timeout_ms = timeout_ms;
     options.non_blocking = (request.flags & (kRequestNonBlockingRead | kRequestReceiveOnly)) != 0;
