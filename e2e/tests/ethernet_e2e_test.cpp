@@ -260,6 +260,33 @@ TEST_F(EthernetTest, RawTextsGoOutAsTheyStandAndComeBackAsAnswered) {
   }
 }
 
+// A raw text is read by the rule of every line: taken as it comes, check
+// code untested, but a reply whose check code holds and that answers
+// another station's command is passed over, for one try too (station -2
+// asks for one try). The unit sends such a reply of station 2 before each
+// answer; the caller gets its own.
+TEST_F(EthernetTest, ARawTextTakesNoOtherStationsAnswerToAnotherCommand) {
+  const std::string text = "%01#RDD0010000100**\r";
+  for (const char* stray : {"%02$XQ0100**\\r", "%02$RZ0100**\\r"}) {
+    SCOPED_TRACE(stray);
+    start({2, 5});
+    sim_->model().set_word(kUnitStation, Area::DT, 100, 0x0055);
+    ASSERT_TRUE(
+        sim_->faults().add_text(std::string("noise=") + stray + " command=RDD times=all").ok());
+    for (const std::int16_t station : {std::int16_t{kUnitStation}, std::int16_t{-2}}) {
+      SCOPED_TRACE(station);
+      std::array<char, kRawAnswerBytes> whole{};
+      ASSERT_EQ(DevSendData(&record_, station, text.c_str(), whole.data()), 0);
+      EXPECT_EQ(std::string(whole.data()).substr(0, 10), "%01$RD5500");
+    }
+    std::array<char, kP3AnswerBytes> message{};
+    ASSERT_EQ(P3SendMessage(&record_, kUnitStation, text.c_str(), message.data(), nullptr), 0);
+    EXPECT_EQ(std::string(message.data()).substr(0, 7), "$RD5500");
+    sim_->faults().clear();
+    stop();
+  }
+}
+
 // A raw text that gets no answer, or an answer without its CR, ends after
 // the unit's time-out with -10039; the connection is closed, and the next
 // text connects again and is answered.

@@ -136,6 +136,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RepeatCase{"with_EXTRETRY", e2e_test::kModelWithRepeatRequest, 0, 1},
                       RepeatCase{"without", e2e_test::kModelStandard, plclink::kErrCheckCode, 0}));
 
+// A part the station never heard: asked for again, the station repeats
+// the part before it, which is never taken for the missing one. The upload
+// ends with no reply rather than with the words of the part before twice.
+TEST_F(ProgramE2eTest, APartTheStationNeverHeardIsNotTakenFromTheRepeat) {
+  set_program(80);
+  read_status_as(e2e_test::kModelWithRepeatRequest);
+  ASSERT_TRUE(sim_.faults().add_text("no-answer command=01 skip=1").ok());
+  std::vector<std::int16_t> words(80);
+  std::int32_t read = -1;
+  EXPECT_EQ(upload(words, 0, read), plclink::kErrNoReply);
+  EXPECT_EQ(read, -1);
+  EXPECT_EQ(frames_received("RQ").size(), 1u);
+}
+
 TEST_F(ProgramE2eTest, DownloadIsReadBack) {
   std::vector<std::int16_t> words;
   for (int i = 0; i < 45; ++i) words.push_back(static_cast<std::int16_t>(0x5A00 + i));
