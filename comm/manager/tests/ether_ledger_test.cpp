@@ -367,6 +367,11 @@ TEST_P(EtherLedgerTest, ARawTextTakesNoOtherStationsAnswerToAnotherCommand) {
       EXPECT_EQ(reply_text(1), read_reply(2100, 2101));
     }
   }
+  // For one try, another station's answer to its command is taken, as on
+  // every line.
+  state_->answer = [](const std::string&) { return "%02" + read_reply(2100, 2101); };
+  ASSERT_EQ(request(REQ_RAW, raw, kRequestOneTry), 0);
+  EXPECT_EQ(reply_text(1), "%02" + read_reply(2100, 2101));
 }
 
 // A repeat request asks the unit for its answer to a frame whose reply
