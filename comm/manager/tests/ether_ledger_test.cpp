@@ -408,6 +408,22 @@ TEST_P(EtherLedgerTest, ARepeatRequestHandsOverNoAnswerGivenBefore) {
   }
 }
 
+// A read whose first try was answered late, after its second try went:
+// the first copy's answer is the request's, and the second copy's, still
+// owed, is the same frame's answer. Asked for again, that answer is the
+// frame's own, not one given before it.
+TEST_P(EtherLedgerTest, ARepeatRequestAfterAnAnswerToAnEarlierCopyGetsIt) {
+  state_->delay_ms = [copies = 0](const std::string& frame) mutable {
+    if (frame.find("#RDD00600") == std::string::npos) return 0u;
+    ++copies;
+    return copies == 1 ? 1500u : copies == 2 ? 800u : 0u;
+  };
+  expect_read(600, 601);
+  ASSERT_EQ(text("%01#RQ", kRequestOneTry), 0);
+  EXPECT_EQ(reply_text(1), read_reply(600, 601));
+  expect_read(2100, 2101);
+}
+
 // A raw frame to a station (kind 50) is owed on its connection as on every
 // line, sent with or without a reply: its answer, however late, is never
 // the next request's, and a raw frame after one left unanswered gets its

@@ -376,6 +376,57 @@ TEST(OwedAnswers, ALinkUnitIsSettledLikeAnyStation) {
   EXPECT_TRUE(written({"%01#RT"}).must_settle("01"));
 }
 
+// What a repeat request gets from a station that never heard the frame it
+// asks about is the answer the station gave before that frame (any copy
+// of it). That answer is known as such, whatever placed it, until an
+// answer to a copy of the frame shows that the station heard it; when no
+// answer of the station was heard before, any answer may be that one.
+TEST(OwedAnswers, ARepeatRequestKnowsTheAnswerGivenBeforeTheFrameItAsksAbout) {
+  const std::string write = "%01#WDD0060000601AAAA**\r";
+  const std::string read = "%01#RDD0070000701**\r";
+  const std::string wrote = "%01$WD**\r";
+  const std::string values = "%01$RD0B000C00**\r";
+  struct Case {
+    const char* what;
+    std::vector<std::string> before;  // frames written, each answered as `answers` says
+    std::vector<std::string> answers;
+    std::string asked;        // the frame asked about, never answered
+    int copies_answered;      // its copies written after it, the first answered
+    std::vector<std::string> heard_after;  // heard after the first repeat request
+    bool second_repeat;       // a copy of the repeat request follows
+    std::string reply;
+    bool given_before;
+  };
+  const Case cases[] = {
+      {"nothing heard before: any answer may be the earlier one", {}, {}, read, 0, {}, false,
+       values, true},
+      {"the answer heard before", {write}, {wrote}, read, 0, {}, false, wrote, true},
+      {"another answer than the one heard before", {write}, {wrote}, read, 0, {}, false, values,
+       false},
+      {"an answer to a copy of the frame came: the station heard it", {write}, {wrote}, read, 1,
+       {}, false, values, false},
+      {"a copy of a repeat request whose answer was the earlier one", {write}, {wrote}, read, 0,
+       {wrote}, true, wrote, true},
+      {"copies of a repeat request, the earlier answer placed on the frame asked about", {write},
+       {wrote}, "%01#WDD0070000701BBBB**\r", 0, {wrote}, true, wrote, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OwedAnswers owed;
+    for (std::size_t i = 0; i < c.before.size(); ++i) {
+      owed.written(c.before[i]);
+      owed.heard(c.answers[i], true);
+    }
+    owed.written(c.asked);
+    for (int i = 0; i < c.copies_answered; ++i) owed.written(c.asked, true);
+    if (c.copies_answered > 0) owed.heard(values, true);
+    std::uint64_t repeat = owed.written("%01#RQ04\r");
+    for (const std::string& reply : c.heard_after) owed.heard(reply, true);
+    if (c.second_repeat) repeat = owed.written("%01#RQ04\r", true);
+    EXPECT_EQ(owed.repeats_answer_before(c.reply, repeat), c.given_before);
+  }
+}
+
 // Past the most runs kept, two runs in a row are kept as one, which keeps
 // for each answer its frames may have where the first and the last such
 // frame stand: every frame is still owed, an answer is placed no earlier
