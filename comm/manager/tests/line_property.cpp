@@ -760,7 +760,9 @@ class Case {
       // again ends at least as many frames as there are shapes (the
       // latest of their first owed copies), and once one is free its
       // answer ends everything.
-      const std::size_t shapes = commmanager::settle_frames(station).size();
+      // (A station with no settle frame at all is held to one.)
+      const std::size_t shapes =
+          std::max<std::size_t>(commmanager::settle_frames(station).size(), 1);
       if (clean && settle_frames_ > owed_before / shapes + kSettleRoundsBeyondPace) {
         fail("a station that answers well took " + std::to_string(settle_frames_) +
              " settle frames for the " + std::to_string(owed_before) + " frames it owed");
