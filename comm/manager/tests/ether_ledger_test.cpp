@@ -312,6 +312,22 @@ TEST_P(EtherLedgerTest, AReadAnsweredAfterItsTimeOutLeavesNothingForTheNext) {
   for (int i = 0; i < 3; ++i) expect_read(2100 + 10 * i, 2101 + 10 * i);
 }
 
+// A read whose first try is answered after the second went: in server
+// mode the second try goes on the same stream as a copy of the frame, and
+// the first copy's answer is the request's; in client mode the second try
+// goes on a new connection. Either way no settle frame goes between them.
+TEST_P(EtherLedgerTest, ATryAfterALateAnswerGoesAsACopyOfTheFrame) {
+  state_->delay_ms = [copies = 0](const std::string& frame) mutable {
+    if (frame.find("#RDD00600") == std::string::npos) return 0u;
+    return ++copies == 1 ? 1500u : 0u;
+  };
+  const std::size_t from = state_->sent.size();
+  expect_read(600, 601);
+  const std::string copy =
+      commmanager::framed_text(read_frame("01", 600, 601), commmanager::WriteMode::frame);
+  EXPECT_EQ(sent_from(from), (std::vector<std::string>{copy, copy}));
+}
+
 // A unit that answers every frame at once costs nothing more than the
 // frames themselves: no settle frame, no wait.
 TEST_P(EtherLedgerTest, AHealthyConnectionPaysNothing) {
