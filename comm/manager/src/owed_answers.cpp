@@ -502,9 +502,9 @@ void OwedAnswers::heard(std::string_view reply, bool intact) {
   // Every frame before the one answered has had its answer or never will.
   answered_before(station, number + 1);
   // The repeat requests of that answer follow it in a row: they are the
-  // first frames still owed.
-  // Should that answer be the one the station gave before the frame they
-  // ask about, or look just like it, they repeat that earlier answer.
+  // first frames still owed. Should that answer be the one the station gave
+  // before the frame they ask about, or look just like it, they repeat
+  // that earlier answer.
   std::string text = answer_text(reply);
   for (Run& run : station.runs) {
     bool repeats = false;
@@ -664,7 +664,8 @@ std::uint64_t OwedAnswers::first_owed(std::string_view station) const {
 std::size_t OwedAnswers::held_bytes() const {
   std::size_t bytes = 0;
   for (const auto& [name, station] : stations_) {
-    bytes += sizeof station + name.size() + station.last_answer.text.size();
+    bytes += sizeof station + name.size() + station.last_answer.text.size() +
+             station.answer_before_copies.text.size();
     for (const Run& run : station.runs) {
       bytes += sizeof run;
       for (const KeptAnswer& kept : run.answers) {
