@@ -181,6 +181,15 @@ class EtherLedgerTest : public testing::TestWithParam<Mode> {
     for (std::size_t i = from; i < state_->sent.size(); ++i) frames.push_back(state_->sent[i].frame);
     return frames;
   }
+  // The unit's answers to the copies of the read of DT600 come as late as
+  // `delays` says, copy by copy (ms); those of later copies at once.
+  void copies_late(std::vector<std::uint32_t> delays) {
+    state_->delay_ms = [delays = std::move(delays), copies = std::size_t{0}](
+                           const std::string& frame) mutable {
+      if (frame.find("#RDD00600") == std::string::npos) return 0u;
+      return copies < delays.size() ? delays[copies++] : 0u;
+    };
+  }
   // The unit's answers to the frames whose command begins with `command`
   // come `ms` late.
   void late(const std::string& command, std::uint32_t ms) {
@@ -302,11 +311,7 @@ TEST_P(EtherLedgerTest, AReadAnsweredAfterItsTimeOutLeavesNothingForTheNext) {
   // first after 1.5 s, the second 2 s after it went, when (in server mode)
   // the request has its answer already and the next read waits for it
   // longer than its own wait: the next read settles again on its next try.
-  state_->delay_ms = [copies = 0](const std::string& frame) mutable {
-    if (frame.find("#RDD00600") == std::string::npos) return 0u;
-    ++copies;
-    return copies == 1 ? 1500u : copies == 2 ? 2000u : 0u;
-  };
+  copies_late({1500, 2000});
   expect_read(600, 601);
   EXPECT_EQ(state_->connects, server() ? 1 : 3);
   for (int i = 0; i < 3; ++i) expect_read(2100 + 10 * i, 2101 + 10 * i);
@@ -317,10 +322,7 @@ TEST_P(EtherLedgerTest, AReadAnsweredAfterItsTimeOutLeavesNothingForTheNext) {
 // the first copy's answer is the request's; in client mode the second try
 // goes on a new connection. Either way no settle frame goes between them.
 TEST_P(EtherLedgerTest, ATryAfterALateAnswerGoesAsACopyOfTheFrame) {
-  state_->delay_ms = [copies = 0](const std::string& frame) mutable {
-    if (frame.find("#RDD00600") == std::string::npos) return 0u;
-    return ++copies == 1 ? 1500u : 0u;
-  };
+  copies_late({1500});
   const std::size_t from = state_->sent.size();
   expect_read(600, 601);
   const std::string copy =
@@ -429,11 +431,7 @@ TEST_P(EtherLedgerTest, ARepeatRequestHandsOverNoAnswerGivenBefore) {
 // owed, is the same frame's answer. Asked for again, that answer is the
 // frame's own, not one given before it.
 TEST_P(EtherLedgerTest, ARepeatRequestAfterAnAnswerToAnEarlierCopyGetsIt) {
-  state_->delay_ms = [copies = 0](const std::string& frame) mutable {
-    if (frame.find("#RDD00600") == std::string::npos) return 0u;
-    ++copies;
-    return copies == 1 ? 1500u : copies == 2 ? 800u : 0u;
-  };
+  copies_late({1500, 800});
   expect_read(600, 601);
   ASSERT_EQ(text("%01#RQ", kRequestOneTry), 0);
   EXPECT_EQ(reply_text(1), read_reply(600, 601));
