@@ -3,17 +3,13 @@
 #   scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
 #   scripts/fuzz.sh --list
 #   scripts/fuzz.sh --build      builds every target and runs none
-#   scripts/fuzz.sh --check [K/N]  builds every target unoptimised and without
+#   scripts/fuzz.sh --check      builds every target unoptimised and without
 #                                debug information, only to see that each
-#                                compiles and links (the ctest tests); with
-#                                K/N it compiles the K-th of N shares of their
-#                                objects and links nothing, for the compiler
-#                                cache to hand them to a whole check
+#                                compiles and links (scripts/test.sh and the
+#                                ctest test)
 # Without clang and its libFuzzer it says so and exits 77 (ctest: skipped).
 # TARGET is the name in fuzz/CMakeLists.txt (ini_reader, plcsim_requests, ...).
 # PLCSUITE_JOBS=N caps the build jobs.
-# Exits 77 too for --check K/N without ninja or ccache: the whole check
-# then compiles every object itself.
 # The targets are built with clang, the sanitizers and coverage in
 # build-fuzz (FUZZ_BUILD_DIR=... to change it). The run starts from the seed
 # corpus fuzz/corpus/TARGET and keeps what it finds in
@@ -46,8 +42,8 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 build_type=RelWithDebInfo
 [ "${1:-}" = --check ] && build_type=Check
 # Configures the folder (again when it was made for the other build type)
-# and builds what is named (fuzz_ targets, object files). The lock keeps
-# several runs started at once from building one folder together.
+# and builds the fuzz_ targets named. The lock keeps several runs started
+# at once from building one folder together.
 build_targets() {
   mkdir -p "$build"
   (
@@ -57,34 +53,15 @@ build_targets() {
         -DCMAKE_BUILD_TYPE=$build_type -DPLCSUITE_FUZZ=ON -DPLCSUITE_WITH_QT=OFF \
         -DPLCSUITE_BENCHMARKS=OFF >/dev/null
     fi
-    if [ "${1:-}" = --share ]; then
-      # The objects every target needs, in name order, dealt out to the N
-      # shares like cards: each share gets some of every library.
-      local k=${2%/*} n=${2#*/}
-      mapfile -t objects < <(ninja -C "$build" -t inputs "${all[@]/#/fuzz_}" | grep '\.o$' | sort |
-                             awk -v k="$k" -v n="$n" '(NR - 1) % n == k - 1')
-      [ ${#objects[@]} -gt 0 ] || exit 0
-      set -- "${objects[@]}"
-    fi
     cmake --build "$build" -j "$jobs" --target "$@"
   ) 9>"$build/.configure.lock"
 }
 mapfile -t all < <(targets)
-if [ "${1:-}" = --build ] || { [ "${1:-}" = --check ] && [ $# -eq 1 ]; }; then
+if [ "${1:-}" = --build ] || [ "${1:-}" = --check ]; then
   build_targets "${all[@]/#/fuzz_}"
   exit 0
 fi
-if [ "${1:-}" = --check ]; then
-  [[ "${2:-}" =~ ^[1-9][0-9]*/[1-9][0-9]*$ ]] && [ "${2%/*}" -le "${2#*/}" ] ||
-    { echo "usage: scripts/fuzz.sh --check [K/N]"; exit 2; }
-  if [ ${#generator[@]} -eq 0 ] || ! command -v ccache >/dev/null || [ -n "${CCACHE_DISABLE:-}" ]; then
-    echo "fuzz.sh: a share of the objects needs ninja and ccache: the whole check compiles them"
-    exit 77
-  fi
-  build_targets --share "$2"
-  exit 0
-fi
-[ $# -ge 2 ] || { echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...] | --list | --build | --check [K/N]"; exit 2; }
+[ $# -ge 2 ] || { echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...] | --list | --build | --check"; exit 2; }
 target=$1 seconds=$2
 shift 2
 targets | grep -qx "$target" || { echo "fuzz.sh: no target $target (scripts/fuzz.sh --list)"; exit 2; }

@@ -37,6 +37,22 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 
+# The check that every fuzz target builds with clang and libFuzzer
+# (fuzz.EveryTargetBuildsWithLibFuzzer) has its folder built here, with
+# the suite, when the run has that test: with a cold compiler cache that
+# is some 20 minutes of one core, as long as any build on a busy machine,
+# and no test's time limit is sure to hold it. The test then only sees
+# that nothing is left to build, and tells why when something failed
+# here. fuzz/CMakeLists.txt names the same folder. Skipped without clang.
+if ctest -N "$@" | grep ' fuzz\.EveryTargetBuildsWithLibFuzzer$' >/dev/null; then
+  checked=0
+  FUZZ_BUILD_DIR="$PWD-fuzz-check" PLCSUITE_JOBS=$jobs bash "$top/scripts/fuzz.sh" --check || checked=$?
+  case $checked in
+    0 | 77) ;;
+    *) echo "test.sh: the fuzz targets' build failed; fuzz.EveryTargetBuildsWithLibFuzzer tells why" ;;
+  esac
+fi
+
 # A whole-suite run on a shared machine waits for a free slot, so that the
 # machine is loaded, not swamped. The lock stays held through exec.
 slots=${PLCSUITE_TEST_SLOTS:-}

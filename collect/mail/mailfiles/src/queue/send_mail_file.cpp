@@ -32,8 +32,10 @@ std::optional<std::string> encode_send_mail_file(const SendMail& mail) {
   header.entry_count = kSendMailEntryCount;
   header.pack = mail.pack;
 
+  // The offsets first, so that the image is made in one buffer of its
+  // final size with one copy of each text: a mail may hold up to
+  // kSendMailFileMax bytes.
   std::array<SendMailDirectoryEntry, kSendMailEntryCount> directory{};
-  std::string blocks;
   std::size_t at = sizeof(SendMailHeader) + sizeof directory;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::string& text = *fields[i].second;
@@ -42,17 +44,18 @@ std::optional<std::string> encode_send_mail_file(const SendMail& mail) {
       return std::nullopt;
     }
     directory[i] = SendMailDirectoryEntry{fields[i].first, static_cast<std::uint32_t>(at)};
-    const auto count = static_cast<std::uint32_t>(text.size());
-    blocks.append(reinterpret_cast<const char*>(&count), sizeof count);
-    blocks += text;
-    at += sizeof count + text.size();
+    at += sizeof(std::uint32_t) + text.size();
   }
 
   std::string bytes;
   bytes.reserve(at);
   bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
   bytes.append(reinterpret_cast<const char*>(directory.data()), sizeof directory);
-  bytes += blocks;
+  for (const auto& field : fields) {
+    const auto count = static_cast<std::uint32_t>(field.second->size());
+    bytes.append(reinterpret_cast<const char*>(&count), sizeof count);
+    bytes += *field.second;
+  }
   return bytes;
 }
 

@@ -142,6 +142,12 @@ TEST(MaillinkApi, CreateSendMailFile) {
 // with RETRYFLAG 0, deletes it): the queue refuses to make one and
 // writes nothing. The file is counted as the mail manager counts it: the
 // list of attachments is in it, their contents are not.
+//
+// Each case hands the library a body of up to 33 MB. The test's own work
+// stays small beside the library's, so that a loaded machine does not
+// stretch it past its time limit: the body is one buffer, cut or grown to
+// each case's length, and a queued file is measured rather than read
+// back.
 TEST(MaillinkApi, AMailLargerThanTheMailManagerTakesIsRefused) {
   MailWorld world;
   const fs::path big = world.work / "big.bin";
@@ -151,6 +157,7 @@ TEST(MaillinkApi, AMailLargerThanTheMailManagerTakesIsRefused) {
   // The file without a body: header, directory, six counts, "a@b", "S".
   const std::uintmax_t bare = 32 + 6 * 6 + 6 * 4 + 3 + 1;
   const std::uintmax_t room = mailfiles::kSendMailFileMax - bare;
+  const std::uintmax_t far_above = room + (std::uintmax_t{1} << 20);
   const struct {
     const char* what;
     std::uintmax_t body;
@@ -159,22 +166,28 @@ TEST(MaillinkApi, AMailLargerThanTheMailManagerTakesIsRefused) {
   } cases[] = {
       {"at the limit", room, "", kMailQueued},
       {"one byte above", room + 1, "", kMailTooLarge},
-      {"far above", room + (std::uintmax_t{1} << 20), "", kMailTooLarge},
+      {"far above", far_above, "", kMailTooLarge},
       {"the list of attachments takes it above", room - list.size() + 1, list, kMailTooLarge},
       {"the list of attachments up to the limit", room - list.size(), list, kMailQueued},
       {"an attachment larger than the limit", 100, big.string(), kMailQueued},
   };
+  std::string body;
+  body.reserve(static_cast<std::size_t>(far_above));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string body(static_cast<std::size_t>(c.body), 'x');
+    body.resize(static_cast<std::size_t>(c.body), 'x');
     EXPECT_EQ(CreateSendMailFile("a@b", "S", body.c_str(), nullptr, nullptr, c.attachments.c_str(), 0), c.result);
+    const auto files = MailWorld::files_in(world.queue);
     if (c.result == kMailTooLarge) {
-      EXPECT_TRUE(MailWorld::files_in(world.queue).empty()) << "nothing is written, not even a temporary file";
+      EXPECT_TRUE(files.empty()) << "nothing is written, not even a temporary file";
       continue;
     }
-    const std::string bytes = take_queued(world);
-    EXPECT_LE(bytes.size(), mailfiles::kSendMailFileMax);
-    EXPECT_EQ(bytes.size(), bare + c.body + c.attachments.size());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(fs::path(files[0]).extension(), ".msd");
+    const std::uintmax_t size = fs::file_size(world.queue / files[0]);
+    fs::remove(world.queue / files[0]);
+    EXPECT_LE(size, mailfiles::kSendMailFileMax);
+    EXPECT_EQ(size, bare + c.body + c.attachments.size());
   }
 }
 
