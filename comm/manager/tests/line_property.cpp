@@ -779,7 +779,12 @@ class Case {
         if (!right) fail("a request ended with 0 and another frame's answer");
         ++result_.answered;
       }
-      if (right) answered_by_[n + 1] = line_.last_answer_received();
+      // (An answer spoilt on the line, taken by a raw text untested, ends
+      // nothing: the station may still owe it.)
+      if (const std::uint64_t id = line_.last_answer_received();
+          right && id != 0 && line_.frame(id).whole) {
+        answered_by_[n + 1] = id;
+      }
       // Once the stations answer well every answer is a success; a repeat
       // request may be refused its answer (-10012) when a settle frame was
       // the station's last, and is not counted. One that asks for the
@@ -1093,8 +1098,8 @@ class Case {
   std::map<int, Asked> asked_of_;
   // The repeat request began with nothing on its way on the line.
   bool repeat_on_quiet_line_ = false;
-  // The requests that ended with 0 and their own answer, and the frame
-  // whose answer they took.
+  // The requests that ended with 0 and their own answer, whole, and the
+  // frame whose answer they took.
   std::map<int, std::uint64_t> answered_by_;
   std::size_t settle_frames_ = 0;  // of the request's station, in the request
   std::map<std::string, SettledSince> settled_;
