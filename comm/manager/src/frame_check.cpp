@@ -108,6 +108,10 @@ bool reply_answers(std::string_view reply, std::string_view written, std::size_t
   }
 }
 
+bool is_plc_frame(std::string_view text) {
+  return !text.empty() && (text.front() == '%' || text.front() == '<');
+}
+
 bool is_command_frame(std::string_view frame) {
   return frame.size() > kMarkAt && frame[kMarkAt] == '#';
 }

@@ -68,6 +68,10 @@ bool reply_answers(std::string_view reply, std::string_view written,
 bool reply_echoes_command(std::string_view reply, std::string_view written,
                           std::size_t extended_echo = kSerialExtendedEcho);
 
+// True for a text that is a PLC frame: its start character ('%' or '<')
+// first. A raw text of another protocol is none.
+bool is_plc_frame(std::string_view text);
+
 // True for a frame that carries a command ("#" after the station), as
 // opposed to the request for the next part of an answer or a frame that
 // continues a command's data.

@@ -94,15 +94,16 @@ int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes
   const std::string_view station = answering_station(last_written_);
   // The answer asked for again is the one the frame before it (any copy
   // of it) still owes, if it owes it: either is this exchange's.
-  const std::uint64_t asked_from = owed_->first_copy(station);
+  const bool repeat = asks_answer_again(last_written_);
+  const std::uint64_t asked_from = repeat ? owed_->first_copy(station) : 0;
   // The station answers it whether or not its answer is read.
   const std::uint64_t number = owed_->written(last_written_, copy);
   if (!copy || station != own_station_) {
     own_station_ = std::string(station);
     own_from_ = number;
-    if (number > 1 && asked_from != 0 && asks_answer_again(last_written_)) own_from_ = asked_from;
+    if (number > 1 && asked_from != 0) own_from_ = asked_from;
   }
-  own_repeat_ = number != 0 && asks_answer_again(last_written_) ? number : 0;
+  own_repeat_ = repeat ? number : 0;
   return kOk;
 }
 

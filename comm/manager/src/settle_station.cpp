@@ -64,10 +64,10 @@ int settle_station(LineExchange& exchange, LineLedger& ledger, const LineTime& t
   // not nothing at all (on a connection made after the caller's frame went
   // on another, whose answer only that one could bring).
   if (asks_answer_again(frame)) {
+    const std::uint64_t last = owed.last_written(station);
     const auto settled = ledger.last_settle_frame.find(station);
-    const bool ours = settled != ledger.last_settle_frame.end() &&
-                      settled->second == owed.last_written(station);
-    return ours || owed.last_written(station) == 0 ? kErrNoReply : kOk;
+    const bool ours = settled != ledger.last_settle_frame.end() && settled->second == last;
+    return ours || last == 0 ? kErrNoReply : kOk;
   }
   if (!is_command_frame(frame) || !owed.must_settle(station)) return kOk;
   // An answer that has come by now may end what the station owes.

@@ -105,8 +105,7 @@ ReadOptions raw_text_read(std::string_view text, bool as_is, bool one_try, bool 
   options.extended_echo = extended_echo;
   // A text of another protocol, written as it stands, has nothing a PLC's
   // reply could be matched with.
-  const bool plc_frame = !text.empty() && (text.front() == '%' || text.front() == '<');
-  if (!writes || (as_is && !plc_frame)) return options;
+  if (!writes || (as_is && !is_plc_frame(text))) return options;
   if (one_try) {
     answer_one_try(options);
   } else if (as_is) {

@@ -89,9 +89,7 @@ int exchange_ether_raw_text(EtherConnections& connections, Line& line, CommLog& 
   const std::shared_ptr<LineLedger> ledger = connections.selected_ledger();
   if (!ledger) return kErrWriteFailed;
   LineExchange exchange(line, log, task, time, ResendPolicy{}, ledger.get());
-  const bool plc_frame =
-      !text.text.empty() && (text.text.front() == '%' || text.text.front() == '<');
-  if (plc_frame) options.mode = ReadMode::text;
+  if (is_plc_frame(text.text)) options.mode = ReadMode::text;
   return exchange_text_once(exchange, *ledger, time, text, options, taken);
 }
 
