@@ -66,7 +66,8 @@ LineExchange::~LineExchange() {
   if (start != std::string::npos) ledger_->coming = unread_.substr(start);
 }
 
-int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes) {
+int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes,
+                        Writer writer) {
   std::string framed = framed_text(text, mode);
   if (owed_ != nullptr && owed_->owes_any()) {
     // Answers still owed may be on their way, some of their bytes in: what
@@ -74,6 +75,9 @@ int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes
     // reply coming in is read to its end and heard too. What answers an
     // earlier frame is passed over by the read.
     hear_waiting();
+    // A reply that began before a repeat request goes tells what the
+    // station heard before it.
+    if (asks_answer_again(framed)) hear_coming_part();
   } else {
     // Nothing can come that a read should hear: what came since the last
     // read is dropped.
@@ -81,8 +85,12 @@ int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes
     unread_unwatched_ = false;
     line_.flush();
   }
-  const bool copy = framed == last_written_;
+  // The same text again for the same writer: a re-send or another try of
+  // one frame. A request's frame of a settle frame's very text is a frame
+  // of its own.
+  const bool copy = framed == last_written_ && writer == last_writer_;
   last_written_ = std::move(framed);
+  last_writer_ = writer;
   if (const int sent = line_.send(bytes_of(last_written_)); sent != kOk) {
     line_.flush();
     // A write that hung is told apart from one that failed.
@@ -97,7 +105,8 @@ int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes
   const bool repeat = asks_answer_again(last_written_);
   const std::uint64_t asked_from = repeat ? owed_->first_copy(station) : 0;
   // The station answers it whether or not its answer is read.
-  const std::uint64_t number = owed_->written(last_written_, copy);
+  const std::uint64_t number =
+      owed_->written(last_written_, copy, {task_, writer == Writer::settle});
   if (!copy || station != own_station_) {
     own_station_ = std::string(station);
     own_from_ = number;
@@ -142,6 +151,7 @@ void LineExchange::hear_unread() {
       // nobody's answer, and nothing more of it is coming.
       if (!noise.empty()) log_.write(task_, kLogBinary, noise);
       log_.write(task_, kLogBinary, collector.reply());
+      if (state == ReplyCollector::State::cut) owed_->heard(collector.reply(), false);
     }
     used_to = unread_.size() - rest.size();
     collector.clear();
@@ -153,6 +163,20 @@ void LineExchange::hear_unread() {
   const std::size_t noise_end = unread_.size() - coming;
   const std::size_t keep_from = std::max(used_to, noise_end - std::min(noise_end, kNoiseKept));
   unread_.erase(0, keep_from);
+}
+
+void LineExchange::hear_coming_part() {
+  const std::size_t start = unread_.find_last_of("%<");
+  if (owed_ != nullptr && start != std::string::npos) {
+    owed_->heard(std::string_view(unread_).substr(start), false);
+  }
+}
+
+void LineExchange::drop_unread() {
+  hear_unread();
+  hear_coming_part();
+  unread_.clear();
+  unread_unwatched_ = false;
 }
 
 bool LineExchange::reads_text_for_ledger(const ReadOptions& options) const {
@@ -233,6 +257,9 @@ int LineExchange::collect(const ReadOptions& options, ReplyCollector& collector,
                         reads_text_for_ledger(options) && options.capacity >= kReplyLimit;
     if (state == ReplyCollector::State::cut || babble) {
       log_.write(task_, kLogBinary, collector.reply());
+      if (owed_ != nullptr && state == ReplyCollector::State::cut) {
+        owed_->heard(collector.reply(), false);
+      }
       too_long_seen_ = too_long_seen_ || babble;
       collector.clear();
       if (whole_over()) return too_long_seen_ ? kErrReplyTooLong : kErrNoReply;

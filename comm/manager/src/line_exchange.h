@@ -123,11 +123,15 @@ class LineExchange {
   LineExchange(const LineExchange&) = delete;
   LineExchange& operator=(const LineExchange&) = delete;
 
+  // Whom a frame is written for: the exchange's task, or the manager
+  // settling the station's line.
+  enum class Writer { task, settle };
   // Writes `text` framed by `mode`; what is still unread on the line is
   // heard first while answers are owed (a reply coming in stays for the
   // next read), else dropped. 0, -10020, or -10021 when the line took too
   // long. It is logged as sent, as bytes when `log_as_bytes` (raw data).
-  int write(std::string_view text, WriteMode mode, bool log_as_bytes = false);
+  int write(std::string_view text, WriteMode mode, bool log_as_bytes = false,
+            Writer writer = Writer::task);
   // Takes what the line has brought by now, without waiting, and hears the
   // replies in it; a reply still coming in stays for the next read.
   void hear_waiting();
@@ -157,11 +161,16 @@ class LineExchange {
   // Bytes that came after the last reply read: an exchange that reads
   // unsolicited answers (a modem's) hands them on to the next one.
   std::string take_unread() { return std::exchange(unread_, {}); }
+  // The line was closed: what came and was not read is lost with it, a
+  // reply cut there heard as such.
+  void drop_unread();
   void put_unread(std::string bytes) { unread_ = std::move(bytes); }
 
   // The frame as it last went out, with its check code and CR.
   const std::string& last_written() const { return last_written_; }
   int resends() const { return resends_; }
+  // The task the exchange writes for.
+  int task() const { return task_; }
 
  private:
   int collect(const ReadOptions& options, ReplyCollector& collector, std::uint32_t wait_ms,
@@ -180,8 +189,12 @@ class LineExchange {
   Placement place(const ReadOptions& options, std::string_view reply, bool has_nul) const;
   // Hears the complete replies in `unread_`; what follows the last of
   // them (a reply still coming in, and a little of the noise before it)
-  // stays there. Cut replies and runs too long for an answer are dropped.
+  // stays there. Cut replies are heard as such and dropped, runs too long
+  // for an answer only dropped.
   void hear_unread();
+  // Hears the beginning of the reply still coming in, as a reply that is
+  // not whole (it was sent before what is written now).
+  void hear_coming_part();
   // Whether a read in `options` follows the ledger's rules for text
   // replies (cut replies kept, start characters restart, long runs noise).
   bool reads_text_for_ledger(const ReadOptions& options) const;
@@ -196,6 +209,7 @@ class LineExchange {
   LineLedger* ledger_;
   OwedAnswers* owed_;
   std::string last_written_;
+  Writer last_writer_ = Writer::task;
   std::string unread_;  // bytes after a reply that was passed over
   // `unread_` holds bytes taken in by hear_waiting that no read has looked
   // at for the end of a call yet.

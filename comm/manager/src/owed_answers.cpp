@@ -23,12 +23,22 @@ constexpr std::string_view kWordRead = "RD";
 constexpr std::size_t kWordReadDigits = 5;
 constexpr int kWordChars = 4;
 constexpr std::string_view kStatusRead = "RT";
-constexpr std::string_view kUnitAddressRead = "LA";
-// A link unit's other settle frame: the information read of its first
-// link, whose answer no address read's can pass for.
-constexpr std::string_view kLinkInfoRead = "390101";
-constexpr std::string_view kLinkInfoEcho = "39";
 constexpr std::string_view kRepeatRequest = "RQ";
+
+// A link unit is settled with reads it is sent anyway: its address read,
+// then its network table and its status, whose answers no address read's
+// can pass for.
+struct LinkUnitRead {
+  std::string_view command;
+  std::string_view echo;
+  bool may_be_refused;
+};
+constexpr std::string_view kUnitAddressRead = "LA";
+constexpr LinkUnitRead kLinkUnitReads[] = {
+    {kUnitAddressRead, kUnitAddressRead, false},
+    {"34", "34", true},
+    {"EX00RT10", "EX", true},
+};
 
 // After its status read, a station is settled with reads of 1 to
 // kSettleReadsMost words of data registers from DT0, whose answers differ
@@ -99,11 +109,6 @@ AnswerShape command_shape(std::string_view command) {
   return shape;
 }
 
-const AnswerShape& unit_address_shape() {
-  static const AnswerShape shape{std::string(kUnitAddressRead), -1};
-  return shape;
-}
-
 // The shape of a success answer kept by answer_text: start character to
 // CR without the check code.
 std::optional<AnswerShape> text_shape(std::string_view text) {
@@ -155,6 +160,48 @@ bool may_meet(const OwedFrame& owed, const AnswerShape& shape) {
       break;
   }
   return true;
+}
+
+// Whether `text` (as answer_text keeps it), placed on a repeat request
+// owed as `repeat`, is the answer its station gave before the frame asked
+// about, or cannot be told from it: the station's answer to the frame
+// asked about is known not to have come, and the earlier one is this
+// text, or unknown.
+bool gives_answer_before(const OwedFrame& repeat, std::string_view text) {
+  if (repeat.kind == AnswerKind::text) return repeat.earlier && repeat.text == text;
+  return repeat.kind == AnswerKind::same_as && !repeat.origin_heard &&
+         (repeat.text.empty() || repeat.text == text);
+}
+
+// Whether `reply` of the owed frame's station, which is not whole (cut
+// short, or spoilt on the line), may be the beginning of an answer `owed`
+// may have: a reply's mark, and as much of the echo of the command as
+// came. Noise seldom carries a station's start, number and mark.
+bool may_begin_answer(const OwedFrame& owed, std::string_view reply) {
+  if (reply.size() <= kMarkAt) return false;
+  const char mark = reply[kMarkAt];
+  if (mark == '!') return true;
+  const std::string_view echo = reply.substr(kMarkAt + 1, kEchoSize);
+  switch (owed.kind) {
+    case AnswerKind::any:
+      return true;
+    case AnswerKind::no_success:
+      return mark != '$';
+    case AnswerKind::command:
+      return mark == '$' && owed.shape.echo.size() == kEchoSize &&
+             std::string_view(owed.shape.echo).substr(0, echo.size()) == echo;
+    case AnswerKind::other: {
+      if (mark != '$' || owed.text == OwedFrame::kAnyEcho) return mark == '$';
+      for (std::size_t at = 0; at + kEchoSize <= owed.text.size(); at += kEchoSize) {
+        if (std::string_view(owed.text).substr(at, echo.size()) == echo) return true;
+      }
+      return false;
+    }
+    case AnswerKind::same_as:
+    case AnswerKind::text:
+      break;
+  }
+  return false;
 }
 
 // "other" for the success answers to a command of `echo`: none when the
@@ -283,8 +330,12 @@ std::vector<SettleFrame> settle_frames(std::string_view station) {
   if (answering_station("%" + std::string(station)).empty()) return {};
   const std::string head = "%" + std::string(station) + "#";
   if (station == kLinkUnit) {
-    return {{head + std::string(kUnitAddressRead), unit_address_shape()},
-            {head + std::string(kLinkInfoRead), {std::string(kLinkInfoEcho), -1}}};
+    std::vector<SettleFrame> frames;
+    for (const LinkUnitRead& read : kLinkUnitReads) {
+      frames.push_back(
+          {head + std::string(read.command), {std::string(read.echo), -1}, read.may_be_refused});
+    }
+    return frames;
   }
   std::vector<SettleFrame> frames{{head + std::string(kStatusRead), {std::string(kStatusRead), -1}}};
   for (int words = 1; words <= kSettleReadsMost; ++words) {
@@ -301,7 +352,10 @@ std::vector<SettleFrame> settle_frames(std::string_view station) {
 
 bool is_settle_shape(std::string_view station, const AnswerShape& shape) {
   if (answering_station("%" + std::string(station)).empty()) return false;
-  if (station == kLinkUnit) return shape.echo == kUnitAddressRead || shape.echo == kLinkInfoEcho;
+  if (station == kLinkUnit) {
+    return std::any_of(std::begin(kLinkUnitReads), std::end(kLinkUnitReads),
+                       [&shape](const LinkUnitRead& read) { return shape.echo == read.echo; });
+  }
   if (shape.echo == kStatusRead) return true;
   if (shape.echo == kWordRead) {
     return shape.data_chars > 0 && shape.data_chars % kWordChars == 0 &&
@@ -399,15 +453,15 @@ OwedFrame OwedAnswers::expected_answer(Station& station, std::string_view frame,
         if (previous.kind == AnswerKind::same_as || previous.kind == AnswerKind::text) {
           return previous;
         }
+        const RepeatBasis& basis = station.repeat;
         OwedFrame repeat =
-            OwedFrame::repeat(before, previous.kind, previous.shape, station.copies_from);
+            OwedFrame::repeat(before, previous.kind, previous.shape, basis.copies_from);
         if (previous.kind == AnswerKind::other) repeat.shape.echo = previous.text;
         // A station that never heard the frame before, nor an earlier copy
         // of it, repeats the answer it gave before those.
-        if (station.answer_before_copies.number != 0) {
-          repeat.text = station.answer_before_copies.text;
-        }
-        repeat.origin_heard = station.last_answer.number >= station.copies_from;
+        if (basis.answer_before.number != 0) repeat.text = basis.answer_before.text;
+        repeat.origin_heard =
+            station.last_answer.number >= basis.copies_from || basis.copy_reply_heard;
         return repeat;
       }
       if (before != 0 && station.last_answer.number == before) {
@@ -434,16 +488,40 @@ OwedFrame OwedAnswers::expected_answer(Station& station, std::string_view frame,
   return last;
 }
 
-std::uint64_t OwedAnswers::written(std::string_view frame, bool copy) {
+std::uint64_t OwedAnswers::written(std::string_view frame, bool copy, FrameSender sender) {
   const std::string_view name = answering_station(frame);
-  if (name.empty()) return 0;
+  if (name.empty()) {
+    // A frame to every station reaches each of them, and none answers:
+    // what they repeat on request is no longer the answer to anybody's
+    // frame before it.
+    if (is_plc_frame(frame) && addressed_to_all(frame)) {
+      for (auto& [key, station] : stations_) station.repeat.others_since = true;
+    }
+    return 0;
+  }
   Station& station = stations_[std::string(name)];
   const std::uint64_t number = station.next++;
   OwedFrame expected = expected_answer(station, frame, number);
-  if (!copy || station.copies_from == 0) {
-    station.copies_from = number;
-    station.answer_before_copies = station.last_answer;
+  if (sender.settle && station.last_unanswered_settle != answer_shape(frame)) {
+    station.last_unanswered_settle.reset();
   }
+  RepeatBasis& basis = station.repeat;
+  const bool repeat = asks_answer_again(frame);
+  if (!copy || basis.copies_from == 0) {
+    basis.copies_from = number;
+    basis.answer_before = station.last_answer;
+    basis.copy_reply_heard = false;
+    if (repeat) {
+      // A repeat request asks what the frame before it asked: that frame's
+      // sender stays, and a repeat request of somebody else's (or one with
+      // nothing before it) leaves nothing for anybody to ask about.
+      basis.others_since = basis.others_since || number == 1 || sender != basis.sender;
+    } else {
+      basis.sender = sender;
+      basis.others_since = false;
+    }
+  }
+  basis.repeat_last = repeat;
   std::deque<Run>& runs = station.runs;
   if (!runs.empty() && runs.back().answers.size() == 1 &&
       runs.back().answers.front().answer == expected) {
@@ -477,14 +555,42 @@ std::uint64_t OwedAnswers::earliest_answered(const Station& station, std::string
   return 0;
 }
 
+void OwedAnswers::heard_part(Station& station, std::string_view reply) {
+  RepeatBasis& basis = station.repeat;
+  // Only before a repeat request goes: its own answer is no sign of what
+  // the station heard before it.
+  if (basis.repeat_last || basis.copy_reply_heard || station.runs.empty() ||
+      station.runs.front().first < basis.copies_from) {
+    return;
+  }
+  const std::uint64_t last = station.next - 1;
+  for (const KeptAnswer& kept : station.runs.back().answers) {
+    if (kept.last_at == last && may_begin_answer(kept.answer, reply)) {
+      basis.copy_reply_heard = true;
+      return;
+    }
+  }
+}
+
 void OwedAnswers::heard(std::string_view reply, bool intact) {
-  // Noise with a station's number, an answer spoilt on the line or one
-  // cut short: which frame it stands for cannot be told, and that frame's
-  // real answer may still come.
-  if (!intact) return;
   const auto it = stations_.find(answering_station(reply));
   if (it == stations_.end()) return;
   Station& station = it->second;
+  // Noise with a station's number, an answer spoilt on the line or one
+  // cut short: which frame it stands for cannot be told, and that frame's
+  // real answer may still come.
+  if (!intact) {
+    heard_part(station, reply);
+    return;
+  }
+  // A settle frame of its shape is worth sending again.
+  if (const std::optional<AnswerShape> shape = reply_shape(reply)) {
+    const auto met = [&shape](const AnswerShape& left) { return shapes_meet(left, *shape); };
+    std::erase_if(station.unanswered_settles, met);
+    if (station.last_unanswered_settle && met(*station.last_unanswered_settle)) {
+      station.last_unanswered_settle.reset();
+    }
+  }
   const std::uint64_t number = earliest_answered(station, reply, true);
   if (number == 0) return;
   const bool earlier = repeats_answer_before(reply, number);
@@ -510,9 +616,7 @@ void OwedAnswers::heard(std::string_view reply, bool intact) {
     bool repeats = false;
     for (KeptAnswer& kept : run.answers) {
       if (kept.answer.kind == AnswerKind::same_as && kept.answer.origin == origin) {
-        const bool given_before = !kept.answer.origin_heard &&
-                                  (kept.answer.text.empty() || kept.answer.text == text);
-        kept.answer = OwedFrame::repeat_text(text, given_before);
+        kept.answer = OwedFrame::repeat_text(text, gives_answer_before(kept.answer, text));
         repeats = true;
       }
     }
@@ -531,7 +635,7 @@ void OwedAnswers::heard(std::string_view reply, bool intact) {
       }
     }
   }
-  if (number < station.copies_from) station.answer_before_copies = {number, text};
+  if (number < station.repeat.copies_from) station.repeat.answer_before = {number, text};
   station.last_answer = {number, std::move(text), earlier};
 }
 
@@ -571,7 +675,7 @@ std::uint64_t OwedAnswers::last_written(std::string_view station) const {
 
 std::uint64_t OwedAnswers::first_copy(std::string_view station) const {
   const auto it = stations_.find(station);
-  return it == stations_.end() ? 0 : it->second.copies_from;
+  return it == stations_.end() ? 0 : it->second.repeat.copies_from;
 }
 
 bool OwedAnswers::repeats_answer_before(std::string_view reply, std::uint64_t repeat) const {
@@ -583,14 +687,18 @@ bool OwedAnswers::repeats_answer_before(std::string_view reply, std::uint64_t re
     // Unknown (nothing of the station's was heard here before), it may be
     // any answer at all.
     return std::any_of(run.answers.begin(), run.answers.end(), [&](const KeptAnswer& kept) {
-      if (kept.first_at > repeat || repeat > kept.last_at) return false;
-      const OwedFrame& owed = kept.answer;
-      if (owed.kind == AnswerKind::text) return owed.earlier && owed.text == text;
-      return owed.kind == AnswerKind::same_as && !owed.origin_heard &&
-             (owed.text.empty() || owed.text == text);
+      return kept.first_at <= repeat && repeat <= kept.last_at &&
+             gives_answer_before(kept.answer, text);
     });
   }
   return false;
+}
+
+bool OwedAnswers::repeat_asks_own(std::string_view station, int task) const {
+  const auto it = stations_.find(station);
+  if (it == stations_.end() || it->second.next == 1) return false;
+  const RepeatBasis& basis = it->second.repeat;
+  return !basis.others_since && !basis.sender.settle && basis.sender.task == task;
 }
 
 bool OwedAnswers::owes(std::string_view station) const {
@@ -610,21 +718,48 @@ bool OwedAnswers::must_settle(std::string_view station) const {
 
 std::optional<SettlePlan> OwedAnswers::settle_plan(std::string_view station) const {
   const auto it = stations_.find(station);
+  const Station* known = it != stations_.end() ? &it->second : nullptr;
+  // In this order: a free one (any owed frame's answer passes for none of
+  // it: its own answer ends everything), one left unanswered before after
+  // the others; then one already owed, the one whose owed copy comes latest
+  // (sent again, its answer ends every frame up to that copy); last, the
+  // one left unanswered the last time.
+  const auto rank = [known](const AnswerShape& shape, bool free) {
+    if (known != nullptr && known->last_unanswered_settle == shape) return 3;
+    if (!free) return 2;
+    const std::vector<AnswerShape>& left =
+        known != nullptr ? known->unanswered_settles : std::vector<AnswerShape>{};
+    return std::find(left.begin(), left.end(), shape) == left.end() ? 0 : 1;
+  };
   std::optional<SettlePlan> plan;
+  int plan_rank = 0;
   for (SettleFrame& frame : settle_frames(station)) {
     std::uint64_t meets = 0;
-    if (it != stations_.end()) {
-      for (const Run& run : it->second.runs) {
+    if (known != nullptr) {
+      for (const Run& run : known->runs) {
         meets = earliest_in(
             run, [&frame](const OwedFrame& answer) { return may_meet(answer, frame.shape); });
         if (meets != 0) break;
       }
     }
-    if (meets == 0) return SettlePlan{std::move(frame), 0};
-    // Sent again, the frame whose owed copy comes latest ends the most.
-    if (!plan || meets > plan->ends_at) plan = SettlePlan{std::move(frame), meets};
+    const int frame_rank = rank(frame.shape, meets == 0);
+    if (!plan || frame_rank < plan_rank ||
+        (frame_rank == plan_rank && meets != 0 && meets > plan->ends_at)) {
+      plan = SettlePlan{std::move(frame), meets};
+      plan_rank = frame_rank;
+      if (plan_rank == 0) break;
+    }
   }
   return plan;
+}
+
+void OwedAnswers::settle_unanswered(std::string_view station, const AnswerShape& shape) {
+  Station& known = stations_[std::string(station)];
+  if (std::find(known.unanswered_settles.begin(), known.unanswered_settles.end(), shape) ==
+      known.unanswered_settles.end()) {
+    known.unanswered_settles.push_back(shape);
+  }
+  known.last_unanswered_settle = shape;
 }
 
 std::vector<std::vector<OwedFrame>> OwedAnswers::owed(std::string_view station) const {
@@ -665,7 +800,8 @@ std::size_t OwedAnswers::held_bytes() const {
   std::size_t bytes = 0;
   for (const auto& [name, station] : stations_) {
     bytes += sizeof station + name.size() + station.last_answer.text.size() +
-             station.answer_before_copies.text.size();
+             station.repeat.answer_before.text.size() +
+             station.unanswered_settles.size() * sizeof(AnswerShape);
     for (const Run& run : station.runs) {
       bytes += sizeof run;
       for (const KeptAnswer& kept : run.answers) {

@@ -114,8 +114,9 @@ struct OwedFrame {
   // and what that frame may have (a command, no_success, other or any).
   std::uint64_t origin = 0;
   std::uint64_t origin_from = 0;
-  // same_as: an answer was placed on a copy of `origin`: the station heard
-  // the frame, and whatever it repeats is that frame's.
+  // same_as: the station heard `origin` (an answer was placed on a copy of
+  // it, or a reply of the station's came for one while nothing earlier was
+  // owed), and whatever it repeats is that frame's.
   bool origin_heard = false;
   // text: the answer repeated is (or cannot be told from) the one the
   // station gave before the frame asked about, which it never heard.
@@ -162,15 +163,21 @@ bool may_answer(const OwedFrame& owed, std::string_view reply, bool intact);
 struct SettleFrame {
   std::string text;
   AnswerShape shape;
+  // A read not every such station takes: its refusal only tells that the
+  // station is settled, nothing of the request's own frame.
+  bool may_be_refused = false;
 };
 
-// The settle frames of `station` in the order they are tried: a status
-// read ("#RT"), reads of 1 to kSettleReadsMost words of DT0 ("#RDD"),
-// whose answers differ in length (every one fits a normal frame), then a
-// read of a word of internal relays ("#RCC"), of a timer's set value
-// ("#RS") and of its elapsed value ("#RK"), whose answers differ in their
-// echo. A link unit ("AA") has its address read and the information read
-// of its first link ("#390101").
+// The settle frames of `station` in the order they are tried, only reads
+// that callers send such a station themselves: a status read ("#RT"),
+// reads of 1 to kSettleReadsMost words of DT0 ("#RDD"), whose answers
+// differ in length (every one fits a normal frame), then a read of a word
+// of internal relays ("#RCC"), of a timer's set value ("#RS") and of its
+// elapsed value ("#RK"), whose answers differ in their echo. A link unit
+// ("AA") has its address read ("#LA"), its network table read ("#34") and
+// its status read ("#EX00RT10"; a unit without the extended commands
+// refuses it): when it owes address reads (which all look alike) and
+// leaves one of the others unanswered, the third is still free.
 inline constexpr int kSettleReadsMost = 27;
 std::vector<SettleFrame> settle_frames(std::string_view station);
 // Whether a success answer of `shape` from `station` is one a settle frame
@@ -186,18 +193,29 @@ struct SettlePlan {
   std::uint64_t ends_at = 0;
 };
 
+// Whom a frame went out for: a caller's task, or the manager itself (a
+// frame that settles the station's line).
+struct FrameSender {
+  int task = 0;
+  bool settle = false;
+  auto operator<=>(const FrameSender&) const = default;
+};
+
 class OwedAnswers {
  public:
   // A frame went out (start character to CR): the number it got (frames
   // are numbered per station from 1 in the order written). Frames that no
-  // station answers, and what is no PLC frame, are not kept: 0. `copy`: it
+  // station answers, and what is no PLC frame, are not kept: 0 (a frame to
+  // every station still reaches each one, see repeat_asks_own). `copy`: it
   // is the frame written just before it again, for the same request (a
   // re-send or another try), whose answer is this one's too.
-  std::uint64_t written(std::string_view frame, bool copy = false);
+  std::uint64_t written(std::string_view frame, bool copy = false, FrameSender sender = {});
   // A reply came in, as collected: when it is whole (`intact`), the answer
   // to the earliest frame of its station that may have it (that frame and
   // every earlier one are answered); nothing when none may. A reply that
-  // is not whole ends nothing and is no frame's answer.
+  // is not whole (spoilt, or cut for good) ends nothing and is no frame's
+  // answer, but tells that the station heard the frame written last when
+  // nothing written before that frame is owed (see repeat_asks_own).
   void heard(std::string_view reply, bool intact);
   // Every frame written to `station` so far has had its reply waited for
   // (a read followed it, or its answer was listened for).
@@ -215,13 +233,26 @@ class OwedAnswers {
   // The number of the first copy of that frame written for the same
   // request; 0 before any.
   std::uint64_t first_copy(std::string_view station) const;
-  // Whether `reply` (whole) is, for the repeat request numbered `repeat`,
-  // still owed while the frame it asks about is owed too, the answer its
-  // station gave before that frame (any copy of it): what a station that
-  // never heard the frame repeats in its place. Such an answer is another
-  // frame's, or cannot be told from it, so it never stands for the frame's
-  // own. When no answer of the station was heard before that frame, any
-  // answer may be that one.
+
+  // The repeat request ("#RQ"). A caller whose frame failed asks the
+  // station for its last answer again. It asks about the last frame the
+  // station got on this line (or connection), any copy of it; a repeat
+  // request after a repeat request asks what that one asked. That frame
+  // must be the caller's own: when the station got nothing here, or a
+  // settle frame of the manager's, another task's frame or a frame to
+  // every station came after the caller's, whatever the station repeats is
+  // not the caller's answer, and the request is refused before it goes.
+  bool repeat_asks_own(std::string_view station, int task) const;
+  // What the station repeats is the answer to that frame when it heard
+  // the frame; otherwise the answer it gave before the frame's first copy,
+  // which may look just like the one asked for (every write's "$WD"). The
+  // station heard the frame when an answer to a copy of it was heard,
+  // whole, or when, before the repeat request went, a reply of the
+  // station's came, whole or not, while it owed nothing written before the
+  // first copy. Whether `reply` (whole), for the repeat request numbered
+  // `repeat`, is that earlier answer, or cannot be told from it: such an
+  // answer never stands for the frame's own. When no answer of the station
+  // was heard before the frame, any answer may be the earlier one.
   bool repeats_answer_before(std::string_view reply, std::uint64_t repeat) const;
 
   bool owes(std::string_view station) const;
@@ -231,8 +262,14 @@ class OwedAnswers {
   // answer that could pass for a later frame's. Any answer can: a refusal
   // may be any frame's, and a link unit's address reads all look alike.
   bool must_settle(std::string_view station) const;
-  // The settle frame for `station` (nullopt: the station has none).
+  // The settle frame for `station` (nullopt: the station has none). A
+  // station may never answer one of them: of the free ones, one it left
+  // unanswered goes only when no other free one can, and none goes twice
+  // in a row unanswered while another can.
   std::optional<SettlePlan> settle_plan(std::string_view station) const;
+  // A settle frame of `shape` had no answer within its whole wait. It
+  // stays so until an answer of its shape comes from the station.
+  void settle_unanswered(std::string_view station, const AnswerShape& shape);
   // What `station` owes, oldest first, one entry a frame: the answers the
   // frame may have (one, or those of the run of frames it was kept in).
   std::vector<std::vector<OwedFrame>> owed(std::string_view station) const;
@@ -296,6 +333,25 @@ class OwedAnswers {
     // that request asked about (or one that looks just like it).
     bool earlier = false;
   };
+  // What a repeat request written now would ask about.
+  struct RepeatBasis {
+    // The first copy of the frame written last (a repeat request's own
+    // number when that is one), and the last answer placed on a frame
+    // before it: what a station that never heard any copy repeats.
+    std::uint64_t copies_from = 0;
+    LastAnswer answer_before;
+    // Whose frame the repeat request asks about (repeat requests in a row
+    // keep the sender of the frame before them), and whether anything but
+    // its copies reached the station after it: a frame to every station,
+    // another's repeat request.
+    FrameSender sender;
+    bool others_since = false;
+    // The frame written last is a repeat request.
+    bool repeat_last = false;
+    // A reply of the station, whole or not, came for a copy of the frame
+    // written last while nothing written before it was owed.
+    bool copy_reply_heard = false;
+  };
   struct Station {
     std::deque<Run> runs;
     std::uint64_t next = 1;
@@ -307,12 +363,16 @@ class OwedAnswers {
     // The last whole answer placed: a repeat request that follows its
     // frame asks for it again.
     LastAnswer last_answer;
-    // The first copy of the frame written last, and the last answer placed
-    // on a frame before it: what a station that never heard any copy
-    // repeats on request.
-    std::uint64_t copies_from = 0;
-    LastAnswer answer_before_copies;
+    RepeatBasis repeat;
+    // The shapes of the settle frames that went unanswered (at most one
+    // entry a settle frame), and the last of them while no settle frame of
+    // another shape has gone since (see settle_unanswered).
+    std::vector<AnswerShape> unanswered_settles;
+    std::optional<AnswerShape> last_unanswered_settle;
   };
+  // A reply of `station` that is not whole: it tells that the station
+  // heard the frame written last, when it may be its answer.
+  static void heard_part(Station& station, std::string_view reply);
   // What the frame `number` of `station` may be answered with.
   OwedFrame expected_answer(Station& station, std::string_view frame, std::uint64_t number) const;
   // The station answered everything written to it before frame `number`.

@@ -54,20 +54,20 @@ int listen_for_unread(LineExchange& exchange, OwedAnswers& owed, const LineTime&
 
 }  // namespace
 
+bool repeat_refused(const LineLedger& ledger, std::string_view frame, int task) {
+  // The last answer is the caller's to ask for again only when the last
+  // frame the station got here was the caller's.
+  return asks_answer_again(frame) &&
+         !ledger.owed.repeat_asks_own(answering_station(frame), task);
+}
+
 int settle_station(LineExchange& exchange, LineLedger& ledger, const LineTime& time,
                    std::string_view frame, std::uint32_t wait_ms, const ReadOptions& base) {
   OwedAnswers& owed = ledger.owed;
   const std::string station(answering_station(frame));
   if (station.empty()) return kOk;
-  // The last answer is the caller's to ask for again only when the last
-  // frame the station got here was the caller's: not a settle frame, and
-  // not nothing at all (on a connection made after the caller's frame went
-  // on another, whose answer only that one could bring).
   if (asks_answer_again(frame)) {
-    const std::uint64_t last = owed.last_written(station);
-    const auto settled = ledger.last_settle_frame.find(station);
-    const bool ours = settled != ledger.last_settle_frame.end() && settled->second == last;
-    return ours || last == 0 ? kErrNoReply : kOk;
+    return repeat_refused(ledger, frame, exchange.task()) ? kErrNoReply : kOk;
   }
   if (!is_command_frame(frame) || !owed.must_settle(station)) return kOk;
   // An answer that has come by now may end what the station owes.
@@ -116,18 +116,25 @@ int settle_station(LineExchange& exchange, LineLedger& ledger, const LineTime& t
     const std::optional<SettlePlan> plan = owed.settle_plan(station);
     if (!plan) return kOk;
     const std::uint64_t owed_from = owed.first_owed(station);
-    if (const int written = exchange.write(plan->frame.text, WriteMode::frame); written != kOk) {
+    if (const int written = exchange.write(plan->frame.text, WriteMode::frame, false,
+                                           LineExchange::Writer::settle);
+        written != kOk) {
       return written;
     }
     const std::uint64_t own = owed.last_written(station);
-    ledger.last_settle_frame[station] = own;
     const OwedFrame settle{AnswerKind::command, plan->frame.shape};
     const std::uint32_t sent_at = time.now();
     const std::uint32_t whole_ms = whole_read_ms(wait_ms, options.capacity);
     bool may_be_answered = false;
     bool ended_owed = false;
+    // No answer that may be its own came: the next settling tries another
+    // first, since the station may never answer this one.
+    const auto unanswered = [&] {
+      if (!may_be_answered && !ended_owed) owed.settle_unanswered(station, plan->frame.shape);
+      return kErrNoReply;
+    };
     for (;;) {
-      if (time.now() - sent_at >= whole_ms) return kErrNoReply;
+      if (time.now() - sent_at >= whole_ms) return unanswered();
       options.timeout_ms = ended_owed        ? std::min(kNextSettleAfterMs, quiet_ms)
                            : may_be_answered ? quiet_ms
                                              : wait_ms;
@@ -137,11 +144,13 @@ int settle_station(LineExchange& exchange, LineLedger& ledger, const LineTime& t
       // A spoilt reply, or a run too long for any answer, is nobody's
       // answer: the settle frame's own may still follow.
       if (read == kErrCheckCode || read == kErrReplyTooLong) continue;
+      if (read == kErrNoReply) return unanswered();
       if (read != kOk) return read;
       if (exchange.last_placed() == own) {
         // Nothing was owed before the settle frame any more: a refusal is
-        // its own, and the PLC's code is the request's.
-        if (reply.size() > kReplyHead && reply[kReplyHead] == '!') {
+        // its own, and the PLC's code is the request's, unless the station
+        // may well not take that read at all.
+        if (reply.size() > kReplyHead && reply[kReplyHead] == '!' && !plan->frame.may_be_refused) {
           return plc_error_result(reply.substr(kReplyHead));
         }
         return kOk;

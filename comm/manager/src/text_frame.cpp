@@ -242,7 +242,7 @@ int CCommPort::ExecUsbText(const RequestRecord& request) {
     }
     line_->close();
     // What was coming in from the device is lost with it.
-    (void)exchange.take_unread();
+    exchange.drop_unread();
     while (attempt < tries && line_->open(port_) != kOk) {
       time_.sleep(kUsbReopenPauseMs);
       ++attempt;

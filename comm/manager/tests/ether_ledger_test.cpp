@@ -426,6 +426,45 @@ TEST_P(EtherLedgerTest, ARepeatRequestHandsOverNoAnswerGivenBefore) {
   }
 }
 
+// A repeat request asks only about the caller's own frame: when another
+// task's frame went to the station on the shared connection after the
+// caller's, nothing the unit repeats is the caller's. It is refused before
+// it goes, and the connection stays, whichever kind carries it (a text
+// frame, a raw text, a raw frame). On the connection made after a failed
+// frame of the caller's, it has nothing to ask about either.
+TEST_P(EtherLedgerTest, ARepeatRequestTakesNothingAfterAnotherTasksFrame) {
+  if (server()) GTEST_SKIP() << "a task in server mode has a connection of its own";
+  const std::string repeat = "%01#RQ";
+  const std::string raw_repeat = commmanager::framed_text(repeat, commmanager::WriteMode::frame);
+  struct Carrier {
+    std::uint32_t kind;
+    std::string text;
+  };
+  for (const Carrier& carrier : {Carrier{REQ_TEXT, repeat}, Carrier{REQ_RAW, raw_repeat},
+                                 Carrier{REQ_ROUTED_RAW, repeat}}) {
+    SCOPED_TRACE(testing::Message() << "kind " << carrier.kind);
+    for (const bool failed : {false, true}) {
+      SCOPED_TRACE(failed ? "the caller's frame failed" : "the caller's frame sent without a reply");
+      unheard_ = 1;
+      if (failed) {
+        ASSERT_EQ(text(write_frame(700, 1), kRequestOneTry), kErrEtherNoReply);
+      } else {
+        ASSERT_EQ(text(write_frame(700, 1), kRequestNoReply), 0);
+      }
+      expect_read(600, 601, 2);
+      const int connects = state_->connects;
+      const int closes = state_->closes;
+      const std::size_t from = state_->sent.size();
+      EXPECT_EQ(request(carrier.kind, carrier.text, kRequestOneTry), kErrEtherNoReply);
+      EXPECT_EQ(reply_text(1), "");
+      EXPECT_TRUE(sent_from(from).empty()) << "nothing goes";
+      EXPECT_EQ(state_->closes, closes) << "the connection stays";
+      expect_read(2100, 2101);
+      EXPECT_EQ(state_->connects, connects);
+    }
+  }
+}
+
 // A read whose first try was answered late, after its second try went:
 // the first copy's answer is the request's, and the second copy's, still
 // owed, is the same frame's answer. Asked for again, that answer is the

@@ -144,9 +144,13 @@ TEST(OwedAnswers, TheSettleFrameIsOneNoOwedAnswerCanPassForOrTheLatestOwedOne) {
       // It repeats the answer of a status read: another read is free.
       {"the answer repeated on request", "01", {"%01#RT", "%01#RQ"}, "%01#RDD0000000000", 0},
       {"a link unit", "AA", {"%AA#MH000600"}, "%AA#LA", 0},
-      // Its address read is owed: the information read of its first link
-      // is free.
-      {"a link unit's address read", "AA", {"%AA#MH000600", "%AA#LA"}, "%AA#390101", 0},
+      // Its address read is owed: its network table read is free, and with
+      // that owed too, its status read.
+      {"a link unit's address read", "AA", {"%AA#MH000600", "%AA#LA"}, "%AA#34", 0},
+      {"a link unit's address and network table reads", "AA", {"%AA#LA", "%AA#34"},
+       "%AA#EX00RT10", 0},
+      {"every settle frame of a link unit", "AA", {"%AA#LA", "%AA#EX00RT10", "%AA#34"}, "%AA#34",
+       3},
       {"no station", "FF", {}, std::nullopt, 0},
   };
   for (const Case& c : cases) {
@@ -358,9 +362,12 @@ TEST(OwedAnswers, ALinkUnitIsSettledLikeAnyStation) {
   };
   const Case cases[] = {
       {"nothing owed", {}, false, ""},
-      {"its address reads", {"%AA#LA", "%AA#LA"}, true, "%AA#390101"},
+      {"its address reads", {"%AA#LA", "%AA#LA"}, true, "%AA#34"},
       {"another command", {"%AA#MH000600"}, true, "%AA#LA"},
-      {"another command before an address read", {"%AA#MH000600", "%AA#LA"}, true, "%AA#390101"},
+      {"another command before an address read", {"%AA#MH000600", "%AA#LA"}, true, "%AA#34"},
+      // It left its network table read unanswered: its status read is free.
+      {"an address read, then a network table read", {"%AA#LA", "%AA#34"}, true,
+       "%AA#EX00RT10"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -379,8 +386,10 @@ TEST(OwedAnswers, ALinkUnitIsSettledLikeAnyStation) {
 // What a repeat request gets from a station that never heard the frame it
 // asks about is the answer the station gave before that frame (any copy
 // of it). That answer is known as such, whatever placed it, until an
-// answer to a copy of the frame shows that the station heard it; when no
-// answer of the station was heard before, any answer may be that one.
+// answer to a copy of the frame shows that the station heard it (whole,
+// or before the repeat request a reply that may begin it, spoilt or cut,
+// while nothing before was owed); when no answer of the station was heard
+// before, any answer may be that one.
 TEST(OwedAnswers, ARepeatRequestKnowsTheAnswerGivenBeforeTheFrameItAsksAbout) {
   const std::string write = "%01#WDD0060000601AAAA**\r";
   const std::string read = "%01#RDD0070000701**\r";
@@ -396,6 +405,11 @@ TEST(OwedAnswers, ARepeatRequestKnowsTheAnswerGivenBeforeTheFrameItAsksAbout) {
     bool second_repeat;       // a copy of the repeat request follows
     std::string reply;
     bool given_before;
+    // Before the repeat request: a reply of the station that is not whole,
+    // heard after the frame asked about (and its copies).
+    std::string part = "";
+    // The answer to the first copy comes after the repeat request went.
+    bool copy_answered_late = false;
   };
   const Case cases[] = {
       {"nothing heard before: any answer may be the earlier one", {}, {}, read, 0, {}, false,
@@ -409,18 +423,42 @@ TEST(OwedAnswers, ARepeatRequestKnowsTheAnswerGivenBeforeTheFrameItAsksAbout) {
        {wrote}, true, wrote, true},
       {"copies of a repeat request, the earlier answer placed on the frame asked about", {write},
        {wrote}, "%01#WDD0070000701BBBB**\r", 0, {wrote}, true, wrote, true},
+      // A reply of the station's that came for a copy, spoilt or cut, while
+      // nothing before was owed: the station heard the frame.
+      {"a reply to the frame came spoilt", {write}, {wrote}, "%01#WDD0070000701BBBB**\r", 0, {},
+       false, wrote, false, "%01$WDZZ\r"},
+      {"a reply to the frame came cut", {write}, {wrote}, "%01#WDD0070000701BBBB**\r", 0, {},
+       false, wrote, false, "%01$W"},
+      {"a refusal came spoilt", {write}, {wrote}, "%01#WDD0070000701BBBB**\r", 0, {}, false,
+       wrote, false, "%01!4ZZ\r"},
+      // What may be no answer to it at all tells nothing.
+      {"noise with the station's number", {write}, {wrote}, "%01#WDD0070000701BBBB**\r", 0, {},
+       false, wrote, true, "%01"},
+      {"a spoilt answer to another command", {write}, {wrote}, "%01#WDD0070000701BBBB**\r", 0,
+       {}, false, wrote, true, "%01$RDZZ\r"},
+      {"another station's spoilt answer", {write}, {wrote}, "%01#WDD0070000701BBBB**\r", 0, {},
+       false, wrote, true, "%02$WDZZ\r"},
+      // It may answer a frame before it.
+      {"a spoilt reply while a frame before was owed", {write, write}, {wrote, ""},
+       "%01#WDD0070000701BBBB**\r", 0, {}, false, wrote, true, "%01$WDZZ\r"},
+      // The station heard a copy, whose answer came once the repeat request
+      // had gone.
+      {"an answer to the first copy after the repeat request", {write}, {wrote}, read, 1, {},
+       false, values, false, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     OwedAnswers owed;
     for (std::size_t i = 0; i < c.before.size(); ++i) {
       owed.written(c.before[i]);
-      owed.heard(c.answers[i], true);
+      if (!c.answers[i].empty()) owed.heard(c.answers[i], true);
     }
     owed.written(c.asked);
     for (int i = 0; i < c.copies_answered; ++i) owed.written(c.asked, true);
-    if (c.copies_answered > 0) owed.heard(values, true);
+    if (c.copies_answered > 0 && !c.copy_answered_late) owed.heard(values, true);
+    if (!c.part.empty()) owed.heard(c.part, false);
     std::uint64_t repeat = owed.written("%01#RQ04\r");
+    if (c.copy_answered_late) owed.heard(values, true);
     for (const std::string& reply : c.heard_after) owed.heard(reply, true);
     if (c.second_repeat) repeat = owed.written("%01#RQ04\r", true);
     EXPECT_EQ(owed.repeats_answer_before(c.reply, repeat), c.given_before);

@@ -125,6 +125,22 @@ TEST_F(PortTest, ARawTextForOneTryTakesNoOtherCommandsAnswer) {
   }
 }
 
+// A raw text written as it stands has its answer's check code untested:
+// an answer spoilt on the line is taken as it came, even where the spoilt
+// part is its station or its command's echo (its check code does not
+// hold, so it is not told apart as another frame's answer).
+TEST_F(PortTest, ARawTextWrittenAsItStandsTakesAnAnswerSpoiltOnTheLine) {
+  for (const std::string reply : {"%01$RZ1ZZ\r", "%02$RC1ZZ\r", "%01$RC1ZZ\r"}) {
+    SCOPED_TRACE(reply);
+    new_port();
+    ASSERT_EQ(open(1), 0);
+    QorInterSetData(1, 16, std::string(16, '\0').data());
+    line_->replies.push_back(reply);
+    EXPECT_EQ(request(REQ_RAW, raw_request(1, "%01#RCSR000017\r", kRequestRawStationMinus1)), 0);
+    EXPECT_EQ(stored(1, reply.size() + 1), reply + '\0');
+  }
+}
+
 TEST_F(PortTest, RawReplyErrorsReachTheCaller) {
   ASSERT_EQ(open(1), 0);
   line_->replies.push_back("%01$RC1FF\r");

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,8 +29,8 @@ constexpr int kRefusedWrite = 310;  // the PLC refuses a write there with its er
 constexpr const char* kNoise = "%01$RDZZ12\r";
 
 // A PLC on the fake line: data registers whose values tell every address
-// apart, a status, a link unit's address, writes (refused at DT310), the
-// last answer again on request ("#RQ").
+// apart, a status, a link unit's address and network table, writes
+// (refused at DT310), each station's last answer again on request ("#RQ").
 class LinePlc {
  public:
   // A noisy PLC holds its answers as a stalled one does, and each frame
@@ -41,6 +42,14 @@ class LinePlc {
   bool refuses_address_reads = false;
   // Frames holding this text are never heard (empty: none).
   std::string deaf_to;
+  // Frames holding the first text are not heard as many times as the
+  // second says (-1: never).
+  std::vector<std::pair<std::string, int>> deaf_times;
+  // Frames holding this text are refused with the PLC's error 42.
+  std::string refused;
+  // The answers to frames holding this text are cut short for good: only
+  // their first half comes.
+  std::string cut;
   // The answers to frames holding this text are spoilt on the line (their
   // check code does not hold); the PLC's own answer, repeated on request,
   // is whole.
@@ -49,6 +58,12 @@ class LinePlc {
   std::string answer(const std::string& frame) {
     if (state == State::off) return {};
     if (!deaf_to.empty() && frame.find(deaf_to) != std::string::npos) return {};
+    for (auto& [text, times] : deaf_times) {
+      if (times != 0 && frame.find(text) != std::string::npos) {
+        if (times > 0) --times;
+        return {};
+      }
+    }
     held_.push_back(frame);
     if (state == State::stalled) return {};
     if (state == State::noisy) return kNoise;
@@ -64,6 +79,8 @@ class LinePlc {
         line_->arrivals.emplace(at, one);
       } else if (!spoilt.empty() && held.find(spoilt) != std::string::npos) {
         out += one.substr(0, one.size() - 3) + "ZZ\r";
+      } else if (!cut.empty() && held.find(cut) != std::string::npos) {
+        out += one.substr(0, one.size() / 2);
       } else {
         out += one;
       }
@@ -96,13 +113,18 @@ class LinePlc {
   }
 
  private:
+  // Each station repeats its own last answer on request.
   std::string answer_of(const std::string& held) {
-    if (held.find("#RQ") == std::string::npos) {
-      last_ = held.find("#LA") != std::string::npos && refuses_address_reads
-                  ? held.substr(0, 3) + "!61**\r"
-                  : reply(held);
+    std::string& last = last_[held.substr(1, 2)];
+    if (held.find("#RQ") != std::string::npos) return last;
+    if (held.find("#LA") != std::string::npos && refuses_address_reads) {
+      last = held.substr(0, 3) + "!61**\r";
+    } else if (!refused.empty() && held.find(refused) != std::string::npos) {
+      last = held.substr(0, 3) + "!42**\r";
+    } else {
+      last = reply(held);
     }
-    return last_;
+    return last;
   }
 
   static std::string content(const std::string& command) {
@@ -119,13 +141,14 @@ class LinePlc {
     }
     if (command == "RT") return "$RT40110100000000000";
     if (command == "LA") return "$LA0001020304050607";
-    if (command.rfind("39", 0) == 0) return "$39" + command.substr(2, 2) + "000102";
+    if (command == "34") return "$3401000201";
+    if (command == "EX00RT10") return "$EX00RT100102";
     if (command.rfind("WDD", 0) == 0) return field(3) == kRefusedWrite ? "!61" : "$WD";
     return "!42";
   }
 
   std::vector<std::string> held_;
-  std::string last_;
+  std::map<std::string, std::string> last_;
   FakeLineState* line_ = nullptr;
   const std::uint32_t* clock_ = nullptr;
   std::uint32_t pause_ms_ = 0;
@@ -157,6 +180,26 @@ std::vector<std::string> reads(const char* station, int count, int first = 100) 
 std::string framed(const std::string& text) {
   return commmanager::framed_text(text, commmanager::WriteMode::frame);
 }
+
+// Answers that come at the times a station sends them on the virtual
+// clock, one after the other: each frame's answer `turnaround_ms` after it
+// and never before the answer before it has gone.
+class TimedAnswers {
+ public:
+  TimedAnswers(FakeLineState& line, const std::uint32_t& clock) : line_(line), clock_(clock) {}
+  // `bytes` as soon as the line is free after `delay_ms`; the time they come.
+  std::uint32_t send(const std::string& bytes, std::uint32_t delay_ms = kTurnaroundMs) {
+    free_at_ = std::max(clock_ + delay_ms, free_at_ + 1);
+    if (!bytes.empty()) line_.arrivals.emplace(free_at_, bytes);
+    return free_at_;
+  }
+
+ private:
+  static constexpr std::uint32_t kTurnaroundMs = 20;
+  FakeLineState& line_;
+  const std::uint32_t& clock_;
+  std::uint32_t free_at_ = 0;
+};
 
 class StalledStationTest : public PortTest {
  protected:
@@ -225,7 +268,7 @@ TEST_F(StalledStationTest, AfterAStallEveryLaterRequestGetsItsOwnAnswer) {
       {"26 writes, then a refused one among others", 0,
        std::vector<std::string>(26, write_frame(300)),
        {write_frame(300), write_frame(kRefusedWrite), write_frame(320), write_frame(300)}},
-      // A link unit has its address read only.
+      // A link unit has three settle frames only.
       {"a link unit, 1 read", 0, reads("AA", 1), reads("AA", 4, 120)},
       {"a link unit, 2 reads", 0, reads("AA", 2), reads("AA", 4, 120)},
       {"a link unit, 3 reads", 0, reads("AA", 3), reads("AA", 4, 120)},
@@ -462,6 +505,205 @@ TEST_F(StalledStationTest, ARepeatRequestHandsOverNoAnswerGivenBefore) {
   }
 }
 
+// What a task reads for a repeat request carried by `kind`: a text frame's
+// reply without its start and station, a raw text's or frame's whole.
+std::string repeat_reply(std::uint32_t kind, const std::string& reply) {
+  return kind == REQ_TEXT ? reply.substr(3) : reply;
+}
+
+// A repeat request asks about the last frame its station got on the line,
+// and only the caller's own frame has an answer the caller may take. When
+// another task's frame came after the caller's (a read, a write, one sent
+// without a reply, a raw text, a repeat request of its own), or a frame to
+// every station, whatever the station repeats is not the caller's: the
+// request fails at once with no reply, nothing goes, nothing is stored,
+// whichever kind carries it. Frames to another station do not count, and
+// the caller's own frame is asked about as ever: the station heard the
+// caller's write (its answer came spoilt), and repeats its "$WD".
+TEST_F(StalledStationTest, ARepeatRequestTakesNothingAfterAnotherTasksFrame) {
+  struct Between {
+    const char* what;
+    int task;
+    std::string frame;
+    std::uint32_t kind;
+    std::uint16_t flags;
+    bool refused;
+  };
+  const Between cases[] = {
+      {"another task's read", 2, read_frame("01", 600), REQ_TEXT, 0, true},
+      {"another task's write", 2, write_frame(800), REQ_TEXT, 0, true},
+      {"another task's frame without a reply", 2, write_frame(800), REQ_TEXT, kRequestNoReply,
+       true},
+      {"another task's raw text", 2, read_frame("01", 600), REQ_RAW, 0, true},
+      {"another task's repeat request without a reply", 2, "%01#RQ", REQ_TEXT, kRequestNoReply,
+       true},
+      {"a frame to every station", 1, "%FF#WDD00800008001234", REQ_TEXT, 0, true},
+      {"another task's read of another station", 2, read_frame("02", 600), REQ_TEXT, 0, false},
+      {"nothing", 0, "", REQ_TEXT, 0, false},
+  };
+  const std::string dt700 = write_frame(700);
+  for (const Between& c : cases) {
+    for (const std::uint32_t kind : {REQ_TEXT, REQ_RAW, REQ_ROUTED_RAW}) {
+      for (const std::uint16_t flags : {kRequestOneTry, std::uint16_t{0}}) {
+        if (kind != REQ_TEXT && flags == 0) continue;
+        SCOPED_TRACE(testing::Message() << c.what << ", the repeat request of kind " << kind
+                                        << (flags != 0 ? ", for one try" : ", re-sent"));
+        start(3);
+        ASSERT_EQ(open(2), 0);
+        ASSERT_EQ(send(write_frame(600)), 0);
+        plc_.spoilt = dt700.substr(4, 8);
+        ASSERT_EQ(send(dt700), kErrCheckCode);
+        plc_.spoilt.clear();
+        if (c.task != 0) {
+          RequestRecord between = text_request(c.task, c.frame,
+                                               c.frame.substr(1, 2) == "FF" ? 255 : 1);
+          between.flags = c.flags;
+          ASSERT_GE(request(c.kind, between), 0) << c.frame;
+        }
+        line_->sent.clear();
+        QorInterSetData(1, 1, "");
+        RequestRecord repeat = text_request(1, "%01#RQ");
+        repeat.flags = flags;
+        repeat.data_length = 6;
+        if (c.refused) {
+          EXPECT_EQ(request(kind, repeat), kErrNoReply);
+          EXPECT_EQ(reply_text(1), "");
+          EXPECT_TRUE(line_->sent.empty()) << "nothing goes";
+        } else {
+          EXPECT_EQ(request(kind, repeat), 0);
+          EXPECT_EQ(reply_text(1), repeat_reply(kind, "%01$WD**\r"));
+          EXPECT_EQ(line_->sent.size(), 1u);
+        }
+      }
+    }
+  }
+}
+
+// A frame whose every reply came spoilt on the line (its check code wrong)
+// or cut short for good was heard by the station, which owed nothing
+// before it: what the station repeats on request is that frame's answer,
+// even where it looks just like the answer before it (every write's
+// "$WD", the same read twice). The repeat request gets it, with or without
+// re-sends, and the next read owes nothing.
+TEST_F(StalledStationTest, ARepeatRequestGetsTheAnswerOfAFrameWhoseRepliesCameSpoiltOrCut) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> before;  // each answered well
+    std::string failing;
+  };
+  const Case cases[] = {
+      {"a write after writes", {write_frame(600), write_frame(2100)}, write_frame(700)},
+      {"the same read twice", {read_frame("01", 600)}, read_frame("01", 600)},
+  };
+  for (const Case& c : cases) {
+    for (const bool cut : {false, true}) {
+      for (const int resends : {0, 3}) {
+        for (const std::uint16_t flags : {kRequestOneTry, std::uint16_t{0}}) {
+          SCOPED_TRACE(testing::Message() << c.what << (cut ? ", cut" : ", spoilt") << ", "
+                                          << resends << " re-sends"
+                                          << (flags != 0 ? ", for one try" : ""));
+          start(resends, 1);
+          for (const std::string& frame : c.before) ASSERT_EQ(send(frame), 0) << frame;
+          (cut ? plc_.cut : plc_.spoilt) = c.failing.substr(4, 8);
+          ASSERT_EQ(request(REQ_TEXT, request_of(c.failing, flags)),
+                    cut ? kErrReplyCut : kErrCheckCode);
+          plc_.cut.clear();
+          plc_.spoilt.clear();
+          line_->sent.clear();
+          QorInterSetData(1, 1, "");
+          EXPECT_EQ(request(REQ_TEXT, request_of("%01#RQ", flags)), 0);
+          EXPECT_EQ(reply_text(1), LinePlc::reply(framed(c.failing)).substr(3));
+          EXPECT_EQ(line_->sent, std::vector<std::string>{framed("%01#RQ")});
+          const std::string next = read_frame("01", 120);
+          ASSERT_EQ(send(next), 0);
+          EXPECT_EQ(reply_text(1), LinePlc::reply(framed(next)).substr(3));
+        }
+      }
+    }
+  }
+}
+
+// An answer to a frame before the one a repeat request asks about, which
+// came only after that frame went (a frame sent without a reply, which
+// the station never heard), is the answer the station gave before it: it
+// is what the station repeats, and it is never handed over for the frame
+// asked about, however alike the two look (reads of two words each).
+TEST_F(StalledStationTest, ARepeatRequestRefusesALateAnswerToAFrameBeforeTheOneItAsksAbout) {
+  start(0);
+  TimedAnswers station(*line_, now_);
+  const std::string dt100 = read_frame("01", 100);
+  const std::string dt200 = read_frame("01", 200);
+  const std::string dt300 = read_frame("01", 300);
+  std::string last;
+  line_->answer = [&](const std::string& frame) {
+    if (frame == framed(dt300)) return std::string();  // never heard
+    if (frame.find("#RQ") == std::string::npos) {
+      last = LinePlc::reply(frame);
+      station.send(last, frame == framed(dt200) ? 5000 : 20);
+    } else {
+      station.send(last);
+    }
+    return std::string();
+  };
+  ASSERT_EQ(send(dt100), 0);
+  ASSERT_EQ(send(dt200), kErrNoReply);
+  RequestRecord unanswered = request_of(dt300, kRequestNoReply);
+  ASSERT_EQ(request(REQ_TEXT, unanswered), 0);
+  now_ += 3000;  // DT200's answer has come meanwhile
+  QorInterSetData(1, 1, "");
+  EXPECT_EQ(request(REQ_TEXT, request_of("%01#RQ", kRequestOneTry)), kErrNoReply);
+  EXPECT_EQ(reply_text(1), "") << "DT200's values are not DT300's";
+}
+
+// A link unit that missed an address read owes it for ever as far as the
+// manager can tell: every address read's answer looks alike. It is settled
+// with the reads it is sent anyway (its address, its network table, its
+// status), so one of those it leaves unanswered or refuses costs a request
+// at most: its address reads are right again within three requests, and
+// each gets its own answer.
+TEST_F(StalledStationTest, ALinkUnitThatLeavesASettleFrameUnansweredIsRightAgainWithinThree) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, int>> deaf;
+    std::string refused;
+  };
+  const Case cases[] = {
+      // A unit need not answer a command it is never sent: the information
+      // read of its first link is sent to numbered stations only.
+      {"the first copy of an address read lost, its link information never answered",
+       {{"#LA", 1}, {"#39", -1}}, ""},
+      {"an address read lost, its link information never answered", {{"#LA", 4}, {"#39", -1}},
+       ""},
+      {"the first copy of an address read lost, its network table read never answered",
+       {{"#LA", 1}, {"#34", -1}}, ""},
+      {"an address read lost, its network table read never answered", {{"#LA", 4}, {"#34", -1}},
+       ""},
+      {"an address read lost, its network table read refused", {{"#LA", 4}}, "#34"},
+      {"an address read lost, its status read never answered", {{"#LA", 4}, {"#EX00RT", -1}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start(3);
+    plc_.deaf_times = c.deaf;
+    plc_.refused = c.refused;
+    for (int i = 0; i < 8; ++i) {
+      SCOPED_TRACE(i);
+      QorInterSetData(1, 1, "");
+      const int result = send("%AA#LA");
+      if (result != 0) {
+        EXPECT_LT(i, 3) << "a request failed after the unit was right again";
+        continue;
+      }
+      EXPECT_EQ(reply_text(1), "$LA0001020304050607**\r");
+    }
+    for (const std::string& frame : line_->sent) {
+      EXPECT_TRUE(frame.rfind("%AA#LA", 0) == 0 || frame.rfind("%AA#34", 0) == 0 ||
+                  frame.rfind("%AA#EX00RT10", 0) == 0)
+          << frame << ": a read the unit is not sent otherwise";
+    }
+  }
+}
+
 // Frames sent without a reply are answered all the same: their answers,
 // heard whenever the line brings them (dropped before a write included),
 // are owed no more, and a healthy line sends no settle frame.
@@ -694,26 +936,6 @@ TEST_F(StalledStationTest, APortOpenedAgainAtOtherSettingsStillOwesWhatCameBefor
     EXPECT_EQ(int{line_->opened_with.line_word4}, 2);
   }
 }
-
-// Answers that come at the times a station sends them on the virtual
-// clock, one after the other: each frame's answer `turnaround_ms` after it
-// and never before the answer before it has gone.
-class TimedAnswers {
- public:
-  TimedAnswers(FakeLineState& line, const std::uint32_t& clock) : line_(line), clock_(clock) {}
-  // `bytes` as soon as the line is free after `delay_ms`; the time they come.
-  std::uint32_t send(const std::string& bytes, std::uint32_t delay_ms = kTurnaroundMs) {
-    free_at_ = std::max(clock_ + delay_ms, free_at_ + 1);
-    if (!bytes.empty()) line_.arrivals.emplace(free_at_, bytes);
-    return free_at_;
-  }
-
- private:
-  static constexpr std::uint32_t kTurnaroundMs = 20;
-  FakeLineState& line_;
-  const std::uint32_t& clock_;
-  std::uint32_t free_at_ = 0;
-};
 
 // The station stops in the middle of the answer to a read and goes on
 // 2.6 s later: the frame's copies written meanwhile (the re-sends of the

@@ -42,12 +42,13 @@ int exchange_ether_text(EtherConnections& connections, Line& line, CommLog& log,
     if (!settled) {
       settled = true;
       if (frame.expects_reply) {
+        // A repeat request with nothing of the caller's to ask for here
+        // has none on another connection either: nothing is sent, and the
+        // connection stays.
+        if (repeat_refused(*ledger, frame.text, task)) return ether_code(kErrNoReply);
         result = settle_station(*exchange, *ledger, time, frame.text, frame.settle_wait_ms,
                                 options);
         if (plc_refused(result)) return result;
-        // A repeat request with nothing of the caller's to ask for here
-        // has none on another connection either.
-        if (result != kOk && asks_answer_again(frame.text)) return ether_code(result);
         settled = result == kOk;
       }
     }

@@ -53,7 +53,8 @@ int exchange_ether_text(EtherConnections& connections, Line& line, CommLog& log,
 // read from its start character, answers to earlier frames passed over.
 // 0 with the answer in `taken` (nothing when none was wanted), or the
 // request's error as the frame rules give it; closing a failed client
-// connection is the caller's.
+// connection is the caller's (a repeat request refused before it goes,
+// see repeat_refused, leaves it).
 int exchange_ether_raw_text(EtherConnections& connections, Line& line, CommLog& log, int task,
                             const LineTime& time, const SingleText& text, ReadOptions options,
                             std::optional<std::string>& taken);

@@ -182,6 +182,16 @@ int CCommPort::ExecEtherRaw(std::uint32_t kind, const RequestRecord& request) {
   options.capacity = rule.read == ReadMode::binary_block ? kRawReplySize - kBlockCountSize
                      : rule.length_first                 ? kRawReplySize - kImageLengthSize
                                                          : kRawReplySize;
+  // A repeat request with nothing of the caller's to ask for on this
+  // connection is refused before anything goes, raw or not, and the
+  // connection stays: it has done nothing wrong.
+  if (!look && !no_reply && (!rule.data || kind == REQ_ROUTED_RAW)) {
+    const std::shared_ptr<LineLedger> ledger = connections.selected_ledger();
+    if (ledger && repeat_refused(*ledger, rule.data ? raw_data(request) : std::string_view(message),
+                                 request.task_number)) {
+      return ether_code(kErrNoReply);
+    }
+  }
   std::string answer;
   int result = kOk;
   if (!rule.data) {
