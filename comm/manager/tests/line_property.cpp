@@ -21,6 +21,7 @@
 #include "line_exchange.h"
 #include "owed_answers.h"
 #include "plclink/codes.h"
+#include "settle_station.h"
 #include "text_frame.h"
 
 namespace commmanager_test {
@@ -133,6 +134,7 @@ struct WrittenFrame {
   std::string text;     // as it went out
   std::string station;  // that answers it (empty: none)
   int request = 0;      // the request that wrote it
+  int task = 0;         // the task that request was of
   bool own = false;     // the request's own text (a settle frame is not)
   int epoch = 0;        // the line's epoch or the connection it went on
   std::string answer;   // what the station sent for it, whole
@@ -143,6 +145,9 @@ struct WrittenFrame {
   std::size_t pieces = 0;
   std::size_t delivered = 0;
   bool lost = false;  // some of its answer never reached the manager
+  // How many frames had been written when the last piece of its answer
+  // reached the manager.
+  std::uint64_t delivered_by = 0;
 
   bool answered_whole() const { return whole && !lost && pieces > 0 && delivered == pieces; }
 };
@@ -182,6 +187,7 @@ class TimedLine final : public commmanager::Line, public commmanager::EtherConne
       written_.erase(0, end + 1);
       frame.station = std::string(commmanager::answering_station(frame.text));
       frame.request = request_;
+      frame.task = task_;
       frame.own = frame.text == own_text_ || own_text_.empty();
       frame.epoch = epoch_;
       frames_.push_back(std::move(frame));
@@ -217,7 +223,9 @@ class TimedLine final : public commmanager::Line, public commmanager::EtherConne
       last_whole_ = false;
       if (n == piece.bytes.size()) {
         if (piece.frame != 0) {
-          ++frames_[piece.frame - 1].delivered;
+          WrittenFrame& answered = frames_[piece.frame - 1];
+          ++answered.delivered;
+          answered.delivered_by = frames_.size();
           last_whole_ = piece.last;
         }
         coming_.erase(first);
@@ -309,12 +317,14 @@ class TimedLine final : public commmanager::Line, public commmanager::EtherConne
   }
 
   // The requests' side.
-  void begin_request(int request, std::string own_text) {
+  void begin_request(int request, int task, std::string own_text) {
     request_ = request;
+    task_ = task;
     own_text_ = std::move(own_text);
   }
   void on_close(std::function<void()> closed) { on_close_ = std::move(closed); }
   WrittenFrame& frame(std::uint64_t id) { return frames_[id - 1]; }
+  const WrittenFrame& frame(std::uint64_t id) const { return frames_[id - 1]; }
   std::uint64_t frames_written() const { return frames_.size(); }
   // The frame whose answer's last piece the manager received last (0:
   // noise, or not an answer's end).
@@ -348,6 +358,7 @@ class TimedLine final : public commmanager::Line, public commmanager::EtherConne
   bool last_whole_ = false;
   int epoch_ = 0;
   int request_ = 0;
+  int task_ = 0;
   std::string own_text_;
   std::shared_ptr<commmanager::LineLedger> ledger_;
 };
@@ -407,22 +418,29 @@ Answers answers_to(const std::string& frame) {
 // Bytes that are no whole reply: no CR follows a start character and a
 // check code that holds, in the noise or before it on the line (noise
 // right after a cut reply could end it). An 8-bit check code cannot tell
-// such a reply from the station's own.
+// such a reply from the station's own. Nor does noise carry a start
+// character, a station and a reply's mark after it: that is an answer
+// begun, which tells that its station heard a frame.
 std::string noise_of(Choices& choices, const std::string& station, const std::string& before) {
   static constexpr std::string_view kBytes = "%<$!&0123456789ABCDEFRDT\r\n\x00\xff";
   std::string noise;
   const std::uint32_t length = 1 + choices.below(24);
   for (std::uint32_t i = 0; i < length; ++i) {
     if (choices.one_in(8)) {
-      // The head of a reply of the station, success or refusal.
+      // The head of a reply of the station (its mark is spoilt below).
       noise += "%" + station + std::string(choices.one_in(2) ? "$" : "!");
     } else {
       noise += kBytes[choices.below(static_cast<std::uint32_t>(kBytes.size()))];
     }
   }
+  std::string line = before + noise;
+  for (std::size_t at = std::max<std::size_t>(before.size(), 3); at < line.size(); ++at) {
+    if ((line[at] == '$' || line[at] == '!') && (line[at - 3] == '%' || line[at - 3] == '<')) {
+      line[at] = 'X';
+    }
+  }
   // A CR after a start character could close a reply whose check code
   // happens to hold: such a CR is replaced.
-  std::string line = before + noise;
   for (std::size_t at = line.find('\r', before.size()); at != std::string::npos;
        at = line.find('\r', at + 1)) {
     const std::size_t start = line.find_last_of("%<", at);
@@ -442,10 +460,18 @@ class Stations {
   Stations(Choices& choices, std::uint32_t& now, Story& story)
       : choices_(choices), now_(now), story_(story) {}
   void attach(TimedLine& line) { line_ = &line; }
+  // The link unit never answers frames holding `text` (empty: none), even
+  // once the stations answer well.
+  void unit_deaf_to(std::string text) { unit_deaf_to_ = std::move(text); }
 
   void heard(const std::string& frame, std::uint64_t id) {
     if (frame.size() < 7 || commmanager::answering_station(frame).empty()) return;
     const std::string station = frame.substr(1, 2);
+    if (station == kLinkUnit && !unit_deaf_to_.empty() &&
+        frame.find(unit_deaf_to_) != std::string::npos) {
+      story_.add("  ", station, " never answers ", shown(frame));
+      return;
+    }
     Station& s = station_[station];
     Answers answers = answers_to(frame);
     // What the station's answer to the frame stands for: the frame's own,
@@ -607,6 +633,7 @@ class Stations {
   std::map<std::string, Station> station_;
   std::uint32_t line_free_at_ = 0;
   bool clean_ = false;
+  std::string unit_deaf_to_;
 };
 
 enum class RequestKind {
@@ -618,6 +645,7 @@ enum class RequestKind {
 
 struct Request {
   RequestKind kind = RequestKind::frame;
+  int task = 1;      // whose request it is
   std::string text;  // as the caller writes it
   bool expects_reply = true;
   bool one_try = false;
@@ -676,8 +704,9 @@ std::string frame_text_of(Choices& choices, const std::string& station) {
   return text;
 }
 
-Request request_of(Choices& choices, LineKind line, const std::string& last_station) {
+Request request_of(Choices& choices, LineKind line, int tasks, const std::string& last_station) {
   Request request;
+  request.task = 1 + static_cast<int>(choices.below(static_cast<std::uint32_t>(tasks)));
   const std::string station = station_of(choices);
   const std::uint32_t kind = choices.below(20);
   if (kind == 0 && !last_station.empty()) {
@@ -729,8 +758,18 @@ class Case {
     resends_.count = kind_ == LineKind::serial && choices.one_in(2) ? 3 : 0;
     resends_.wait_ms = kResendWaitMs;
     ether_tries_ = choices.one_in(4) ? 1 : kEtherTries;
+    // Two tasks share the line (or the connection, in client mode); a task
+    // in server mode has a connection of its own.
+    tasks_ = kind_ == LineKind::ether_server ? 1 : 2;
+    // The link unit may leave one of the reads that settle it unanswered
+    // for good.
+    static constexpr const char* kUnitDeafTo[] = {"", "#34", "#EX00RT10"};
+    const std::string deaf = kUnitDeafTo[choices.below(std::size(kUnitDeafTo))];
+    stations_.unit_deaf_to(deaf);
+    unit_deaf_to_ = deaf;
     story_.add(name_of(kind_), ", re-sends: ", resends_.count, ", tries on Ethernet: ",
-               ether_tries_);
+               ether_tries_, ", tasks: ", tasks_,
+               deaf.empty() ? std::string() : ", the link unit never answers " + deaf);
   }
 
   LinePropertyCase run() {
@@ -743,7 +782,7 @@ class Case {
         stations_.answer_well();
         story_.add("-- from now on every frame is answered whole and in time");
       }
-      const Request request = request_of(choices_, kind_, last_station);
+      const Request request = request_of(choices_, kind_, tasks_, last_station);
       const std::string station = request.text.substr(1, 2);
       if (request.burst > 0) burst(request.burst);
       if (!failure_.empty()) break;
@@ -753,6 +792,7 @@ class Case {
       const std::uint32_t started = now_;
       const std::size_t owed_before = owed_count(station);
       settle_frames_ = 0;
+      unanswered_settles_ = 0;
       const int code = exchange(n + 1, request, taken);
       if (!failure_.empty()) break;
       // A station that answers well is settled at the pace of its settle
@@ -763,12 +803,20 @@ class Case {
       // (A station with no settle frame at all is held to one.)
       const std::size_t shapes =
           std::max<std::size_t>(commmanager::settle_frames(station).size(), 1);
-      if (clean && settle_frames_ > owed_before / shapes + kSettleRoundsBeyondPace) {
+      // (A settle frame the station never answers does not count.)
+      if (clean && settle_frames_ - unanswered_settles_ > owed_before / shapes + kSettleRoundsBeyondPace) {
         fail("a station that answers well took " + std::to_string(settle_frames_) +
              " settle frames for the " + std::to_string(owed_before) + " frames it owed");
       }
       ++result_.requests;
       story_.add("  -> ", code, code == 0 && taken ? " " + shown(*taken) : std::string());
+      if (request.kind == RequestKind::reopened) plain_read_seen_ = true;
+      // A repeat request with nothing of its caller's to ask about goes
+      // nowhere.
+      if (request.kind == RequestKind::repeat && asked_.request < 0 &&
+          line_.frames_written() != frames_at_start_) {
+        fail("a repeat request went on the line with nothing of its task's to ask about");
+      }
 
       if (now_ - started > kRequestMsMost) fail("a request took too long on the line");
       check_bounds();
@@ -790,8 +838,13 @@ class Case {
       // the station's last, and is not counted. One that asks for the
       // answer its station's last frame got, read whole, gets it, once
       // nothing of before is still on its way.
+      // A link unit that never answers one of its settle frames costs the
+      // request that first sends it one: the manager cannot know before.
+      const bool excused = unanswered_settles_ > 0 && !unanswered_settle_excused_;
+      if (excused && !(right && (*taken)[3] == '$')) unanswered_settle_excused_ = true;
       if (clean && request.kind != RequestKind::repeat &&
-          clean_requests[station]++ >= kRightWithin && !(right && (*taken)[3] == '$')) {
+          clean_requests[station]++ >= kRightWithin && !(right && (*taken)[3] == '$') &&
+          !excused) {
         fail("a station that answers well was not right from its fourth request on");
       }
       if (clean && request.kind == RequestKind::repeat && repeat_on_quiet_line_ && !right) {
@@ -801,6 +854,14 @@ class Case {
                "was not answered (" + std::to_string(code) + ")");
         }
       }
+      // The station heard the frame asked about: a reply to a copy of it
+      // came, whole or spoilt on the line, while it owed nothing before.
+      // What it repeats is that frame's answer, and once it came whole it
+      // is the request's.
+      if (request.kind == RequestKind::repeat && !right && frame_heard_ && repeated_answer_came()) {
+        fail("a repeat request of a frame whose reply came, its station owing nothing before, "
+             "did not get its answer (" + std::to_string(code) + ")");
+      }
     }
     result_.failure = failure_;
     return result_;
@@ -808,7 +869,7 @@ class Case {
 
  private:
   static std::string describe(const Request& request) {
-    std::string text;
+    std::string text = " (task " + std::to_string(request.task) + ")";
     if (request.kind == RequestKind::repeat) text += " (repeat)";
     if (request.kind == RequestKind::raw) text += request.as_is ? " (raw, as it stands)" : " (raw)";
     if (request.kind == RequestKind::reopened) {
@@ -836,10 +897,11 @@ class Case {
     story_.quiet(true);
     for (int i = 0; i < count && failure_.empty(); ++i) {
       Request frame;
+      frame.task = 1 + static_cast<int>(choices_.below(static_cast<std::uint32_t>(tasks_)));
       frame.text = frame_text_of(choices_, station_of(choices_));
       frame.expects_reply = false;
       std::optional<std::string> taken;
-      line_.begin_request(0, std::string());
+      line_.begin_request(0, frame.task, std::string());
       exchange_frame(frame, taken);
       check_bounds();
     }
@@ -853,7 +915,8 @@ class Case {
     // As it goes on the line (a raw text written as it stands carries its
     // check code and CR already).
     own_text_ = framed_text(request.text, WriteMode::frame);
-    line_.begin_request(number, own_text_);
+    line_.begin_request(number, request.task, own_text_);
+    frames_at_start_ = line_.frames_written();
     // The frame a repeat request asks the answer of again is the last one
     // its station was written: the caller's own frame of that request (a
     // repeat request's own asks what that one asked), not a settle frame.
@@ -866,13 +929,18 @@ class Case {
           break;
         }
       }
-      if (repeat_origin_ != 0 && line_.frame(repeat_origin_).own) {
+      // Only the caller's own frame: another task's, or a settle frame,
+      // leaves it nothing to ask about.
+      if (repeat_origin_ != 0 && line_.frame(repeat_origin_).own &&
+          line_.frame(repeat_origin_).task == request.task) {
         const WrittenFrame& origin = line_.frame(repeat_origin_);
         const auto asked = asked_of_.find(origin.request);
         asked_ = asked != asked_of_.end() ? asked->second : Asked{origin.request, origin.text};
       }
       asked_of_[number] = asked_;
       repeat_on_quiet_line_ = line_.quiet();
+      frame_heard_ = repeat_on_quiet_line_ && !plain_read_seen_ && asked_.request >= 0 &&
+                     heard_before(request.text.substr(1, 2));
     }
     switch (request.kind) {
       case RequestKind::frame:
@@ -899,7 +967,8 @@ class Case {
   int exchange_frame(const Request& request, std::optional<std::string>& taken) {
     const commmanager::ReadOptions options = text_options(request);
     if (kind_ == LineKind::serial) {
-      commmanager::LineExchange exchange(line_, log_, 1, time_, resends_, &serial_ledger_);
+      commmanager::LineExchange exchange(line_, log_, request.task, time_, resends_,
+                                         &serial_ledger_);
       const commmanager::TextFrameTries tries{
           request.text, request.expects_reply, request.one_try,
           kTimeoutMs + static_cast<std::uint32_t>(resends_.count) * kResendWaitMs};
@@ -911,7 +980,8 @@ class Case {
     tries.frame = {request.text, request.expects_reply, request.one_try, kTimeoutMs};
     tries.tries = request.one_try ? 1 : ether_tries_;
     tries.server = kind_ == LineKind::ether_server;
-    return commmanager::exchange_ether_text(line_, line_, log_, 1, time_, tries, options, taken);
+    return commmanager::exchange_ether_text(line_, line_, log_, request.task, time_, tries,
+                                            options, taken);
   }
 
   int exchange_raw(const Request& request, std::optional<std::string>& taken) {
@@ -930,14 +1000,20 @@ class Case {
     options.timeout_ms = kTimeoutMs;
     options.capacity = kRawReplyMost;
     if (kind_ == LineKind::serial) {
-      commmanager::LineExchange exchange(line_, log_, 1, time_, resends_, &serial_ledger_);
+      commmanager::LineExchange exchange(line_, log_, request.task, time_, resends_,
+                                         &serial_ledger_);
       return commmanager::exchange_text_once(exchange, serial_ledger_, time_, single, options,
                                              taken);
     }
-    // A failed read closes a client's connection.
+    // A failed read closes a client's connection; a repeat request refused
+    // before it went leaves it.
     line_.select(1, {}, {});
-    const int result =
-        commmanager::exchange_ether_raw_text(line_, line_, log_, 1, time_, single, options, taken);
+    if (request.expects_reply && line_.selected_ledger() &&
+        commmanager::repeat_refused(*line_.selected_ledger(), text, request.task)) {
+      return plclink::kErrEtherNoReply;
+    }
+    const int result = commmanager::exchange_ether_raw_text(line_, line_, log_, request.task,
+                                                            time_, single, options, taken);
     if (result != 0 && !commmanager::plc_refused(result)) line_.exchange_failed();
     return result;
   }
@@ -951,7 +1027,8 @@ class Case {
     options.check_code = true;
     options.non_blocking = request.non_blocking;
     options.timeout_ms = kReopenedWaitMs;
-    commmanager::LineExchange exchange(line_, log_, 1, time_, resends_, &serial_ledger_);
+    commmanager::LineExchange exchange(line_, log_, request.task, time_, resends_,
+                                       &serial_ledger_);
     const commmanager::SingleText frame{request.text, WriteMode::frame, request.expects_reply,
                                         kReopenedWaitMs};
     return commmanager::exchange_text_once(exchange, serial_ledger_, time_, frame, options, taken);
@@ -982,6 +1059,10 @@ class Case {
       return;
     }
     if (frame.station == request_.text.substr(1, 2)) ++settle_frames_;
+    if (frame.station == kLinkUnit && !unit_deaf_to_.empty() &&
+        frame.text.find(unit_deaf_to_) != std::string::npos) {
+      ++unanswered_settles_;
+    }
     // What went on a connection that has closed is owed no more (a new
     // connection has a ledger of its own); a serial line keeps its ledger
     // when its port is opened again.
@@ -1051,6 +1132,52 @@ class Case {
     return !own && untested && spoilt;
   }
 
+  // The copies of the frame a repeat request asks about (asked_): the
+  // frames its request wrote with its text, on the connection of now.
+  bool asked_copy(const WrittenFrame& frame) const {
+    return frame.own && frame.request == asked_.request && frame.text == asked_.text &&
+           (kind_ != LineKind::ether_client || frame.epoch == line_.epoch());
+  }
+  // Whether, before a repeat request to `station`, the station had
+  // answered every frame written to it here before the first copy of the
+  // frame asked about, each whole, and a reply to a copy of that frame
+  // came whole or spoilt on the line, its mark and its command's echo as
+  // the station sent them. (A reply cut for good is not counted.)
+  bool heard_before(const std::string& station) const {
+    std::uint64_t first = 0;
+    bool replied = false;
+    for (std::uint64_t id = 1; id <= frames_at_start_; ++id) {
+      const WrittenFrame& frame = line_.frame(id);
+      if (frame.station != station || !asked_copy(frame)) continue;
+      if (first == 0) first = id;
+      const std::string& answer = frame.answer;
+      const bool came = !answer.empty() && !frame.lost && frame.pieces > 0 &&
+                        frame.delivered == frame.pieces && answer.size() > 6;
+      if (came && (answer[3] == '!' || (answer[3] == '$' &&
+                                        answer.compare(4, 2, frame.text, 4, 2) == 0))) {
+        replied = true;
+      }
+    }
+    if (first == 0 || !replied) return false;
+    for (std::uint64_t id = 1; id < first; ++id) {
+      const WrittenFrame& frame = line_.frame(id);
+      if (frame.station != station) continue;
+      if (kind_ == LineKind::ether_client && frame.epoch != line_.epoch()) continue;
+      if (!frame.answered_whole()) return false;
+    }
+    return true;
+  }
+  // Whether the station's repeat of the answer asked for came whole to the
+  // manager during the repeat request, which wrote it once. (An answer
+  // that comes between two tries of a request is heard as the next goes,
+  // and not taken, whatever the request.)
+  bool repeated_answer_came() const {
+    if (line_.frames_written() != frames_at_start_ + 1) return false;
+    const WrittenFrame& frame = line_.frame(line_.frames_written());
+    return frame.request == request_number_ && frame.own && frame.answered_whole() &&
+           frame.source != 0 && asked_copy(line_.frame(frame.source));
+  }
+
   std::size_t owed_count(const std::string& station) {
     commmanager::LineLedger* owed = ledger();
     return owed == nullptr ? 0 : owed->owed.owed_count(station);
@@ -1083,6 +1210,14 @@ class Case {
   std::shared_ptr<commmanager::LineLedger> connection_ledger_;
   commmanager::ResendPolicy resends_;
   int ether_tries_ = kEtherTries;
+  int tasks_ = 1;
+  // A plain read of a port opened again came: it may take noise in front
+  // of an answer as part of it, and leave that answer owed.
+  bool plain_read_seen_ = false;
+  // The frames written before the request.
+  std::uint64_t frames_at_start_ = 0;
+  // The repeat request asks about a frame its station heard (heard_before).
+  bool frame_heard_ = false;
   Request request_;
   int request_number_ = 0;
   std::string own_text_;
@@ -1102,6 +1237,11 @@ class Case {
   // frame whose answer they took.
   std::map<int, std::uint64_t> answered_by_;
   std::size_t settle_frames_ = 0;  // of the request's station, in the request
+  // Settle frames the link unit never answers, in the request, and whether
+  // a request failed for one already.
+  std::size_t unanswered_settles_ = 0;
+  bool unanswered_settle_excused_ = false;
+  std::string unit_deaf_to_;
   std::map<std::string, SettledSince> settled_;
   std::string failure_;
   LinePropertyCase result_;
