@@ -81,23 +81,34 @@ std::vector<std::string> EndToEndTest::requests() {
   return texts;
 }
 
-int EndToEndTest::send_request(std::uint32_t kind, plclink::RequestRecord& request) {
+int send_task_request(plclink::OpenRecord& record, std::uint32_t kind,
+                      plclink::RequestRecord& request) {
   plclink::CopyDataRecord descriptor{kind, sizeof request, &request};
   const std::uint32_t manager =
-      QorGetDataHandle(nullptr)->manager_windows[record_.manager_index - 1];
-  return QorSendMessage(&record_, 0, manager, platform::kMsgCopyData, 0, &descriptor);
+      QorGetDataHandle(nullptr)->manager_windows[record.manager_index - 1];
+  return QorSendMessage(&record, 0, manager, platform::kMsgCopyData, 0, &descriptor);
 }
 
-std::unique_ptr<plclink::RequestRecord> EndToEndTest::request_of(std::string_view data,
-                                                                 std::uint16_t flags, int station) {
+std::unique_ptr<plclink::RequestRecord> task_request(const plclink::OpenRecord& record,
+                                                     std::string_view data, std::uint16_t flags,
+                                                     int station) {
   auto request = std::make_unique<plclink::RequestRecord>();
-  request->task_number = record_.task_number;
+  request->task_number = record.task_number;
   request->station = static_cast<std::int16_t>(station);
   request->flags = flags;
   const std::size_t n = std::min(data.size(), sizeof request->data);
   std::memcpy(request->data, data.data(), n);
   request->data_length = static_cast<std::int16_t>(n);
   return request;
+}
+
+int EndToEndTest::send_request(std::uint32_t kind, plclink::RequestRecord& request) {
+  return send_task_request(record_, kind, request);
+}
+
+std::unique_ptr<plclink::RequestRecord> EndToEndTest::request_of(std::string_view data,
+                                                                 std::uint16_t flags, int station) {
+  return task_request(record_, data, flags, station);
 }
 
 std::size_t EndToEndTest::answers_sent() {

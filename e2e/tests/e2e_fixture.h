@@ -33,6 +33,17 @@ inline constexpr std::uint8_t kModelWithRepeatRequest = 0x60;
 
 plcsim::SimulatorOptions pty_only();
 
+// Sends one request of `kind` for the record's task to its manager as the
+// core library does (for kinds no export sends on this line); the
+// manager's result.
+int send_task_request(plclink::OpenRecord& record, std::uint32_t kind,
+                      plclink::RequestRecord& request);
+// A request of the record's task to `station` carrying `data`, its length
+// word set.
+std::unique_ptr<plclink::RequestRecord> task_request(const plclink::OpenRecord& record,
+                                                     std::string_view data, std::uint16_t flags = 0,
+                                                     int station = 1);
+
 class EndToEndTest : public ::testing::Test {
  protected:
   explicit EndToEndTest(plcsim::SimulatorOptions options = pty_only()) : sim_(std::move(options)) {}

@@ -237,7 +237,9 @@ class CCommPort {
                    bool binary);
   int BoardReceiveCurrent(std::uint16_t operation, std::uint16_t station, std::size_t length,
                           int task, bool binary);
+  int BoardTextExchange(std::string_view frame, std::uint16_t station, bool reply, int task);
   int ExecBoardText(const plclink::RequestRecord& request, bool raw);
+  int ExecBoardRawFrame(std::uint32_t kind, const plclink::RequestRecord& request);
   int ExecRandom(const plclink::RequestRecord& request);
   int ExecBoardCommand(const plclink::RequestRecord& request);
   int ServeBoardTimer(const plclink::RequestRecord& request);

@@ -1,7 +1,8 @@
 // The network-board line and the board requests, in-process on the
 // scriptable board: both roads to a network-H board and the P board's, the
-// sequence rules, board codes, the bounds on answers and repeats, the
-// timer, PC-link reads, random access, board commands and received data.
+// sequence rules, board codes, the bounds on answers and repeats, raw
+// frames, the timer, PC-link reads, random access, board commands and
+// received data.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,6 +19,7 @@ namespace {
 
 using namespace plclink;
 using namespace commmanager_test;
+using namespace std::string_literals;
 using boarddriver::BoardOp;
 using boarddriver::BoardRequest;
 using commmanager::BoardRoad;
@@ -103,6 +105,85 @@ TEST_F(BoardTest, TextFramesGoAsBoardRequestsAndTheAnswerIsStored) {
     // A frame to every station is only sent.
     ASSERT_EQ(text(1, "%FF#WCSR00001"), 0);
     EXPECT_EQ(requests(BoardOp::comm_read).size(), 1u);
+  }
+}
+
+// A raw frame the board can carry goes as a text frame, and gets its own
+// answer, stored whole as on every line: never the answer the task had
+// from the request before.
+TEST_F(BoardTest, ARawFrameGoesAsATextFrameAndGetsItsOwnAnswer) {
+  struct Case {
+    const char* what;
+    std::string frame;
+    std::string command;  // what the board is asked to send
+    std::string answer;   // the board's answer
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"a read", "%01#RDD0060000600", "#RDD0060000600", "$RD5600**\r", "%01$RD5600**\r"},
+      {"a long frame keeps its start character", "<02#RDD0060000600", "#RDD0060000600",
+       "$RD5600**\r", "<02$RD5600**\r"},
+      {"an \"&\" inside the command", "%01#RC&1", "#RC&1", "$RC1**\r", "%01$RC1**\r"},
+  };
+  for (const Road& road : kRoads) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(road.what) + ": " + c.what);
+      renew();
+      ASSERT_EQ(open_board(road), 0);
+      board_->replies.push_back(kAnswer);
+      ASSERT_EQ(text(1, kRead), 0);
+      board_->replies.push_back(c.answer);
+      ASSERT_EQ(request(REQ_ROUTED_RAW, data_request(c.frame)), 0);
+      const auto writes = requests(BoardOp::comm_write);
+      ASSERT_EQ(writes.size(), 2u);
+      EXPECT_EQ(writes[1].data, c.command);
+      EXPECT_EQ(writes[1].station, c.frame.substr(1, 2) == "02" ? 2 : 1);
+      EXPECT_EQ(requests(BoardOp::comm_read).size(), 2u);
+      EXPECT_EQ(stored(c.stored.size() + 1), c.stored + '\0');
+    }
+  }
+}
+
+// What the board's text send cannot carry unchanged (raw bytes, binary
+// data, a station it cannot address, a last "&" that it would send as a
+// continued frame's mark, more than one send takes) is refused: nothing
+// goes to the board, and the task is left no answer, least of all the one
+// of the request before.
+TEST_F(BoardTest, RawRequestsTheBoardCannotCarryAreRefusedAndLeaveNoAnswer) {
+  struct Case {
+    const char* what;
+    std::uint32_t kind;
+    std::string data;
+    bool p_board_only = false;
+  };
+  const std::string routed = "<F208EE800080000001#\033CY\x01\x00\x02"s;
+  const Case cases[] = {
+      {"110: raw bytes", REQ_RAW_DATA, "\x01\x00\x02"s},
+      {"110: even a text", REQ_RAW_DATA, "%01#RDD0060000600"},
+      {"a routed frame with binary data", REQ_ROUTED_RAW, routed},
+      {"a station the board cannot address", REQ_ROUTED_RAW, "%EE#RDD0060000600"},
+      {"an ESC in the command", REQ_ROUTED_RAW, "%01#RD\033CY"},
+      {"a NUL in the command", REQ_ROUTED_RAW, "%01#RDD006"s + '\0' + "0000600"},
+      {"a CR in the command", REQ_ROUTED_RAW, "%01#RDD0060000600\r"},
+      {"a last \"&\"", REQ_ROUTED_RAW, "%01#RC&"},
+      {"no command", REQ_ROUTED_RAW, "%01"},
+      {"another protocol's text", REQ_ROUTED_RAW, "RDD0060000600"},
+      {"more than a send takes", REQ_ROUTED_RAW, "%01#RD" + std::string(2046, 'D')},
+      {"more than a P-board send takes", REQ_ROUTED_RAW, "%01#RD" + std::string(253, 'D'), true},
+  };
+  for (const Road& road : kRoads) {
+    for (const Case& c : cases) {
+      if (c.p_board_only && road.port_kind != kPortBoardP) continue;
+      SCOPED_TRACE(std::string(road.what) + ": " + c.what);
+      renew();
+      ASSERT_EQ(open_board(road), 0);
+      board_->replies.push_back(kAnswer);
+      ASSERT_EQ(text(1, kRead), 0);
+      board_->replies.push_back("$RD5600**\r");
+      EXPECT_EQ(request(c.kind, data_request(c.data)), kErrPortKind);
+      EXPECT_EQ(requests(BoardOp::comm_write).size(), 1u) << "nothing more went to the board";
+      EXPECT_EQ(stored(16), std::string(16, '\0'));
+    }
   }
 }
 

@@ -1,11 +1,13 @@
-// CCommPort's requests on a network board: text frames and raw texts as
-// board sends and receives, random access (20), board commands (12), the
-// board timer (11), PC-link reads (25) and received data (27). Each board
-// code is logged and turned into the request's result.
+// CCommPort's requests on a network board: text frames, raw texts and the
+// raw frames a board can carry as board sends and receives, random access
+// (20), board commands (12), the board timer (11), PC-link reads (25) and
+// received data (27). Each board code is logged and turned into the
+// request's result.
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,12 +24,19 @@ namespace commmanager {
 namespace {
 
 using namespace plclink;
+using requests::clear_reply;
 using requests::frame_text;
+using requests::kRawReplySize;
 
 constexpr std::size_t kFrameHead = 3;            // start character and station
 constexpr std::size_t kPBoardReplySize = 118;    // what a P-board answer holds
 constexpr std::size_t kTextReplySize = 2048;     // a network-H board's text answer
 constexpr std::size_t kStoredReplySize = 2047;   // what a task's reply area receives
+// A P-board send carries its text's length in one byte.
+constexpr std::size_t kPBoardTextMost = 0xFF;
+// The characters a board's text carries: printable ones.
+constexpr char kFirstTextCharacter = ' ';
+constexpr char kLastTextCharacter = '~';
 constexpr std::size_t kRandomStoredSize = 2050;
 constexpr std::uint8_t kRandomCommand = 0x55;
 constexpr std::uint8_t kBoardCommandCode = 0x51;
@@ -62,17 +71,40 @@ std::string_view raw_data(const RequestRecord& request) {
   return std::string_view(request.data, length);
 }
 
-// The station a frame names ("01".."99", "FF" for all), else the request's.
-std::uint16_t frame_station(const RequestRecord& request, std::string_view frame) {
-  if (frame.size() >= kFrameHead) {
-    const char high = frame[1];
-    const char low = frame[2];
-    if (high >= '0' && high <= '9' && low >= '0' && low <= '9') {
-      return static_cast<std::uint16_t>((high - '0') * 10 + (low - '0'));
-    }
-    if (high == 'F' && low == 'F') return 0xFF;
+// The station a frame names ("00".."99", "FF" for all); nothing when its
+// station is none of these.
+std::optional<std::uint16_t> named_station(std::string_view frame) {
+  if (frame.size() < kFrameHead) return std::nullopt;
+  const char high = frame[1];
+  const char low = frame[2];
+  if (high >= '0' && high <= '9' && low >= '0' && low <= '9') {
+    return static_cast<std::uint16_t>((high - '0') * 10 + (low - '0'));
   }
-  return static_cast<std::uint16_t>(std::max<int>(request.station, 0));
+  if (high == 'F' && low == 'F') return std::uint16_t{0xFF};
+  return std::nullopt;
+}
+
+// The station a frame names, else the request's.
+std::uint16_t frame_station(const RequestRecord& request, std::string_view frame) {
+  return named_station(frame).value_or(
+      static_cast<std::uint16_t>(std::max<int>(request.station, 0)));
+}
+
+// Whether a raw frame (a raw request's bytes, to which the line would add
+// the check code over every byte and CR) goes through the board's text
+// send unchanged. The board takes a station and a command text and frames
+// it itself, so only a PLC frame whose station the board can address
+// goes, with a command of printable characters that fits one send. Binary
+// data (a NUL, an ESC pair, any control byte) is no text; a last "&" would
+// go as the mark of a continued frame, not as a character under the check
+// code.
+bool board_carries_raw_frame(std::string_view frame, bool p_board) {
+  if (!is_plc_frame(frame) || !named_station(frame) || frame.size() <= kFrameHead) return false;
+  const std::string_view command = frame.substr(kFrameHead);
+  if (command.size() > (p_board ? kPBoardTextMost : kBoardWriteBufferSize)) return false;
+  if (command.back() == kContinueMark) return false;
+  return std::all_of(command.begin(), command.end(),
+                     [](char c) { return c >= kFirstTextCharacter && c <= kLastTextCharacter; });
 }
 
 std::string text_until_nul(std::span<const std::byte> bytes, std::size_t limit) {
@@ -144,14 +176,13 @@ int CCommPort::BoardReceiveCurrent(std::uint16_t operation, std::uint16_t statio
   return boarddriver::kCodeStaleSequence;
 }
 
-int CCommPort::ExecBoardText(const RequestRecord& request, bool raw) {
-  BoardLine& board = *board_line();
-  const int task = request.task_number;
-  const std::string_view frame = frame_text(request);
+// The command of a frame (without start character and station) sent as a
+// text to `station`, and with `reply` its answer received into the read
+// buffer (on a network-H board the answer to this very send): 0 or the
+// request's result from the board's code.
+int CCommPort::BoardTextExchange(std::string_view frame, std::uint16_t station, bool reply,
+                                 int task) {
   const std::string_view text = frame.size() > kFrameHead ? frame.substr(kFrameHead) : "";
-  const std::uint16_t station = frame_station(request, frame);
-  const bool reply =
-      (request.flags & kRequestNoReply) == 0 && (raw || !addressed_to_all(frame));
   BoardWrite send;
   send.operation = board_op::kSendText;
   send.station = station;
@@ -160,16 +191,51 @@ int CCommPort::ExecBoardText(const RequestRecord& request, bool raw) {
     return board_request_result(code);
   }
   if (!reply) return kOk;
+  const int code =
+      board_line()->p_board()
+          ? BoardReceive(board_op::kReceiveText, station, kPBoardReplySize, task, false)
+          : BoardReceiveCurrent(board_op::kReceiveText, station, kTextReplySize, task, false);
+  return board_request_result(code);
+}
+
+int CCommPort::ExecBoardText(const RequestRecord& request, bool raw) {
+  BoardLine& board = *board_line();
+  const int task = request.task_number;
+  const std::string_view frame = frame_text(request);
+  const bool reply =
+      (request.flags & kRequestNoReply) == 0 && (raw || !addressed_to_all(frame));
+  const int result = BoardTextExchange(frame, frame_station(request, frame), reply, task);
+  if (result != kOk || !reply) return result;
   if (board.p_board()) {
-    const int code = BoardReceive(board_op::kReceiveText, station, kPBoardReplySize, task, false);
-    if (code != kOk) return board_request_result(code);
     store(task, board.read_buffer().first(kPBoardReplySize), kPBoardReplySize);
     return kOk;
   }
-  const int code = BoardReceiveCurrent(board_op::kReceiveText, station, kTextReplySize, task, false);
-  if (code != kOk) return board_request_result(code);
   const std::string answer = text_until_nul(board.read_buffer(), kTextReplySize);
   store(task, bytes_of(answer), kStoredReplySize);
+  return kOk;
+}
+
+// A raw frame (50) goes as a text frame when the board can carry it; its
+// answer is stored whole, as a raw frame's is on every line (its caller
+// reads the answer at offsets counted from the start character): the
+// frame's start character and station, then the board's answer. Raw bytes
+// (110), and a raw frame the board cannot carry, end with "port kind not
+// allowed": nothing is sent, and no earlier answer is left to be read.
+int CCommPort::ExecBoardRawFrame(std::uint32_t kind, const RequestRecord& request) {
+  BoardLine& board = *board_line();
+  const int task = request.task_number;
+  const std::string_view frame = raw_data(request);
+  if (kind != REQ_ROUTED_RAW || !board_carries_raw_frame(frame, board.p_board())) {
+    clear_reply(task);
+    return kErrPortKind;
+  }
+  const bool reply = (request.flags & kRequestNoReply) == 0;
+  const int result = BoardTextExchange(frame, frame_station(request, frame), reply, task);
+  if (result != kOk || !reply) return result;
+  std::string answer(frame.substr(0, kFrameHead));
+  const std::size_t room = board.p_board() ? kPBoardReplySize : kTextReplySize;
+  answer += text_until_nul(board.read_buffer(), room);
+  store(task, bytes_of(answer), kRawReplySize);
   return kOk;
 }
 

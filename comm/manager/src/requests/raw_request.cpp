@@ -31,10 +31,9 @@ namespace {
 
 using namespace plclink;
 using requests::frame_text;
+using requests::kRawReplySize;
 using requests::seconds_to_ms;
 
-// What a raw reply is read into and stored from.
-constexpr std::size_t kRawReplySize = 2100;
 // A binary block is stored behind its 16-bit count.
 constexpr std::size_t kBlockCountSize = 2;
 // What a received-data request stores for its task.
@@ -263,8 +262,10 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
     if (const int opened = OpenClosedPort(); opened != kOk) return opened;
   }
   if (board_line() != nullptr) {
-    // A board carries texts only: the raw kinds' texts go as text frames.
-    return kind == REQ_RAW_DATA || kind == REQ_ROUTED_RAW ? kOk : ExecBoardText(request, true);
+    // A board carries texts only: the raw kinds' texts go as text frames,
+    // and a raw frame only when the board can carry it as one.
+    return kind == REQ_RAW_DATA || kind == REQ_ROUTED_RAW ? ExecBoardRawFrame(kind, request)
+                                                          : ExecBoardText(request, true);
   }
   if (ether() != nullptr) return ExecEtherRaw(kind, request);
   const int task = request.task_number;
