@@ -18,6 +18,7 @@
 #include "plclink/routing_api.h"
 #include "plclink/transport.h"
 #include "plclink_calls.h"
+#include "requests/request_text.h"
 
 namespace commmanager {
 namespace {
@@ -216,6 +217,9 @@ int CCommPort::ServeRequest(std::uint32_t kind, const RequestRecord& request) {
   // has not: the CONNECT after an incoming call's RING stays for the next
   // status read, whatever station probes came in between.
   if (kind != REQ_MODEM_STATUS && !(needs_call(kind) && ModemCheck() != kOk)) modem_unread_.clear();
+  // Nothing is sent on this port kind, so nothing answers: a request ends
+  // with 0 and an empty reply, never with an earlier request's.
+  if (port_.port_kind == kPortUnused && kind != REQ_CLOSE) requests::clear_reply(task);
   switch (kind) {
     case REQ_TEXT:
     case REQ_PANEL:

@@ -1,5 +1,6 @@
-// Raw texts and data, the data a PLC sends by itself and the board-only
-// requests on a COM port, in-process on a fake line.
+// Raw texts and data, the data a PLC sends by itself, the board-only
+// requests on a COM port and the requests that answer nothing, in-process
+// on a fake line.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -177,6 +178,44 @@ TEST_F(PortTest, BoardRequestsOnAComPortSendNothing) {
   EXPECT_EQ(first, std::string(pclink.data, 512));
   EXPECT_EQ(second, std::string(8192, '\0'));
   EXPECT_TRUE(line_->sent.empty());
+}
+
+// A request that ends with 0 having sent nothing (a kind its line does not
+// serve, a port that sends nothing, only a re-open asked for) has no
+// answer: its caller, who reads the reply area after a 0, must not find
+// the answer of the request before there.
+TEST_F(PortTest, RequestsThatSendNothingLeaveNoEarlierAnswer) {
+  lines_.add(kPortUsb, [state = line_] { return std::make_unique<FakeLine>(state); });
+  constexpr std::uint16_t kReopenOnly = kRequestNoRouting | kRequestFlag4;
+  struct Case {
+    const char* what;
+    int port_kind;
+    std::uint32_t kind;
+    std::string data;
+    std::uint16_t flags;
+  };
+  const Case cases[] = {
+      {"random access on a COM port", kPortSerial, REQ_RANDOM, "0T123", 0},
+      {"a board command on a COM port", kPortSerial, REQ_BOARD_CMD, "A12\x01\x00"s, 0},
+      {"a raw text, only re-opened", kPortSerial, REQ_RAW, "%01#RCSR0000", kReopenOnly},
+      {"a raw frame, only re-opened", kPortSerial, REQ_ROUTED_RAW, "%01#RCSR0000", kReopenOnly},
+      {"a PHS text, only re-opened", kPortSerial, REQ_PHS, "ST_I0", kReopenOnly},
+      {"a PHS text on USB", kPortUsb, REQ_PHS, "ST_I0", 0},
+      {"PHS bytes on USB", kPortUsb, REQ_PHS + 2, "\x01\x02"s, 0},
+      {"a text frame on port kind 4", kPortUnused, REQ_TEXT, "%01#RCSR0000", 0},
+      {"a raw frame on port kind 4", kPortUnused, REQ_ROUTED_RAW, "%01#RCSR0000", 0},
+      {"received data on port kind 4", kPortUnused, REQ_RECDATA, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    new_port();
+    ASSERT_EQ(open(1, c.port_kind), 0);
+    // The answer of the request before.
+    QorInterSetData(1, 10, "$RD330016");
+    EXPECT_EQ(request(c.kind, raw_request(1, c.data, c.flags)), 0);
+    EXPECT_TRUE(line_->sent.empty());
+    EXPECT_EQ(stored(1, 16), std::string(16, '\0'));
+  }
 }
 
 TEST_F(PortTest, ReceivedDataIsReadWithoutWriting) {

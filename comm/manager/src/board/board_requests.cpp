@@ -241,7 +241,10 @@ int CCommPort::ExecBoardRawFrame(std::uint32_t kind, const RequestRecord& reques
 
 int CCommPort::ExecRandom(const RequestRecord& request) {
   BoardLine* board = board_line();
-  if (board == nullptr) return kOk;  // only a board has random access
+  if (board == nullptr) {  // only a board has random access
+    clear_reply(request.task_number);
+    return kOk;
+  }
   const int task = request.task_number;
   const std::string_view data = raw_data(request);
   std::size_t expected = kRandomReplySize;
@@ -271,7 +274,10 @@ int CCommPort::ExecRandom(const RequestRecord& request) {
 
 int CCommPort::ExecBoardCommand(const RequestRecord& request) {
   BoardLine* board = board_line();
-  if (board == nullptr) return kOk;  // only a board takes board commands
+  if (board == nullptr) {  // only a board takes board commands
+    clear_reply(request.task_number);
+    return kOk;
+  }
   const int task = request.task_number;
   const std::string_view data = raw_data(request);
   std::array<char, kCommandDataSize> head{};

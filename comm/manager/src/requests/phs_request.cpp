@@ -20,6 +20,7 @@ namespace commmanager {
 namespace {
 
 using namespace plclink;
+using requests::clear_reply;
 using requests::frame_text;
 using requests::seconds_to_ms;
 
@@ -39,7 +40,12 @@ std::string_view without_end(std::string_view line) {
 }  // namespace
 
 int CCommPort::ServePhs(std::uint32_t kind, const RequestRecord& request) {
-  if (port_.port_kind != kPortSerial && !is_modem_port(port_.port_kind)) return kOk;
+  // The PHS link runs on serial lines only: elsewhere nothing is sent, and
+  // nothing answers.
+  if (port_.port_kind != kPortSerial && !is_modem_port(port_.port_kind)) {
+    clear_reply(request.task_number);
+    return kOk;
+  }
   if (!ReopenAsked(request)) {
     if (const int opened = OpenClosedPort(); opened != kOk) return opened;
   }
@@ -55,7 +61,10 @@ int CCommPort::ExecPhs(std::uint32_t kind, const RequestRecord& request) {
   std::uint32_t wait_ms = seconds_to_ms(port_.timeout);
   if (ReopenAsked(request)) {
     if (const int opened = ReopenPort(); opened != kOk) return opened;
-    if ((request.flags & kRequestFlag4) != 0) return kOk;
+    if ((request.flags & kRequestFlag4) != 0) {  // only the re-open was asked for
+      clear_reply(task);
+      return kOk;
+    }
     wait_ms = kReopenedReplyWaitMs;
   }
 

@@ -30,6 +30,7 @@ namespace commmanager {
 namespace {
 
 using namespace plclink;
+using requests::clear_reply;
 using requests::frame_text;
 using requests::kRawReplySize;
 using requests::seconds_to_ms;
@@ -274,7 +275,10 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
   options.timeout_ms = seconds_to_ms(port_.timeout);
   if (reopen) {
     if (const int opened = ReopenPort(); opened != kOk) return opened;
-    if ((request.flags & kRequestFlag4) != 0) return kOk;  // only the re-open was asked for
+    if ((request.flags & kRequestFlag4) != 0) {  // only the re-open was asked for
+      clear_reply(task);
+      return kOk;
+    }
     options.timeout_ms = kReopenedReplyWaitMs;
   }
 
