@@ -218,6 +218,21 @@ TEST_F(PortTest, RequestsThatSendNothingLeaveNoEarlierAnswer) {
   }
 }
 
+// Received data on a port that could not be opened again: the read opens
+// it, as any request does, rather than answering 0 without reading.
+TEST_F(PortTest, ReceivedDataOpensAPortThatDidNotOpenAgain) {
+  ASSERT_EQ(open(1), 0);
+  QorInterSetData(1, 10, "$RD330016");
+  RequestRecord reopen = raw_request(1, "", kRequestNoRouting | kRequestFlag4);
+  line_->open_result = kErrPortKind;
+  ASSERT_EQ(request(REQ_TEXT, reopen), kErrPortKind);
+  EXPECT_EQ(request(REQ_RECDATA, raw_request(1, "", 0)), kErrPortKind);
+  line_->open_result = 0;
+  line_->pending = "%01$RC1**\r";
+  EXPECT_EQ(request(REQ_RECDATA, raw_request(1, "", 0)), 0);
+  EXPECT_EQ(stored(1, 11), "%01$RC1**\r"s + '\0');
+}
+
 TEST_F(PortTest, ReceivedDataIsReadWithoutWriting) {
   ASSERT_EQ(open(1), 0);
   line_->pending = "%01$RC1**\r";

@@ -345,7 +345,10 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
 }
 
 int CCommPort::ServeReceivedData(const RequestRecord& request) {
-  if (port_.port_kind == kPortUnused || line_ == nullptr) return kOk;
+  if (port_.port_kind == kPortUnused) return kOk;
+  // A port that could not be opened again is opened now, or the read
+  // answers why not: a read that never happened has no data to hand over.
+  if (const int opened = OpenClosedPort(); opened != kOk) return opened;
   if (board_line() != nullptr) return ReadBoardReceivedData(request);
   const int task = request.task_number;
   const bool ethernet = ether() != nullptr;
