@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         StallCase{"Station1_24Reads", {"word read", word_read}, 24},
         StallCase{"Station1_25Reads", {"word read", word_read}, 25},
         StallCase{"Station1_26Reads", {"word read", word_read}, 26},
-        // A link unit settles with its address read, the only one it has.
+        // A link unit settles with its address, network table and status reads.
         StallCase{"LinkUnit_2Reads", {"link unit read", link_unit_read}, 2},
         StallCase{"LinkUnit_3Reads", {"link unit read", link_unit_read}, 3}),
     [](const ::testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
@@ -364,8 +364,8 @@ class StalledLinkUnit : public StalledSimulatorWorld, public ::testing::Test {
 
 // Four address reads of the link unit ("AA") are asked for while the
 // simulator is stopped: the first one's frame is held, and the others go
-// no further than a settle frame each (the link information read, whose
-// answer no address read's can pass for), held too. The simulator goes on
+// no further than a settle frame each (the network table read or the
+// status read, whose answers no address read's can pass for), held too. The simulator goes on
 // while a write through the unit waits, and its refusal of the address
 // read comes first, at the line's pace. Each write that landed returns 0.
 TEST_F(StalledLinkUnit, AWriteThatLandedIsNotReportedRefused) {

@@ -351,8 +351,8 @@ TEST(OwedAnswers, NothingOwedIsGivenUpHoweverManySettleFramesGoUnanswered) {
 
 // A link unit is settled like any station, its own address reads
 // included: they all look alike, and a refusal may be any frame's. Its
-// address read settles it while it owes none of those; else the
-// information read of its first link, whose answer none can pass for.
+// address read settles it while it owes none of those; else its network
+// table read, or its status read, whose answers none can pass for.
 TEST(OwedAnswers, ALinkUnitIsSettledLikeAnyStation) {
   struct Case {
     const char* what;
