@@ -20,10 +20,7 @@ struct LineLedger {
   // stations owe stays owed. A PLC answers what it heard whatever the PC
   // does with its port, and another parity or stop bit, or a line that
   // ignores the rate, still brings those answers in.
-  void port_closed() {
-    if (!coming.empty()) owed.heard(coming, false);
-    coming.clear();
-  }
+  void port_closed() { coming.clear(); }
 };
 
 }  // namespace commmanager

@@ -658,50 +658,119 @@ TEST_F(StalledStationTest, ARepeatRequestRefusesALateAnswerToAFrameBeforeTheOneI
 // A link unit that missed an address read owes it for ever as far as the
 // manager can tell: every address read's answer looks alike. It is settled
 // with the reads it is sent anyway (its address, its network table, its
-// status), so one of those it leaves unanswered or refuses costs a request
-// at most: its address reads are right again within three requests, and
-// each gets its own answer.
+// status), so one of those it leaves unanswered costs a request at most,
+// and one it refuses none (the refusal settles it): its address reads are
+// right again within three requests, and each gets its own answer.
 TEST_F(StalledStationTest, ALinkUnitThatLeavesASettleFrameUnansweredIsRightAgainWithinThree) {
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, int>> deaf;
     std::string refused;
+    int failed;  // requests that fail: the one that lost its frame, a settle frame unanswered
   };
   const Case cases[] = {
       // A unit need not answer a command it is never sent: the information
       // read of its first link is sent to numbered stations only.
       {"the first copy of an address read lost, its link information never answered",
-       {{"#LA", 1}, {"#39", -1}}, ""},
+       {{"#LA", 1}, {"#39", -1}}, "", 0},
       {"an address read lost, its link information never answered", {{"#LA", 4}, {"#39", -1}},
-       ""},
+       "", 1},
       {"the first copy of an address read lost, its network table read never answered",
-       {{"#LA", 1}, {"#34", -1}}, ""},
+       {{"#LA", 1}, {"#34", -1}}, "", 1},
       {"an address read lost, its network table read never answered", {{"#LA", 4}, {"#34", -1}},
-       ""},
-      {"an address read lost, its network table read refused", {{"#LA", 4}}, "#34"},
-      {"an address read lost, its status read never answered", {{"#LA", 4}, {"#EX00RT", -1}}, ""},
+       "", 2},
+      {"an address read lost, its network table read refused", {{"#LA", 4}}, "#34", 1},
+      {"an address read lost, its status read never answered", {{"#LA", 4}, {"#EX00RT", -1}}, "",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     start(3);
     plc_.deaf_times = c.deaf;
     plc_.refused = c.refused;
+    int failed = 0;
     for (int i = 0; i < 8; ++i) {
       SCOPED_TRACE(i);
       QorInterSetData(1, 1, "");
       const int result = send("%AA#LA");
       if (result != 0) {
+        EXPECT_EQ(result, kErrNoReply);
         EXPECT_LT(i, 3) << "a request failed after the unit was right again";
+        ++failed;
         continue;
       }
       EXPECT_EQ(reply_text(1), "$LA0001020304050607**\r");
     }
+    EXPECT_EQ(failed, c.failed);
     for (const std::string& frame : line_->sent) {
       EXPECT_TRUE(frame.rfind("%AA#LA", 0) == 0 || frame.rfind("%AA#34", 0) == 0 ||
                   frame.rfind("%AA#EX00RT10", 0) == 0)
           << frame << ": a read the unit is not sent otherwise";
     }
   }
+}
+
+// A station that never answers its status read (the first settle frame)
+// costs the request that first settles it with one, at most: from then on
+// another settle frame goes first, whenever the station owes answers
+// again.
+TEST_F(StalledStationTest, ASettleFrameTheStationNeverAnswersGoesLast) {
+  start(0);
+  plc_.deaf_to = "#RT";
+  int failed = 0;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    plc_.state = LinePlc::State::off;
+    ASSERT_EQ(send(read_frame("01", 100)), kErrNoReply);
+    plc_.state = LinePlc::State::answering;
+    for (const std::string& frame : reads("01", 3, 120)) {
+      const int result = send(frame);
+      if (result != 0) {
+        ++failed;
+        continue;
+      }
+      EXPECT_EQ(reply_text(1), LinePlc::reply(framed(frame)).substr(3));
+    }
+  }
+  EXPECT_EQ(failed, 1);
+}
+
+// A frame of a settle frame's very text (a status read) that goes right
+// after the settle frame is the caller's own: the repeat request after it
+// asks about it and gets its answer.
+TEST_F(StalledStationTest, ARequestOfASettleFramesTextIsTheCallersOwn) {
+  start(0);
+  plc_.state = LinePlc::State::off;
+  ASSERT_EQ(send(read_frame("01", 100)), kErrNoReply);
+  plc_.state = LinePlc::State::answering;
+  line_->sent.clear();
+  ASSERT_EQ(send("%01#RT"), 0);
+  ASSERT_EQ(line_->sent, (std::vector<std::string>{kSettleFrame, kSettleFrame}));
+  QorInterSetData(1, 1, "");
+  EXPECT_EQ(request(REQ_TEXT, request_of("%01#RQ", kRequestOneTry)), 0);
+  EXPECT_EQ(reply_text(1), LinePlc::reply(kSettleFrame).substr(3));
+}
+
+// A reply cut short for good, followed by noise that begins another reply
+// (which cuts it), was the station's answer to the frame all the same.
+TEST_F(StalledStationTest, AReplyCutByNoiseStillTellsThatTheStationHeardTheFrame) {
+  start(0, 1);
+  TimedAnswers station(*line_, now_);
+  const std::string dt700 = write_frame(700);
+  line_->answer = [&](const std::string& frame) {
+    if (frame == framed(dt700)) {
+      station.send("%01$W");
+      station.send("%0", 300);
+    } else {
+      station.send(LinePlc::reply(frame.find("#RQ") != std::string::npos ? framed(dt700) : frame));
+    }
+    return std::string();
+  };
+  ASSERT_EQ(send(write_frame(600)), 0);
+  EXPECT_EQ(request(REQ_TEXT, request_of(dt700, kRequestOneTry)), kErrReplyCut);
+  QorInterSetData(1, 1, "");
+  EXPECT_EQ(request(REQ_TEXT, request_of("%01#RQ", kRequestOneTry)), 0);
+  EXPECT_EQ(reply_text(1), "$WD**\r");
 }
 
 // Frames sent without a reply are answered all the same: their answers,

@@ -121,4 +121,25 @@ TEST_F(UsbTest, DeviceProblemsAtOpenAndWrite) {
   EXPECT_EQ(request(REQ_TEXT, once), kErrWriteFailed);
 }
 
+// A write whose every try was answered spoilt or cut was heard by the PLC:
+// what it repeats on request is that write's "$WD", though it looks just
+// like the write's before it. A try that fails closes the device, and what
+// came of its answer is heard as the reply it began.
+TEST_F(UsbTest, ARepeatRequestGetsTheAnswerOfAWriteWhoseRepliesCameSpoiltOrCut) {
+  for (const std::string reply : {"%01$WDZZ\r", "%01$W"}) {
+    SCOPED_TRACE(reply);
+    new_port();
+    ASSERT_EQ(open_usb(), 0);
+    usb_->replies = {"%01$WD**\r", "%01$WD**\r", reply, reply, reply, reply, "%01$WD**\r"};
+    ASSERT_EQ(text(1, "%01#WDD0060000600AAAA"), 0);
+    ASSERT_EQ(text(1, "%01#WDD0210002100AAAA"), 0);
+    ASSERT_NE(text(1, "%01#WDD0070000700AAAA"), 0);
+    QorInterSetData(1, 1, "");
+    RequestRecord repeat = text_request(1, "%01#RQ");
+    repeat.flags = kRequestOneTry;
+    EXPECT_EQ(request(REQ_TEXT, repeat), 0);
+    EXPECT_EQ(reply_text(1), "$WD**\r");
+  }
+}
+
 }  // namespace
