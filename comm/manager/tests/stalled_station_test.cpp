@@ -253,6 +253,7 @@ TEST_F(StalledStationTest, AfterAStallEveryLaterRequestGetsItsOwnAnswer) {
     int resends;
     std::vector<std::string> while_stalled;  // each fails with -10012
     std::vector<std::string> then;           // each gets its own answer
+    std::string refused = "";                // frames holding this are refused
   };
   // Reads after the stall are of other addresses than the reads during
   // it: any answer owed for those would be a wrong value.
@@ -272,10 +273,15 @@ TEST_F(StalledStationTest, AfterAStallEveryLaterRequestGetsItsOwnAnswer) {
       {"a link unit, 1 read", 0, reads("AA", 1), reads("AA", 4, 120)},
       {"a link unit, 2 reads", 0, reads("AA", 2), reads("AA", 4, 120)},
       {"a link unit, 3 reads", 0, reads("AA", 3), reads("AA", 4, 120)},
+      // Its status read settles it with a refusal: a unit without the
+      // extended commands refuses it, which tells nothing of the read.
+      {"a link unit that refuses its status read, 3 reads", 0, reads("AA", 3), reads("AA", 4, 120),
+       "#EX00RT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     start(c.resends);
+    plc_.refused = c.refused;
     plc_.state = LinePlc::State::stalled;
     for (const std::string& frame : c.while_stalled) {
       ASSERT_EQ(send(frame), kErrNoReply) << frame;
