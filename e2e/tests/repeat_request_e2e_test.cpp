@@ -1,11 +1,15 @@
-// The repeat request ("#RQ") with the built programs: the caller's tasks
-// in this process, the manager program, and the simulator behind a serial
-// line, the USB port, a modem or an Ethernet unit (with and without the
-// unit header).
+// The repeat request ("#RQ") and the frames that settle a link unit, with
+// the built programs: the caller's tasks in this process, the manager
+// program, and the simulator behind a serial line, the USB port, a modem
+// or an Ethernet unit (with and without the unit header).
 // - A caller whose frame the station never heard asks for its answer
 //   again after another task's frame reached the station: whatever the
 //   station repeats is that task's, so the request ends with the line's
 //   no-reply code, stores nothing and sends nothing.
+// - A link unit ("AA") that lost an address read and never answers one of
+//   the reads it may be settled with is right again within a request: its
+//   address reads end 0 with its address, and it is never sent a read it
+//   is not sent otherwise (its link information, "#39").
 #include <gtest/gtest.h>
 
 #include <array>
@@ -26,6 +30,7 @@
 #include "plclink/blocks.h"
 #include "plclink/blocks_api.h"
 #include "plclink/codes.h"
+#include "plclink/network.h"
 #include "plclink/numbered.h"
 #include "plclink/task_lifecycle.h"
 #include "plclink/transport.h"
@@ -40,6 +45,7 @@ namespace {
 using namespace plclink;
 
 constexpr std::int16_t kStation = 1;
+constexpr std::int16_t kLinkUnit = 1000;  // "AA" for the link-unit commands
 constexpr std::int16_t kNoBank = -1;
 
 enum class Line { serial, usb, modem, ethernet, ethernet_bare };
@@ -310,5 +316,78 @@ INSTANTIATE_TEST_SUITE_P(Lines, RepeatAfterAnotherTasksFrame,
                                   between_name(std::get<Between>(info.param)) + "_" +
                                   std::get<RepeatForm>(info.param).name;
                          });
+
+// ---------------------------------------------------------------------------
+// A link unit that leaves one of its settle frames unanswered.
+
+struct UnansweredRead {
+  const char* name;
+  std::vector<std::string> faults;
+  // Address reads that may end with no reply while the unit is settled.
+  int refused_at_most;
+};
+
+void PrintTo(const UnansweredRead& c, std::ostream* out) {
+  *out << c.name;
+}
+
+using LinkUnitCase = std::tuple<Line, UnansweredRead>;
+
+class LinkUnitSettling : public ::testing::TestWithParam<LinkUnitCase> {
+ protected:
+  void SetUp() override {
+    world_.start(1);
+    unit_.address = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
+    world_.sim().model().set_link_unit(kStation, unit_);
+  }
+  LineWorld world_{std::get<Line>(GetParam())};
+  plcsim::LinkUnit unit_;
+};
+
+// The unit never hears the first copy of its first address read, and never
+// answers the read of its first link's information, nor, in a row, its
+// network table read. It is settled only with its address, network table
+// and status reads, which it is sent anyway: four address reads end 0 with
+// its address (the first through its re-send), or, while the network table
+// read it leaves unanswered is tried, with no reply once.
+TEST_P(LinkUnitSettling, AddressReadsGetTheAddressAndTheUnitGetsOnlyItsOwnReads) {
+  const UnansweredRead& unanswered = std::get<UnansweredRead>(GetParam());
+  ASSERT_TRUE(world_.sim().faults().add_text("no-answer command=LA times=1").ok());
+  for (const std::string& fault : unanswered.faults) {
+    ASSERT_TRUE(world_.sim().faults().add_text(fault).ok()) << fault;
+  }
+  int refused = 0;
+  for (int i = 0; i < 4; ++i) {
+    std::array<std::uint8_t, 7> address{};
+    const int result = QorLA(&world_.task(1), kLinkUnit, address.data());
+    if (result == world_.no_reply() && refused < unanswered.refused_at_most && i < 3) {
+      ++refused;
+      continue;
+    }
+    EXPECT_EQ(result, 0) << "address read " << i;
+    EXPECT_EQ(address, unit_.address) << "address read " << i;
+  }
+  for (const plcsim::LogEntry& entry :
+       world_.sim().frame_log().entries(plcsim::Direction::received)) {
+    const std::string_view text = std::string_view(entry.text).substr(0, entry.text.find('\r'));
+    EXPECT_TRUE(text.starts_with("%AA#LA") || text.starts_with("%AA#34") ||
+                text.starts_with("%AA#EX00RT10"))
+        << text << ": a read the unit is not sent otherwise";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LinkUnitSettling,
+    ::testing::Combine(
+        ::testing::Values(Line::serial, Line::usb),
+        ::testing::Values(UnansweredRead{"LinkInformation", {"no-answer command=39 times=all"}, 0},
+                          UnansweredRead{
+                              "LinkInformationAndNetworkTable",
+                              {"no-answer command=39 times=all", "no-answer command=34 times=all"},
+                              1})),
+    [](const ::testing::TestParamInfo<LinkUnitCase>& info) {
+      return std::string(line_name(std::get<Line>(info.param))) + "_" +
+             std::get<UnansweredRead>(info.param).name;
+    });
 
 }  // namespace
