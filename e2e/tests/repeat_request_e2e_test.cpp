@@ -10,6 +10,9 @@
 //   the reads it may be settled with is right again within a request: its
 //   address reads end 0 with its address, and it is never sent a read it
 //   is not sent otherwise (its link information, "#39").
+// - A frame whose every reply came spoilt or cut was heard by the station:
+//   the repeat request gets that frame's answer, even where it looks just
+//   like the answer before it.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -214,6 +217,13 @@ int read_words(OpenRecord& task, int first, std::array<std::int16_t, 2>& words) 
 constexpr std::array<std::int16_t, 2> kDt600 = {0x000B, 0x000C};
 constexpr std::array<std::int16_t, 2> kDt700 = {0x0033, 0x0016};
 constexpr std::array<std::int16_t, 2> kDt800 = {0x0044, 0x0017};
+constexpr std::array<std::int16_t, 2> kDt2100 = {0x0055, 0x0018};
+
+// What the station answers, as a text request leaves it in the reply area
+// (from the "$").
+std::string stored_answer(std::string_view content) {
+  return plcsim::add_check_code("%01" + std::string(content)).substr(3);
+}
 
 // The repeat request for the task's frame before it, as a caller sends it.
 struct RepeatForm {
@@ -389,5 +399,102 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(line_name(std::get<Line>(info.param))) + "_" +
              std::get<UnansweredRead>(info.param).name;
     });
+
+// ---------------------------------------------------------------------------
+// A repeat request of a frame whose replies all came spoilt or cut.
+
+struct FailingFrame {
+  const char* name;
+  // The frames answered well before it.
+  int (*before)(OpenRecord& task);
+  // The frame whose every reply the simulator spoils, the command its
+  // fault names, and what the station answers it.
+  int (*failing)(OpenRecord& task);
+  const char* command;
+  const char* answer;
+};
+
+int two_writes(OpenRecord& task) {
+  const int first = write_words(task, 600, kDt600);
+  return first != 0 ? first : write_words(task, 2100, kDt2100);
+}
+int write_dt700(OpenRecord& task) {
+  return write_words(task, 700, kDt700);
+}
+int read_dt600(OpenRecord& task) {
+  std::array<std::int16_t, 2> words{};
+  const int result = read_words(task, 600, words);
+  return result != 0 || words == kDt600 ? result : kErrBadReply;
+}
+int write_dt600_and_read_it(OpenRecord& task) {
+  const int written = write_words(task, 600, kDt600);
+  return written != 0 ? written : read_dt600(task);
+}
+
+void PrintTo(const FailingFrame& frame, std::ostream* out) {
+  *out << frame.name;
+}
+
+// Every write's answer looks alike; so do two reads of the same words.
+constexpr FailingFrame kFailingFrames[] = {
+    {"WriteAfterWrites", two_writes, write_dt700, "WDD0070000701", "$WD"},
+    {"SameReadTwice", write_dt600_and_read_it, read_dt600, "RDD0060000601", "$RD0B000C00"},
+};
+
+struct Spoil {
+  const char* name;
+  const char* kind;
+  int result;  // of the failing frame
+};
+
+constexpr Spoil kSpoils[] = {{"WrongCheckCode", "wrong-check", kErrCheckCode},
+                             {"Cut", "cut", kErrReplyCut}};
+
+void PrintTo(const Spoil& spoil, std::ostream* out) {
+  *out << spoil.name;
+}
+
+using SpoiltCase = std::tuple<Line, FailingFrame, Spoil>;
+
+class RepeatOfASpoiltAnswer : public ::testing::TestWithParam<SpoiltCase> {
+ protected:
+  void SetUp() override { world_.start(1); }
+  LineWorld world_{std::get<Line>(GetParam())};
+};
+
+// Every copy of the frame was answered, its reply spoilt on the line or
+// cut, while the station owed nothing before it: the station heard it, and
+// the repeat request (as the program upload sends it) ends 0 with that
+// frame's answer. The read after it gets its own values.
+TEST_P(RepeatOfASpoiltAnswer, GetsTheFramesAnswer) {
+  const auto [line, frame, spoil] = GetParam();
+  OpenRecord& task = world_.task(1);
+  ASSERT_EQ(frame.before(task), 0);
+  const std::string fault = std::string(spoil.kind) + " command=" + frame.command + " times=all";
+  ASSERT_TRUE(world_.sim().faults().add_text(fault).ok()) << fault;
+  ASSERT_EQ(frame.failing(task), spoil.result);
+
+  world_.clear_reply_area(1);
+  EXPECT_EQ(repeat_for_one_try(task), 0);
+  EXPECT_EQ(world_.reply_area(1), stored_answer(frame.answer));
+  EXPECT_EQ(world_.frames_of("RQ").size(), 1u);
+
+  world_.sim().faults().clear();
+  world_.sim().model().set_word(kStation, plcsim::Area::DT, 2100, 0x0321);
+  world_.sim().model().set_word(kStation, plcsim::Area::DT, 2101, 0x0123);
+  std::array<std::int16_t, 2> words{};
+  EXPECT_EQ(read_words(task, 2100, words), 0);
+  EXPECT_EQ(words, (std::array<std::int16_t, 2>{0x0321, 0x0123}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RepeatOfASpoiltAnswer,
+                         ::testing::Combine(::testing::Values(Line::serial, Line::usb, Line::modem),
+                                            ::testing::ValuesIn(kFailingFrames),
+                                            ::testing::ValuesIn(kSpoils)),
+                         [](const ::testing::TestParamInfo<SpoiltCase>& info) {
+                           return std::string(line_name(std::get<Line>(info.param))) + "_" +
+                                  std::get<FailingFrame>(info.param).name + "_" +
+                                  std::get<Spoil>(info.param).name;
+                         });
 
 }  // namespace
