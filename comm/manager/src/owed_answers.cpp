@@ -719,16 +719,16 @@ bool OwedAnswers::must_settle(std::string_view station) const {
 std::optional<SettlePlan> OwedAnswers::settle_plan(std::string_view station) const {
   const auto it = stations_.find(station);
   const Station* known = it != stations_.end() ? &it->second : nullptr;
-  // In this order: a free one (any owed frame's answer passes for none of
-  // it: its own answer ends everything), one left unanswered before after
-  // the others; then one already owed, the one whose owed copy comes latest
+  // In this order: a free one (no owed frame's answer passes for its own,
+  // which ends everything), those the station left unanswered after the
+  // others; then one already owed, the one whose owed copy comes latest
   // (sent again, its answer ends every frame up to that copy); last, the
   // one left unanswered the last time.
   const auto rank = [known](const AnswerShape& shape, bool free) {
-    if (known != nullptr && known->last_unanswered_settle == shape) return 3;
+    if (known == nullptr) return free ? 0 : 2;
+    if (known->last_unanswered_settle == shape) return 3;
     if (!free) return 2;
-    const std::vector<AnswerShape>& left =
-        known != nullptr ? known->unanswered_settles : std::vector<AnswerShape>{};
+    const std::vector<AnswerShape>& left = known->unanswered_settles;
     return std::find(left.begin(), left.end(), shape) == left.end() ? 0 : 1;
   };
   std::optional<SettlePlan> plan;
