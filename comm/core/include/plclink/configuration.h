@@ -4,7 +4,10 @@
 //
 // The numbered set (QorCG00 to QorCG0D) addresses station 0 ("EE"), 1 to
 // 32, 170 ("AA") and 255 ("FF"); any other station gives -10028 before
-// anything is locked. Each command holds the manager's transaction lock
+// anything is locked. Nobody answers a frame to every station ("FF"): the
+// commands that only set something end with the send's result (QorCG09
+// sends all its frames), the reads with -10099 and their outputs
+// untouched. Each command holds the manager's transaction lock
 // from its first frame to its last. Values: a 16-bit value is four
 // hexadecimal characters, low byte first ("word"); addresses, counts and
 // the table's values are six hexadecimal digits (0 to 0xFFFFFF, else

@@ -15,6 +15,11 @@
 // not had in time (nothing is sent); the transport's codes as they are.
 // Outputs are written only after a successful reply (QorETWD's sent before
 // the send). Every output pointer may be null.
+//
+// Nobody answers a frame to every unit (station 255, "FF"): QorETAB and
+// QorETFW end with the send's result; QorETRD, QorETRT and QorETWD, whose
+// outputs only an answer carries, end with -10099 (no reply) and leave
+// them untouched.
 #pragma once
 
 #include <cstddef>

@@ -65,13 +65,15 @@ using plclink::ValueList;
 // "#LC", the head a, b, c, d and the count, then the two lists of count
 // stations. list[0] is the number of slots of `list`, list[1] a size
 // between 2 and 2 * count + 2, list[2..] the stations (first list, then
-// second). Station 0 "EE", 170 "AA", 255 "FF". Reply: T.
+// second). Station 0 "EE", 170 "AA", 255 "FF". Reply: T; nobody answers
+// station 255 (every station), whose route ends with the send's result.
 PLCLINK_API std::int32_t QorLC(OpenRecord* open, std::int16_t station, std::int32_t a,
                                std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t count,
                                const std::int32_t* list);
 // "#LC" with the head a, b, d (each & 0xFF) and n (at most 7), then
 // route1[0..n-1] (each 1 to 99) and route2[0..n-1] (each below 100).
-// Station 0, 170, 255 or below 100. Reply: T.
+// Station 0, 170, 255 or below 100. Reply: T, or the send's result for
+// station 255, as QorLC.
 PLCLINK_API std::int32_t QorLC2(OpenRecord* open, std::uint8_t station, std::int32_t a,
                                 std::int32_t b, std::int32_t d, std::int32_t unused,
                                 std::uint8_t n, const std::uint8_t* route1,

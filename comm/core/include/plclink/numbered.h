@@ -120,9 +120,11 @@ PLCLINK_API std::int32_t QorExtCmdSetRout(OpenRecord* open, std::int32_t on);
 // cut and the frame ends with the "&"), and it goes as a text request, or
 // as a route request (kind 16, flag kSendRecRoute). Without a reply buffer
 // the manager is told that no reply is wanted; with one (2050 bytes) the
-// reply is copied there and classified as QorGetResponse does. -10014 for a missing or empty frame; -10028 for one too short for
-// its check code and CR or longer than a request holds. In the touch-panel
-// replay without a manager: 0 at once.
+// reply is copied there and classified as QorGetResponse does; a frame to
+// every station ("FF"), which nobody answers, ends with the send's result
+// and an empty reply there. -10014 for a missing or empty frame; -10028
+// for one too short for its check code and CR or longer than a request
+// holds. In the touch-panel replay without a manager: 0 at once.
 PLCLINK_API std::int32_t QorSendRec(OpenRecord* open, std::uint32_t flags, const char* frame,
                                     char* reply);
 // As QorSendRec, for `station`.

@@ -92,5 +92,6 @@ PLCLINK_API std::int32_t QorExRT01(OpenRecord* open, std::int16_t station, std::
                                    unsigned char* out);
 // "#EX00RT10": the reply's data as text (stations 0 "EE", 170 "AA", 255 "FF"),
 // at most kExRtTextRoom bytes with the NUL. The text is cleared first over
-// its current length (up to kExRtTextRoom).
+// its current length (up to kExRtTextRoom). Nobody answers station 255:
+// -10099 (no reply), the text untouched.
 PLCLINK_API std::int32_t QorExRT10(OpenRecord* open, std::int16_t station, char* text);

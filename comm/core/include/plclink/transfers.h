@@ -112,7 +112,8 @@ PLCLINK_API std::int32_t QorRR(OpenRecord* open, std::int16_t station, std::int1
 PLCLINK_API std::int32_t QorWR(OpenRecord* open, std::int16_t station, std::int16_t first,
                                std::int16_t count, const std::int16_t* words);
 // "#3D00" (station 170 "AA", 255 "FF", 1 to 99 "%02d", any other "EE"):
-// three words into the outputs that are given.
+// three words into the outputs that are given. Nobody answers station 255
+// (every station): -10099 (no reply), the outputs untouched.
 PLCLINK_API std::int32_t Qor3D00(OpenRecord* open, std::int16_t station, std::int16_t* first,
                                  std::int16_t* second, std::int16_t* third);
 // "#3D" and a kind (1 or 2; any other is sent as 1): a number and words

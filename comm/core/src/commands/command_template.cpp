@@ -41,9 +41,20 @@ StationText station_text(int station, StationNames names) {
   return text;
 }
 
+bool addressed_to_every_station(std::string_view frame) {
+  constexpr std::string_view kEveryStation = "FF";
+  return !frame.empty() && (frame.front() == kStartNormal || frame.front() == kStartLong) &&
+         frame.substr(1, kEveryStation.size()) == kEveryStation;
+}
+
 int get_response(RequestRecord& request) {
-  const bool after_continuation =
-      is_continuation_frame(fixed_text(request.data, sizeof request.data));
+  const std::string_view frame = fixed_text(request.data, sizeof request.data);
+  if (addressed_to_every_station(frame)) {
+    std::memset(request.data, 0, kReplyReadSize);
+    request.result = classify_response({}, false, request.result);
+    return request.result;
+  }
+  const bool after_continuation = is_continuation_frame(frame);
   const int copied = QorInterGetData(request.task_number, kReplyReadSize, request.data);
   if (copied < 0) {
     request.result = copied;
@@ -87,6 +98,7 @@ void TaskCommand::new_request(int station, std::uint16_t flags) {
                    unit_name.substr(0, std::min(unit_name.size(), sizeof request_.unit_name - 1)));
   request_.unit_word = open_.unit_word;
   request_.flags = flags;
+  to_every_station_ = false;
 }
 
 bool TaskCommand::format_frame(const char* format, ...) {
@@ -116,6 +128,7 @@ bool TaskCommand::append_frame(const char* format, ...) {
 }
 
 int TaskCommand::send(std::uint32_t kind, std::int32_t argument) {
+  to_every_station_ = addressed_to_every_station(data());
   CopyDataRecord descriptor{kind, sizeof request_, &request_};
   std::uint32_t sender = 0;
   if (TaskBlock* block = task_block(task_); block != nullptr) {
@@ -127,6 +140,10 @@ int TaskCommand::send(std::uint32_t kind, std::int32_t argument) {
 }
 
 std::string_view TaskCommand::read_reply() {
+  if (to_every_station_) {
+    std::memset(request_.data, 0, kReplyReadSize);
+    return data();
+  }
   const int copied = QorInterGetData(task_, kReplyReadSize, request_.data);
   if (copied < 0) clear_fixed_text(request_.data);
   return data();
@@ -134,7 +151,14 @@ std::string_view TaskCommand::read_reply() {
 
 std::string_view TaskCommand::data() const { return fixed_text(request_.data, kReplyReadSize); }
 
-int TaskCommand::classify_reply() { return get_response(request_); }
+int TaskCommand::classify_reply() {
+  if (to_every_station_) return set_result(classify_response(read_reply(), false, result()));
+  return get_response(request_);
+}
+
+int TaskCommand::classify_written_reply() {
+  return to_every_station_ ? result() : classify_reply();
+}
 
 int TaskCommand::lock_transaction() {
   if (lock_held_) return kOk;

@@ -57,6 +57,11 @@ struct StationText {
 PLCLINK_CXX_API StationText station_text(int station,
                                          StationNames names = StationNames::plain);
 
+// True for a frame to every station ("FF" after the start character):
+// every station takes it and none answers, so it has no reply of its own;
+// what the task's reply area holds after it is an earlier request's.
+PLCLINK_CXX_API bool addressed_to_every_station(std::string_view frame);
+
 // True when the capability flags that the status read keeps for the
 // station's unit say that it takes extended commands, and so long ("<")
 // frames.
@@ -67,7 +72,8 @@ PLCLINK_CXX_API std::uint8_t station_capabilities(const OpenRecord& open, int st
 
 // Reads a reply and classifies it as the commands without decoders do
 // (QorGetResponse): the reply replaces the request's frame text and the
-// result is stored in the request.
+// result is stored in the request. A frame to every station has no reply
+// to read: its reply is empty (-10099).
 PLCLINK_CXX_API int get_response(RequestRecord& request);
 
 // The task check of TaskCommand without taking the task mutex, for
@@ -108,12 +114,19 @@ class PLCLINK_CXX_API TaskCommand {
   // stored in the request and returned. `argument` is the second argument
   // that the command passes on (1 for single frames, 0 inside exchanges).
   int send(std::uint32_t kind = REQ_TEXT, std::int32_t argument = 1);
+  // True when the frame sent last went to every station: nobody answers
+  // it, so the reads below give an empty reply and never look at the
+  // reply area, which still holds an earlier request's answer.
+  bool sent_to_every_station() const { return to_every_station_; }
   // Copies the reply (2050 bytes) over the request's data and returns it.
   std::string_view read_reply();
   // The reply as read last (or the frame text before a read).
   std::string_view data() const;
   // read + classify as QorGetResponse does; the result.
   int classify_reply();
+  // The same for a command that only writes or commands: a frame to every
+  // station ends with the send's result, as its writes do.
+  int classify_written_reply();
   // Commands that decode their data: reads the reply; "$" gives what
   // decode(reply) returns, "!" the PLC's code, anything else -10099.
   template <typename Decode>
@@ -139,6 +152,7 @@ class PLCLINK_CXX_API TaskCommand {
   int status_ = kOk;
   bool mutex_held_ = false;
   bool lock_held_ = false;
+  bool to_every_station_ = false;
   std::int16_t cancel_at_start_ = 0;
   RequestRecord request_;
 };

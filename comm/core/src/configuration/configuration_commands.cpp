@@ -67,7 +67,7 @@ int run_config_command(OpenRecord& open, int station, std::string_view text) {
     return command.set_result(kErrBadArgument);
   }
   if (command.send(REQ_TEXT, 0) != kOk) return command.result();
-  return command.classify_reply();
+  return command.classify_written_reply();
 }
 
 int read_config_table(OpenRecord& open, int station, std::int16_t& count, std::int16_t* h1,

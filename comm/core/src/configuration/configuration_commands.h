@@ -13,7 +13,8 @@ namespace plclink {
 bool config_station_good(int station);
 
 // A numbered-set command of one frame: "%", the station text and
-// `command` (the text from "#" on), under the transaction lock; rule T.
+// `command` (the text from "#" on), under the transaction lock; rule T,
+// and the send's result for station 255, which nobody answers.
 int run_config_command(OpenRecord& open, int station, std::string_view command);
 
 // "word": four hexadecimal characters, low byte first, and a NUL.

@@ -36,11 +36,21 @@ std::optional<std::string> memory_head(int station, const char* command, char sp
   return *head + fields;
 }
 
+// What a unit command takes from the unit's answer.
+enum class AnswerUse {
+  none,         // it asks for none: the request carries the no-reply flag
+  result_only,  // rule T's result
+  data,         // rule T's result, then data that only an answer carries
+};
+
 // One exchange under the task mutex and the transaction lock. `decode`
-// runs on a reply that rule T passed and that repeats the frame's command;
-// a request with the no-reply flag ends with the send's result.
+// runs on a reply that rule T passed and that repeats the frame's command.
+// A command that asks for no answer ends with the send's result, and so
+// does one that only commands, sent to every unit ("FF"), which nobody
+// answers; one that wants data from an answer gets an empty reply then
+// (-10099), its outputs untouched.
 template <typename Decode>
-int run_unit_frame(OpenRecord& open, int station, std::string_view frame, std::uint16_t flags,
+int run_unit_frame(OpenRecord& open, int station, std::string_view frame, AnswerUse answer,
                    Decode&& decode) {
   const FrameEcho echo = frame_echo(frame, kEchoChars);
   TaskCommand command(open);
@@ -48,12 +58,15 @@ int run_unit_frame(OpenRecord& open, int station, std::string_view frame, std::u
   if (const int locked = command.lock_transaction(); locked != kOk) {
     return command.set_result(locked);
   }
-  command.new_request(station, flags);
+  command.new_request(station, answer == AnswerUse::none ? kRequestNoReply : 0);
   if (!command.format_frame("%.*s", static_cast<int>(frame.size()), frame.data())) {
     return command.set_result(kErrBadArgument);
   }
   if (command.send() != kOk) return command.result();
-  if ((flags & kRequestNoReply) != 0) return command.result();
+  if (answer == AnswerUse::none) return command.result();
+  if (answer == AnswerUse::result_only && command.sent_to_every_station()) {
+    return command.result();
+  }
   if (const int classified = classify_echoed_response(command, echo); classified != kOk) {
     return classified;
   }
@@ -128,20 +141,20 @@ std::optional<UnitStatus> decode_unit_status(std::string_view reply) {
 int unit_abort(OpenRecord& open, int station) {
   const auto head = unit_frame_head(station);
   if (!head) return kErrBadArgument;
-  return run_unit_frame(open, station, *head + "#ETAB", kRequestNoReply, no_decoding);
+  return run_unit_frame(open, station, *head + "#ETAB", AnswerUse::none, no_decoding);
 }
 
 int unit_fw(OpenRecord& open, int station) {
   const auto head = unit_frame_head(station);
   if (!head) return kErrBadArgument;
-  return run_unit_frame(open, station, *head + "#FW", 0, no_decoding);
+  return run_unit_frame(open, station, *head + "#FW", AnswerUse::result_only, no_decoding);
 }
 
 int unit_read(OpenRecord& open, int station, char space, int address, int count,
               unsigned char* buffer, std::int32_t* read, std::int32_t* value) {
   const auto frame = memory_head(station, "#ETRD", space, address);
   if (!frame || count < 0) return kErrBadArgument;
-  return run_unit_frame(open, station, *frame, 0, [&](std::string_view reply) {
+  return run_unit_frame(open, station, *frame, AnswerUse::data, [&](std::string_view reply) {
     const auto next = unit_reply_value(reply);
     const auto data = unit_reply_data(reply, static_cast<std::size_t>(count));
     if (!next || !data) return kErrBadReply;
@@ -155,7 +168,8 @@ int unit_read(OpenRecord& open, int station, char space, int address, int count,
 int unit_status(OpenRecord& open, int station, UnitStatus& out) {
   const auto head = unit_frame_head(station);
   if (!head) return kErrBadArgument;
-  return run_unit_frame(open, station, *head + "#ETRT", 0, [&](std::string_view reply) {
+  const std::string frame = *head + "#ETRT";
+  return run_unit_frame(open, station, frame, AnswerUse::data, [&](std::string_view reply) {
     const auto status = decode_unit_status(reply);
     if (!status) return kErrBadReply;
     out = *status;
@@ -173,7 +187,7 @@ int unit_write(OpenRecord& open, int station, char space, int address, int count
   if (!task_is_open(open)) return kErrTaskNotOpen;
   // The caller learns how much went out even when the exchange fails.
   if (sent != nullptr) *sent = put;
-  return run_unit_frame(open, station, frame, 0, [&](std::string_view reply) {
+  return run_unit_frame(open, station, frame, AnswerUse::data, [&](std::string_view reply) {
     const auto next = unit_reply_value(reply);
     if (!next) return kErrBadReply;
     if (value != nullptr) *value = *next;

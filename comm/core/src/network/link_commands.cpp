@@ -90,7 +90,7 @@ int set_route_list(OpenRecord& open, int station, const RouteHead& head, int cou
         return append_stations(task, std::span<const std::int32_t>(
                                          list + kQorLcFirstStationSlot, 2 * static_cast<std::size_t>(count)));
       },
-      [](TaskCommand& task) { return task.classify_reply(); }, options);
+      [](TaskCommand& task) { return task.classify_written_reply(); }, options);
 }
 
 int set_route_pairs(OpenRecord& open, int station, int a, int b, int d, int n,
@@ -117,7 +117,7 @@ int set_route_pairs(OpenRecord& open, int station, int a, int b, int d, int n,
                append_stations(task, std::span<const std::uint8_t>(route1, pairs)) &&
                append_stations(task, std::span<const std::uint8_t>(route2, pairs));
       },
-      [](TaskCommand& task) { return task.classify_reply(); }, options);
+      [](TaskCommand& task) { return task.classify_written_reply(); }, options);
 }
 
 int read_network_info(OpenRecord& open, int station, int a, int mode, int n,

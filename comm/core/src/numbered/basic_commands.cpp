@@ -122,6 +122,11 @@ int send_caller_frame(OpenRecord& open, int station, std::uint32_t flags, const 
     return command.result();
   }
   if (reply == nullptr) return command.result();
+  // Nobody answers a frame to every station: it ends as a write does.
+  if (command.sent_to_every_station()) {
+    std::memset(reply, 0, kReplyReadSize);
+    return command.result();
+  }
   const std::string_view answer = command.read_reply();
   std::memcpy(reply, command.request().data, kReplyReadSize);
   return command.set_result(classify_response(answer, after_continuation, kOk));

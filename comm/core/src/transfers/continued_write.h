@@ -66,7 +66,9 @@ int read_continued_reply(TaskCommand& command, ContinuedReplies replies, bool mo
 // Sends the frame that the request holds (the command's head, written by
 // the caller) with the values fill(command) appends, then further frames,
 // each `prefix` (the start character and station text) and the next
-// values, until none remain or a reply ends the write. The result.
+// values, until none remain or a reply ends the write. The result. Frames
+// to every station get no reply to go by: each goes in turn, and the
+// write ends with the last one's send.
 template <typename Fill, typename Clear>
 int send_continued_write(TaskCommand& command, const ContinuedWrite& write,
                          std::string_view prefix, Fill&& fill, Clear&& clear) {
@@ -83,7 +85,9 @@ int send_continued_write(TaskCommand& command, const ContinuedWrite& write,
       return command.set_result(kErrBadArgument);
     }
     if (command.send(REQ_TEXT, 0) != kOk) return command.result();
-    const int result = read_continued_reply(command, write.replies, filled.more);
+    const int result = command.sent_to_every_station()
+                           ? (filled.more ? kMoreFrames : command.result())
+                           : read_continued_reply(command, write.replies, filled.more);
     if (!filled.more) {
       if (result != kMoreFrames) return command.set_result(result);
       abort_answer(open, write.station);

@@ -417,7 +417,9 @@ TEST_F(StatusReadTest, Rt10NamesTheUnitAndAllStationsAndHandsOutTheText) {
   EXPECT_STREQ(text, "UNIT-A");
   EXPECT_EQ(QorExRT10(&record_, 0, text), 0);
   EXPECT_STREQ(text, "") << "a reply without its end gives no text";
-  EXPECT_EQ(QorExRT10(&record_, 255, nullptr), 0);
+  std::strcpy(text, "kept");
+  EXPECT_EQ(QorExRT10(&record_, 255, text), kErrBadReply) << "nobody answers every station";
+  EXPECT_STREQ(text, "kept");
   EXPECT_EQ(QorExRT10(&record_, 7, text), 0);
   EXPECT_EQ(frame_texts(), (std::vector<std::string>{"%AA#EX00RT10", "%EE#EX00RT10",
                                                      "%FF#EX00RT10", "%07#EX00RT10"}));

@@ -39,9 +39,9 @@ TEST_F(UnitCommandTest, FramesAndReplies) {
        "<EE#ETWDM000020000002" "01AB", REQ_TEXT, stored("$ETWD000022"), 0},
       {"status",
        [&](OpenRecord& o) {
-         return QorETRT(&o, 255, &s1, &s2, &s3, &s4, nullptr, nullptr, &s5, &s6, nullptr, nullptr);
+         return QorETRT(&o, 7, &s1, &s2, &s3, &s4, nullptr, nullptr, &s5, &s6, nullptr, nullptr);
        },
-       "<FF#ETRT", REQ_TEXT, stored("$ETRT" "3" "12AB" "000100" "FFFFFF" "000000000000" "7F" "80"),
+       "<07#ETRT", REQ_TEXT, stored("$ETRT" "3" "12AB" "000100" "FFFFFF" "000000000000" "7F" "80"),
        0},
       {"FW", [](OpenRecord& o) { return QorETFW(&o, 99); }, "<99#FW", REQ_TEXT, stored("!42"), -42},
       {"abort", [](OpenRecord& o) { return QorETAB(&o, 1); }, "<01#ETAB", REQ_TEXT, "", 0},

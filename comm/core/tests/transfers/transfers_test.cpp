@@ -131,7 +131,7 @@ TEST_F(TransferTest, FramesOfSingleExchangesAndArgumentChecks) {
       {"3D00 unit", [&](OpenRecord& o) { return Qor3D00(&o, 170, &words[0], &words[1], &words[2]); },
        "%AA#3D00", REQ_TEXT, stored("$3D00" "0100" "0200" "0300"), kOk},
       {"3D00 every station", [&](OpenRecord& o) { return Qor3D00(&o, 255, nullptr, nullptr, nullptr); },
-       "%FF#3D00", REQ_TEXT, stored("$3D00" "0100" "0200" "0300"), kOk},
+       "%FF#3D00", REQ_TEXT, stored("$3D00" "0100" "0200" "0300"), kErrBadReply},
       {"3D00 other station", [&](OpenRecord& o) { return Qor3D00(&o, 120, nullptr, nullptr, nullptr); },
        "%EE#3D00", REQ_TEXT, stored("$3D00" "0100"), kErrBadReply},
       {"28 first list too long",
