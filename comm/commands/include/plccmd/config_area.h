@@ -3,7 +3,9 @@
 // with the self-placing progress window once more than one frame is
 // needed. Every frame names the station as the first one does: "AA" for
 // 170, "FF" for 255, "EE" for 0 and any station that two digits cannot
-// name, else "%02d".
+// name, else "%02d". Nobody answers frames to every station ("FF"):
+// QorCG110 sends them all in turn and ends with the last one's send,
+// QorCG100 ends with -10099 (no reply) and its words untouched.
 //
 // Results: 0; -10007 (task not open); -10028 (no words where some are
 // needed); -10054 (cancelled: the station's answer is ended first);

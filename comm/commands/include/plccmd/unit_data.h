@@ -19,7 +19,9 @@
 using plclink::OpenRecord;
 
 // Stations 0 ("EE"), 1..99, 170 ("AA"), 255 ("FF"); kind 1 reads area 'M',
-// any other 'B'. Bytes beyond `size` are dropped.
+// any other 'B'. Bytes beyond `size` are dropped. Nobody answers frames to
+// every unit ("FF"), and only answers say where the next frame goes: both
+// end after the first frame with -10099 (no reply), the buffer untouched.
 PLCCMD_API std::int32_t QorETRDFull(OpenRecord* open, std::int16_t station, std::uint8_t kind,
                                     std::uint32_t size, char* buffer);
 PLCCMD_API std::int32_t QorETWDFull(OpenRecord* open, std::int16_t station, std::uint8_t kind,

@@ -173,7 +173,10 @@ int write_config_area(OpenRecord& open, int station, std::span<const std::int16_
     const int sent = send_frame(command, station, frames[index],
                                 frame == 0 ? 0 : plclink::kRequestOneTry);
     if (sent != plclink::kOk) return sent;
-    const int reply = command.classify_reply();
+    // Nobody answers frames to every station: each goes in turn.
+    const bool answered = !command.sent_to_every_station();
+    const int reply = answered ? command.classify_reply()
+                               : next_or_done(frame, static_cast<int>(frames.size()));
     sent_words += words_in_frame(frames[index], frame == 0 ? head.size() + 6 : head.size());
     if (frame == 0 && reply == plclink::kMoreFrames) {
       window.open_once(static_cast<std::int32_t>(words.size()));
@@ -185,7 +188,7 @@ int write_config_area(OpenRecord& open, int station, std::span<const std::int16_
     if ((reply == plclink::kOk && !last) || (reply == plclink::kMoreFrames && last)) {
       return plclink::kErrBadReply;
     }
-    if (reply == plclink::kOk && !echoes(command.data(), kWriteEcho)) {
+    if (answered && reply == plclink::kOk && !echoes(command.data(), kWriteEcho)) {
       return plclink::kErrBadReply;
     }
     return reply;
