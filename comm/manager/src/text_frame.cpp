@@ -14,6 +14,7 @@
 #include "comm_port.h"
 #include "frame_check.h"
 #include "owed_answers.h"
+#include "requests/request_text.h"
 #include "settle_station.h"
 #include "platform/sync.h"
 #include "plclink/blocks_api.h"
@@ -172,6 +173,10 @@ int exchange_text_once(LineExchange& exchange, LineLedger& ledger, const LineTim
 
 int CCommPort::ExecText(const RequestRecord& request) {
   if (port_.port_kind == kPortUnused) return kOk;  // nothing is sent on this port kind
+  // A frame that gets no reply leaves its task an empty reply area on
+  // every line: a caller that reads it anyway never finds the request
+  // before's answer there.
+  if (!expects_reply(request)) requests::clear_reply(request.task_number);
   if (ReopenAsked(request)) return ExecReopened(request);
   // A port that did not open (again) is opened with the next frame, rather
   // than the frame passing for sent.

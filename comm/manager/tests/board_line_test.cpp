@@ -102,9 +102,10 @@ TEST_F(BoardTest, TextFramesGoAsBoardRequestsAndTheAnswerIsStored) {
     EXPECT_EQ(writes[0].station, 1);
     EXPECT_EQ(requests(BoardOp::comm_read).size(), 1u);
     EXPECT_EQ(reply_text(1), kAnswer);
-    // A frame to every station is only sent.
+    // A frame to every station is only sent, and leaves no earlier answer.
     ASSERT_EQ(text(1, "%FF#WCSR00001"), 0);
     EXPECT_EQ(requests(BoardOp::comm_read).size(), 1u);
+    EXPECT_EQ(reply_text(1), "");
   }
 }
 

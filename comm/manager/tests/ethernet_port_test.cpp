@@ -238,6 +238,30 @@ TEST_F(EtherPortTest, RoutesGoIntoTheHeaderAndNotOnTheLine) {
   EXPECT_EQ(port_->Dispatch(REQ_RECEIVE, bytes_of(request_for(record, ""))), 0);
 }
 
+// A frame that gets no reply over Ethernet (to every station, or sent with
+// the no-reply flag) leaves no earlier answer in its task's reply area.
+TEST_F(EtherPortTest, FramesThatGetNoReplyLeaveNoEarlierAnswer) {
+  plcsim::SimulatorOptions options;
+  options.tcp_server = plcsim::TcpAddress{kLoopback, 0};
+  plcsim::Simulator sim(options);
+  ASSERT_TRUE(sim.start().ok());
+  settings_.broadcast_pause_ms = 0;
+  port_->set_settings(settings_);
+  const OpenRecord record = unit_record(1, sim.tcp_port());
+  ASSERT_EQ(open(record), 0);
+  ASSERT_EQ(text(record, "%01#RT", kUnitStation), 0);
+  ASSERT_EQ(reply_text(1).substr(0, 3), "$RT");
+  EXPECT_EQ(text(record, "%FF#WCSR00001", 255), 0);
+  EXPECT_EQ(reply_text(1), "") << "to every station";
+
+  ASSERT_EQ(text(record, "%01#RT", kUnitStation), 0);
+  ASSERT_EQ(reply_text(1).substr(0, 3), "$RT");
+  RequestRecord unanswered = request_for(record, "%01#WCSR00001", kUnitStation);
+  unanswered.flags = kRequestNoReply;
+  EXPECT_EQ(port_->Dispatch(REQ_TEXT, bytes_of(unanswered)), 0);
+  EXPECT_EQ(reply_text(1), "") << "no reply wanted";
+}
+
 // A connection made again owes nothing: what the unit still owed on the
 // one that closed could only have come on that one. The first request on
 // the new connection goes out as it stands, with no settle frame before

@@ -335,6 +335,39 @@ TEST_F(PortTest, FrameToEveryStationIsWrittenOnceThenTheStationsGetTheirPause) {
   }
 }
 
+// A frame that gets no reply (to every station, or sent with the no-reply
+// flag) ends with 0 once written; a caller that reads the reply area after
+// it anyway must find it empty, not the answer of the request before.
+TEST_F(PortTest, FramesThatGetNoReplyLeaveNoEarlierAnswer) {
+  lines_.add(kPortUsb, [state = line_] { return std::make_unique<FakeLine>(state); });
+  struct Case {
+    const char* what;
+    int port_kind;
+    const char* frame;
+    int station;
+    std::uint16_t flags;
+  };
+  const Case cases[] = {
+      {"to every station", kPortSerial, "%FF#WCSR00001", 255, 0},
+      {"no reply wanted", kPortSerial, "%01#WCSR00001", 1, kRequestNoReply},
+      {"to every station on a port opened again", kPortSerial, "%FF#WCSR00001", 255,
+       kRequestNoRouting},
+      {"to every station over USB", kPortUsb, "%FF#WCSR00001", 255, 0},
+      {"no reply wanted over USB", kPortUsb, "%01#WCSR00001", 1, kRequestNoReply},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    new_port();
+    ASSERT_EQ(open(1, c.port_kind), 0);
+    QorInterSetData(1, 10, "$RD330016");
+    RequestRecord r = text_request(1, c.frame, c.station);
+    r.flags = c.flags;
+    EXPECT_EQ(request(REQ_TEXT, r), 0);
+    EXPECT_EQ(line_->sent.size(), 1u);
+    EXPECT_EQ(reply_text(1), "");
+  }
+}
+
 TEST_F(PortTest, ContinuedFramesKeepTheirMarkBehindTheCheckCode) {
   ASSERT_EQ(open(1), 0);
   line_->replies.push_back(
