@@ -260,7 +260,10 @@ int CCommPort::ExecUsbText(const RequestRecord& request) {
 // changed the line settings meanwhile), then the frame has one try.
 int CCommPort::ExecReopened(const RequestRecord& request) {
   if (const int opened = ReopenPort(); opened != kOk) return opened;
-  if ((request.flags & kRequestFlag4) != 0) return kOk;  // only the re-open was asked for
+  if ((request.flags & kRequestFlag4) != 0) {  // only the re-open was asked for
+    requests::clear_reply(request.task_number);
+    return kOk;
+  }
 
   const int task = request.task_number;
   LineExchange exchange(*line_, log_, task, time_, SerialResends(), &ledger_);

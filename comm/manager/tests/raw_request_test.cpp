@@ -197,6 +197,7 @@ TEST_F(PortTest, RequestsThatSendNothingLeaveNoEarlierAnswer) {
   const Case cases[] = {
       {"random access on a COM port", kPortSerial, REQ_RANDOM, "0T123", 0},
       {"a board command on a COM port", kPortSerial, REQ_BOARD_CMD, "A12\x01\x00"s, 0},
+      {"a text frame, only re-opened", kPortSerial, REQ_TEXT, "%01#RCSR0000", kReopenOnly},
       {"a raw text, only re-opened", kPortSerial, REQ_RAW, "%01#RCSR0000", kReopenOnly},
       {"a raw frame, only re-opened", kPortSerial, REQ_ROUTED_RAW, "%01#RCSR0000", kReopenOnly},
       {"a PHS text, only re-opened", kPortSerial, REQ_PHS, "ST_I0", kReopenOnly},
