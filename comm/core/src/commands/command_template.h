@@ -60,7 +60,7 @@ PLCLINK_CXX_API StationText station_text(int station,
 // True for a frame to every station ("FF" after the start character):
 // every station takes it and none answers, so it has no reply of its own;
 // what the task's reply area holds after it is an earlier request's.
-PLCLINK_CXX_API bool addressed_to_every_station(std::string_view frame);
+bool addressed_to_every_station(std::string_view frame);
 
 // True when the capability flags that the status read keeps for the
 // station's unit say that it takes extended commands, and so long ("<")
