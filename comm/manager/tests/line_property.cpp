@@ -714,6 +714,9 @@ Request request_of(Choices& choices, LineKind line, int tasks, const std::string
     // Sent for one try it would take any station's answer: it echoes no
     // command, and a frame of one try is not compared with the station.
     request.text = "%" + last_station + "#RQ";
+    // Now and then one that reads nothing (a caller that goes on without
+    // its answer): it goes whatever came before it.
+    request.expects_reply = !choices.one_in(6);
     return request;
   }
   request.text = frame_text_of(choices, station);
@@ -762,8 +765,9 @@ class Case {
     // in server mode has a connection of its own.
     tasks_ = kind_ == LineKind::ether_server ? 1 : 2;
     // The link unit may leave one of the reads that settle it unanswered
-    // for good.
-    static constexpr const char* kUnitDeafTo[] = {"", "#34", "#EX00RT10"};
+    // for good, or one it is never to be settled with (its link
+    // information).
+    static constexpr const char* kUnitDeafTo[] = {"", "#34", "#EX00RT10", "#39"};
     const std::string deaf = kUnitDeafTo[choices.below(std::size(kUnitDeafTo))];
     stations_.unit_deaf_to(deaf);
     unit_deaf_to_ = deaf;
@@ -813,7 +817,7 @@ class Case {
       if (request.kind == RequestKind::reopened) plain_read_seen_ = true;
       // A repeat request with nothing of its caller's to ask about goes
       // nowhere.
-      if (request.kind == RequestKind::repeat && asked_.request < 0 &&
+      if (request.kind == RequestKind::repeat && request.expects_reply && asked_.request < 0 &&
           line_.frames_written() != frames_at_start_) {
         fail("a repeat request went on the line with nothing of its task's to ask about");
       }
