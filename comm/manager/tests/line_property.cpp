@@ -704,11 +704,26 @@ std::string frame_text_of(Choices& choices, const std::string& station) {
   return text;
 }
 
-Request request_of(Choices& choices, LineKind line, int tasks, const std::string& last_station) {
+// The request that just failed, for its task to ask the answer again.
+struct Failed {
+  int task = 0;  // 0: the last request did not fail
+  std::string station;
+};
+
+Request request_of(Choices& choices, LineKind line, int tasks, const std::string& last_station,
+                   const Failed& failed) {
   Request request;
   request.task = 1 + static_cast<int>(choices.below(static_cast<std::uint32_t>(tasks)));
   const std::string station = station_of(choices);
   const std::uint32_t kind = choices.below(20);
+  // A caller whose frame failed often asks its station at once for the
+  // answer it missed.
+  if (failed.task != 0 && choices.one_in(3)) {
+    request.kind = RequestKind::repeat;
+    request.task = failed.task;
+    request.text = "%" + failed.station + "#RQ";
+    return request;
+  }
   if (kind == 0 && !last_station.empty()) {
     request.kind = RequestKind::repeat;
     // Sent for one try it would take any station's answer: it echoes no
@@ -780,13 +795,15 @@ class Case {
     const int dirty = static_cast<int>(choices_.below(kDirtyRequestsMost + 1));
     std::map<std::string, int> clean_requests;  // per station, since the stations answer well
     std::string last_station;
+    Failed failed;
     for (int n = 0; n < dirty + kCleanRequests && failure_.empty(); ++n) {
       const bool clean = n >= dirty;
       if (n == dirty) {
         stations_.answer_well();
         story_.add("-- from now on every frame is answered whole and in time");
       }
-      const Request request = request_of(choices_, kind_, tasks_, last_station);
+      const Request request = request_of(choices_, kind_, tasks_, last_station, failed);
+      failed = {};
       const std::string station = request.text.substr(1, 2);
       if (request.burst > 0) burst(request.burst);
       if (!failure_.empty()) break;
@@ -827,6 +844,7 @@ class Case {
       if (!request.expects_reply) continue;
       last_station = request.kind == RequestKind::repeat ? std::string() : station;
       const bool right = code == 0 && taken && taken_own_answer(*taken);
+      if (code != 0 && request.kind != RequestKind::repeat) failed = {request.task, station};
       if (code == 0 && taken) {
         if (!right) fail("a request ended with 0 and another frame's answer");
         ++result_.answered;
@@ -1115,10 +1133,17 @@ class Case {
       if (frame == nullptr || !frame->whole || frame->answer != taken) return false;
       const WrittenFrame& source = line_.frame(frame->source);
       // The station's refusal of a copy of the request itself is the
-      // request's own answer too, repeated or not.
+      // request's own answer too, repeated or not; so is what it said to
+      // an earlier repeat request of the task that asked the same (one
+      // whose answer was not read, or the station's repeat of it).
+      const auto earlier = asked_of_.find(source.request);
+      const bool same_ask = asked_.request >= 0 && source.own && source.task == request_.task &&
+                            earlier != asked_of_.end() &&
+                            earlier->second.request == asked_.request &&
+                            earlier->second.text == asked_.text;
       return (asked_.request >= 0 && source.request == asked_.request &&
               source.text == asked_.text) ||
-             source.request == request_number_;
+             source.request == request_number_ || same_ask;
     }
     const bool own = frame != nullptr && frame->request == request_number_ && frame->own;
     const bool untested =
@@ -1153,6 +1178,10 @@ class Case {
     for (std::uint64_t id = 1; id <= frames_at_start_; ++id) {
       const WrittenFrame& frame = line_.frame(id);
       if (frame.station != station || !asked_copy(frame)) continue;
+      // A frame of a settle frame's very text may have gone as the settle
+      // frame of its own request: the line cannot tell which copies were
+      // the request's own, nor can the manager which the station heard.
+      if (is_settle_text(frame)) return false;
       if (first == 0) first = id;
       const std::string& answer = frame.answer;
       const bool came = !answer.empty() && !frame.lost && frame.pieces > 0 &&

@@ -779,6 +779,52 @@ TEST_F(StalledStationTest, AReplyCutByNoiseStillTellsThatTheStationHeardTheFrame
   EXPECT_EQ(reply_text(1), "$WD**\r");
 }
 
+// A repeat request whose answer its caller did not read, then one it
+// reads, both after a read answered well: the second asks what the first
+// asked, and whatever the station said to the first, late, repeated answer
+// or refusal, is its answer, even should the station never hear the
+// second. A station that heard neither leaves no answer.
+TEST_F(StalledStationTest, ARepeatRequestTakesWhatTheStationSaidToTheUnreadOneBeforeIt) {
+  const std::string dt600 = read_frame("01", 600);
+  const std::string refusal = framed("%01!41");
+  const std::string repeated = LinePlc::reply(framed(dt600));
+  struct Row {
+    const char* what;
+    std::string first;  // the station's answer to the first ("": never heard)
+    bool second_heard;  // the station refuses the second
+    int result;
+    std::string stored;
+  };
+  const Row rows[] = {
+      {"the first repeated", repeated, false, 0, repeated.substr(3)},
+      {"the first refused", refusal, false, 0, refusal.substr(3)},
+      {"the first refused, the second too", refusal, true, 0, refusal.substr(3)},
+      {"neither heard", "", false, kErrNoReply, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    start(0, 1);
+    TimedAnswers station(*line_, now_);
+    int repeats = 0;
+    line_->answer = [&](const std::string& frame) {
+      if (frame.find("#RQ") == std::string::npos) {
+        station.send(LinePlc::reply(frame));
+      } else if (++repeats == 1) {
+        station.send(row.first, 300);
+      } else if (row.second_heard) {
+        station.send(refusal);
+      }
+      return std::string();
+    };
+    ASSERT_EQ(send(dt600), 0);
+    ASSERT_EQ(request(REQ_TEXT, request_of("%01#RQ", kRequestNoReply)), 0);
+    QorInterSetData(1, 1, "");
+    EXPECT_EQ(request(REQ_TEXT, request_of("%01#RQ", kRequestOneTry)), row.result);
+    EXPECT_EQ(reply_text(1), row.stored);
+    EXPECT_EQ(repeats, 2);
+  }
+}
+
 // Frames sent without a reply are answered all the same: their answers,
 // heard whenever the line brings them (dropped before a write included),
 // are owed no more, and a healthy line sends no settle frame.
