@@ -137,7 +137,7 @@ struct WrittenFrame {
   int task = 0;         // the task that request was of
   bool own = false;     // the request's own text (a settle frame is not)
   int epoch = 0;        // the line's epoch or the connection it went on
-  std::string answer;   // what the station sent for it, whole
+  std::string answer;   // what the station sent for it (what of it came, when cut short)
   // The frame whose answer the station sent: this one, or for a repeat
   // request the frame whose answer it repeated (0: no answer).
   std::uint64_t source = 0;
@@ -538,6 +538,7 @@ class Stations {
       case 1: {  // cut short for good
         const std::size_t cut = 1 + choices_.below(static_cast<std::uint32_t>(answer.size() - 1));
         story_.add("  ", station, " cut after ", cut, " bytes: ", shown(answer), " at ", start);
+        written.answer = answer.substr(0, cut);
         s.last_answer = answer;
         line_->send_at(start, answer.substr(0, cut), id);
         s.free_at = start + 1;
@@ -877,7 +878,8 @@ class Case {
         }
       }
       // The station heard the frame asked about: a reply to a copy of it
-      // came, whole or spoilt on the line, while it owed nothing before.
+      // came, whole, spoilt on the line or cut short, while it owed nothing
+      // before.
       // What it repeats is that frame's answer, and once it came whole it
       // is the request's.
       if (request.kind == RequestKind::repeat && !right && frame_heard_ && repeated_answer_came()) {
@@ -1170,8 +1172,8 @@ class Case {
   // Whether, before a repeat request to `station`, the station had
   // answered every frame written to it here before the first copy of the
   // frame asked about, each whole, and a reply to a copy of that frame
-  // came whole or spoilt on the line, its mark and its command's echo as
-  // the station sent them. (A reply cut for good is not counted.)
+  // came whole, spoilt on the line or cut short for good, its mark and its
+  // command's echo as the station sent them.
   bool heard_before(const std::string& station) const {
     std::uint64_t first = 0;
     bool replied = false;
@@ -1185,7 +1187,7 @@ class Case {
       if (first == 0) first = id;
       const std::string& answer = frame.answer;
       const bool came = !answer.empty() && !frame.lost && frame.pieces > 0 &&
-                        frame.delivered == frame.pieces && answer.size() > 6;
+                        frame.delivered == frame.pieces && answer.size() >= 6;
       if (came && (answer[3] == '!' || (answer[3] == '$' &&
                                         answer.compare(4, 2, frame.text, 4, 2) == 0))) {
         replied = true;
