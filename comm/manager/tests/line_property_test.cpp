@@ -12,8 +12,8 @@ namespace {
 using commmanager_test::check_line_properties;
 using commmanager_test::RandomChoices;
 
-constexpr std::uint32_t kShards = 8;
-constexpr std::uint32_t kCasesPerShard = 50;  // 400 cases in all
+constexpr std::uint32_t kShards = 16;
+constexpr std::uint32_t kCasesPerShard = 125;  // 2000 cases in all
 
 class LineProperties : public testing::TestWithParam<std::uint32_t> {};
 
