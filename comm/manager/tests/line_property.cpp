@@ -461,19 +461,29 @@ class Stations {
       : choices_(choices), now_(now), story_(story) {}
   void attach(TimedLine& line) { line_ = &line; }
   // The link unit never answers frames holding `text` (empty: none), even
-  // once the stations answer well.
-  void unit_deaf_to(std::string text) { unit_deaf_to_ = std::move(text); }
+  // once the stations answer well; or, `refuses`, it refuses them at once.
+  void unit_deaf_to(std::string text, bool refuses) {
+    unit_deaf_to_ = std::move(text);
+    unit_refuses_ = refuses;
+  }
 
   void heard(const std::string& frame, std::uint64_t id) {
     if (frame.size() < 7 || commmanager::answering_station(frame).empty()) return;
     const std::string station = frame.substr(1, 2);
-    if (station == kLinkUnit && !unit_deaf_to_.empty() &&
-        frame.find(unit_deaf_to_) != std::string::npos) {
+    const bool unit_deaf = station == kLinkUnit && !unit_deaf_to_.empty() &&
+                           frame.find(unit_deaf_to_) != std::string::npos;
+    if (unit_deaf && !unit_refuses_) {
       story_.add("  ", station, " never answers ", shown(frame));
       return;
     }
     Station& s = station_[station];
     Answers answers = answers_to(frame);
+    if (unit_deaf) {
+      line_->frame(id).source = id;
+      s.last_answer_of = id;
+      send(s, std::max({now_ + 5, s.free_at, line_free_at_}), answers.refusal, "refusal", id);
+      return;
+    }
     // What the station's answer to the frame stands for: the frame's own,
     // or for the repeat request the answer it gave last, whichever frame
     // that was (the one asked about, if it heard that).
@@ -635,6 +645,7 @@ class Stations {
   std::uint32_t line_free_at_ = 0;
   bool clean_ = false;
   std::string unit_deaf_to_;
+  bool unit_refuses_ = false;
 };
 
 enum class RequestKind {
@@ -782,14 +793,19 @@ class Case {
     tasks_ = kind_ == LineKind::ether_server ? 1 : 2;
     // The link unit may leave one of the reads that settle it unanswered
     // for good, or one it is never to be settled with (its link
-    // information).
+    // information); or it may refuse a settle read it does not take.
     static constexpr const char* kUnitDeafTo[] = {"", "#34", "#EX00RT10", "#39"};
     const std::string deaf = kUnitDeafTo[choices.below(std::size(kUnitDeafTo))];
-    stations_.unit_deaf_to(deaf);
+    const bool refuses = !deaf.empty() && deaf != std::string("#39") && choices.one_in(2);
+    stations_.unit_deaf_to(deaf, refuses);
+    // A refusal of a read the unit does not take tells no more than
+    // silence: such settle frames are counted alike.
     unit_deaf_to_ = deaf;
     story_.add(name_of(kind_), ", re-sends: ", resends_.count, ", tries on Ethernet: ",
                ether_tries_, ", tasks: ", tasks_,
-               deaf.empty() ? std::string() : ", the link unit never answers " + deaf);
+               deaf.empty()  ? std::string()
+               : refuses     ? ", the link unit refuses " + deaf
+                             : ", the link unit never answers " + deaf);
   }
 
   LinePropertyCase run() {
