@@ -156,11 +156,6 @@ int settle_station(LineExchange& exchange, LineLedger& ledger, const LineTime& t
         return kOk;
       }
       if (may_answer(settle, reply, true)) may_be_answered = true;
-      // A read the station may not take, refused: its refusal ends no more
-      // than one owed frame, so the next settling tries another first.
-      if (plan->frame.may_be_refused && reply.size() > kReplyHead && reply[kReplyHead] == '!') {
-        owed.settle_unanswered(station, plan->frame.shape);
-      }
       if (!owed.must_settle(station)) return kOk;
       if (plan->ends_at != 0) {
         ended_owed = owed.first_owed(station) > owed_from;

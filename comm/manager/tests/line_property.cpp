@@ -841,10 +841,9 @@ class Case {
       // (A station with no settle frame at all is held to one.)
       const std::size_t shapes =
           std::max<std::size_t>(commmanager::settle_frames(station).size(), 1);
-      // (A settle frame the station never answers, or refuses, does not
-      // count, once: the next goes after the others.)
-      if (clean && settle_frames_ - std::min<std::size_t>(unanswered_settles_, 1) >
-                       owed_before / shapes + kSettleRoundsBeyondPace) {
+      // (A settle frame the link unit never answers, or refuses, does not
+      // count: a refusal may stand for any frame owed, and ends one.)
+      if (clean && settle_frames_ - unanswered_settles_ > owed_before / shapes + kSettleRoundsBeyondPace) {
         fail("a station that answers well took " + std::to_string(settle_frames_) +
              " settle frames for the " + std::to_string(owed_before) + " frames it owed");
       }

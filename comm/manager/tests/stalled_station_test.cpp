@@ -686,6 +686,8 @@ TEST_F(StalledStationTest, ALinkUnitThatLeavesASettleFrameUnansweredIsRightAgain
       {"an address read lost, its network table read never answered", {{"#LA", 4}, {"#34", -1}},
        "", 2},
       {"an address read lost, its network table read refused", {{"#LA", 4}}, "#34", 1},
+      {"an address read lost, its network table read never answered, its status read refused",
+       {{"#LA", 4}, {"#34", -1}}, "#EX00RT10", 2},
       {"an address read lost, its status read never answered", {{"#LA", 4}, {"#EX00RT", -1}}, "",
        1},
   };
