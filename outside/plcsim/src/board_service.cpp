@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "plcsim/check_code.h"
+#include "plcsim/protocol_codes.h"
 
 namespace plcsim {
 namespace {
@@ -14,6 +15,17 @@ using boarddriver::answer_with_code;
 
 // The start character and station in front of an answer.
 constexpr std::size_t kAnswerHead = 3;
+// The station by which a board request names every station.
+constexpr std::uint16_t kEveryStation = 255;
+
+// The station text of a written frame: every station is "FF", as on a
+// line; any other station goes as its last two digits.
+std::string station_text_of(std::uint16_t station) {
+  if (station == kEveryStation) return std::string(kStationBroadcast);
+  char text[4];
+  std::snprintf(text, sizeof text, "%02u", unsigned{station} % 100u);
+  return text;
+}
 
 std::string command_of(std::string_view text) {
   const std::size_t mark = text.find('#');
@@ -139,9 +151,7 @@ BoardAnswer BoardService::write_frame(const BoardRequest& request) {
   last_sequence_ = request.sequence;
   pending_.clear();
   answered_ = false;
-  char station[4];
-  std::snprintf(station, sizeof station, "%02u", unsigned{request.station} % 100u);
-  const std::string frame = add_check_code("%" + std::string(station) + request.data);
+  const std::string frame = add_check_code("%" + station_text_of(request.station) + request.data);
   const Outcome outcome = channel_.handle(frame);
   // A frame the PLC did not answer leaves nothing to read.
   if (!outcome.wire.empty() && outcome.wire.size() > kAnswerHead) {

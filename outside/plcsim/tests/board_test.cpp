@@ -67,6 +67,20 @@ TEST_F(BoardTest, AFrameIsRunOnTheModelAndItsAnswerNamesTheWritesSequence) {
   EXPECT_EQ(received[2].text, "board 0 communication read station=2");
 }
 
+// Station 255 names every station, as "FF" does on a line: each station
+// takes the write and none answers it.
+TEST_F(BoardTest, AFrameToStation255ReachesEveryStation) {
+  ASSERT_EQ(write_text(255, 4, "#WDD0070000700" "3412").code, 0);
+  for (const int station : {1, 2, 55, 64}) {
+    EXPECT_EQ(sim_->model().word(station, Area::DT, 700), 0x1234) << "station " << station;
+  }
+  EXPECT_EQ(read_answer(255).code, boarddriver::kCodeNotAnswered);
+  const auto received = sim_->frame_log().entries(Direction::received);
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_EQ(received[1].text.substr(0, 21), "%FF#WDD00700007003412");
+  EXPECT_EQ(received[1].note, "to every station: not answered");
+}
+
 TEST_F(BoardTest, BoardFaultsSpoilTheCalls) {
   struct Case {
     const char* fault;
