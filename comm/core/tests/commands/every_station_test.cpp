@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command_fixture.h"
 #include "commands/command_template.h"
+#include "commands/reply_checks.h"
 #include "plclink/plclink.h"
 
 namespace {
@@ -20,6 +22,7 @@ namespace {
 using namespace plclink;
 using plclink_test::ScriptedManagerTest;
 using plclink_test::stored;
+using testsupport::ScriptRule;
 
 constexpr int kEveryStation = 255;
 
@@ -165,6 +168,64 @@ TEST_F(ToEveryStationTest, AContinuedWriteSendsEveryFrame) {
   const std::string head = "%FF#CG09" "0201" "000010" "00001E";
   EXPECT_EQ(frame_texts(), (std::vector<std::string>{head + words.substr(0, 4 * 22) + "&",
                                                      "%FF" + words.substr(4 * 22)}));
+}
+
+// Reads on the template as the commands run them when they classify a
+// reply before decoding it: one frame, one with the echo checked, or the
+// first part of an answer in parts. For a frame to every station the reply
+// area holds an earlier request's good answer, and the request still holds
+// the frame's own text; neither is a reply. Each read ends -10099 with an
+// empty reply, no decoder sees a part, and no next part is asked for.
+TEST_F(ToEveryStationTest, TemplateReadsTakeNeitherTheAreaNorTheirOwnFrameForAReply) {
+  enum class Read { classified, echo_checked, in_parts };
+  struct Case {
+    const char* name;
+    const char* frame;
+    std::string area;  // what the reply area holds
+    Read read;
+  };
+  const Case cases[] = {
+      {"registers", "%FF#RDD0070000700", stored("$RD3300"), Read::classified},
+      {"contacts, long frame", "<FF#RCSR0001", stored("$RC1"), Read::classified},
+      {"status text", "%FF#EX00RT10", stored("$EX00RT10UNIT-A"), Read::echo_checked},
+      {"registers in parts", "%FF#RDD0000000040", "$RD0100**&\r", Read::in_parts},
+      {"next part", "%FF&", stored("0200"), Read::classified},
+  };
+  std::vector<ScriptRule> rules;
+  for (const Case& c : cases) rules.push_back({std::to_string(REQ_TEXT), c.frame, c.area, 0});
+  start(rules);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TaskCommand command(record_);
+    ASSERT_EQ(command.status(), kOk);
+    command.new_request(kEveryStation);
+    ASSERT_TRUE(command.format_frame("%s", c.frame));
+    if (c.read == Read::in_parts) ASSERT_EQ(command.lock_transaction(), kOk);
+    ASSERT_EQ(command.send(REQ_TEXT, c.read == Read::in_parts ? 0 : 1), kOk);
+    std::vector<std::string> decoded;
+    auto decode = [&](std::string_view part) {
+      decoded.emplace_back(part);
+      return kOk;
+    };
+    int result = kOk;
+    switch (c.read) {
+      case Read::classified: result = command.classify_reply(); break;
+      case Read::echo_checked: result = classify_echoed_response(command, "EX00RT10"); break;
+      case Read::in_parts:
+        take_part(command, decode);
+        result = fetch_further_parts(command, kEveryStation, decode, [] {}, kStartNormal, 0,
+                                     StationNames::with_broadcast);
+        break;
+    }
+    EXPECT_EQ(result, kErrBadReply);
+    EXPECT_EQ(command.result(), kErrBadReply);
+    EXPECT_EQ(command.data(), std::string_view()) << "the reply";
+    EXPECT_TRUE(decoded.empty()) << "decoded: " << decoded.front();
+  }
+  std::vector<std::string> sent;
+  for (const Case& c : cases) sent.emplace_back(c.frame);
+  EXPECT_EQ(frame_texts(), sent) << "one frame each";
 }
 
 // The exported classifier reads no reply for a frame to every station
