@@ -16,7 +16,7 @@
 #include "fuzz_input.h"
 #include "line_exchange.h"
 #include "modem_replies.h"
-#include "owed_answers.h"
+#include "ledger/owed_answers.h"
 #include "reply_collector.h"
 #include "requests/phs_answer.h"
 

@@ -290,6 +290,9 @@ int CCommPort::SendPendingRoute(const RequestRecord& request) {
   auto routed = std::make_unique<RequestRecord>(request);
   std::memset(routed->data, 0, sizeof routed->data);
   std::memcpy(routed->data, route, ::strnlen(route, sizeof route));
+  // The route is the manager's frame, set for the caller's: a repeat
+  // request after it has nothing of the caller's to ask for.
+  ManagerFrames managers(*this);
   return ExecText(*routed);
 }
 

@@ -152,8 +152,9 @@ class CCommPort {
   int ServePcLink(const plclink::RequestRecord& request);
   int ServePhs(std::uint32_t kind, const plclink::RequestRecord& request);
   int ExecPhs(std::uint32_t kind, const plclink::RequestRecord& request);
-  int ReadPhsAnswer(const PhsAnswerRules& rules, std::uint32_t wait_ms, bool checked,
-                    bool matched, const std::string& frame, bool text, std::string& answer);
+  int ReadPhsAnswer(LineExchange& exchange, const PhsAnswerRules& rules, std::uint32_t wait_ms,
+                    bool checked, bool matched, const std::string& frame, bool text,
+                    std::string& answer);
   void StationPause(const plclink::RequestRecord& request);
   int ModemCheck() const;
   int SendPendingRoute(const plclink::RequestRecord& request);
@@ -174,6 +175,28 @@ class CCommPort {
   // with the settings that failed.
   int OpenClosedPort();
   int ExecUsbText(const plclink::RequestRecord& request);
+  // While one lives, the frames written go out as the manager's own for the
+  // request being served (a route set before the caller's frame, a monitor
+  // list registered), not as the caller's: no repeat request of the caller
+  // asks past them.
+  class ManagerFrames {
+   public:
+    explicit ManagerFrames(CCommPort& port) : port_(port), was_(port.frame_role_) {
+      port.frame_role_ = FrameSender::Role::manager;
+    }
+    ~ManagerFrames() { port_.frame_role_ = was_; }
+    ManagerFrames(const ManagerFrames&) = delete;
+    ManagerFrames& operator=(const ManagerFrames&) = delete;
+
+   private:
+    CCommPort& port_;
+    FrameSender::Role was_;
+  };
+  // An exchange on the serial, modem or USB line for `task`, every frame
+  // recorded in the line's ledger.
+  LineExchange Exchange(int task, const ResendPolicy& resends) {
+    return LineExchange(*line_, log_, task, time_, resends, ledger_, frame_role_);
+  }
   void StoreReply(int task, std::string_view reply);
   ResendPolicy SerialResends() const;
   // How long a frame waits for its reply in all, its re-sends' waits
@@ -264,11 +287,14 @@ class CCommPort {
   std::unique_ptr<Line> line_;  // none for a port kind that sends nothing
   bool port_open_ = false;
   int last_station_ = -1;
-  // The answers the stations on a serial, modem or USB line still owe.
+  // Whose frames on a serial, modem or USB line or a board the stations
+  // got, and the answers they still owe.
   LineLedger ledger_;
-  bool modem_connected_ = false;         // a modem call is up: frames may go
-  int modem_task_ = 0;                   // the task that owns it
-  bool modem_answered_ = false;          // set up by a status request
+  // Whose the frames written now are: the caller's, or the manager's own.
+  FrameSender::Role frame_role_ = FrameSender::Role::caller;
+  bool modem_connected_ = false;  // a modem call is up: frames may go
+  int modem_task_ = 0;            // the task that owns it
+  bool modem_answered_ = false;   // set up by a status request
   // The task whose call the modem said had ended while no request of it
   // was on the line: its next request over the call answers the lost line.
   int lost_call_task_ = 0;

@@ -42,19 +42,30 @@ LineTime real_line_time() {
 }
 
 LineExchange::LineExchange(Line& line, CommLog& log, int task, const LineTime& time,
-                           const ResendPolicy& resends, LineLedger* ledger)
+                           const ResendPolicy& resends, LineLedger& ledger, FrameSender::Role role)
     : line_(line),
       log_(log),
       task_(task),
+      sender_{task, role, new_exchange_number()},
       time_(time),
       resend_policy_(resends),
-      ledger_(ledger),
-      owed_(ledger != nullptr ? &ledger->owed : nullptr) {
-  if (ledger_ != nullptr && !ledger_->coming.empty()) {
+      ledger_(&ledger),
+      owed_(&ledger.owed) {
+  if (!ledger_->coming.empty()) {
     unread_ = std::exchange(ledger_->coming, {});
     unread_unwatched_ = true;
   }
 }
+
+LineExchange::LineExchange(Line& line, CommLog& log, int task, const LineTime& time)
+    : line_(line),
+      log_(log),
+      task_(task),
+      sender_{task, FrameSender::Role::caller, 0},
+      time_(time),
+      resend_policy_(ResendPolicy{}),
+      ledger_(nullptr),
+      owed_(nullptr) {}
 
 LineExchange::~LineExchange() {
   hear_unread();
@@ -66,9 +77,19 @@ LineExchange::~LineExchange() {
   if (start != std::string::npos) ledger_->coming = unread_.substr(start);
 }
 
-int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes,
-                        Writer writer) {
+int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes, Writer writer,
+                        std::optional<SentText> carries) {
   std::string framed = framed_text(text, mode);
+  FrameSender sender = sender_;
+  if (writer == Writer::settle) sender.role = FrameSender::Role::settle;
+  // Raw data holds no text frame; a raw frame is one, whatever its bytes.
+  const SentText kind = carries                        ? *carries
+                        : mode == WriteMode::raw_frame ? SentText::raw_frame
+                        : log_as_bytes                 ? SentText::bytes
+                                                       : SentText::frames;
+  refused_ = ledger_ != nullptr && ledger_->refuses(framed, sender, kind);
+  if (refused_) return kRepeatRefused;
+  const bool repeat = asks_answer_again(plc_frame_in(framed));
   if (owed_ != nullptr && owed_->owes_any()) {
     // Answers still owed may be on their way, some of their bytes in: what
     // the line has brought is heard, and nothing is purged, so that a
@@ -77,7 +98,7 @@ int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes
     hear_waiting();
     // A reply that began before a repeat request goes tells what the
     // station heard before it.
-    if (asks_answer_again(framed)) hear_coming_part();
+    if (repeat) hear_coming_part();
   } else {
     // Nothing can come that a read should hear: what came since the last
     // read is dropped.
@@ -85,12 +106,8 @@ int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes
     unread_unwatched_ = false;
     line_.flush();
   }
-  // The same text again for the same writer: a re-send or another try of
-  // one frame. A request's frame of a settle frame's very text is a frame
-  // of its own.
-  const bool copy = framed == last_written_ && writer == last_writer_;
   last_written_ = std::move(framed);
-  last_writer_ = writer;
+  last_frame_ = plc_frame_in(last_written_);
   if (const int sent = line_.send(bytes_of(last_written_)); sent != kOk) {
     line_.flush();
     // A write that hung is told apart from one that failed.
@@ -98,21 +115,17 @@ int LineExchange::write(std::string_view text, WriteMode mode, bool log_as_bytes
   }
   log_.write(task_, static_cast<std::uint16_t>(kLogSent | (log_as_bytes ? kLogBinaryWhole : 0)),
              last_written_);
-  if (owed_ == nullptr) return kOk;
-  const std::string_view station = answering_station(last_written_);
-  // The answer asked for again is the one the frame before it (any copy
-  // of it) still owes, if it owes it: either is this exchange's.
-  const bool repeat = asks_answer_again(last_written_);
-  const std::uint64_t asked_from = repeat ? owed_->first_copy(station) : 0;
+  if (ledger_ == nullptr) return kOk;
   // The station answers it whether or not its answer is read.
-  const std::uint64_t number =
-      owed_->written(last_written_, copy, {task_, writer == Writer::settle});
-  if (!copy || station != own_station_) {
-    own_station_ = std::string(station);
-    own_from_ = number;
-    if (number > 1 && asked_from != 0) own_from_ = asked_from;
+  const LineLedger::Sent sent = ledger_->sent(last_written_, sender, kind);
+  if (!sent.copy || sent.station != own_station_) {
+    own_station_ = sent.station;
+    own_from_ = sent.number;
+    // The answer asked for again is the one the frame asked about (any
+    // copy of it) still owes, if it owes it: either is this exchange's.
+    if (sent.number > 1 && sent.asked_from != 0) own_from_ = sent.asked_from;
   }
-  own_repeat_ = repeat ? number : 0;
+  own_repeat_ = repeat ? sent.number : 0;
   return kOk;
 }
 
@@ -327,6 +340,13 @@ LineExchange::Placement LineExchange::place(const ReadOptions& options, std::str
   const std::string_view station = answering_station(reply);
   placement.earlier = options.pass_over_owed && !last_written_.empty() &&
                       placed_before_own(station, placement.number, own_station_, own_from_);
+  // A link unit's address read may take the answer of an address read it
+  // owes from before: it carries the same addresses.
+  if (placement.earlier && placement.intact &&
+      owed_->answers_alike(reply, placement.number, last_frame_)) {
+    placement.earlier = false;
+    placement.alike = true;
+  }
   // A station that never heard the frame a repeat request asks about
   // repeats the answer it gave before that frame: another frame's answer,
   // which may even look like the one asked for (every write's "$WD").
@@ -334,6 +354,17 @@ LineExchange::Placement LineExchange::place(const ReadOptions& options, std::str
                               station == own_station_ &&
                               owed_->repeats_answer_before(reply, own_repeat_);
   return placement;
+}
+
+bool LineExchange::hear_reply(std::string_view reply, bool tested) {
+  if (owed_ == nullptr || answering_station(reply).empty()) return false;
+  const bool intact = !reply.empty() && reply.back() == kFrameEnd &&
+                      test_check_code(reply, reply.find('\0') != std::string_view::npos) == kOk;
+  const std::uint64_t placed = owed_->answered(reply, intact);
+  const bool earlier = (intact || !tested) && !last_written_.empty() &&
+                       placed_before_own(answering_station(reply), placed, own_station_, own_from_);
+  owed_->heard(reply, intact);
+  return earlier;
 }
 
 int LineExchange::read(const ReadOptions& options, std::string& reply) {
@@ -371,8 +402,10 @@ int LineExchange::read(const ReadOptions& options, std::string& reply) {
         coming ? Placement{} : place(options, collector.reply(), collector.has_nul());
     bool passed_over = false;
     if (result == kOk) {
-      const ReplyVerdict verdict = judge_reply(collector.reply(), collector.has_nul(),
-                                               last_written_, options, placement.earlier);
+      const ReplyVerdict verdict =
+          judge_reply(collector.reply(), collector.has_nul(),
+                      last_frame_.empty() ? std::string_view(last_written_) : last_frame_, options,
+                      placement.earlier);
       result = verdict.result;
       passed_over = verdict.passed_over;
       // Nothing else is to come for the frame asked about: the station
@@ -387,6 +420,7 @@ int LineExchange::read(const ReadOptions& options, std::string& reply) {
     if (placement.counted) {
       owed_->heard(collector.reply(), placement.intact);
       last_placed_ = placement.number;
+      if (placement.alike && result == kOk && !passed_over) owed_->taken_alike(own_station_);
     }
     if (passed_over) continue;
     const bool resend = options.check_code && options.compare && result != kOk &&

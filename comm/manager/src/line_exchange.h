@@ -15,12 +15,17 @@
 
 #include "comm_log.h"
 #include "frame_check.h"
+#include "ledger/line_ledger.h"
+#include "ledger/owed_answers.h"
 #include "line.h"
-#include "line_ledger.h"
-#include "owed_answers.h"
 #include "reply_collector.h"
 
 namespace commmanager {
+
+// What a write refused by the ledger ends its request with (on Ethernet
+// the line's own no-reply code): a repeat request that has nothing of its
+// caller's to ask for, as if its station had not answered.
+inline constexpr int kRepeatRefused = plclink::kErrNoReply;
 
 // The longest reply read (a task's reply area takes 2047 characters of it)
 // and the most read from a line at once.
@@ -112,26 +117,41 @@ struct ResendPolicy {
 
 class LineExchange {
  public:
-  // `ledger`: where the frames written and the replies heard are counted
-  // (the lines whose replies are told apart by their text); none on the
-  // others. A reply coming in when the last exchange ended is read first.
+  // Every frame written goes through `ledger` (line_ledger.h), where it is
+  // recorded for its station with its sender (`task`, as the caller's own
+  // frame or, with `role`, one the manager adds for the request), and every
+  // reply read or heard is counted there. A reply coming in when the last
+  // exchange ended is read first.
   LineExchange(Line& line, CommLog& log, int task, const LineTime& time,
-               const ResendPolicy& resends, LineLedger* ledger = nullptr);
+               const ResendPolicy& resends, LineLedger& ledger,
+               FrameSender::Role role = FrameSender::Role::caller);
+  // An exchange of modem commands and the modem's answers, which reach no
+  // station: it has no ledger, and writes nothing that is a PLC frame.
+  static LineExchange modem_commands(Line& line, CommLog& log, int task, const LineTime& time) {
+    return LineExchange(line, log, task, time);
+  }
   // The replies already read and not taken are heard; one still coming in
   // is left to the next exchange.
   ~LineExchange();
   LineExchange(const LineExchange&) = delete;
   LineExchange& operator=(const LineExchange&) = delete;
 
-  // Whom a frame is written for: the exchange's task, or the manager
+  // Whom a frame is written for: the exchange's sender, or the manager
   // settling the station's line.
   enum class Writer { task, settle };
   // Writes `text` framed by `mode`; what is still unread on the line is
   // heard first while answers are owed (a reply coming in stays for the
   // next read), else dropped. 0, -10020, or -10021 when the line took too
-  // long. It is logged as sent, as bytes when `log_as_bytes` (raw data).
+  // long; kRepeatRefused, nothing written, for a repeat request the ledger
+  // refuses (refused()). It is logged as sent, as bytes when
+  // `log_as_bytes`. What it carries for the stations (`kind`) follows the
+  // mode unless given: a raw frame for WriteMode::raw_frame, bytes of
+  // another protocol when logged as bytes, else text frames.
   int write(std::string_view text, WriteMode mode, bool log_as_bytes = false,
-            Writer writer = Writer::task);
+            Writer writer = Writer::task, std::optional<SentText> kind = std::nullopt);
+  // True after a write refused by the ledger: the line has done nothing
+  // wrong, and asking again gets the same refusal.
+  bool refused() const { return refused_; }
   // Takes what the line has brought by now, without waiting, and hears the
   // replies in it; a reply still coming in stays for the next read.
   void hear_waiting();
@@ -158,6 +178,13 @@ class LineExchange {
   // before the reply was heard (0: none may have it).
   std::uint64_t last_placed() const { return last_placed_; }
 
+  // A reply collected by rules of its own (a PHS answer), as it came: a
+  // PLC's text reply is heard, whole when it ends with CR and its check
+  // code holds. True when it answers a frame written before this
+  // exchange's own, and is to be passed over (by a read that tests the
+  // check code, only a whole one).
+  bool hear_reply(std::string_view reply, bool tested);
+
   // Bytes that came after the last reply read: an exchange that reads
   // unsolicited answers (a modem's) hands them on to the next one.
   std::string take_unread() { return std::exchange(unread_, {}); }
@@ -169,10 +196,10 @@ class LineExchange {
   // The frame as it last went out, with its check code and CR.
   const std::string& last_written() const { return last_written_; }
   int resends() const { return resends_; }
-  // The task the exchange writes for.
-  int task() const { return task_; }
 
  private:
+  // The modem's exchange: no ledger.
+  LineExchange(Line& line, CommLog& log, int task, const LineTime& time);
   int collect(const ReadOptions& options, ReplyCollector& collector, std::uint32_t wait_ms,
               std::uint32_t read_start, std::uint32_t whole_ms);
   // Where the owed answers place a reply collected (before it is heard),
@@ -182,6 +209,9 @@ class LineExchange {
     bool intact = false;
     bool earlier = false;
     bool counted = false;  // a PLC's text reply, heard by the owed answers
+    // Placed on an earlier frame whose answer carries what the exchange's
+    // own frame asks for all the same (a link unit's address read).
+    bool alike = false;
     // The exchange's repeat request got the answer its station gave before
     // the frame it asks about.
     bool repeats_earlier = false;
@@ -204,12 +234,16 @@ class LineExchange {
   Line& line_;
   CommLog& log_;
   int task_;
+  FrameSender sender_;
   const LineTime& time_;
   ResendPolicy resend_policy_;
   LineLedger* ledger_;
   OwedAnswers* owed_;
   std::string last_written_;
-  Writer last_writer_ = Writer::task;
+  // The PLC frame in it (without bytes before its start character): what
+  // replies are matched with.
+  std::string last_frame_;
+  bool refused_ = false;
   std::string unread_;  // bytes after a reply that was passed over
   // `unread_` holds bytes taken in by hear_waiting that no read has looked
   // at for the end of a call yet.

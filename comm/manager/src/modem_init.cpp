@@ -39,7 +39,7 @@ int CCommPort::InitialiseModem() {
   options.mode = modem_verbal_results_ ? ReadMode::modem_command : ReadMode::plain;
   options.timeout_ms = kAnswerWaitMs;
   options.capacity = kAnswerLimit;
-  LineExchange exchange(*line_, log_, current_task_, time_, ResendPolicy{});
+  LineExchange exchange = LineExchange::modem_commands(*line_, log_, current_task_, time_);
   const std::string command = init_text + '\r';
   std::string answer;
 

@@ -143,7 +143,7 @@ int CCommPort::ServeDial(const RequestRecord& request) {
   static const plcresources::CDlgFont kNoFont;
   phone_dialog_->Create(dialog_font_ != nullptr ? *dialog_font_ : kNoFont, dial);
 
-  LineExchange exchange(*line_, log_, current_task_, time_, ResendPolicy{});
+  LineExchange exchange = LineExchange::modem_commands(*line_, log_, current_task_, time_);
   int result = kOk;
   if (!init.empty()) {
     // The modem is set up twice: the first answer may still be busy with
@@ -253,7 +253,7 @@ int CCommPort::ServeHangUp(const RequestRecord& request) {
 int CCommPort::HangUp(const std::string& command, bool reopen) {
   int result = kErrModemCommandMode;
   if (line_ != nullptr) {
-    LineExchange exchange(*line_, log_, current_task_, time_, ResendPolicy{});
+    LineExchange exchange = LineExchange::modem_commands(*line_, log_, current_task_, time_);
     result = EscapeAndHangUp(exchange);
     if (result == kOk && !command.empty()) {
       const bool words = modem_verbal_results_;
@@ -325,7 +325,7 @@ int CCommPort::ServeModemStatus(const RequestRecord& request) {
       modem_read(words ? ReadMode::modem_dial : ReadMode::plain, kStatusReadMs, kStatusAnswerLimit);
   options.answer_mode = request.tool_code == kAnsweringToolCode && wants_caller;
 
-  LineExchange exchange(*line_, log_, request.task_number, time_, ResendPolicy{});
+  LineExchange exchange = LineExchange::modem_commands(*line_, log_, request.task_number, time_);
   exchange.put_unread(std::move(modem_unread_));
   std::string reply;
   const int read = exchange.read(options, reply);

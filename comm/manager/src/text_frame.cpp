@@ -13,13 +13,13 @@
 
 #include "comm_port.h"
 #include "frame_check.h"
-#include "owed_answers.h"
-#include "requests/request_text.h"
-#include "settle_station.h"
+#include "ledger/owed_answers.h"
+#include "ledger/settle_station.h"
 #include "platform/sync.h"
 #include "plclink/blocks_api.h"
 #include "plclink/codes.h"
 #include "plclink/transport.h"
+#include "requests/request_text.h"
 
 namespace commmanager {
 namespace {
@@ -106,7 +106,7 @@ ReadOptions raw_text_read(std::string_view text, bool as_is, bool one_try, bool 
   options.extended_echo = extended_echo;
   // A text of another protocol, written as it stands, has nothing a PLC's
   // reply could be matched with.
-  if (!writes || (as_is && !is_plc_frame(text))) return options;
+  if (!writes || (as_is && plc_frame_in(text).empty())) return options;
   if (one_try) {
     answer_one_try(options);
   } else if (as_is) {
@@ -193,7 +193,7 @@ int CCommPort::ExecText(const RequestRecord& request) {
   options.timeout_ms = seconds_to_ms(port_.timeout);
   WatchCall(options);
 
-  LineExchange exchange(*line_, log_, request.task_number, time_, SerialResends(), &ledger_);
+  LineExchange exchange = Exchange(request.task_number, SerialResends());
   const TextFrameTries frame{text, expects_reply(request), (request.flags & kRequestOneTry) != 0,
                              SerialReplyWaitMs()};
   std::optional<std::string> taken;
@@ -221,7 +221,7 @@ int CCommPort::ExecUsbText(const RequestRecord& request) {
   options.timeout_ms = seconds_to_ms(port_.timeout);
   // One exchange for every try: an answer to an earlier try is this
   // request's as well.
-  LineExchange exchange(*line_, log_, task, time_, ResendPolicy{}, &ledger_);
+  LineExchange exchange = Exchange(task, ResendPolicy{});
   if (expects_reply(request)) {
     line_->set_write_timeout(options.timeout_ms);
     if (const int settled = settle_station(exchange, ledger_, time_, frame_text(request),
@@ -234,6 +234,8 @@ int CCommPort::ExecUsbText(const RequestRecord& request) {
   for (int attempt = 1; attempt <= tries; ++attempt) {
     line_->set_write_timeout(options.timeout_ms);
     result = exchange.write(frame_text(request), WriteMode::frame);
+    // Nothing went: the device has done nothing wrong.
+    if (exchange.refused()) return result;
     if (result == kOk && !expects_reply(request)) return kOk;
     if (result == kOk) {
       std::string reply;
@@ -266,7 +268,7 @@ int CCommPort::ExecReopened(const RequestRecord& request) {
   }
 
   const int task = request.task_number;
-  LineExchange exchange(*line_, log_, task, time_, SerialResends(), &ledger_);
+  LineExchange exchange = Exchange(task, SerialResends());
   ReadOptions options;
   options.mode = ReadMode::plain;
   options.check_code = true;

@@ -12,6 +12,7 @@
 #include "board/board_codes.h"
 #include "board/board_line.h"
 #include "boarddriver/fake_board.h"
+#include "frame_check.h"
 #include "manager_fixture.h"
 #include "plclink/transport.h"
 
@@ -145,6 +146,42 @@ TEST_F(BoardTest, ARawFrameGoesAsATextFrameAndGetsItsOwnAnswer) {
   }
 }
 
+// A raw text is read by the rule of every line: the station passes over
+// bytes before its start character, and one written as it stands carries
+// its own check code and CR, which the board puts on the command itself.
+TEST_F(BoardTest, ARawTextGoesAsItsCommandWhateverCameBeforeItOrAfterIt) {
+  const std::string frame = "%01#RDD0060000601";
+  const std::string with_code = commmanager::framed_text(frame, commmanager::WriteMode::frame);
+  struct Case {
+    const char* what;
+    std::string text;
+    std::uint16_t flags;
+  };
+  const Case cases[] = {
+      {"framed by the line", frame, 0},
+      {"as it stands, with its check code", with_code, kRequestRawStationMinus1},
+      {"as it stands, with no check code", frame + "**\r", kRequestRawStationMinus1},
+      {"a line feed before it", "\n" + with_code, kRequestRawStationMinus1},
+      {"a space before it, framed by the line", " " + frame, 0},
+  };
+  for (const Road& road : kRoads) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(road.what) + ": " + c.what);
+      renew();
+      ASSERT_EQ(open_board(road), 0);
+      board_->replies.push_back(kAnswer);
+      RequestRecord raw = text_request(1, c.text);
+      raw.flags = c.flags;
+      ASSERT_EQ(request(REQ_RAW, raw), 0);
+      const auto writes = requests(BoardOp::comm_write);
+      ASSERT_EQ(writes.size(), 1u);
+      EXPECT_EQ(writes[0].data, "#RDD0060000601");
+      EXPECT_EQ(writes[0].station, 1);
+      EXPECT_EQ(reply_text(1), kAnswer);
+    }
+  }
+}
+
 // What the board's text send cannot carry unchanged (raw bytes, binary
 // data, a station it cannot address, a last "&" that it would send as a
 // continued frame's mark, more than one send takes) is refused: nothing
@@ -245,6 +282,63 @@ TEST_F(BoardTest, BoardCodesAndStaleAnswersEndTheRequest) {
     board_->replies.push_back(kAnswer);
     EXPECT_EQ(text(1, kRead), c.result);
     EXPECT_EQ(requests(BoardOp::comm_read).size(), c.reads);
+  }
+}
+
+// A repeat request on a board takes only the answer of its caller's own
+// frame, as on every line: whatever the station repeats after another
+// task's frame is not the caller's (refused, nothing sent), and the answer
+// the station gave before a frame whose answer was lost may be all it
+// repeats (every write's "$WD"): no reply, nothing stored. An answer that
+// can only be the frame's, or one asked for right after its frame was
+// answered, ends it with 0.
+TEST_F(BoardTest, ARepeatRequestTakesOnlyTheAnswerOfTheCallersOwnFrame) {
+  const char* kWrite600 = "%01#WDD00600006001234";
+  const char* kWrite700 = "%01#WDD00700007005678";
+  const char* kRead700 = "%01#RDD0070000700";
+  const std::string wrote = "$WD13\r";
+  const std::string read = "$RD5600**\r";
+  struct Case {
+    const char* what;
+    const char* failing;  // the caller's frame whose answer is lost (none: answered)
+    bool other_task_between;
+    std::string repeated;  // what the station repeats
+    int result;
+    std::string stored;
+    std::size_t repeats_sent;
+  };
+  const Case cases[] = {
+      {"a write whose answer was lost", kWrite700, false, wrote, kErrNoReply, "", 1},
+      {"another task's read between", kWrite700, true, wrote, kErrNoReply, "", 0},
+      {"right after the caller's write was answered", nullptr, false, wrote, 0, wrote, 1},
+      {"a read whose answer was lost", kRead700, false, read, 0, read, 1},
+  };
+  for (const Road& road : kRoads) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(road.what) + ": " + c.what);
+      renew();
+      ASSERT_EQ(open_board(road), 0);
+      ASSERT_EQ(open(2, road.port_kind), 0);
+      board_->replies.push_back(wrote);
+      ASSERT_EQ(text(1, kWrite600), 0);
+      if (c.failing != nullptr) {
+        board_->replies.push_back(wrote);
+        board_->codes[BoardOp::comm_read] = {0x1A3};
+        ASSERT_EQ(text(1, c.failing), -419);
+      }
+      if (c.other_task_between) {
+        board_->replies.push_back(kAnswer);
+        ASSERT_EQ(text(2, kRead), 0);
+      }
+      const std::size_t writes = requests(BoardOp::comm_write).size();
+      board_->replies.push_back(c.repeated);
+      QorInterSetData(1, 1, "");
+      RequestRecord repeat = text_request(1, "%01#RQ");
+      repeat.flags = kRequestOneTry;
+      EXPECT_EQ(request(REQ_TEXT, repeat), c.result);
+      EXPECT_EQ(reply_text(1), c.stored);
+      EXPECT_EQ(requests(BoardOp::comm_write).size() - writes, c.repeats_sent);
+    }
   }
 }
 

@@ -17,11 +17,11 @@
 #include "ethernet/ether_connections.h"
 #include "ethernet/ether_text.h"
 #include "frame_check.h"
+#include "ledger/owed_answers.h"
+#include "ledger/settle_station.h"
 #include "line.h"
 #include "line_exchange.h"
-#include "owed_answers.h"
 #include "plclink/codes.h"
-#include "settle_station.h"
 #include "text_frame.h"
 
 namespace commmanager_test {
@@ -1009,7 +1009,7 @@ class Case {
     const commmanager::ReadOptions options = text_options(request);
     if (kind_ == LineKind::serial) {
       commmanager::LineExchange exchange(line_, log_, request.task, time_, resends_,
-                                         &serial_ledger_);
+                                         serial_ledger_);
       const commmanager::TextFrameTries tries{
           request.text, request.expects_reply, request.one_try,
           kTimeoutMs + static_cast<std::uint32_t>(resends_.count) * kResendWaitMs};
@@ -1042,19 +1042,17 @@ class Case {
     options.capacity = kRawReplyMost;
     if (kind_ == LineKind::serial) {
       commmanager::LineExchange exchange(line_, log_, request.task, time_, resends_,
-                                         &serial_ledger_);
+                                         serial_ledger_);
       return commmanager::exchange_text_once(exchange, serial_ledger_, time_, single, options,
                                              taken);
     }
     // A failed read closes a client's connection; a repeat request refused
     // before it went leaves it.
     line_.select(1, {}, {});
-    if (request.expects_reply && line_.selected_ledger() &&
-        commmanager::repeat_refused(*line_.selected_ledger(), text, request.task)) {
-      return plclink::kErrEtherNoReply;
-    }
-    const int result = commmanager::exchange_ether_raw_text(line_, line_, log_, request.task,
-                                                            time_, single, options, taken);
+    bool refused = false;
+    const int result = commmanager::exchange_ether_raw_text(line_, line_, log_, request.task, time_,
+                                                            single, options, taken, refused);
+    if (refused) return plclink::kErrEtherNoReply;
     if (result != 0 && !commmanager::plc_refused(result)) line_.exchange_failed();
     return result;
   }
@@ -1068,8 +1066,7 @@ class Case {
     options.check_code = true;
     options.non_blocking = request.non_blocking;
     options.timeout_ms = kReopenedWaitMs;
-    commmanager::LineExchange exchange(line_, log_, request.task, time_, resends_,
-                                       &serial_ledger_);
+    commmanager::LineExchange exchange(line_, log_, request.task, time_, resends_, serial_ledger_);
     const commmanager::SingleText frame{request.text, WriteMode::frame, request.expects_reply,
                                         kReopenedWaitMs};
     return commmanager::exchange_text_once(exchange, serial_ledger_, time_, frame, options, taken);
@@ -1150,6 +1147,9 @@ class Case {
     const bool spoilt = commmanager::test_check_code(taken, false) != 0;
     if (request_.kind == RequestKind::repeat) {
       if (frame == nullptr || !frame->whole || frame->answer != taken) return false;
+      // A repeat request of a link unit's address read may take any
+      // address answer that carries the same addresses.
+      if (alike_address_answer(id, taken, asked_.text)) return true;
       const WrittenFrame& source = line_.frame(frame->source);
       // The station's refusal of a copy of the request itself is the
       // request's own answer too, repeated or not; so is what it said to
@@ -1164,7 +1164,8 @@ class Case {
               source.text == asked_.text) ||
              source.request == request_number_ || same_ask;
     }
-    const bool own = frame != nullptr && frame->request == request_number_ && frame->own;
+    const bool own = (frame != nullptr && frame->request == request_number_ && frame->own) ||
+                     alike_address_answer(id, taken, request_.text);
     const bool untested =
         request_.kind == RequestKind::raw && (request_.as_is || kind_ != LineKind::serial);
     if (request_.kind == RequestKind::reopened) {
@@ -1178,6 +1179,39 @@ class Case {
     }
     if (own && frame->answer == taken && (frame->whole || (untested && spoilt))) return true;
     return !own && untested && spoilt;
+  }
+
+  // Whether the answer taken, the whole answer the manager received last
+  // for frame `id`, carries what `asked` (the request's own frame, or the
+  // one its repeat request asks about) asks for all the same: both are
+  // address reads of the link unit (or frame `id` repeated
+  // an address read's answer), and no frame that may change its addresses
+  // went to it since that address read (its answers carry the same
+  // addresses).
+  bool alike_address_answer(std::uint64_t id, const std::string& taken,
+                            const std::string& asked) const {
+    const auto address_read = [](const std::string& text) {
+      return text.rfind("%AA#LA", 0) == 0 && (text.size() == 6 || text.size() == 9);
+    };
+    if (id == 0 || !address_read(asked)) return false;
+    const WrittenFrame& frame = line_.frame(id);
+    // A repeat request's answer is the answer of the frame it repeated.
+    const std::uint64_t source = frame.source != 0 ? frame.source : id;
+    if (!frame.whole || frame.answer != taken || !address_read(line_.frame(source).text)) {
+      return false;
+    }
+    for (std::uint64_t later = source + 1; later <= line_.frames_written(); ++later) {
+      const WrittenFrame& other = line_.frame(later);
+      if (other.station != kLinkUnit || other.text.size() < 6) continue;
+      static constexpr std::string_view kReads[] = {"LA", "34", "39", "EX00RT", "EX0034", "RQ"};
+      const std::string_view command = std::string_view(other.text).substr(4);
+      if (other.text[3] == '#' &&
+          std::none_of(std::begin(kReads), std::end(kReads),
+                       [command](std::string_view read) { return command.starts_with(read); })) {
+        return false;
+      }
+    }
+    return true;
   }
 
   // The copies of the frame a repeat request asks about (asked_): the

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "owed_answers.h"
+#include "ledger/owed_answers.h"
 
 namespace commmanager {
 
@@ -20,7 +20,7 @@ namespace commmanager {
 void PrintTo(const OwedFrame& frame, std::ostream* out) {
   *out << "{kind " << static_cast<int>(frame.kind) << " " << frame.shape.echo << "/"
        << frame.shape.data_chars;
-  if (frame.kind == AnswerKind::same_as) *out << " as " << frame.origin;
+  if (frame.kind == AnswerKind::same_as) *out << " as " << frame.repeat_of.origin;
   if (frame.kind == AnswerKind::text) *out << " \"" << frame.text << "\"";
   *out << "}";
 }
@@ -410,6 +410,9 @@ TEST(OwedAnswers, ARepeatRequestKnowsTheAnswerGivenBeforeTheFrameItAsksAbout) {
     std::string part = "";
     // The answer to the first copy comes after the repeat request went.
     bool copy_answered_late = false;
+    // A reply of the station that is not whole, heard before the frame
+    // asked about was written.
+    std::string part_before = "";
   };
   const Case cases[] = {
       {"nothing heard before: any answer may be the earlier one", {}, {}, read, 0, {}, false,
@@ -443,8 +446,31 @@ TEST(OwedAnswers, ARepeatRequestKnowsTheAnswerGivenBeforeTheFrameItAsksAbout) {
        "%01#WDD0070000701BBBB**\r", 0, {}, false, wrote, true, "%01$WDZZ\r"},
       // The station heard a copy, whose answer came once the repeat request
       // had gone.
-      {"an answer to the first copy after the repeat request", {write}, {wrote}, read, 1, {},
-       false, values, false, "", true},
+      {"an answer to the first copy after the repeat request",
+       {write},
+       {wrote},
+       read,
+       1,
+       {},
+       false,
+       values,
+       false,
+       "",
+       true},
+      // What a spoilt reply told of the frame before tells nothing of the
+      // frame asked about.
+      {"a reply to the frame before came spoilt",
+       {write, "%01#WDD0065000651CCCC**\r"},
+       {wrote, ""},
+       read,
+       0,
+       {},
+       false,
+       wrote,
+       true,
+       "",
+       false,
+       "%01$WDZZ\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -453,6 +479,7 @@ TEST(OwedAnswers, ARepeatRequestKnowsTheAnswerGivenBeforeTheFrameItAsksAbout) {
       owed.written(c.before[i]);
       if (!c.answers[i].empty()) owed.heard(c.answers[i], true);
     }
+    if (!c.part_before.empty()) owed.heard(c.part_before, false);
     owed.written(c.asked);
     for (int i = 0; i < c.copies_answered; ++i) owed.written(c.asked, true);
     if (c.copies_answered > 0 && !c.copy_answered_late) owed.heard(values, true);
@@ -463,6 +490,20 @@ TEST(OwedAnswers, ARepeatRequestKnowsTheAnswerGivenBeforeTheFrameItAsksAbout) {
     if (c.second_repeat) repeat = owed.written("%01#RQ04\r", true);
     EXPECT_EQ(owed.repeats_answer_before(c.reply, repeat), c.given_before);
   }
+}
+
+// A settle frame the station left unanswered goes after the others, until
+// an answer of its shape comes from the station: then it is worth sending
+// first again.
+TEST(OwedAnswers, ASettleFrameLeftUnansweredGoesFirstAgainOnceItsShapeIsAnswered) {
+  OwedAnswers owed = written({"%01#WDD0010000101AAAA**\r"});
+  const commmanager::AnswerShape status{"RT", -1};
+  ASSERT_EQ(owed.settle_plan("01")->frame.shape, status);
+  owed.settle_unanswered("01", status);
+  owed.written("%01#RDD0020000201**\r");
+  EXPECT_NE(owed.settle_plan("01")->frame.shape, status) << "left unanswered";
+  owed.heard("%01$RT4011010000000000**\r", true);
+  EXPECT_EQ(owed.settle_plan("01")->frame.shape, status) << "its shape answered";
 }
 
 // Past the most runs kept, two runs in a row are kept as one, which keeps

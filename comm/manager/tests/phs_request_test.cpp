@@ -99,9 +99,12 @@ TEST_F(PortTest, CheckedPhsFramesAreRepeatedAndErrorsReachTheCaller) {
       {"an answer to another frame is passed over", kRequestOneTry, {"!!x**\r"}, kOk, 1},
       {"only written", kRequestNoReply, {}, kOk, 1},
   };
-  ASSERT_EQ(open(1), 0);
+  // Each case on a port of its own: a frame whose answer never came whole
+  // is owed on the line, and a like answer later could be its.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    new_port();
+    ASSERT_EQ(open(1), 0);
     line_->sent.clear();
     line_->pending.clear();
     line_->replies.assign(c.lines.begin(), c.lines.end());
@@ -110,6 +113,8 @@ TEST_F(PortTest, CheckedPhsFramesAreRepeatedAndErrorsReachTheCaller) {
   }
   // Without a match the answer to another frame is taken as it is; with
   // it, it is passed over and the frame's own answer waited for.
+  new_port();
+  ASSERT_EQ(open(1), 0);
   line_->replies.assign({"!!x**\r%01$RC**\r"});
   EXPECT_EQ(request(kPhsText, phs_request("%01#RC", 0)), kOk);
   EXPECT_EQ(stored(10), "%01$RC**\r"s + '\0');

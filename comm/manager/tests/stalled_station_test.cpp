@@ -55,7 +55,10 @@ class LinePlc {
   // is whole.
   std::string spoilt;
 
-  std::string answer(const std::string& frame) {
+  std::string answer(const std::string& written) {
+    // A PLC passes over what comes before a frame's start character.
+    const std::size_t start = written.find_first_of("%<");
+    const std::string frame = start == std::string::npos ? written : written.substr(start);
     if (state == State::off) return {};
     if (!deaf_to.empty() && frame.find(deaf_to) != std::string::npos) return {};
     for (auto& [text, times] : deaf_times) {
@@ -144,6 +147,7 @@ class LinePlc {
     if (command == "34") return "$3401000201";
     if (command == "EX00RT10") return "$EX00RT100102";
     if (command.rfind("WDD", 0) == 0) return field(3) == kRefusedWrite ? "!61" : "$WD";
+    if (command.rfind("LC", 0) == 0) return "$LC";
     return "!42";
   }
 
@@ -520,11 +524,12 @@ std::string repeat_reply(std::uint32_t kind, const std::string& reply) {
 // A repeat request asks about the last frame its station got on the line,
 // and only the caller's own frame has an answer the caller may take. When
 // another task's frame came after the caller's (a read, a write, one sent
-// without a reply, a raw text, a repeat request of its own), or a frame to
-// every station, whatever the station repeats is not the caller's: the
-// request fails at once with no reply, nothing goes, nothing is stored,
-// whichever kind carries it. Frames to another station do not count, and
-// the caller's own frame is asked about as ever: the station heard the
+// without a reply, a raw text), or a frame to every station, whatever the
+// station repeats is not the caller's: the request fails at once with no
+// reply, nothing goes, nothing is stored, whichever kind carries it.
+// Another task's repeat request, with nothing of its own to ask about, is
+// refused itself and never goes. Frames to another station do not count,
+// and the caller's own frame is asked about as ever: the station heard the
 // caller's write (its answer came spoilt), and repeats its "$WD".
 TEST_F(StalledStationTest, ARepeatRequestTakesNothingAfterAnotherTasksFrame) {
   struct Between {
@@ -541,8 +546,10 @@ TEST_F(StalledStationTest, ARepeatRequestTakesNothingAfterAnotherTasksFrame) {
       {"another task's frame without a reply", 2, write_frame(800), REQ_TEXT, kRequestNoReply,
        true},
       {"another task's raw text", 2, read_frame("01", 600), REQ_RAW, 0, true},
+      // Refused itself, it never goes: the station got the caller's frame
+      // last, and repeats its "$WD".
       {"another task's repeat request without a reply", 2, "%01#RQ", REQ_TEXT, kRequestNoReply,
-       true},
+       false},
       {"a frame to every station", 1, "%FF#WDD00800008001234", REQ_TEXT, 0, true},
       {"another task's read of another station", 2, read_frame("02", 600), REQ_TEXT, 0, false},
       {"nothing", 0, "", REQ_TEXT, 0, false},
@@ -564,7 +571,13 @@ TEST_F(StalledStationTest, ARepeatRequestTakesNothingAfterAnotherTasksFrame) {
           RequestRecord between = text_request(c.task, c.frame,
                                                c.frame.substr(1, 2) == "FF" ? 255 : 1);
           between.flags = c.flags;
-          ASSERT_GE(request(c.kind, between), 0) << c.frame;
+          const bool refused_itself = commmanager::asks_answer_again(c.frame);
+          const int result = request(c.kind, between);
+          if (refused_itself) {
+            ASSERT_EQ(result, kErrNoReply) << c.frame;
+          } else {
+            ASSERT_GE(result, 0) << c.frame;
+          }
         }
         line_->sent.clear();
         QorInterSetData(1, 1, "");
@@ -662,17 +675,19 @@ TEST_F(StalledStationTest, ARepeatRequestRefusesALateAnswerToAFrameBeforeTheOneI
 }
 
 // A link unit that missed an address read owes it for ever as far as the
-// manager can tell: every address read's answer looks alike. It is settled
-// with the reads it is sent anyway (its address, its network table, its
-// status), so one of those it leaves unanswered costs a request at most,
-// and one it refuses none (the refusal settles it): its address reads are
-// right again within three requests, and each gets its own answer.
+// manager can tell: every address read's answer looks alike. But they all
+// carry the unit's addresses, the same while no command that may change
+// them goes to the unit, so an address read needs no settling while the
+// unit owes only its reads, and may take an owed address read's answer.
+// A unit that answers nothing but its address read is right at once;
+// only the request whose every copy the unit lost fails. Nothing but its
+// own reads goes to the unit.
 TEST_F(StalledStationTest, ALinkUnitThatLeavesASettleFrameUnansweredIsRightAgainWithinThree) {
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, int>> deaf;
     std::string refused;
-    int failed;  // requests that fail: the one that lost its frame, a settle frame unanswered
+    int failed;  // requests that fail: the one whose every copy the unit lost
   };
   const Case cases[] = {
       // A unit need not answer a command it is never sent: the information
@@ -682,13 +697,31 @@ TEST_F(StalledStationTest, ALinkUnitThatLeavesASettleFrameUnansweredIsRightAgain
       {"an address read lost, its link information never answered", {{"#LA", 4}, {"#39", -1}},
        "", 1},
       {"the first copy of an address read lost, its network table read never answered",
-       {{"#LA", 1}, {"#34", -1}}, "", 1},
-      {"an address read lost, its network table read never answered", {{"#LA", 4}, {"#34", -1}},
-       "", 2},
+       {{"#LA", 1}, {"#34", -1}},
+       "",
+       0},
+      {"an address read lost, its network table read never answered",
+       {{"#LA", 4}, {"#34", -1}},
+       "",
+       1},
       {"an address read lost, its network table read refused", {{"#LA", 4}}, "#34", 1},
       {"an address read lost, its network table read never answered, its status read refused",
-       {{"#LA", 4}, {"#34", -1}}, "#EX00RT10", 2},
-      {"an address read lost, its status read never answered", {{"#LA", 4}, {"#EX00RT", -1}}, "",
+       {{"#LA", 4}, {"#34", -1}},
+       "#EX00RT10",
+       1},
+      {"an address read lost, its status read never answered",
+       {{"#LA", 4}, {"#EX00RT", -1}},
+       "",
+       1},
+      // Only its address read answered.
+      {"the first copy of an address read lost, its network table and status reads never "
+       "answered",
+       {{"#LA", 1}, {"#34", -1}, {"#EX00RT", -1}},
+       "",
+       0},
+      {"an address read lost, its network table and status reads never answered",
+       {{"#LA", 4}, {"#34", -1}, {"#EX00RT", -1}},
+       "",
        1},
   };
   for (const Case& c : cases) {
@@ -1335,3 +1368,109 @@ TEST_F(StalledStationTest, AReplyCutByAPauseIsReadToItsEndByTheNextRead) {
 }
 
 }  // namespace
+
+// A repeat request ends with 0 only with its own frame's answer, however
+// many repeat requests came before it. The station never heard the write
+// or read asked about (the frame's every copy was lost): what it says to
+// an unread repeat request is the answer it gave before (DT600's), and so
+// is what it says to the next one, which therefore ends with no reply and
+// stores nothing, whether it is sent for one try or with re-sends.
+TEST_F(StalledStationTest, AnUnreadRepeatRequestHandsTheNextOneNoEarlierAnswer) {
+  struct Asked {
+    const char* what;
+    std::string before;  // answered
+    std::string lost;    // never heard
+  };
+  const Asked asked[] = {
+      {"a write after a write", write_frame(600), write_frame(700)},
+      {"a read after the same read", read_frame("01", 600), read_frame("01", 600)},
+      {"a read after a write", write_frame(600), read_frame("01", 700)},
+  };
+  for (const Asked& a : asked) {
+    for (const std::uint16_t flags : {std::uint16_t{0}, std::uint16_t{kRequestOneTry}}) {
+      SCOPED_TRACE(testing::Message() << a.what << (flags != 0 ? ", for one try" : ", re-sent"));
+      start(1);
+      ASSERT_EQ(send(a.before), 0);
+      plc_.deaf_times = {{a.lost.substr(4), -1}};
+      ASSERT_EQ(send(a.lost), kErrNoReply);
+      ASSERT_EQ(request(REQ_TEXT, request_of("%01#RQ", kRequestNoReply)), 0);
+      QorInterSetData(1, 1, "");
+      EXPECT_EQ(request(REQ_TEXT, request_of("%01#RQ", flags)), kErrNoReply);
+      EXPECT_EQ(reply_text(1), "") << "the earlier answer is handed over";
+    }
+  }
+}
+
+// Every frame a station gets is recorded with its sender, whatever path
+// writes it: a PHS frame (answered or refused), a raw text with a stray
+// byte before its start character, the route the manager sets for the
+// caller before its frame. After any of them the station's repeat is not
+// the caller's answer: the caller's repeat request is refused before it
+// goes, and stores nothing. The request between gets its own answer.
+TEST_F(StalledStationTest, ARepeatRequestAfterAFrameOfAnyPathTakesNothing) {
+  const std::string dt700 = write_frame(700);
+  const std::string read700 = read_frame("01", 700);
+  const std::string raw700 = framed(read700);
+  struct Between {
+    const char* what;
+    int task;
+    std::uint32_t kind;
+    std::string text;
+    std::uint16_t flags;
+    std::string answer;  // what the request between stores, from its start
+  };
+  const Between cases[] = {
+      {"another task's PHS write", 2, REQ_PHS, write_frame(600), 0,
+       LinePlc::reply(framed(write_frame(600)))},
+      {"another task's PHS write, refused", 2, REQ_PHS, "%01#WDD00310003101234", 0, "%01!61**\r"},
+      {"another task's raw text after a line feed", 2, REQ_RAW, "\n" + raw700,
+       kRequestRawStationMinus1, LinePlc::reply(raw700)},
+      {"another task's raw text after a space", 2, REQ_RAW, " " + read700, 0,
+       LinePlc::reply(raw700)},
+  };
+  // The caller's frame the station never hears: a write, or a read whose
+  // answer looks like the read between's.
+  for (const std::string& lost : {dt700, read_frame("01", 800)})
+    for (const Between& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", after " << lost);
+      start(3);
+      ASSERT_EQ(open(2), 0);
+      ASSERT_EQ(send(write_frame(600)), 0);
+      plc_.deaf_to = lost.substr(4, 8);
+      ASSERT_EQ(send(lost), kErrNoReply);
+      plc_.deaf_to.clear();
+      RequestRecord between = text_request(c.task, c.text);
+      between.flags = c.flags;
+      between.data_length = static_cast<std::int16_t>(c.text.size());
+      QorInterSetData(c.task, 1, "");
+      ASSERT_EQ(request(c.kind, between), 0);
+      std::string stored(c.answer.size(), '\0');
+      QorInterGetData(c.task, static_cast<std::int32_t>(stored.size()), stored.data());
+      EXPECT_EQ(stored, c.answer) << "the request between took another answer";
+      line_->sent.clear();
+      QorInterSetData(1, 1, "");
+      EXPECT_EQ(request(REQ_TEXT, request_of("%01#RQ", kRequestOneTry)), kErrNoReply);
+      EXPECT_EQ(reply_text(1), "");
+      EXPECT_TRUE(line_->sent.empty()) << line_->sent.front();
+    }
+}
+
+// The route the manager sets before a frame is its own: a repeat request
+// whose route had to be set again first has nothing of its caller's to ask
+// about (the route went last), and ends with no reply, never with the
+// route's answer.
+TEST_F(StalledStationTest, ARepeatRequestAfterTheRouteSetForItTakesNothing) {
+  start(3);
+  ASSERT_EQ(open(2), 0);
+  ASSERT_EQ(request(REQ_ROUTE, text_request(2, "%01#LC0108050102")), 0);
+  const std::string dt700 = write_frame(700);
+  plc_.deaf_to = dt700.substr(4, 8);
+  ASSERT_EQ(send(dt700), kErrNoReply);
+  plc_.deaf_to.clear();
+  ASSERT_EQ(text(2, read_frame("01", 600)), 0);
+  line_->sent.clear();
+  QorInterSetData(1, 1, "");
+  const int result = request(REQ_TEXT, request_of("%01#RQ", kRequestOneTry));
+  EXPECT_EQ(result, kErrNoReply);
+  for (const std::string& frame : line_->sent) EXPECT_EQ(frame.find("#RQ"), std::string::npos);
+}

@@ -28,10 +28,11 @@ using requests::clear_reply;
 using requests::frame_text;
 using requests::kRawReplySize;
 
-constexpr std::size_t kFrameHead = 3;            // start character and station
-constexpr std::size_t kPBoardReplySize = 118;    // what a P-board answer holds
-constexpr std::size_t kTextReplySize = 2048;     // a network-H board's text answer
-constexpr std::size_t kStoredReplySize = 2047;   // what a task's reply area receives
+constexpr std::size_t kFrameHead = 3;  // start character and station
+constexpr std::size_t kCheckCodeChars = 2;
+constexpr std::size_t kPBoardReplySize = 118;   // what a P-board answer holds
+constexpr std::size_t kTextReplySize = 2048;    // a network-H board's text answer
+constexpr std::size_t kStoredReplySize = 2047;  // what a task's reply area receives
 // A P-board send carries its text's length in one byte.
 constexpr std::size_t kPBoardTextMost = 0xFF;
 // The characters a board's text carries: printable ones.
@@ -107,6 +108,22 @@ bool board_carries_raw_frame(std::string_view frame, bool p_board) {
                      [](char c) { return c >= kFirstTextCharacter && c <= kLastTextCharacter; });
 }
 
+// What a board sends of a raw text, by the rule of every line: the station
+// passes over bytes before the frame's start character, and a text written
+// as it stands (`as_is`) is the caller's whole message, its check code and
+// CR included, which the board puts on the command itself.
+std::string_view board_raw_text(std::string_view text, bool as_is) {
+  const std::string_view frame = plc_frame_in(text);
+  if (frame.empty()) return text;
+  if (!as_is || frame.back() != kFrameEnd || test_check_code(frame, false) != kOk) return frame;
+  // The check code stands before the CR, or before the "&" of a frame that
+  // continues; the board marks that one itself.
+  const bool continued = frame.size() > 1 && frame[frame.size() - 2] == kContinueMark;
+  const std::size_t code_end = frame.size() - 1 - (continued ? 1 : 0);
+  if (continued || code_end < kFrameHead + kCheckCodeChars) return frame;
+  return frame.substr(0, code_end - kCheckCodeChars);
+}
+
 std::string text_until_nul(std::span<const std::byte> bytes, std::size_t limit) {
   const auto* chars = reinterpret_cast<const char*>(bytes.data());
   const std::size_t room = std::min(limit, bytes.size());
@@ -179,10 +196,23 @@ int CCommPort::BoardReceiveCurrent(std::uint16_t operation, std::uint16_t statio
 // The command of a frame (without start character and station) sent as a
 // text to `station`, and with `reply` its answer received into the read
 // buffer (on a network-H board the answer to this very send): 0 or the
-// request's result from the board's code.
+// request's result from the board's code. The frame goes through the
+// board's ledger as on every line: it is recorded for its station with its
+// sender, a repeat request with nothing of the caller's to ask for is
+// refused (kRepeatRefused, nothing sent), and the answer is heard there.
+// A board hands each send its own answer, so the frames before it will
+// never have theirs; a repeat request whose answer is the one its station
+// gave before the frame it asks about (or looks just like it) gets none
+// (kErrNoReply).
 int CCommPort::BoardTextExchange(std::string_view frame, std::uint16_t station, bool reply,
                                  int task) {
   const std::string_view text = frame.size() > kFrameHead ? frame.substr(kFrameHead) : "";
+  // The frame as the station gets it: the board puts the start character
+  // and the station in front of the command.
+  const std::string recorded =
+      std::string(frame.substr(0, std::min(frame.size(), kFrameHead))) + std::string(text);
+  const FrameSender sender{task, frame_role_, new_exchange_number()};
+  if (ledger_.refuses(recorded, sender)) return kRepeatRefused;
   BoardWrite send;
   send.operation = board_op::kSendText;
   send.station = station;
@@ -190,20 +220,33 @@ int CCommPort::BoardTextExchange(std::string_view frame, std::uint16_t station, 
   if (const int code = BoardSend(send, task, false); code != kOk) {
     return board_request_result(code);
   }
+  const LineLedger::Sent sent = ledger_.sent(recorded, sender);
   if (!reply) return kOk;
+  BoardLine& board = *board_line();
   const int code =
-      board_line()->p_board()
+      board.p_board()
           ? BoardReceive(board_op::kReceiveText, station, kPBoardReplySize, task, false)
           : BoardReceiveCurrent(board_op::kReceiveText, station, kTextReplySize, task, false);
-  return board_request_result(code);
+  if (code != kOk || sent.station.empty()) return board_request_result(code);
+  const std::string answer =
+      recorded.substr(0, kFrameHead) +
+      text_until_nul(board.read_buffer(), board.p_board() ? kPBoardReplySize : kTextReplySize);
+  const bool whole = answer.back() == kFrameEnd && test_check_code(answer, false) == kOk;
+  OwedAnswers& owed = ledger_.owed;
+  owed.lost_before(sent.station, sent.number);
+  const bool earlier =
+      whole && asks_answer_again(sent.frame) && owed.repeats_answer_before(answer, sent.number);
+  owed.heard(answer, whole);
+  return earlier ? kErrNoReply : kOk;
 }
 
 int CCommPort::ExecBoardText(const RequestRecord& request, bool raw) {
   BoardLine& board = *board_line();
   const int task = request.task_number;
-  const std::string_view frame = frame_text(request);
-  const bool reply =
-      (request.flags & kRequestNoReply) == 0 && (raw || !addressed_to_all(frame));
+  const std::string_view frame =
+      raw ? board_raw_text(frame_text(request), (request.flags & kRequestRawStationMinus1) != 0)
+          : frame_text(request);
+  const bool reply = (request.flags & kRequestNoReply) == 0 && (raw || !addressed_to_all(frame));
   const int result = BoardTextExchange(frame, frame_station(request, frame), reply, task);
   if (result != kOk || !reply) return result;
   if (board.p_board()) {

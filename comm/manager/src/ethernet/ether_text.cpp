@@ -5,8 +5,8 @@
 
 #include "ethernet/ether_frame.h"
 #include "frame_check.h"
+#include "ledger/settle_station.h"
 #include "plclink/codes.h"
-#include "settle_station.h"
 
 namespace commmanager {
 namespace {
@@ -33,7 +33,7 @@ int exchange_ether_text(EtherConnections& connections, Line& line, CommLog& log,
     if (!exchange) {
       ledger = connections.selected_ledger();
       if (!ledger) return kErrEtherSend;
-      exchange.emplace(line, log, task, time, ResendPolicy{}, ledger.get());
+      exchange.emplace(line, log, task, time, ResendPolicy{}, *ledger, tries.role);
       settled = false;
     }
     // What the stations owe on this connection is heard out before the
@@ -42,18 +42,18 @@ int exchange_ether_text(EtherConnections& connections, Line& line, CommLog& log,
     if (!settled) {
       settled = true;
       if (frame.expects_reply) {
-        // A repeat request with nothing of the caller's to ask for here
-        // has none on another connection either: nothing is sent, and the
-        // connection stays.
-        if (repeat_refused(*ledger, frame.text, task)) return ether_code(kErrNoReply);
-        result = settle_station(*exchange, *ledger, time, frame.text, frame.settle_wait_ms,
-                                options);
+        result =
+            settle_station(*exchange, *ledger, time, frame.text, frame.settle_wait_ms, options);
         if (plc_refused(result)) return result;
         settled = result == kOk;
       }
     }
     if (settled) {
       result = exchange->write(frame.text, WriteMode::frame);
+      // A repeat request with nothing of the caller's to ask for here has
+      // none on another connection either: nothing was sent, and the
+      // connection stays.
+      if (exchange->refused()) return ether_code(result);
       if (result == kOk && !frame.expects_reply) return kOk;
       if (result == kOk) {
         std::string reply;
@@ -86,12 +86,14 @@ int exchange_ether_text(EtherConnections& connections, Line& line, CommLog& log,
 
 int exchange_ether_raw_text(EtherConnections& connections, Line& line, CommLog& log, int task,
                             const LineTime& time, const SingleText& text, ReadOptions options,
-                            std::optional<std::string>& taken) {
+                            std::optional<std::string>& taken, bool& refused) {
   const std::shared_ptr<LineLedger> ledger = connections.selected_ledger();
   if (!ledger) return kErrWriteFailed;
-  LineExchange exchange(line, log, task, time, ResendPolicy{}, ledger.get());
-  if (is_plc_frame(text.text)) options.mode = ReadMode::text;
-  return exchange_text_once(exchange, *ledger, time, text, options, taken);
+  LineExchange exchange(line, log, task, time, ResendPolicy{}, *ledger);
+  if (!plc_frame_in(text.text).empty()) options.mode = ReadMode::text;
+  const int result = exchange_text_once(exchange, *ledger, time, text, options, taken);
+  refused = exchange.refused();
+  return result;
 }
 
 }  // namespace commmanager

@@ -30,6 +30,8 @@ struct EtherTextTries {
   // The connection is a unit accepted in server mode: it cannot be made
   // again from here.
   bool server = false;
+  // Whose frame it is: the caller's, or one the manager adds (a route).
+  FrameSender::Role role = FrameSender::Role::caller;
 };
 
 // A result that is the PLC's own refusal (of a settle frame, say): the
@@ -48,15 +50,15 @@ int exchange_ether_text(EtherConnections& connections, Line& line, CommLog& log,
 
 // A raw text on the selected connection: the caller's whole message,
 // written as it stands (`text.mode` as_is), its answer taken to its CR with
-// `options`. A text that is a PLC's frame (its start character first) is
-// owed and answered as any frame: its station settled first, its answer
-// read from its start character, answers to earlier frames passed over.
-// 0 with the answer in `taken` (nothing when none was wanted), or the
-// request's error as the frame rules give it; closing a failed client
-// connection is the caller's (a repeat request refused before it goes,
-// see repeat_refused, leaves it).
+// `options`. A text that holds a PLC's frame (its start character, whatever
+// bytes come before it) is owed and answered as any frame: its station
+// settled first, its answer read from its start character, answers to
+// earlier frames passed over. 0 with the answer in `taken` (nothing when
+// none was wanted), or the request's error as the frame rules give it;
+// closing a failed client connection is the caller's (a repeat request
+// refused before it goes, `refused`, leaves it).
 int exchange_ether_raw_text(EtherConnections& connections, Line& line, CommLog& log, int task,
                             const LineTime& time, const SingleText& text, ReadOptions options,
-                            std::optional<std::string>& taken);
+                            std::optional<std::string>& taken, bool& refused);
 
 }  // namespace commmanager

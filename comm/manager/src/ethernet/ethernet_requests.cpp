@@ -182,6 +182,7 @@ int CCommPort::ExecEtherText(const RequestRecord& request) {
   tries.tries = !one_try && settings_.ether_retry != 0 ? kEtherTries : 1;
   tries.reconnect_time_s = std::max(settings_.ether_retry, 0);
   tries.server = destination_server_;
+  tries.role = frame_role_;
   std::optional<std::string> taken;
   const int result =
       exchange_ether_text(*ether(), *line_, log_, task, time_, tries, options, taken);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ethernet/ether_frame.h"
-#include "line_ledger.h"
+#include "ledger/line_ledger.h"
 #include "platform/socket.h"
 
 namespace commmanager {

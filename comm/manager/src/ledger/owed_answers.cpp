@@ -1,225 +1,15 @@
-#include "owed_answers.h"
+#include "ledger/owed_answers.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 
 #include "frame_check.h"
+#include "ledger/frame_fields.h"
 
 namespace commmanager {
 namespace {
 
-constexpr std::size_t kStationAt = 1;
-constexpr std::size_t kStationSize = 2;
-constexpr std::size_t kMarkAt = 3;  // "#" in a command frame, "$" or "!" in a reply
-constexpr std::size_t kEchoSize = 2;
-constexpr std::size_t kCheckCodeSize = 2;
-constexpr std::string_view kStationOnLine = "EE";
-constexpr std::string_view kLinkUnit = "AA";
-
-// A word read: "RD", the area's letters, the first and the last word in
-// five digits each.
-constexpr std::string_view kWordRead = "RD";
-constexpr std::size_t kWordReadDigits = 5;
-constexpr int kWordChars = 4;
-constexpr std::string_view kStatusRead = "RT";
-constexpr std::string_view kRepeatRequest = "RQ";
-
-// A link unit is settled with reads it is sent anyway: its address read,
-// then its network table and its status, whose answers no address read's
-// can pass for.
-struct LinkUnitRead {
-  std::string_view command;
-  std::string_view echo;
-  bool may_be_refused;
-};
-constexpr std::string_view kUnitAddressRead = "LA";
-constexpr LinkUnitRead kLinkUnitReads[] = {
-    {kUnitAddressRead, kUnitAddressRead, false},
-    {"34", "34", true},
-    {"EX00RT10", "EX", true},
-};
-
-// After its status read, a station is settled with reads of 1 to
-// kSettleReadsMost words of data registers from DT0, whose answers differ
-// in length, then with one read each of other areas, whose answers differ
-// in their echo: a word of internal relays, a timer's set value and
-// elapsed value. The length of those answers is not relied on.
-constexpr std::string_view kWordReadOfDt0 = "RDD00000";
-struct OtherRead {
-  std::string_view command;
-  std::string_view echo;
-};
-constexpr OtherRead kOtherReads[] = {
-    {"RCCR00000000", "RC"},
-    {"RS00000000", "RS"},
-    {"RK00000000", "RK"},
-};
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The frame without its CR and check code (or its "&" mark, which follows
-// the check code), as far as it has them.
-std::string_view frame_body(std::string_view frame, bool& continued) {
-  continued = false;
-  if (!frame.empty() && frame.back() == kFrameEnd) {
-    frame.remove_suffix(1);
-    if (!frame.empty() && frame.back() == kContinueMark) {
-      continued = true;
-      frame.remove_suffix(1);
-    }
-    frame.remove_suffix(std::min(frame.size(), kCheckCodeSize));
-  } else if (!frame.empty() && frame.back() == kContinueMark) {
-    continued = true;
-  }
-  return frame;
-}
-
-// Words asked for by the command text after "RD" (an area whose first and
-// last words are five decimal digits each: data, link data or file
-// registers); -1 when it is not of that form. The index registers' banked
-// form carries hexadecimal numbers, which must not be read as decimal.
-int word_read_count(std::string_view fields) {
-  constexpr std::string_view kDecimalAreas = "DLF";
-  constexpr std::size_t at = 1;
-  if (fields.empty() || kDecimalAreas.find(fields[0]) == std::string_view::npos ||
-      fields.size() - at != 2 * kWordReadDigits) {
-    return -1;
-  }
-  int first = 0;
-  int last = 0;
-  for (std::size_t i = 0; i < kWordReadDigits; ++i) {
-    const char a = fields[at + i];
-    const char b = fields[at + kWordReadDigits + i];
-    if (!is_digit(a) || !is_digit(b)) return -1;
-    first = first * 10 + (a - '0');
-    last = last * 10 + (b - '0');
-  }
-  return last >= first ? last - first + 1 : -1;
-}
-
-// The shape of the success answer to `command` (the text after "#", at
-// least its two characters).
-AnswerShape command_shape(std::string_view command) {
-  AnswerShape shape{std::string(command.substr(0, kEchoSize)), -1};
-  if (shape.echo == kWordRead) {
-    const int words = word_read_count(command.substr(kEchoSize));
-    if (words > 0) shape.data_chars = words * kWordChars;
-  }
-  return shape;
-}
-
-// The shape of a success answer kept by answer_text: start character to
-// CR without the check code.
-std::optional<AnswerShape> text_shape(std::string_view text) {
-  constexpr std::size_t head = kMarkAt + 1 + kEchoSize;
-  if (text.size() < head + 1 || text[kMarkAt] != '$' || text.back() != kFrameEnd ||
-      text[text.size() - 2] == kContinueMark) {
-    return std::nullopt;
-  }
-  return AnswerShape{std::string(text.substr(kMarkAt + 1, kEchoSize)),
-                     static_cast<int>(text.size() - head - 1)};
-}
-
-// Whether a settle frame's answer could look like a success answer of
-// `shape` (of any length when the shape leaves it open).
-bool meets_settle_shape(std::string_view station, const AnswerShape& shape) {
-  return is_settle_shape(station,
-                         {shape.echo, shape.data_chars < 0 ? kWordChars : shape.data_chars});
-}
-
-// What a repeat request may have while the answer it asks for again is
-// not known: what its origin may have.
-OwedFrame like_of(const OwedFrame& repeat) {
-  if (repeat.like != AnswerKind::other) return {repeat.like, repeat.shape};
-  OwedFrame like(AnswerKind::other);
-  like.text = repeat.shape.echo;
-  return like;
-}
-
-// Whether an intact success answer of shape `shape` may be `owed`'s.
-bool may_meet(const OwedFrame& owed, const AnswerShape& shape) {
-  switch (owed.kind) {
-    case AnswerKind::command:
-      return shapes_meet(owed.shape, shape);
-    case AnswerKind::same_as: {
-      if (may_meet(like_of(owed), shape)) return true;
-      const std::optional<AnswerShape> before = text_shape(owed.text);
-      return before && shapes_meet(*before, shape);
-    }
-    case AnswerKind::text: {
-      const std::optional<AnswerShape> repeated = text_shape(owed.text);
-      return repeated && shapes_meet(*repeated, shape);
-    }
-    // Only settle frames are met here, and "other" stands for what none
-    // of them gets.
-    case AnswerKind::no_success:
-    case AnswerKind::other:
-      return false;
-    case AnswerKind::any:
-      break;
-  }
-  return true;
-}
-
-// Whether `text` (as answer_text keeps it), placed on a repeat request
-// owed as `repeat`, is the answer its station gave before the frame asked
-// about, or cannot be told from it: the station's answer to the frame
-// asked about is known not to have come, and the earlier one is this
-// text, or unknown.
-bool gives_answer_before(const OwedFrame& repeat, std::string_view text) {
-  if (repeat.kind == AnswerKind::text) return repeat.earlier && repeat.text == text;
-  return repeat.kind == AnswerKind::same_as && !repeat.origin_heard &&
-         (repeat.text.empty() || repeat.text == text);
-}
-
-// Whether `reply` of the owed frame's station, which is not whole (cut
-// short, or spoilt on the line), may be the beginning of an answer `owed`
-// may have: a reply's mark, and as much of the echo of the command as
-// came. Noise seldom carries a station's start, number and mark.
-bool may_begin_answer(const OwedFrame& owed, std::string_view reply) {
-  if (reply.size() <= kMarkAt) return false;
-  const char mark = reply[kMarkAt];
-  if (mark == '!') return true;
-  const std::string_view echo = reply.substr(kMarkAt + 1, kEchoSize);
-  switch (owed.kind) {
-    case AnswerKind::any:
-      return true;
-    case AnswerKind::no_success:
-      return mark != '$';
-    case AnswerKind::command:
-      return mark == '$' && owed.shape.echo.size() == kEchoSize &&
-             std::string_view(owed.shape.echo).substr(0, echo.size()) == echo;
-    case AnswerKind::other: {
-      if (mark != '$' || owed.text == OwedFrame::kAnyEcho) return mark == '$';
-      for (std::size_t at = 0; at + kEchoSize <= owed.text.size(); at += kEchoSize) {
-        if (std::string_view(owed.text).substr(at, echo.size()) == echo) return true;
-      }
-      return false;
-    }
-    case AnswerKind::same_as:
-    case AnswerKind::text:
-      break;
-  }
-  return false;
-}
-
-// "other" for the success answers to a command of `echo`: none when the
-// command cannot succeed (fewer than two characters).
-OwedFrame other_answer(std::string_view echo) {
-  OwedFrame frame(AnswerKind::other);
-  if (echo.size() == kEchoSize) frame.text = std::string(echo);
-  return frame;
-}
-
-// Whether `echoes` (two characters each, or kAnyEcho) holds `echo`.
-bool holds_echo(std::string_view echoes, std::string_view echo) {
-  if (echoes == OwedFrame::kAnyEcho) return true;
-  for (std::size_t at = 0; at + kEchoSize <= echoes.size(); at += kEchoSize) {
-    if (echoes.substr(at, kEchoSize) == echo) return true;
-  }
-  return false;
-}
+using namespace frame_fields;
 
 // What tells a frame of a long list from a settle frame's answer: the
 // shape of a settle frame it may have, or "other" for any other success.
@@ -245,125 +35,40 @@ OwedFrame coarse(std::string_view station, const OwedFrame& frame) {
   return frame;
 }
 
-}  // namespace
+// The link unit's reads, whose frames leave its addresses as they are: its
+// address read, its network table, its link information, its status, and
+// the repeat request.
+constexpr std::string_view kUnitAddressRead = "LA";
+constexpr std::string_view kUnitReads[] = {"LA", "34", "39", "EX00RT", "EX0034", "RQ"};
 
-std::string_view answering_station(std::string_view frame) {
-  if (frame.size() < kStationAt + kStationSize) return {};
-  if (frame[0] != '%' && frame[0] != '<') return {};
-  const std::string_view station = frame.substr(kStationAt, kStationSize);
-  if (station == kStationOnLine || station == kLinkUnit) return station;
-  return is_digit(station[0]) && is_digit(station[1]) ? station : std::string_view{};
-}
-
-AnswerShape answer_shape(std::string_view frame) {
+// Whether `frame` to the link unit leaves its addresses as they are: one of
+// its reads, or no command at all (the next part of an answer).
+bool leaves_addresses(std::string_view frame) {
   bool continued = false;
   const std::string_view body = frame_body(frame, continued);
-  // A continued command is acknowledged without an echo; its answer comes
-  // with its last frame.
-  if (continued || body.size() < kMarkAt + 1 + kEchoSize || body[kMarkAt] != '#') return {};
-  return command_shape(body.substr(kMarkAt + 1));
+  if (body.size() <= kMarkAt || body[kMarkAt] != '#') return true;
+  const std::string_view command = body.substr(kMarkAt + 1);
+  return std::any_of(std::begin(kUnitReads), std::end(kUnitReads),
+                     [command](std::string_view read) { return command.starts_with(read); });
 }
 
-std::string answer_text(std::string_view reply) {
-  std::string text(reply);
-  std::size_t code_end = text.size();
-  if (code_end > 0 && text[code_end - 1] == kFrameEnd) {
-    --code_end;
-    if (code_end > 0 && text[code_end - 1] == kContinueMark) --code_end;
-    if (code_end >= kCheckCodeSize) text.erase(code_end - kCheckCodeSize, kCheckCodeSize);
-  }
-  return text;
+// Whether `frame` is the link unit's address read.
+bool unit_address_read(std::string_view frame) {
+  bool continued = false;
+  const std::string_view body = frame_body(frame, continued);
+  return answering_station(frame) == kLinkUnit && !continued && body.size() > kMarkAt &&
+         body[kMarkAt] == '#' && body.substr(kMarkAt + 1) == kUnitAddressRead;
 }
 
-std::optional<AnswerShape> reply_shape(std::string_view reply) {
-  return text_shape(answer_text(reply));
+// Rule 4 of the repeat request, for an owed repeat request: whether
+// `text` is (or cannot be told from) the answer given before the frame it
+// asks about.
+bool repeat_gives_answer_before(const OwedFrame& repeat, std::string_view text) {
+  if (repeat.kind != AnswerKind::same_as && repeat.kind != AnswerKind::text) return false;
+  return gives_answer_before(repeat.repeat_of, repeat.kind == AnswerKind::text, repeat.text, text);
 }
 
-bool shapes_meet(const AnswerShape& owed, const AnswerShape& other) {
-  if (owed.echo.size() != kEchoSize || owed.echo != other.echo) return false;
-  return owed.data_chars < 0 || other.data_chars < 0 || owed.data_chars == other.data_chars;
-}
-
-bool may_answer(const OwedFrame& owed, std::string_view reply, bool intact) {
-  // A refusal, or a spoilt or cut reply: any frame may have had it.
-  if (!intact || reply.size() <= kMarkAt || reply[kMarkAt] == '!') return true;
-  // A part of a long answer or an acknowledgement comes only for the
-  // frame that asks for the next part or continues a command; a command's
-  // own answer begins with "$" or "!".
-  const bool success = reply[kMarkAt] == '$';
-  switch (owed.kind) {
-    case AnswerKind::any:
-      return true;
-    case AnswerKind::no_success:
-      return !success;
-    case AnswerKind::same_as:
-      return may_answer(like_of(owed), reply, intact) ||
-             (!owed.text.empty() && answer_text(reply) == owed.text);
-    case AnswerKind::text:
-      return answer_text(reply) == owed.text;
-    case AnswerKind::other: {
-      if (!success || reply.size() < kMarkAt + 1 + kEchoSize) return false;
-      // The first part of a long answer is no settle frame's answer.
-      const std::optional<AnswerShape> shape = reply_shape(reply);
-      if (shape && is_settle_shape(answering_station(reply), *shape)) return false;
-      return holds_echo(owed.text, reply.substr(kMarkAt + 1, kEchoSize));
-    }
-    case AnswerKind::command:
-      break;
-  }
-  if (!success) return false;
-  const AnswerShape& shape = owed.shape;
-  // A command of fewer than two characters can only be refused.
-  if (shape.echo.size() != kEchoSize) return false;
-  // Start character, station, "$", echo, data, check code, CR.
-  const std::size_t head = kMarkAt + 1 + shape.echo.size();
-  const std::size_t tail = kCheckCodeSize + 1;
-  if (reply.size() < head + tail || reply.substr(kMarkAt + 1, shape.echo.size()) != shape.echo) {
-    return false;
-  }
-  // The first part of a long answer carries only some of the data.
-  if (shape.data_chars < 0 || reply[reply.size() - 2] == kContinueMark) return true;
-  return reply.size() - head - tail == static_cast<std::size_t>(shape.data_chars);
-}
-
-std::vector<SettleFrame> settle_frames(std::string_view station) {
-  if (answering_station("%" + std::string(station)).empty()) return {};
-  const std::string head = "%" + std::string(station) + "#";
-  if (station == kLinkUnit) {
-    std::vector<SettleFrame> frames;
-    for (const LinkUnitRead& read : kLinkUnitReads) {
-      frames.push_back(
-          {head + std::string(read.command), {std::string(read.echo), -1}, read.may_be_refused});
-    }
-    return frames;
-  }
-  std::vector<SettleFrame> frames{{head + std::string(kStatusRead), {std::string(kStatusRead), -1}}};
-  for (int words = 1; words <= kSettleReadsMost; ++words) {
-    char last[8];
-    std::snprintf(last, sizeof last, "%05d", words - 1);
-    frames.push_back({head + std::string(kWordReadOfDt0) + last,
-                      {std::string(kWordRead), words * kWordChars}});
-  }
-  for (const OtherRead& read : kOtherReads) {
-    frames.push_back({head + std::string(read.command), {std::string(read.echo), -1}});
-  }
-  return frames;
-}
-
-bool is_settle_shape(std::string_view station, const AnswerShape& shape) {
-  if (answering_station("%" + std::string(station)).empty()) return false;
-  if (station == kLinkUnit) {
-    return std::any_of(std::begin(kLinkUnitReads), std::end(kLinkUnitReads),
-                       [&shape](const LinkUnitRead& read) { return shape.echo == read.echo; });
-  }
-  if (shape.echo == kStatusRead) return true;
-  if (shape.echo == kWordRead) {
-    return shape.data_chars > 0 && shape.data_chars % kWordChars == 0 &&
-           shape.data_chars / kWordChars <= kSettleReadsMost;
-  }
-  return std::any_of(std::begin(kOtherReads), std::end(kOtherReads),
-                     [&shape](const OtherRead& read) { return shape.echo == read.echo; });
-}
+}  // namespace
 
 OwedAnswers::Run OwedAnswers::joined(std::string_view station, const Run& a, const Run& b) {
   Run run{a.answers, a.first, a.count + b.count};
@@ -427,50 +132,53 @@ std::uint64_t OwedAnswers::earliest_in(const Run& run, May may) {
   return earliest;
 }
 
+OwedFrame OwedAnswers::repeat_expected(const Station& station, std::uint64_t number) {
+  const std::uint64_t before = number - 1;
+  // Nothing is known of the answer asked for again: any answer may be the
+  // one given before, and the repeat requests that follow this one ask for
+  // that same answer.
+  const OwedFrame unknown = OwedFrame::repeat(number, AnswerKind::any, {});
+  const std::deque<Run>& runs = station.runs;
+  if (runs.empty() || runs.back().first + runs.back().count - 1 != before) {
+    // Once the frame before is answered: exactly that answer again.
+    if (before != 0 && station.last_answer.number == before) {
+      return OwedFrame::repeat_text(station.last_answer.text, station.last_answer.earlier);
+    }
+    return unknown;
+  }
+  // While it is owed, whatever it may have: in a run kept from many
+  // frames, the answer whose last frame it is.
+  const KeptAnswer* last = nullptr;
+  for (const KeptAnswer& kept : runs.back().answers) {
+    if (kept.last_at != before) continue;
+    if (last != nullptr) return unknown;
+    last = &kept;
+  }
+  if (last == nullptr) return unknown;
+  const OwedFrame& previous = last->answer;
+  // Rule 1: a repeat request after a repeat request asks what that one
+  // asked (one kept in a run of many kinds is known no more).
+  if (previous.kind == AnswerKind::same_as || previous.kind == AnswerKind::text) return previous;
+  const RepeatBasis& basis = station.repeat;
+  if (!basis.last_is_asked(before)) return unknown;
+  OwedFrame repeat = OwedFrame::repeat(before, previous.kind, previous.shape, basis.asked_from());
+  if (previous.kind == AnswerKind::other) repeat.shape.echo = previous.text;
+  // Rule 3: a station that never heard the frame before, nor an earlier
+  // copy of it, repeats the answer it gave before those.
+  if (basis.answer_before().number != 0) repeat.text = basis.answer_before().text;
+  repeat.repeat_of.heard =
+      station.last_answer.number >= basis.asked_from() || basis.is_asked_heard();
+  return repeat;
+}
+
 OwedFrame OwedAnswers::expected_answer(Station& station, std::string_view frame,
-                                       std::uint64_t number) const {
+                                       std::uint64_t number) {
   bool continued = false;
   const std::string_view body = frame_body(frame, continued);
   std::optional<std::string>& continued_echo = station.continued_echo;
   if (body.size() > kMarkAt && body[kMarkAt] == '#') {
     const std::string_view command = body.substr(kMarkAt + 1);
-    if (command.substr(0, kEchoSize) == kRepeatRequest) {
-      // The answer the frame before had, again: while that frame is owed,
-      // whatever it may have; once heard, exactly that text.
-      const std::uint64_t before = number - 1;
-      if (!station.runs.empty() &&
-          station.runs.back().first + station.runs.back().count - 1 == before) {
-        // What the frame before may have: in a run kept from many frames,
-        // the answer whose last frame it is.
-        const KeptAnswer* last = nullptr;
-        for (const KeptAnswer& kept : station.runs.back().answers) {
-          if (kept.last_at != before) continue;
-          if (last != nullptr) return {AnswerKind::any};
-          last = &kept;
-        }
-        if (last == nullptr) return {AnswerKind::any};
-        const OwedFrame& previous = last->answer;
-        if (previous.kind == AnswerKind::same_as || previous.kind == AnswerKind::text) {
-          return previous;
-        }
-        const RepeatBasis& basis = station.repeat;
-        OwedFrame repeat =
-            OwedFrame::repeat(before, previous.kind, previous.shape, basis.copies_from);
-        if (previous.kind == AnswerKind::other) repeat.shape.echo = previous.text;
-        // A station that never heard the frame before, nor an earlier copy
-        // of it, repeats the answer it gave before those.
-        if (basis.answer_before.number != 0) repeat.text = basis.answer_before.text;
-        repeat.origin_heard =
-            station.last_answer.number >= basis.copies_from || basis.copy_reply_heard;
-        return repeat;
-      }
-      if (before != 0 && station.last_answer.number == before) {
-        return OwedFrame::repeat_text(station.last_answer.text, station.last_answer.earlier);
-      }
-      // Nothing is known of the answer asked for again; the repeat requests
-      // that follow this one ask for that same answer.
-      return OwedFrame::repeat(number, AnswerKind::any, {});
-    }
+    if (command.substr(0, kEchoSize) == kRepeatRequest) return repeat_expected(station, number);
     // A new command ends whatever exchange was under way.
     continued_echo.reset();
     if (command.size() < kEchoSize) return {AnswerKind::command, {std::string(command), -1}};
@@ -494,34 +202,16 @@ std::uint64_t OwedAnswers::written(std::string_view frame, bool copy, FrameSende
     // A frame to every station reaches each of them, and none answers:
     // what they repeat on request is no longer the answer to anybody's
     // frame before it.
-    if (is_plc_frame(frame) && addressed_to_all(frame)) {
-      for (auto& [key, station] : stations_) station.repeat.others_since = true;
-    }
+    if (is_plc_frame(frame) && addressed_to_all(frame)) reached_by_others();
     return 0;
   }
   Station& station = stations_[std::string(name)];
   const std::uint64_t number = station.next++;
   OwedFrame expected = expected_answer(station, frame, number);
-  if (sender.settle && station.last_unanswered_settle != answer_shape(frame)) {
-    station.last_unanswered_settle.reset();
-  }
-  RepeatBasis& basis = station.repeat;
-  const bool repeat = asks_answer_again(frame);
-  if (!copy || basis.copies_from == 0) {
-    basis.copies_from = number;
-    basis.answer_before = station.last_answer;
-    basis.copy_reply_heard = false;
-    if (repeat) {
-      // A repeat request asks what the frame before it asked: that frame's
-      // sender stays, and a repeat request of somebody else's (or one with
-      // nothing before it) leaves nothing for anybody to ask about.
-      basis.others_since = basis.others_since || number == 1 || sender != basis.sender;
-    } else {
-      basis.sender = sender;
-      basis.others_since = false;
-    }
-  }
-  basis.repeat_last = repeat;
+  if (sender.role == FrameSender::Role::settle) station.settle.sent(answer_shape(frame));
+  if (name == kLinkUnit && !leaves_addresses(frame)) station.alike_from = number + 1;
+  if (!asks_answer_again(frame)) station.asked_address_read = unit_address_read(frame);
+  station.repeat.written(number, sender, asks_answer_again(frame), copy, station.last_answer);
   std::deque<Run>& runs = station.runs;
   if (!runs.empty() && runs.back().answers.size() == 1 &&
       runs.back().answers.front().answer == expected) {
@@ -557,17 +247,24 @@ std::uint64_t OwedAnswers::earliest_answered(const Station& station, std::string
 
 void OwedAnswers::heard_part(Station& station, std::string_view reply) {
   RepeatBasis& basis = station.repeat;
-  // Only before a repeat request goes: its own answer is no sign of what
-  // the station heard before it.
-  if (basis.repeat_last || basis.copy_reply_heard || station.runs.empty() ||
-      station.runs.front().first < basis.copies_from) {
+  // Rule 3, only while nothing written before the frame's first copy is
+  // owed. (A repeat request's answer may begin just like the frame's, but
+  // what a repeat request asks is fixed when it is written: a reply heard
+  // after it tells only the repeat requests of a later frame, written
+  // after it, which starts afresh.)
+  if (basis.is_asked_heard() || station.runs.empty() ||
+      station.runs.front().first < basis.asked_from()) {
     return;
   }
-  const std::uint64_t last = station.next - 1;
-  for (const KeptAnswer& kept : station.runs.back().answers) {
-    if (kept.last_at == last && may_begin_answer(kept.answer, reply)) {
-      basis.copy_reply_heard = true;
-      return;
+  // What the last copy of the frame asked about may have.
+  const std::uint64_t copy = basis.asked_to();
+  for (const Run& run : station.runs) {
+    if (copy < run.first || copy >= run.first + run.count) continue;
+    for (const KeptAnswer& kept : run.answers) {
+      if (kept.last_at == copy && may_begin_answer(kept.answer, reply)) {
+        basis.asked_heard();
+        return;
+      }
     }
   }
 }
@@ -583,13 +280,8 @@ void OwedAnswers::heard(std::string_view reply, bool intact) {
     heard_part(station, reply);
     return;
   }
-  // A settle frame of its shape is worth sending again.
   if (const std::optional<AnswerShape> shape = reply_shape(reply)) {
-    const auto met = [&shape](const AnswerShape& left) { return shapes_meet(left, *shape); };
-    std::erase_if(station.unanswered_settles, met);
-    if (station.last_unanswered_settle && met(*station.last_unanswered_settle)) {
-      station.last_unanswered_settle.reset();
-    }
+    station.settle.answer_heard(*shape);
   }
   const std::uint64_t number = earliest_answered(station, reply, true);
   if (number == 0) return;
@@ -600,42 +292,33 @@ void OwedAnswers::heard(std::string_view reply, bool intact) {
   for (const Run& run : station.runs) {
     if (number < run.first + run.count) {
       if (run.answers.size() == 1 && run.answers.front().answer.kind == AnswerKind::same_as) {
-        origin = run.answers.front().answer.origin;
+        origin = run.answers.front().answer.repeat_of.origin;
       }
       break;
     }
   }
   // Every frame before the one answered has had its answer or never will.
   answered_before(station, number + 1);
-  // The repeat requests of that answer follow it in a row: they are the
-  // first frames still owed. Should that answer be the one the station gave
-  // before the frame they ask about, or look just like it, they repeat
-  // that earlier answer.
   std::string text = answer_text(reply);
   for (Run& run : station.runs) {
-    bool repeats = false;
     for (KeptAnswer& kept : run.answers) {
-      if (kept.answer.kind == AnswerKind::same_as && kept.answer.origin == origin) {
-        kept.answer = OwedFrame::repeat_text(text, gives_answer_before(kept.answer, text));
-        repeats = true;
-      }
-    }
-    if (!repeats) break;
-  }
-  // A station repeats the last answer it gave: for a repeat request still
-  // owed, should the station have heard no copy of the frame before it,
-  // that is this one now, unless it answered such a copy.
-  for (Run& run : station.runs) {
-    for (KeptAnswer& kept : run.answers) {
-      if (kept.answer.kind != AnswerKind::same_as) continue;
-      if (number < kept.answer.origin_from) {
-        kept.answer.text = text;
-      } else if (number <= kept.answer.origin) {
-        kept.answer.origin_heard = true;
+      OwedFrame& repeat = kept.answer;
+      if (repeat.kind != AnswerKind::same_as) continue;
+      if (repeat.repeat_of.origin == origin) {
+        // The repeat requests of that answer, the first frames still owed:
+        // they repeat it, unless it is (or looks just like) the answer the
+        // station gave before the frame they ask about.
+        repeat = OwedFrame::repeat_text(text, repeat_gives_answer_before(repeat, text));
+      } else if (number < repeat.repeat_of.origin_from) {
+        // A station that heard no copy of the frame asked about repeats
+        // the last answer it gave before: this one now.
+        repeat.text = text;
+      } else {
+        copy_answered(repeat.repeat_of, repeat.text, number, text);
       }
     }
   }
-  if (number < station.repeat.copies_from) station.repeat.answer_before = {number, text};
+  station.repeat.answered({number, text, earlier});
   station.last_answer = {number, std::move(text), earlier};
 }
 
@@ -650,6 +333,11 @@ void OwedAnswers::answered_before(Station& station, std::uint64_t number) {
   // others, the first frame still owed is not known, but none is earlier.
   std::erase_if(run.answers, [number](const KeptAnswer& kept) { return kept.last_at < number; });
   for (KeptAnswer& kept : run.answers) kept.first_at = std::max(kept.first_at, number);
+}
+
+void OwedAnswers::lost_before(std::string_view station, std::uint64_t number) {
+  const auto it = stations_.find(station);
+  if (it != stations_.end()) answered_before(it->second, number);
 }
 
 void OwedAnswers::waited(std::string_view station) {
@@ -673,9 +361,9 @@ std::uint64_t OwedAnswers::last_written(std::string_view station) const {
   return it == stations_.end() ? 0 : it->second.next - 1;
 }
 
-std::uint64_t OwedAnswers::first_copy(std::string_view station) const {
+std::uint64_t OwedAnswers::asked_from(std::string_view station) const {
   const auto it = stations_.find(station);
-  return it == stations_.end() ? 0 : it->second.repeat.copies_from;
+  return it == stations_.end() ? 0 : it->second.repeat.asked_from();
 }
 
 bool OwedAnswers::repeats_answer_before(std::string_view reply, std::uint64_t repeat) const {
@@ -688,7 +376,7 @@ bool OwedAnswers::repeats_answer_before(std::string_view reply, std::uint64_t re
     // any answer at all.
     return std::any_of(run.answers.begin(), run.answers.end(), [&](const KeptAnswer& kept) {
       return kept.first_at <= repeat && repeat <= kept.last_at &&
-             gives_answer_before(kept.answer, text);
+             repeat_gives_answer_before(kept.answer, text);
     });
   }
   return false;
@@ -696,9 +384,11 @@ bool OwedAnswers::repeats_answer_before(std::string_view reply, std::uint64_t re
 
 bool OwedAnswers::repeat_asks_own(std::string_view station, int task) const {
   const auto it = stations_.find(station);
-  if (it == stations_.end() || it->second.next == 1) return false;
-  const RepeatBasis& basis = it->second.repeat;
-  return !basis.others_since && !basis.sender.settle && basis.sender.task == task;
+  return it != stations_.end() && it->second.repeat.asks_own(task);
+}
+
+void OwedAnswers::reached_by_others() {
+  for (auto& [name, station] : stations_) station.repeat.reached_by_others();
 }
 
 bool OwedAnswers::owes(std::string_view station) const {
@@ -716,50 +406,47 @@ bool OwedAnswers::must_settle(std::string_view station) const {
   return it != stations_.end() && !it->second.runs.empty();
 }
 
+bool OwedAnswers::must_settle(std::string_view station, std::string_view frame) const {
+  const auto it = stations_.find(station);
+  if (it == stations_.end() || it->second.runs.empty()) return false;
+  return !unit_address_read(frame) || it->second.runs.front().first < it->second.alike_from;
+}
+
+void OwedAnswers::taken_alike(std::string_view station) {
+  const auto it = stations_.find(station);
+  if (it != stations_.end()) it->second.repeat.asked_heard();
+}
+
+bool OwedAnswers::answers_alike(std::string_view reply, std::uint64_t placed,
+                                std::string_view frame) const {
+  const auto it = stations_.find(answering_station(reply));
+  if (it == stations_.end() || placed < it->second.alike_from) return false;
+  const bool asks_address = unit_address_read(frame) ||
+                            (asks_answer_again(frame) && answering_station(frame) == kLinkUnit &&
+                             it->second.asked_address_read);
+  if (!asks_address) return false;
+  const std::optional<AnswerShape> shape = reply_shape(reply);
+  return shape && shape->echo == kUnitAddressRead;
+}
+
 std::optional<SettlePlan> OwedAnswers::settle_plan(std::string_view station) const {
   const auto it = stations_.find(station);
-  const Station* known = it != stations_.end() ? &it->second : nullptr;
-  // In this order: a free one (no owed frame's answer passes for its own,
-  // which ends everything), those the station left unanswered after the
-  // others; then one already owed, the one whose owed copy comes latest
-  // (sent again, its answer ends every frame up to that copy); last, the
-  // one left unanswered the last time.
-  const auto rank = [known](const AnswerShape& shape, bool free) {
-    if (known == nullptr) return free ? 0 : 2;
-    if (known->last_unanswered_settle == shape) return 3;
-    if (!free) return 2;
-    const std::vector<AnswerShape>& left = known->unanswered_settles;
-    return std::find(left.begin(), left.end(), shape) == left.end() ? 0 : 1;
-  };
-  std::optional<SettlePlan> plan;
-  int plan_rank = 0;
-  for (SettleFrame& frame : settle_frames(station)) {
-    std::uint64_t meets = 0;
-    if (known != nullptr) {
-      for (const Run& run : known->runs) {
-        meets = earliest_in(
-            run, [&frame](const OwedFrame& answer) { return may_meet(answer, frame.shape); });
-        if (meets != 0) break;
-      }
-    }
-    const int frame_rank = rank(frame.shape, meets == 0);
-    if (!plan || frame_rank < plan_rank ||
-        (frame_rank == plan_rank && meets != 0 && meets > plan->ends_at)) {
-      plan = SettlePlan{std::move(frame), meets};
-      plan_rank = frame_rank;
-      if (plan_rank == 0) break;
-    }
+  if (it == stations_.end()) {
+    return SettleChoice{}.plan(station, [](const AnswerShape&) { return std::uint64_t{0}; });
   }
-  return plan;
+  const Station& known = it->second;
+  return known.settle.plan(station, [&known](const AnswerShape& shape) {
+    for (const Run& run : known.runs) {
+      const std::uint64_t meets =
+          earliest_in(run, [&shape](const OwedFrame& answer) { return may_meet(answer, shape); });
+      if (meets != 0) return meets;
+    }
+    return std::uint64_t{0};
+  });
 }
 
 void OwedAnswers::settle_unanswered(std::string_view station, const AnswerShape& shape) {
-  Station& known = stations_[std::string(station)];
-  if (std::find(known.unanswered_settles.begin(), known.unanswered_settles.end(), shape) ==
-      known.unanswered_settles.end()) {
-    known.unanswered_settles.push_back(shape);
-  }
-  known.last_unanswered_settle = shape;
+  stations_[std::string(station)].settle.unanswered(shape);
 }
 
 std::vector<std::vector<OwedFrame>> OwedAnswers::owed(std::string_view station) const {
@@ -800,8 +487,7 @@ std::size_t OwedAnswers::held_bytes() const {
   std::size_t bytes = 0;
   for (const auto& [name, station] : stations_) {
     bytes += sizeof station + name.size() + station.last_answer.text.size() +
-             station.repeat.answer_before.text.size() +
-             station.unanswered_settles.size() * sizeof(AnswerShape);
+             station.repeat.answer_before().text.size() + station.settle.held_bytes();
     for (const Run& run : station.runs) {
       bytes += sizeof run;
       for (const KeptAnswer& kept : run.answers) {

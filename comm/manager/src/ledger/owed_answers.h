@@ -46,167 +46,19 @@
 #include <utility>
 #include <vector>
 
+#include "ledger/answer_shapes.h"
+#include "ledger/frame_sender.h"
+#include "ledger/repeat_request.h"
+#include "ledger/settle_frames.h"
+
 namespace commmanager {
-
-// What a success answer to a frame looks like from outside: the command
-// it echoes and, where the frame fixes it, how many data characters it
-// carries (-1: any number).
-struct AnswerShape {
-  std::string echo;
-  int data_chars = -1;
-  auto operator<=>(const AnswerShape&) const = default;
-};
-
-// Which answers a frame written can have. Every frame can be refused
-// ("!"); the parts of a long answer and the acknowledgements of continued
-// frames (no "$" and no "!") answer only the frames that ask for them.
-enum class AnswerKind {
-  // A command: a success answer of its shape.
-  command,
-  // A continued command's first or middle frame, or the request for the
-  // next part of an answer: an acknowledgement or a part of a long answer,
-  // which never begins with "$" (a part that did would be refused as a
-  // bad reply).
-  no_success,
-  // The repeat request ("#RQ"): the answer of frame `origin` again. Until
-  // that answer is heard, whatever `origin` may have (`like`, `shape`), or,
-  // when the station never heard `origin`, the answer it gave before: the
-  // last one known when the request was written (`text`).
-  same_as,
-  // The repeat request whose answer is known: exactly `text`.
-  text,
-  // A success answer of any shape that no settle frame of the station has,
-  // echoing one of the commands in `text` (the frames of many kinds kept
-  // together in a long list).
-  other,
-  // Anything at all: the end of a continued command whose beginning was
-  // not seen, a repeat request of an answer that came before anything was
-  // written.
-  any,
-};
-
-struct OwedFrame {
-  OwedFrame() = default;
-  OwedFrame(AnswerKind kind, AnswerShape shape = {}) : kind(kind), shape(std::move(shape)) {}
-  // A repeat request while the answer it asks for again is not known.
-  static OwedFrame repeat(std::uint64_t origin, AnswerKind like, AnswerShape shape,
-                          std::uint64_t origin_from = 0) {
-    OwedFrame frame(AnswerKind::same_as, std::move(shape));
-    frame.origin = origin;
-    frame.origin_from = origin_from != 0 ? origin_from : origin;
-    frame.like = like;
-    return frame;
-  }
-  // A repeat request of a known answer.
-  static OwedFrame repeat_text(std::string text, bool earlier = false) {
-    OwedFrame frame(AnswerKind::text);
-    frame.text = std::move(text);
-    frame.earlier = earlier;
-    return frame;
-  }
-
-  AnswerKind kind = AnswerKind::any;
-  // Of a command's success answer. same_as: of `origin`'s; for an origin
-  // kept as "other", its commands as `text` holds them for "other".
-  AnswerShape shape;
-  // same_as: the frame whose answer comes again, the first copy of it
-  // written for the same request (an answer to any copy is its answer),
-  // and what that frame may have (a command, no_success, other or any).
-  std::uint64_t origin = 0;
-  std::uint64_t origin_from = 0;
-  // same_as: the station heard `origin` (an answer was placed on a copy of
-  // it, or a reply of the station's came for one while nothing earlier was
-  // owed), and whatever it repeats is that frame's.
-  bool origin_heard = false;
-  // text: the answer repeated is (or cannot be told from) the one the
-  // station gave before the frame asked about, which it never heard.
-  bool earlier = false;
-  AnswerKind like = AnswerKind::any;
-  // text (and same_as: the answer the station gave before the first copy
-  // of `origin`): an answer without its check code (answer_text).
-  // other: the commands its frames were sent with, two characters each, in
-  // order (kAnyEcho: too many to keep, any command).
-  std::string text;
-  static constexpr std::string_view kAnyEcho = "*";
-  auto operator<=>(const OwedFrame&) const = default;
-};
-
-// The station field of a PLC text frame or reply as it goes on the line
-// ('%' or '<', then two digits, "EE" or "AA"); empty for anything else
-// (modem commands, raw bytes) and for frames to every station ("FF"),
-// which no station answers.
-std::string_view answering_station(std::string_view frame);
-
-// The shape of the success answer to `frame` (as written, with or without
-// its check code and CR); an empty echo for a frame that is no command.
-AnswerShape answer_shape(std::string_view frame);
-
-// The shape of a whole success answer (start character to CR); nullopt
-// for anything else (a refusal, a part, an answer that is continued).
-std::optional<AnswerShape> reply_shape(std::string_view reply);
-
-// A reply as the PLC would send it again on request: start character to
-// CR, without the two characters of its check code.
-std::string answer_text(std::string_view reply);
-
-// Whether a success answer of shape `owed` could look like one of shape
-// `other`.
-bool shapes_meet(const AnswerShape& owed, const AnswerShape& other);
-
-// Whether `reply` (as collected, start character to CR) may be the answer
-// to a frame owed as `owed`. `intact`: the reply ended with CR and its
-// check code held; a reply that did not could be anyone's.
-bool may_answer(const OwedFrame& owed, std::string_view reply, bool intact);
-
-// A frame that settles a station's line: its text (start character to
-// data, without check code) and the shape of its answer.
-struct SettleFrame {
-  std::string text;
-  AnswerShape shape;
-  // A read not every such station takes: its refusal only tells that the
-  // station is settled, nothing of the request's own frame.
-  bool may_be_refused = false;
-};
-
-// The settle frames of `station` in the order they are tried, only reads
-// that callers send such a station themselves: a status read ("#RT"),
-// reads of 1 to kSettleReadsMost words of DT0 ("#RDD"), whose answers
-// differ in length (every one fits a normal frame), then a read of a word
-// of internal relays ("#RCC"), of a timer's set value ("#RS") and of its
-// elapsed value ("#RK"), whose answers differ in their echo. A link unit
-// ("AA") has its address read ("#LA"), its network table read ("#34") and
-// its status read ("#EX00RT10"; a unit without the extended commands
-// refuses it): when it owes address reads (which all look alike) and
-// leaves one of the others unanswered, the third is still free.
-inline constexpr int kSettleReadsMost = 27;
-std::vector<SettleFrame> settle_frames(std::string_view station);
-// Whether a success answer of `shape` from `station` is one a settle frame
-// of the station gets.
-bool is_settle_shape(std::string_view station, const AnswerShape& shape);
-
-// The settle frame to send to a station that owes answers, and which
-// answer ends what it owes: with `ends_at` 0, the settle frame's own (none
-// owed can pass for it); otherwise that of the owed frame numbered
-// `ends_at`, the earliest that can pass for it, or any later one's.
-struct SettlePlan {
-  SettleFrame frame;
-  std::uint64_t ends_at = 0;
-};
-
-// Whom a frame went out for: a caller's task, or the manager itself (a
-// frame that settles the station's line).
-struct FrameSender {
-  int task = 0;
-  bool settle = false;
-  auto operator<=>(const FrameSender&) const = default;
-};
 
 class OwedAnswers {
  public:
   // A frame went out (start character to CR): the number it got (frames
   // are numbered per station from 1 in the order written). Frames that no
   // station answers, and what is no PLC frame, are not kept: 0 (a frame to
-  // every station still reaches each one, see repeat_asks_own). `copy`: it
+  // every station still reaches each one, see repeat_request.h). `copy`: it
   // is the frame written just before it again, for the same request (a
   // re-send or another try), whose answer is this one's too.
   std::uint64_t written(std::string_view frame, bool copy = false, FrameSender sender = {});
@@ -215,8 +67,12 @@ class OwedAnswers {
   // every earlier one are answered); nothing when none may. A reply that
   // is not whole (spoilt, or cut for good) ends nothing and is no frame's
   // answer, but tells that the station heard the frame written last when
-  // nothing written before that frame is owed (see repeat_asks_own).
+  // nothing written before that frame is owed (repeat_request.h).
   void heard(std::string_view reply, bool intact);
+  // The frames written to `station` before frame `number` will never have
+  // their answers heard (a board hands each send its own answer): they are
+  // owed no more, though no answer of theirs was heard.
+  void lost_before(std::string_view station, std::uint64_t number);
   // Every frame written to `station` so far has had its reply waited for
   // (a read followed it, or its answer was listened for).
   void waited(std::string_view station);
@@ -230,30 +86,20 @@ class OwedAnswers {
   std::uint64_t answered(std::string_view reply, bool intact) const;
   // The number the last frame written to `station` got; 0 before any.
   std::uint64_t last_written(std::string_view station) const;
-  // The number of the first copy of that frame written for the same
-  // request; 0 before any.
-  std::uint64_t first_copy(std::string_view station) const;
 
-  // The repeat request ("#RQ"). A caller whose frame failed asks the
-  // station for its last answer again. It asks about the last frame the
-  // station got on this line (or connection), any copy of it; a repeat
-  // request after a repeat request asks what that one asked. That frame
-  // must be the caller's own: when the station got nothing here, or a
-  // settle frame of the manager's, another task's frame or a frame to
-  // every station came after the caller's, whatever the station repeats is
-  // not the caller's answer, and the request is refused before it goes.
+  // The repeat request (repeat_request.h). The first copy of the frame a
+  // repeat request written to `station` now would ask about (0: none).
+  std::uint64_t asked_from(std::string_view station) const;
+  // Rule 2: whether that frame is `task`'s own, so that the request may go.
   bool repeat_asks_own(std::string_view station, int task) const;
-  // What the station repeats is the answer to that frame when it heard
-  // the frame; otherwise the answer it gave before the frame's first copy,
-  // which may look just like the one asked for (every write's "$WD"). The
-  // station heard the frame when an answer to a copy of it was heard,
-  // whole, or when, before the repeat request went, a reply of the
-  // station's came, whole or not, while it owed nothing written before the
-  // first copy. Whether `reply` (whole), for the repeat request numbered
-  // `repeat`, is that earlier answer, or cannot be told from it: such an
-  // answer never stands for the frame's own. When no answer of the station
-  // was heard before the frame, any answer may be the earlier one.
+  // Rule 4: whether `reply` (whole), the answer of the repeat request
+  // numbered `repeat`, is the answer its station gave before the frame
+  // asked about, or cannot be told from it: such an answer never stands
+  // for the frame's own.
   bool repeats_answer_before(std::string_view reply, std::uint64_t repeat) const;
+  // Something reached every station that is none of their callers' frames
+  // (bytes of another protocol): no repeat request may ask past it.
+  void reached_by_others();
 
   bool owes(std::string_view station) const;
   // Whether any station owes an answer.
@@ -262,6 +108,22 @@ class OwedAnswers {
   // answer that could pass for a later frame's. Any answer can: a refusal
   // may be any frame's, and a link unit's address reads all look alike.
   bool must_settle(std::string_view station) const;
+  // Whether a station must be settled before `frame`, a command frame to
+  // it. A link unit's address read ("#LA") need not be while the unit owes
+  // only reads written since the last command that may have changed its
+  // addresses: whichever address read's answer it takes carries the same
+  // addresses, and no other read's answer echoes its command (see
+  // answers_alike). Any other frame: must_settle(station).
+  bool must_settle(std::string_view station, std::string_view frame) const;
+  // Whether `reply` (whole), which the ledger places on the owed frame
+  // `placed`, carries what `frame`, a frame written after it, asks for all
+  // the same: an address read of the link unit's (or a repeat request of
+  // one) and an address answer, with no command that may have changed the
+  // unit's addresses written since `placed`.
+  bool answers_alike(std::string_view reply, std::uint64_t placed, std::string_view frame) const;
+  // Such an answer was taken for the frame `station` got last: the station
+  // heard it, and what it repeats on request carries what it asked for.
+  void taken_alike(std::string_view station);
   // The settle frame for `station` (nullopt: the station has none). A
   // station may never answer one of them: of the free ones, one it left
   // unanswered goes only when no other free one can, and none goes twice
@@ -326,32 +188,6 @@ class OwedAnswers {
   // when none may.
   template <typename May>
   static std::uint64_t earliest_in(const Run& run, May may);
-  struct LastAnswer {
-    std::uint64_t number = 0;  // the frame it answered
-    std::string text;          // as answer_text keeps it
-    // It answered a repeat request with the answer given before the frame
-    // that request asked about (or one that looks just like it).
-    bool earlier = false;
-  };
-  // What a repeat request written now would ask about.
-  struct RepeatBasis {
-    // The first copy of the frame written last (a repeat request's own
-    // number when that is one), and the last answer placed on a frame
-    // before it: what a station that never heard any copy repeats.
-    std::uint64_t copies_from = 0;
-    LastAnswer answer_before;
-    // Whose frame the repeat request asks about (repeat requests in a row
-    // keep the sender of the frame before them), and whether anything but
-    // its copies reached the station after it: a frame to every station,
-    // another's repeat request.
-    FrameSender sender;
-    bool others_since = false;
-    // The frame written last is a repeat request.
-    bool repeat_last = false;
-    // A reply of the station, whole or not, came for a copy of the frame
-    // written last while nothing written before it was owed.
-    bool copy_reply_heard = false;
-  };
   struct Station {
     std::deque<Run> runs;
     std::uint64_t next = 1;
@@ -363,18 +199,23 @@ class OwedAnswers {
     // The last whole answer placed: a repeat request that follows its
     // frame asks for it again.
     LastAnswer last_answer;
+    // What a repeat request written now would ask about.
     RepeatBasis repeat;
-    // The shapes of the settle frames that went unanswered (at most one
-    // entry a settle frame), and the last of them while no settle frame of
-    // another shape has gone since (see settle_unanswered).
-    std::vector<AnswerShape> unanswered_settles;
-    std::optional<AnswerShape> last_unanswered_settle;
+    // What the station did with the settle frames sent to it.
+    SettleChoice settle;
+    // A link unit: the frame after the last one that may have changed its
+    // addresses (its address reads from here on all carry the same), and
+    // whether the frame a repeat request would ask about is an address read.
+    std::uint64_t alike_from = 1;
+    bool asked_address_read = false;
   };
   // A reply of `station` that is not whole: it tells that the station
   // heard the frame written last, when it may be its answer.
   static void heard_part(Station& station, std::string_view reply);
   // What the frame `number` of `station` may be answered with.
-  OwedFrame expected_answer(Station& station, std::string_view frame, std::uint64_t number) const;
+  static OwedFrame expected_answer(Station& station, std::string_view frame, std::uint64_t number);
+  // What the repeat request numbered `number` may be answered with.
+  static OwedFrame repeat_expected(const Station& station, std::uint64_t number);
   // The station answered everything written to it before frame `number`.
   static void answered_before(Station& station, std::uint64_t number);
   // The number of the earliest frame of `station` that may have `reply`.

@@ -1,4 +1,4 @@
-#include "settle_station.h"
+#include "ledger/settle_station.h"
 
 #include <algorithm>
 #include <optional>
@@ -6,7 +6,7 @@
 
 #include "commands/reply_parsing.h"
 #include "frame_check.h"
-#include "owed_answers.h"
+#include "ledger/owed_answers.h"
 #include "plclink/codes.h"
 
 namespace commmanager {
@@ -54,25 +54,18 @@ int listen_for_unread(LineExchange& exchange, OwedAnswers& owed, const LineTime&
 
 }  // namespace
 
-bool repeat_refused(const LineLedger& ledger, std::string_view frame, int task) {
-  // The last answer is the caller's to ask for again only when the last
-  // frame the station got here was the caller's.
-  return asks_answer_again(frame) &&
-         !ledger.owed.repeat_asks_own(answering_station(frame), task);
-}
-
 int settle_station(LineExchange& exchange, LineLedger& ledger, const LineTime& time,
                    std::string_view frame, std::uint32_t wait_ms, const ReadOptions& base) {
   OwedAnswers& owed = ledger.owed;
+  // A text may carry bytes before its frame's start character, which the
+  // station passes over.
+  frame = plc_frame_in(frame);
   const std::string station(answering_station(frame));
-  if (station.empty()) return kOk;
-  if (asks_answer_again(frame)) {
-    return repeat_refused(ledger, frame, exchange.task()) ? kErrNoReply : kOk;
-  }
-  if (!is_command_frame(frame) || !owed.must_settle(station)) return kOk;
+  if (station.empty() || asks_answer_again(frame)) return kOk;
+  if (!is_command_frame(frame) || !owed.must_settle(station, frame)) return kOk;
   // An answer that has come by now may end what the station owes.
   exchange.hear_waiting();
-  if (!owed.must_settle(station)) return kOk;
+  if (!owed.must_settle(station, frame)) return kOk;
 
   // Every reply of the station ends a read here, to be judged below. The
   // reads wait as the request's own does: a request whose read waits only

@@ -26,18 +26,10 @@ namespace commmanager {
 //
 // The request for the next part of an answer, a frame that continues a
 // command and the repeat request are never preceded by a settle frame,
-// since another command would end the exchange under way at the PLC; a
-// repeat request whose station got anything but the caller's frame last
-// on the line or connection (see OwedAnswers::repeat_asks_own), or nothing
-// at all, has nothing of the caller's to repeat, and ends with -10012 at
-// once, nothing sent.
+// since another command would end the exchange under way at the PLC (a
+// repeat request with nothing of its caller's to ask for is refused where
+// it is written, line_ledger.h).
 int settle_station(LineExchange& exchange, LineLedger& ledger, const LineTime& time,
                    std::string_view frame, std::uint32_t wait_ms, const ReadOptions& base);
-
-// Whether `frame` (as the caller wrote it) is a repeat request of `task`
-// with nothing of the caller's to ask for on the line or connection of
-// `ledger`: it is refused (-10012) before anything is sent, and the line
-// or connection has done nothing wrong.
-bool repeat_refused(const LineLedger& ledger, std::string_view frame, int task);
 
 }  // namespace commmanager

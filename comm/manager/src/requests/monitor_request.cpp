@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -92,7 +93,11 @@ int CCommPort::ExecMonitor(const RequestRecord& request) {
   };
 
   auto frame = std::make_unique<RequestRecord>(request);
-  const auto run = [&](std::string_view text, std::uint16_t extra_flags) {
+  // The lists are registered by the manager for the read the caller asked
+  // for, whose frame is the caller's.
+  const auto run = [&](std::string_view text, std::uint16_t extra_flags, bool registers = true) {
+    std::optional<ManagerFrames> managers;
+    if (registers) managers.emplace(*this);
     std::memset(frame->data, 0, sizeof frame->data);
     std::memcpy(frame->data, text.data(), std::min(text.size(), sizeof frame->data - 1));
     frame->flags = static_cast<std::uint16_t>(request.flags | extra_flags);
@@ -149,7 +154,7 @@ int CCommPort::ExecMonitor(const RequestRecord& request) {
   const bool long_frame =
       asked[kWords.offset + kSlotSize] != 0 || asked[kContacts.offset + 5 * kSlotSize] != 0;
   const std::string read = std::string(long_frame ? "<" : "%") + station + "#MG";
-  return run(read, registered ? kRequestOneTry : 0);
+  return run(read, registered ? kRequestOneTry : 0, /*registers=*/false);
 }
 
 }  // namespace commmanager

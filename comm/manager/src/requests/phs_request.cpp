@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "comm_port.h"
+#include "ledger/settle_station.h"
 #include "line_exchange.h"
 #include "plclink/blocks_api.h"
 #include "plclink/codes.h"
@@ -70,13 +71,26 @@ int CCommPort::ExecPhs(std::uint32_t kind, const RequestRecord& request) {
 
   const bool checked = (request.flags & kRequestRawStationMinus1) == 0;
   const bool matched = (request.flags & kRequestOneTry) == 0;
-  LineExchange exchange(*line_, log_, task, time_, ResendPolicy{});
+  // What the PHS link carries reaches the stations as every frame does: it
+  // is recorded in the line's ledger, and its answer read through it.
+  LineExchange exchange = Exchange(task, ResendPolicy{});
   const bool text = sends_text(kind);
   std::string frame;  // as it went out, for the echo, the match and the repeats
   const auto length = std::clamp<int>(request.data_length, 0, static_cast<int>(sizeof request.data));
   if (text && length != 0) {
     const std::string_view data = frame_text(request);
     if (!data.empty()) {
+      // A text that is a PLC command frame has its station settled first
+      // when its answer is read, as every frame: an answer the station
+      // still owes must not pass for this one's.
+      if ((request.flags & kRequestNoReply) == 0) {
+        ReadOptions settle;
+        settle.timeout_ms = wait_ms;
+        if (const int settled = settle_station(exchange, ledger_, time_, data, wait_ms, settle);
+            settled != kOk) {
+          return settled;
+        }
+      }
       if (const int written = exchange.write(data, checked ? WriteMode::frame : WriteMode::as_is);
           written != kOk) {
         return written;
@@ -104,7 +118,7 @@ int CCommPort::ExecPhs(std::uint32_t kind, const RequestRecord& request) {
   std::string answer;
   int result = kOk;
   for (int repeats = 0;; ++repeats) {
-    result = ReadPhsAnswer(rules, wait_ms, checked, matched, frame, text, answer);
+    result = ReadPhsAnswer(exchange, rules, wait_ms, checked, matched, frame, text, answer);
     if (result == kOk) break;
     if (!checked || !matched || result == kErrReadFailed || repeats == kPhsRepeats) return result;
     if (!frame.empty()) {
@@ -119,14 +133,21 @@ int CCommPort::ExecPhs(std::uint32_t kind, const RequestRecord& request) {
   return kOk;
 }
 
-int CCommPort::ReadPhsAnswer(const PhsAnswerRules& rules, std::uint32_t wait_ms, bool checked,
-                             bool matched, const std::string& frame, bool text,
-                             std::string& answer) {
+int CCommPort::ReadPhsAnswer(LineExchange& exchange, const PhsAnswerRules& rules,
+                             std::uint32_t wait_ms, bool checked, bool matched,
+                             const std::string& frame, bool text, std::string& answer) {
   const int task = current_task_;
   PhsAnswer collector(rules, kPhsRoom);
   const bool lines = rules.expected == 0 && !rules.framed && !rules.percent;
   std::array<char, kPhsRoom> buffer;
-  std::string unread;
+  // What the exchange took in before the frame went (a reply coming in)
+  // is read first; what follows the answer is left to it.
+  std::string unread = exchange.take_unread();
+  struct LeaveUnread {
+    LineExchange& exchange;
+    std::string& unread;
+    ~LeaveUnread() { exchange.put_unread(std::move(unread)); }
+  } leave{exchange, unread};
   std::uint32_t last_byte = time_.now();
   for (;;) {
     std::string_view chunk;
@@ -158,12 +179,14 @@ int CCommPort::ReadPhsAnswer(const PhsAnswerRules& rules, std::uint32_t wait_ms,
     unread = std::string(chunk.substr(used));
     const std::string& got = collector.answer();
     // The modem's echo of the frame, and an answer to another frame, are
-    // passed over.
+    // passed over: one the line's ledger places on a frame written before
+    // this one (it is heard there, taken or not) included.
     const bool echo = lines && !frame.empty() && without_end(got) == without_end(frame);
-    if (!echo && checked) {
+    const bool owed_earlier = !echo && exchange.hear_reply(got, checked);
+    if (!echo && !owed_earlier && checked) {
       if (const int code = test_phs_check_code(got); code != kOk) return code;
     }
-    if (echo || (checked && matched && got.compare(0, 2, frame, 0, 2) != 0)) {
+    if (echo || owed_earlier || (checked && matched && got.compare(0, 2, frame, 0, 2) != 0)) {
       log_.write(task, kLogBinary, got);
       collector.clear();
       continue;

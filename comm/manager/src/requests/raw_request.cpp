@@ -17,13 +17,13 @@
 #include "ethernet/ether_frame.h"
 #include "ethernet/ether_text.h"
 #include "frame_check.h"
+#include "ledger/settle_station.h"
 #include "line_exchange.h"
 #include "plclink/blocks_api.h"
 #include "plclink/codes.h"
 #include "plclink/device_names.h"
 #include "plclink/transport.h"
 #include "requests/request_text.h"
-#include "settle_station.h"
 #include "text_frame.h"
 
 namespace commmanager {
@@ -182,42 +182,41 @@ int CCommPort::ExecEtherRaw(std::uint32_t kind, const RequestRecord& request) {
   options.capacity = rule.read == ReadMode::binary_block ? kRawReplySize - kBlockCountSize
                      : rule.length_first                 ? kRawReplySize - kImageLengthSize
                                                          : kRawReplySize;
-  // A repeat request with nothing of the caller's to ask for on this
-  // connection is refused before anything goes, raw or not, and the
-  // connection stays: it has done nothing wrong.
-  if (!look && !no_reply && (!rule.data || kind == REQ_ROUTED_RAW)) {
-    const std::shared_ptr<LineLedger> ledger = connections.selected_ledger();
-    if (ledger && repeat_refused(*ledger, rule.data ? raw_data(request) : std::string_view(message),
-                                 request.task_number)) {
-      return ether_code(kErrNoReply);
-    }
-  }
+  // Every raw kind goes on the connection where the answers still owed
+  // arrive, and through its ledger: what it writes is recorded there, what
+  // it reads heard, so that none takes an answer another frame is owed.
+  const std::shared_ptr<LineLedger> ledger = connections.selected_ledger();
+  if (!ledger) return ether_code(kErrWriteFailed);
   std::string answer;
   int result = kOk;
   if (!rule.data) {
     const SingleText text{message, WriteMode::as_is, !no_reply, options.timeout_ms};
     std::optional<std::string> taken;
+    bool refused = false;
     result = exchange_ether_raw_text(connections, *line_, log_, request.task_number, time_, text,
-                                     options, taken);
+                                     options, taken, refused);
+    // A repeat request with nothing of the caller's to ask for was refused
+    // before anything went: the connection has done nothing wrong.
+    if (refused) return ether_code(result);
     if (plc_refused(result)) return result;
     if (result == kOk && !taken) return kOk;  // nothing to read
     if (taken) answer = std::move(*taken);
   } else {
-    // Raw bytes and image-device frames keep their own rules: their
-    // answers carry nothing the ledger could place them by. A raw frame
-    // to a station is owed on its connection as on every line, sent with
-    // or without a reply: its station is settled before it when its
-    // answer is read, and its answer, whole when its check code (or CRC)
-    // holds, ends it.
-    std::shared_ptr<LineLedger> ledger;
-    if (kind == REQ_ROUTED_RAW) ledger = connections.selected_ledger();
-    if (ledger) {
-      options.raw_answer_whole = [check](std::string_view reply) {
-        return test_ether_raw_answer(reply, check) == kOk;
-      };
-    }
-    LineExchange exchange(*line_, log_, request.task_number, time_, ResendPolicy{}, ledger.get());
-    if (!look && ledger && !no_reply) {
+    // A raw frame to a station (kind 50) and an image-device frame are
+    // owed on their connection as on every line, sent with or without a
+    // reply: the station is settled before them when their answer is
+    // read, and their answer, whole when its check code or CRC holds (or,
+    // for the ledger, a framed text's check code: another frame's late
+    // answer), ends them. Raw bytes (110) hold no text frame: what waits
+    // is heard before they go, and their answer is a block of their own.
+    const bool frame = kind != REQ_RAW_DATA;
+    options.raw_answer_whole = [check, kind](std::string_view reply) {
+      const bool guarded = check == RawCheck::none ? test_raw_check_code(reply) == kOk
+                                                   : test_ether_raw_answer(reply, check) == kOk;
+      return guarded || (kind == REQ_IMAGE && test_check_code(reply, false) == kOk);
+    };
+    LineExchange exchange(*line_, log_, request.task_number, time_, ResendPolicy{}, *ledger);
+    if (!look && frame && !no_reply) {
       if (const int settled = settle_station(exchange, *ledger, time_, raw_data(request),
                                              options.timeout_ms, options);
           settled != kOk) {
@@ -227,7 +226,12 @@ int CCommPort::ExecEtherRaw(std::uint32_t kind, const RequestRecord& request) {
       }
     }
     if (!look) {
-      if (const int written = exchange.write(message, WriteMode::as_is, true); written != kOk) {
+      const SentText carries = kind == REQ_ROUTED_RAW ? SentText::raw_frame
+                               : frame                ? SentText::frames
+                                                      : SentText::bytes;
+      if (const int written =
+              exchange.write(message, WriteMode::as_is, true, LineExchange::Writer::task, carries);
+          written != kOk) {
         return ether_code(written);
       }
     }
@@ -282,7 +286,7 @@ int CCommPort::ExecRaw(std::uint32_t kind, const RequestRecord& request) {
     options.timeout_ms = kReopenedReplyWaitMs;
   }
 
-  LineExchange exchange(*line_, log_, task, time_, SerialResends(), &ledger_);
+  LineExchange exchange = Exchange(task, SerialResends());
   const bool one_try = (request.flags & kRequestOneTry) != 0;
   if (kind == REQ_RAW_DATA || kind == REQ_ROUTED_RAW) {
     const bool bytes = kind == REQ_RAW_DATA;
@@ -363,9 +367,12 @@ int CCommPort::ServeReceivedData(const RequestRecord& request) {
   // A whole answer read here is heard by the ledger of the line or the
   // connection it came on: its frame is answered.
   std::shared_ptr<LineLedger> connection_ledger;
-  if (ethernet) connection_ledger = ether()->selected_ledger();
-  LineLedger* ledger = ethernet ? connection_ledger.get() : &ledger_;
-  LineExchange exchange(*line_, log_, task, time_, ResendPolicy{}, ledger);
+  if (ethernet) {
+    connection_ledger = ether()->selected_ledger();
+    if (!connection_ledger) return ether_code(kErrReadFailed);
+  }
+  LineExchange exchange(*line_, log_, task, time_, ResendPolicy{},
+                        ethernet ? *connection_ledger : ledger_);
   std::string reply;
   if (const int read = exchange.read(options, reply); read != kOk) {
     if (exchange.call_lost()) LoseCall();
