@@ -17,9 +17,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -27,182 +24,26 @@
 #include <vector>
 
 #include "e2e_fixture.h"
-#include "ethernet_fixture.h"
-#include "platform/endpoint.h"
+#include "line_world.h"
 #include "plccmd/word_commands.h"
 #include "plclink/blocks.h"
-#include "plclink/blocks_api.h"
 #include "plclink/codes.h"
 #include "plclink/network.h"
 #include "plclink/numbered.h"
-#include "plclink/task_lifecycle.h"
-#include "plclink/transport.h"
 #include "plcsim/check_code.h"
 #include "plcsim/simulator.h"
-#include "private_install.h"
-#include "testsupport/environment.h"
-#include "testsupport/wait.h"
 
 namespace {
 
 using namespace plclink;
+using e2e_test::Line;
+using e2e_test::line_name;
+using e2e_test::LineWorld;
+using e2e_test::on_ethernet;
 
 constexpr std::int16_t kStation = 1;
 constexpr std::int16_t kLinkUnit = 1000;  // "AA" for the link-unit commands
 constexpr std::int16_t kNoBank = -1;
-
-enum class Line { serial, usb, modem, ethernet, ethernet_bare };
-
-const char* line_name(Line line) {
-  switch (line) {
-    case Line::serial:
-      return "Serial";
-    case Line::usb:
-      return "Usb";
-    case Line::modem:
-      return "Modem";
-    case Line::ethernet:
-      return "EthernetWithHeader";
-    case Line::ethernet_bare:
-      return "EthernetWithoutHeader";
-  }
-  return "?";
-}
-
-void PrintTo(Line line, std::ostream* out) {
-  *out << line_name(line);
-}
-
-bool on_ethernet(Line line) {
-  return line == Line::ethernet || line == Line::ethernet_bare;
-}
-
-// "E2E" dials its modem at the start; one re-send of a frame.
-const char* const kModemSettings =
-    "[SOFTNAME]\r\nE2E=501\r\n"
-    "[MODEM1]\r\nDIALNO=0123\r\nDIALMODE=1\r\nATINIT=ATE0V1S0=0S12=25\r\nATEND=ATS0=0\r\n"
-    "PLCOUT=1\r\nMODEMOUT=30\r\nRTSCTL=0\r\n"
-    "[INTERVAL]\r\nRETRY=1\r\nRETRYTIME=1\r\n";
-
-plcsim::SimulatorOptions simulator_for(Line line) {
-  plcsim::SimulatorOptions options;
-  if (on_ethernet(line)) {
-    options.tcp_server = plcsim::TcpAddress{"127.0.0.1", 0};
-  } else {
-    options.pty = true;
-    options.usb = line == Line::usb;
-    options.modem = line == Line::modem;
-  }
-  return options;
-}
-
-// The caller's program "E2E" on one kind of line, a reply waited for a
-// second (the modem's PLCOUT alike) and frames sent again, with the
-// simulator of this process behind it. Its tasks are closed and its
-// manager has ended when the world goes, so that the next world of the
-// process gets a manager of its own.
-class LineWorld {
- public:
-  explicit LineWorld(Line line) : line_(line), sim_(simulator_for(line)) {}
-  ~LineWorld() {
-    for (OpenRecord& task : tasks_) {
-      if (task.task_number != 0) {
-        EXPECT_EQ(QorClose(&task), 0);
-      }
-    }
-    if (manager_ != 0) {
-      EXPECT_TRUE(testsupport::eventually(
-          [&] { return QorGetDataHandle(nullptr)->manager_windows[manager_ - 1] == 0; }, 30000));
-    }
-    if (line_ == Line::usb) ::unsetenv("PLCSUITE_USB");
-  }
-
-  // The simulator and `count` tasks of "E2E" on its line.
-  void start(int count) {
-    ::setenv("PLCSUITE_TEST_MANAGER_TICK_MS", "50", 1);
-    ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
-    ASSERT_TRUE(sim_.start().ok());
-    install();
-    auto token = platform::LivenessToken::create();
-    ASSERT_TRUE(token);
-    window_ = std::move(token.value());
-    tasks_.resize(static_cast<std::size_t>(count));
-    for (OpenRecord& task : tasks_) {
-      ASSERT_EQ(QorFileOpen(&task, "E2E"), 0);
-      ASSERT_EQ(QorStart(window_->id(), &task), 0);
-      if (manager_ == 0) manager_ = task.manager_index;
-      ASSERT_EQ(int{task.manager_index}, manager_) << "one manager for the line";
-    }
-    if (on_ethernet(line_)) {
-      ASSERT_GE(manager_, kManagerEtherFirst);
-    } else {
-      ASSERT_EQ(manager_, line_ == Line::usb ? kManagerUsb : kManagerComFirst);
-    }
-  }
-
-  OpenRecord& task(int n) { return tasks_[static_cast<std::size_t>(n - 1)]; }
-  plcsim::Simulator& sim() { return sim_; }
-  // What a frame left without a whole reply ends with on this line.
-  int no_reply() const { return on_ethernet(line_) ? kErrEtherNoReply : kErrNoReply; }
-
-  // The frames of a command (the text after "#", such as "RQ") that
-  // reached the simulator.
-  std::vector<std::string> frames_of(std::string_view command) {
-    const std::string marked = "#" + std::string(command);
-    std::vector<std::string> frames;
-    for (const plcsim::LogEntry& entry : sim_.frame_log().entries(plcsim::Direction::received)) {
-      if (entry.text.find(marked) != std::string::npos) frames.push_back(entry.text);
-    }
-    return frames;
-  }
-
-  // The task's reply area, to its first NUL.
-  std::string reply_area(int n) {
-    std::string area(kReplyReadSize, '\0');
-    QorInterGetData(task(n).task_number, static_cast<std::int32_t>(area.size()), area.data());
-    return area.substr(0, area.find('\0'));
-  }
-  void clear_reply_area(int n) { QorInterSetData(task(n).task_number, 1, ""); }
-
- private:
-  void install() {
-    const std::filesystem::path folder = testsupport::make_temp_dir("install");
-    switch (line_) {
-      case Line::serial:
-        e2e::install_privately(folder, e2e_test::kSettings, e2e_test::kPlcTable);
-        e2e::point_com_port(1, sim_.pty_path());
-        break;
-      case Line::modem:
-        e2e::install_privately(folder, kModemSettings, e2e_test::kPlcTable);
-        e2e::point_com_port(1, sim_.pty_path());
-        break;
-      case Line::usb: {
-        e2e::install_privately(folder, "[SOFTNAME]\r\nE2E=20\r\n[USB-DV]\r\nTIMEOUT=1\r\n",
-                               e2e_test::kPlcTable);
-        // The device file is a link of the test's own to the simulator's
-        // pseudo-terminal.
-        const std::filesystem::path device = testsupport::make_temp_dir("usb") / "ttyACM0";
-        std::filesystem::create_symlink(sim_.pty_path(), device);
-        ::setenv("PLCSUITE_USB", device.c_str(), 1);
-        break;
-      }
-      case Line::ethernet:
-      case Line::ethernet_bare: {
-        e2e_test::EtherSettings settings;
-        settings.header = line_ == Line::ethernet ? 1 : 2;
-        e2e::install_privately(folder, e2e_test::ether_settings_text(sim_.tcp_port(), settings),
-                               e2e_test::kPlcTable);
-        break;
-      }
-    }
-  }
-
-  Line line_;
-  plcsim::Simulator sim_;
-  std::unique_ptr<platform::LivenessToken> window_;
-  std::vector<OpenRecord> tasks_;
-  int manager_ = 0;
-};
 
 int write_words(OpenRecord& task, int first, std::array<std::int16_t, 2> words) {
   return QorWrdWrite(&task, kStation, kDeviceDT, static_cast<std::int16_t>(first), kNoBank, 2,
