@@ -12,20 +12,16 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "e2e_fixture.h"
-#include "platform/endpoint.h"
+#include "line_world.h"
 #include "plccmd/plccmd.h"
 #include "plclink/plclink.h"
 #include "plcsim/simulator.h"
-#include "private_install.h"
-#include "testsupport/environment.h"
 #include "testsupport/wait.h"
 
 namespace {
@@ -184,58 +180,26 @@ TEST_F(EveryStationE2eTest, NoCommandTakesTheAnswerOfTheRequestBefore) {
 // front end on a Unix socket of the test's own.
 class EveryStationBoardE2eTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ::setenv("PLCSUITE_TEST_MANAGER_TICK_MS", "50", 1);
-    ::setenv("PLCSUITE_TEST_MANAGER_IDLE_MS", "200", 1);
-    // The board's manager is this test's own: one that an earlier test of
-    // the process left would serve the task with that test's board. It
-    // ends soon after its last task.
-    ASSERT_TRUE(testsupport::eventually(
-        [] { return QorGetDataHandle(nullptr)->manager_windows[kManagerBoardHFirst - 1] == 0; },
-        30000))
-        << "the board's manager of an earlier test is still running";
-    e2e::install_privately(testsupport::make_temp_dir("install"),
-                           "[SOFTNAME]\r\nE2EBOARD=11\r\n[H0]\r\nBNO=0\r\nTIMEOUT=1\r\n",
-                           e2e_test::kPlcTable);
-    plcsim::SimulatorOptions options;
-    options.board = testsupport::make_temp_dir("board") / "h0";
-    sim_ = std::make_unique<plcsim::Simulator>(options);
-    ASSERT_TRUE(sim_->start().ok());
-    ::setenv("PLCSUITE_BOARD_H0", options.board->c_str(), 1);
-    auto token = platform::LivenessToken::create();
-    ASSERT_TRUE(token);
-    window_ = std::move(token.value());
-    ASSERT_EQ(QorFileOpen(&record_, "E2EBOARD"), 0);
-    ASSERT_EQ(QorStart(window_->id(), &record_), 0);
-    ASSERT_EQ(int{record_.manager_index}, kManagerBoardHFirst);
-  }
-  void TearDown() override {
-    if (record_.task_number != 0) QorClose(&record_);
-    ::unsetenv("PLCSUITE_BOARD_H0");
-  }
-
-  std::unique_ptr<plcsim::Simulator> sim_;
-  std::unique_ptr<platform::LivenessToken> window_;
-  OpenRecord record_{};
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(world_.start(1)); }
+  e2e_test::LineWorld world_{e2e_test::Line::board};
 };
 
 // The board request of a frame to every station names station 255: every
 // station of the PLC takes the write, and each reads the value back.
 TEST_F(EveryStationBoardE2eTest, AWriteToEveryStationReachesEachStation) {
+  OpenRecord& task = world_.task(1);
   char reply[kReplyReadSize];
   std::memset(reply, 'x', sizeof reply);
-  EXPECT_EQ(QorSendRec(&record_, 0, "%FF#WDD0070000700" "3412**\r", reply), kOk);
+  EXPECT_EQ(QorSendRec(&task, 0, "%FF#WDD0070000700" "3412**\r", reply), kOk);
   EXPECT_EQ(reply[0], '\0') << "nobody answers";
   for (const std::int16_t station : {1, 2}) {
     SCOPED_TRACE(station);
     std::int16_t word = 0;
-    EXPECT_EQ(QorWrdRead(&record_, station, kDeviceDT, 700, kNoBank, 1, &word), kOk);
+    EXPECT_EQ(QorWrdRead(&task, station, kDeviceDT, 700, kNoBank, 1, &word), kOk);
     EXPECT_EQ(word, 0x1234);
   }
   std::vector<std::string> writes;
-  for (const plcsim::LogEntry& entry : sim_->frame_log().entries(plcsim::Direction::received)) {
-    if (entry.text.find("#WD") != std::string::npos) writes.push_back(entry.text.substr(0, 21));
-  }
+  for (const std::string& frame : world_.frames_of("WD")) writes.push_back(frame.substr(0, 21));
   EXPECT_EQ(writes, std::vector<std::string>{"%FF#WDD00700007003412"});
 }
 
