@@ -147,8 +147,10 @@ TEST_F(BoardTest, ARawFrameGoesAsATextFrameAndGetsItsOwnAnswer) {
 }
 
 // A raw text is read by the rule of every line: the station passes over
-// bytes before its start character, and one written as it stands carries
-// its own check code and CR, which the board puts on the command itself.
+// bytes before its start character and takes the frame to its CR, and a
+// text that carries its own check code and CR (written as it stands, or
+// framed once more, where a line's station takes the first CR) goes
+// without them: the board puts its own on the command.
 TEST_F(BoardTest, ARawTextGoesAsItsCommandWhateverCameBeforeItOrAfterIt) {
   const std::string frame = "%01#RDD0060000601";
   const std::string with_code = commmanager::framed_text(frame, commmanager::WriteMode::frame);
@@ -160,6 +162,7 @@ TEST_F(BoardTest, ARawTextGoesAsItsCommandWhateverCameBeforeItOrAfterIt) {
   const Case cases[] = {
       {"framed by the line", frame, 0},
       {"as it stands, with its check code", with_code, kRequestRawStationMinus1},
+      {"framed by the line, with its own check code", with_code, 0},
       {"as it stands, with no check code", frame + "**\r", kRequestRawStationMinus1},
       {"a line feed before it", "\n" + with_code, kRequestRawStationMinus1},
       {"a space before it, framed by the line", " " + frame, 0},

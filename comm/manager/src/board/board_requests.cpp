@@ -109,19 +109,24 @@ bool board_carries_raw_frame(std::string_view frame, bool p_board) {
 }
 
 // What a board sends of a raw text, by the rule of every line: the station
-// passes over bytes before the frame's start character, and a text written
-// as it stands (`as_is`) is the caller's whole message, its check code and
-// CR included, which the board puts on the command itself.
-std::string_view board_raw_text(std::string_view text, bool as_is) {
-  const std::string_view frame = plc_frame_in(text);
+// passes over bytes before the frame's start character and takes the frame
+// to its CR. A text that carries its own check code and CR (written as it
+// stands, or framed once more on a line, where the station takes the first
+// CR) goes without them: the board puts its own on the command.
+std::string_view board_raw_text(std::string_view text) {
+  std::string_view frame = plc_frame_in(text);
   if (frame.empty()) return text;
-  if (!as_is || frame.back() != kFrameEnd || test_check_code(frame, false) != kOk) return frame;
+  const std::size_t end = frame.find(kFrameEnd);
+  if (end == std::string_view::npos) return frame;
+  frame = frame.substr(0, end + 1);
   // The check code stands before the CR, or before the "&" of a frame that
-  // continues; the board marks that one itself.
+  // continues, which the board sends as it stands.
   const bool continued = frame.size() > 1 && frame[frame.size() - 2] == kContinueMark;
-  const std::size_t code_end = frame.size() - 1 - (continued ? 1 : 0);
-  if (continued || code_end < kFrameHead + kCheckCodeChars) return frame;
-  return frame.substr(0, code_end - kCheckCodeChars);
+  if (continued || frame.size() < kFrameHead + kCheckCodeChars + 1 ||
+      test_check_code(frame, false) != kOk) {
+    return frame.substr(0, end);
+  }
+  return frame.substr(0, end - kCheckCodeChars);
 }
 
 std::string text_until_nul(std::span<const std::byte> bytes, std::size_t limit) {
@@ -244,8 +249,7 @@ int CCommPort::ExecBoardText(const RequestRecord& request, bool raw) {
   BoardLine& board = *board_line();
   const int task = request.task_number;
   const std::string_view frame =
-      raw ? board_raw_text(frame_text(request), (request.flags & kRequestRawStationMinus1) != 0)
-          : frame_text(request);
+      raw ? board_raw_text(frame_text(request)) : frame_text(request);
   const bool reply = (request.flags & kRequestNoReply) == 0 && (raw || !addressed_to_all(frame));
   const int result = BoardTextExchange(frame, frame_station(request, frame), reply, task);
   if (result != kOk || !reply) return result;
