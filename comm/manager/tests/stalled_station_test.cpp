@@ -1395,8 +1395,14 @@ TEST_F(StalledStationTest, AnUnreadRepeatRequestHandsTheNextOneNoEarlierAnswer) 
       ASSERT_EQ(send(a.lost), kErrNoReply);
       ASSERT_EQ(request(REQ_TEXT, request_of("%01#RQ", kRequestNoReply)), 0);
       QorInterSetData(1, 1, "");
+      line_->sent.clear();
+      const std::uint32_t start_ms = now_;
       EXPECT_EQ(request(REQ_TEXT, request_of("%01#RQ", flags)), kErrNoReply);
       EXPECT_EQ(reply_text(1), "") << "the earlier answer is handed over";
+      // The station's answer is judged as it comes: asking again would
+      // get the same.
+      EXPECT_EQ(line_->sent.size(), 1u) << "the repeat request went again";
+      EXPECT_LT(now_ - start_ms, 1000u) << "the repeat request waited for another answer";
     }
   }
 }
