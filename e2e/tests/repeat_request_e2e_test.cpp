@@ -6,10 +6,9 @@
 //   again after another task's frame reached the station: whatever the
 //   station repeats is that task's, so the request ends with the line's
 //   no-reply code, stores nothing and sends nothing.
-// - A link unit ("AA") that lost an address read and never answers one of
-//   the reads it may be settled with is right again within a request: its
-//   address reads end 0 with its address, and it is never sent a read it
-//   is not sent otherwise (its link information, "#39").
+// - A link unit ("AA") that lost an address read, and answers no other
+//   read or only some, is right at once: its address reads end 0 with its
+//   address, and it is sent nothing but address reads.
 // - A frame whose every reply came spoilt or cut was heard by the station:
 //   the repeat request gets that frame's answer, even where it looks just
 //   like the answer before it.
@@ -169,20 +168,18 @@ INSTANTIATE_TEST_SUITE_P(Lines, RepeatAfterAnotherTasksFrame,
                          });
 
 // ---------------------------------------------------------------------------
-// A link unit that leaves one of its settle frames unanswered.
+// A link unit that lost an address read and answers few other reads.
 
-struct UnansweredRead {
+struct UnansweredReads {
   const char* name;
   std::vector<std::string> faults;
-  // Address reads that may end with no reply while the unit is settled.
-  int refused_at_most;
 };
 
-void PrintTo(const UnansweredRead& c, std::ostream* out) {
+void PrintTo(const UnansweredReads& c, std::ostream* out) {
   *out << c.name;
 }
 
-using LinkUnitCase = std::tuple<Line, UnansweredRead>;
+using LinkUnitCase = std::tuple<Line, UnansweredReads>;
 
 class LinkUnitSettling : public ::testing::TestWithParam<LinkUnitCase> {
  protected:
@@ -196,49 +193,44 @@ class LinkUnitSettling : public ::testing::TestWithParam<LinkUnitCase> {
 };
 
 // The unit never hears the first copy of its first address read, and never
-// answers the read of its first link's information, nor, in a row, its
-// network table read. It is settled only with its address, network table
-// and status reads, which it is sent anyway: four address reads end 0 with
-// its address (the first through its re-send), or, while the network table
-// read it leaves unanswered is tried, with no reply once.
+// answers the reads of the row (its first link's information, its network
+// table, its status). Its address reads all carry its addresses, so the
+// one it owes needs no settling before the next: six address reads end 0
+// with its address (the first through its re-send), and nothing but
+// address reads goes to it, never "#39", which it is not sent otherwise.
 TEST_P(LinkUnitSettling, AddressReadsGetTheAddressAndTheUnitGetsOnlyItsOwnReads) {
-  const UnansweredRead& unanswered = std::get<UnansweredRead>(GetParam());
+  const UnansweredReads& unanswered = std::get<UnansweredReads>(GetParam());
   ASSERT_TRUE(world_.sim().faults().add_text("no-answer command=LA times=1").ok());
   for (const std::string& fault : unanswered.faults) {
     ASSERT_TRUE(world_.sim().faults().add_text(fault).ok()) << fault;
   }
-  int refused = 0;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 6; ++i) {
     std::array<std::uint8_t, 7> address{};
-    const int result = QorLA(&world_.task(1), kLinkUnit, address.data());
-    if (result == world_.no_reply() && refused < unanswered.refused_at_most && i < 3) {
-      ++refused;
-      continue;
-    }
-    EXPECT_EQ(result, 0) << "address read " << i;
+    EXPECT_EQ(QorLA(&world_.task(1), kLinkUnit, address.data()), 0) << "address read " << i;
     EXPECT_EQ(address, unit_.address) << "address read " << i;
   }
   for (const plcsim::LogEntry& entry :
        world_.sim().frame_log().entries(plcsim::Direction::received)) {
     const std::string_view text = std::string_view(entry.text).substr(0, entry.text.find('\r'));
-    EXPECT_TRUE(text.starts_with("%AA#LA") || text.starts_with("%AA#34") ||
-                text.starts_with("%AA#EX00RT10"))
-        << text << ": a read the unit is not sent otherwise";
+    EXPECT_TRUE(text.starts_with("%AA#LA")) << text << ": more than the unit's address reads";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, LinkUnitSettling,
     ::testing::Combine(
-        ::testing::Values(Line::serial, Line::usb),
-        ::testing::Values(UnansweredRead{"LinkInformation", {"no-answer command=39 times=all"}, 0},
-                          UnansweredRead{
-                              "LinkInformationAndNetworkTable",
-                              {"no-answer command=39 times=all", "no-answer command=34 times=all"},
-                              1})),
+        ::testing::Values(Line::serial, Line::usb, Line::ethernet_server),
+        ::testing::Values(
+            UnansweredReads{"LinkInformation", {"no-answer command=39 times=all"}},
+            UnansweredReads{"LinkInformationAndNetworkTable",
+                            {"no-answer command=39 times=all", "no-answer command=34 times=all"}},
+            // Only its address read answered.
+            UnansweredReads{"AllButItsAddress",
+                            {"no-answer command=39 times=all", "no-answer command=34 times=all",
+                             "no-answer command=EX00RT10 times=all"}})),
     [](const ::testing::TestParamInfo<LinkUnitCase>& info) {
       return std::string(line_name(std::get<Line>(info.param))) + "_" +
-             std::get<UnansweredRead>(info.param).name;
+             std::get<UnansweredReads>(info.param).name;
     });
 
 // ---------------------------------------------------------------------------
