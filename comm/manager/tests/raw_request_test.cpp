@@ -142,6 +142,24 @@ TEST_F(PortTest, ARawTextWrittenAsItStandsTakesAnAnswerSpoiltOnTheLine) {
   }
 }
 
+// A raw text written as it stands is a frame from its start character on,
+// whatever bytes come before it (the station passes over them): another
+// station's answer to another command, its check code holding, is passed
+// over as for a text that starts with its frame.
+TEST_F(PortTest, ARawTextWrittenAsItStandsIsMatchedFromItsStartCharacter) {
+  for (const std::string before : {"", "\n", " "}) {
+    SCOPED_TRACE(testing::Message() << "before: \"" << before << "\"");
+    new_port();
+    ASSERT_EQ(open(1), 0);
+    QorInterSetData(1, 16, std::string(16, '\0').data());
+    line_->replies.push_back("%02$RD0100**\r%01$RC1**\r");
+    EXPECT_EQ(request(REQ_RAW,
+                      raw_request(1, before + "%01#RCSR000017\r", kRequestRawStationMinus1)),
+              0);
+    EXPECT_EQ(stored(1, 11), "%01$RC1**\r"s + '\0');
+  }
+}
+
 TEST_F(PortTest, RawReplyErrorsReachTheCaller) {
   ASSERT_EQ(open(1), 0);
   line_->replies.push_back("%01$RC1FF\r");
