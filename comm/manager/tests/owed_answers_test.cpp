@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ledger/owed_answers.h"
+#include "ledger/settle_frames.h"
 
 namespace commmanager {
 
@@ -749,6 +750,30 @@ TEST(OwedAnswers, ARepeatRequestOfAFrameTheStationNeverHeardHasTheAnswerItGaveBe
     EXPECT_EQ(owed.answered(read_answer, true), 3u);
     owed.heard(read_answer, true);
     EXPECT_EQ(owed.owed_count("01"), 0u);
+  }
+}
+
+// A station may never answer some settle frames. Of those it left
+// unanswered, the one left so last goes only when no other can: settling
+// never waits twice in a row on the same silence.
+TEST(SettleChoiceTest, TheFrameLeftUnansweredLastNeverGoesAgainInARow) {
+  const auto every_one_free = [](const AnswerShape&) -> std::uint64_t { return 0; };
+  for (const std::string station : {"01", "AA"}) {
+    SCOPED_TRACE(station);
+    const std::vector<commmanager::SettleFrame> frames = commmanager::settle_frames(station);
+    ASSERT_GE(frames.size(), 3u);
+    commmanager::SettleChoice choice;
+    for (std::size_t i = 1; i < frames.size(); ++i) choice.unanswered(frames[i].shape);
+    choice.unanswered(frames.front().shape);
+    std::optional<commmanager::SettlePlan> plan = choice.plan(station, every_one_free);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->frame.text, frames[1].text);
+    // Once another one went and was left unanswered too, the first may go.
+    choice.sent(frames[1].shape);
+    choice.unanswered(frames[1].shape);
+    plan = choice.plan(station, every_one_free);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->frame.text, frames.front().text);
   }
 }
 
