@@ -345,6 +345,92 @@ TEST_F(BoardTest, ARepeatRequestTakesOnlyTheAnswerOfTheCallersOwnFrame) {
   }
 }
 
+// A repeat request's answer is its frame's own only when that frame may
+// have it: what the station repeats of an answer the manager never took
+// (one the board lost, or one spoilt on the way) or of another kind of
+// frame is not the lost frame's, whatever the answer before looked like.
+TEST_F(BoardTest, ARepeatRequestTakesNoAnswerItsFrameCannotHave) {
+  const char* kRead600 = "%01#RDD0060000600";
+  const char* kWrite600 = "%01#WDD00600006001234";
+  const char* kWrite700 = "%01#WDD00700007005678";
+  const char* kRead700 = "%01#RDD0070000700";
+  enum class Before { nothing, lost, spoilt };
+  struct Case {
+    const char* what;
+    Before before;  // what became of the caller's frame before the lost one
+    const char* frame_before;
+    const char* failing;
+    std::string repeated;
+  };
+  const Case cases[] = {
+      {"a lost write, the station repeating a read's answer", Before::nothing, nullptr, kWrite700,
+       "$RD5600**\r"},
+      {"a lost read after a write the board lost too", Before::lost, kWrite600, kRead700,
+       "$WD13\r"},
+      {"a lost read after a read the board lost too", Before::lost, kRead600, kRead700,
+       "$RD5600**\r"},
+      {"a lost read after a write whose answer came spoilt", Before::spoilt, kWrite600, kRead700,
+       "$WD13\r"},
+  };
+  for (const Road& road : kRoads) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(road.what) + ": " + c.what);
+      renew();
+      ASSERT_EQ(open_board(road), 0);
+      board_->replies.push_back(kAnswer);
+      ASSERT_EQ(text(1, kRead), 0);
+      if (c.before == Before::lost) {
+        board_->replies.push_back(c.repeated);
+        board_->codes[BoardOp::comm_read] = {0x1A3};
+        ASSERT_EQ(text(1, c.frame_before), -419);
+      } else if (c.before == Before::spoilt) {
+        // The board hands it over as it came, check code and all.
+        board_->replies.push_back("$WD00\r");
+        text(1, c.frame_before);
+      }
+      board_->replies.push_back("$WD13\r");
+      board_->codes[BoardOp::comm_read] = {0x1A3};
+      ASSERT_EQ(text(1, c.failing), -419);
+      const std::size_t writes = requests(BoardOp::comm_write).size();
+      board_->replies.push_back(c.repeated);
+      QorInterSetData(1, 1, "");
+      RequestRecord repeat = text_request(1, "%01#RQ");
+      repeat.flags = kRequestOneTry;
+      EXPECT_EQ(request(REQ_TEXT, repeat), kErrNoReply);
+      EXPECT_EQ(reply_text(1), "");
+      EXPECT_EQ(requests(BoardOp::comm_write).size() - writes, 1u) << "the repeat request went";
+    }
+  }
+}
+
+// What the station repeated for a refused repeat request is its last
+// answer all the same: a repeat request after the next lost frame that
+// gets it again gets no reply either.
+TEST_F(BoardTest, TheAnswerARefusedRepeatRequestGotIsTheOneBeforeTheNextFrame) {
+  for (const Road& road : kRoads) {
+    SCOPED_TRACE(road.what);
+    renew();
+    ASSERT_EQ(open_board(road), 0);
+    board_->replies.push_back(kAnswer);
+    ASSERT_EQ(text(1, kRead), 0);
+    board_->replies.push_back("$WD00\r");  // spoilt on the way
+    text(1, "%01#WDD00600006001234");
+    const auto lost_then_repeated = [&](const char* frame, int result) {
+      board_->replies.push_back("$WD13\r");
+      board_->codes[BoardOp::comm_read] = {0x1A3};
+      ASSERT_EQ(text(1, frame), -419);
+      board_->replies.push_back("$WD13\r");
+      QorInterSetData(1, 1, "");
+      RequestRecord repeat = text_request(1, "%01#RQ");
+      repeat.flags = kRequestOneTry;
+      EXPECT_EQ(request(REQ_TEXT, repeat), result) << frame;
+      EXPECT_EQ(reply_text(1), "") << frame;
+    };
+    lost_then_repeated("%01#RDD0070000700", kErrNoReply);
+    lost_then_repeated("%01#WDD00700007005678", kErrNoReply);
+  }
+}
+
 TEST_F(BoardTest, BoardCodesReadAsTheirDigits) {
   struct Case {
     int code;

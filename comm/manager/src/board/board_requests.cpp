@@ -207,8 +207,8 @@ int CCommPort::BoardReceiveCurrent(std::uint16_t operation, std::uint16_t statio
 // refused (kRepeatRefused, nothing sent), and the answer is heard there.
 // A board hands each send its own answer, so the frames before it will
 // never have theirs; a repeat request whose answer is the one its station
-// gave before the frame it asks about (or looks just like it) gets none
-// (kErrNoReply).
+// gave before the frame it asks about (or looks just like it), or one
+// that frame cannot have, gets none (kErrNoReply).
 int CCommPort::BoardTextExchange(std::string_view frame, std::uint16_t station, bool reply,
                                  int task) {
   const std::string_view text = frame.size() > kFrameHead ? frame.substr(kFrameHead) : "";
@@ -238,10 +238,20 @@ int CCommPort::BoardTextExchange(std::string_view frame, std::uint16_t station, 
       text_until_nul(board.read_buffer(), board.p_board() ? kPBoardReplySize : kTextReplySize);
   const bool whole = answer.back() == kFrameEnd && test_check_code(answer, false) == kOk;
   OwedAnswers& owed = ledger_.owed;
+  const bool repeat = whole && asks_answer_again(sent.frame);
+  // What a repeat request gets may be the answer the station gave a frame
+  // before the one asked about, one the board never handed over: then it
+  // is no answer of that frame's.
+  const std::uint64_t placed = repeat ? owed.answered(answer, true) : 0;
+  const bool before_asked = repeat && (placed == 0 || placed < owed.asked_from(sent.station));
   owed.lost_before(sent.station, sent.number);
   const bool earlier =
-      whole && asks_answer_again(sent.frame) && owed.repeats_answer_before(answer, sent.number);
-  owed.heard(answer, whole);
+      repeat && (before_asked || owed.repeats_answer_before(answer, sent.number));
+  if (whole && owed.answered(answer, true) != sent.number) {
+    owed.took(answer, sent.number, earlier);
+  } else {
+    owed.heard(answer, whole);
+  }
   return earlier ? kErrNoReply : kOk;
 }
 

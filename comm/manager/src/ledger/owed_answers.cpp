@@ -340,6 +340,16 @@ void OwedAnswers::lost_before(std::string_view station, std::uint64_t number) {
   if (it != stations_.end()) answered_before(it->second, number);
 }
 
+void OwedAnswers::took(std::string_view reply, std::uint64_t number, bool earlier) {
+  const auto it = stations_.find(answering_station(reply));
+  if (it == stations_.end()) return;
+  Station& station = it->second;
+  answered_before(station, number + 1);
+  std::string text = answer_text(reply);
+  station.repeat.answered({number, text, earlier});
+  station.last_answer = {number, std::move(text), earlier};
+}
+
 void OwedAnswers::waited(std::string_view station) {
   const auto it = stations_.find(station);
   if (it != stations_.end()) it->second.waited_to = it->second.next - 1;

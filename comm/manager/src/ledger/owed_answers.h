@@ -73,6 +73,11 @@ class OwedAnswers {
   // their answers heard (a board hands each send its own answer): they are
   // owed no more, though no answer of theirs was heard.
   void lost_before(std::string_view station, std::uint64_t number);
+  // A board hands each send its own answer: `reply` (whole) is frame
+  // `number`'s even where that frame may not have it, as when the station
+  // repeats for a repeat request what it gave an earlier frame (`earlier`).
+  // It is the station's last answer from then on.
+  void took(std::string_view reply, std::uint64_t number, bool earlier);
   // Every frame written to `station` so far has had its reply waited for
   // (a read followed it, or its answer was listened for).
   void waited(std::string_view station);
