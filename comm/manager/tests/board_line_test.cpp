@@ -81,6 +81,30 @@ class BoardTest : public PortTest {
     board_ = std::make_shared<boarddriver::FakeBoardState>();
     installed_ = true;
   }
+  // A fresh board on `road`, open for task 1, whose station has answered
+  // a read of task 1's.
+  void renew_after_a_read(const Road& road) {
+    renew();
+    ASSERT_EQ(open_board(road), 0);
+    board_->replies.push_back(kAnswer);
+    ASSERT_EQ(text(1, kRead), 0);
+  }
+  // `frame` of `task` goes, the station answers `answer`, and the board
+  // loses it (code 0x1A3).
+  int lost(int task, const char* frame, const std::string& answer) {
+    board_->replies.push_back(answer);
+    board_->codes[BoardOp::comm_read] = {0x1A3};
+    return text(task, frame);
+  }
+  // Task 1's repeat request as the program upload sends it (one try), the
+  // station repeating `repeated`; its reply area is emptied first.
+  int repeat_request(const std::string& repeated) {
+    board_->replies.push_back(repeated);
+    QorInterSetData(1, 1, "");
+    RequestRecord repeat = text_request(1, "%01#RQ");
+    repeat.flags = kRequestOneTry;
+    return request(REQ_TEXT, repeat);
+  }
 
   std::shared_ptr<boarddriver::FakeBoardState> board_ =
       std::make_shared<boarddriver::FakeBoardState>();
@@ -324,21 +348,13 @@ TEST_F(BoardTest, ARepeatRequestTakesOnlyTheAnswerOfTheCallersOwnFrame) {
       ASSERT_EQ(open(2, road.port_kind), 0);
       board_->replies.push_back(wrote);
       ASSERT_EQ(text(1, kWrite600), 0);
-      if (c.failing != nullptr) {
-        board_->replies.push_back(wrote);
-        board_->codes[BoardOp::comm_read] = {0x1A3};
-        ASSERT_EQ(text(1, c.failing), -419);
-      }
+      if (c.failing != nullptr) ASSERT_EQ(lost(1, c.failing, wrote), -419);
       if (c.other_task_between) {
         board_->replies.push_back(kAnswer);
         ASSERT_EQ(text(2, kRead), 0);
       }
       const std::size_t writes = requests(BoardOp::comm_write).size();
-      board_->replies.push_back(c.repeated);
-      QorInterSetData(1, 1, "");
-      RequestRecord repeat = text_request(1, "%01#RQ");
-      repeat.flags = kRequestOneTry;
-      EXPECT_EQ(request(REQ_TEXT, repeat), c.result);
+      EXPECT_EQ(repeat_request(c.repeated), c.result);
       EXPECT_EQ(reply_text(1), c.stored);
       EXPECT_EQ(requests(BoardOp::comm_write).size() - writes, c.repeats_sent);
     }
@@ -375,28 +391,17 @@ TEST_F(BoardTest, ARepeatRequestTakesNoAnswerItsFrameCannotHave) {
   for (const Road& road : kRoads) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(road.what) + ": " + c.what);
-      renew();
-      ASSERT_EQ(open_board(road), 0);
-      board_->replies.push_back(kAnswer);
-      ASSERT_EQ(text(1, kRead), 0);
+      ASSERT_NO_FATAL_FAILURE(renew_after_a_read(road));
       if (c.before == Before::lost) {
-        board_->replies.push_back(c.repeated);
-        board_->codes[BoardOp::comm_read] = {0x1A3};
-        ASSERT_EQ(text(1, c.frame_before), -419);
+        ASSERT_EQ(lost(1, c.frame_before, c.repeated), -419);
       } else if (c.before == Before::spoilt) {
         // The board hands it over as it came, check code and all.
         board_->replies.push_back("$WD00\r");
         text(1, c.frame_before);
       }
-      board_->replies.push_back("$WD13\r");
-      board_->codes[BoardOp::comm_read] = {0x1A3};
-      ASSERT_EQ(text(1, c.failing), -419);
+      ASSERT_EQ(lost(1, c.failing, "$WD13\r"), -419);
       const std::size_t writes = requests(BoardOp::comm_write).size();
-      board_->replies.push_back(c.repeated);
-      QorInterSetData(1, 1, "");
-      RequestRecord repeat = text_request(1, "%01#RQ");
-      repeat.flags = kRequestOneTry;
-      EXPECT_EQ(request(REQ_TEXT, repeat), kErrNoReply);
+      EXPECT_EQ(repeat_request(c.repeated), kErrNoReply);
       EXPECT_EQ(reply_text(1), "");
       EXPECT_EQ(requests(BoardOp::comm_write).size() - writes, 1u) << "the repeat request went";
     }
@@ -409,25 +414,14 @@ TEST_F(BoardTest, ARepeatRequestTakesNoAnswerItsFrameCannotHave) {
 TEST_F(BoardTest, TheAnswerARefusedRepeatRequestGotIsTheOneBeforeTheNextFrame) {
   for (const Road& road : kRoads) {
     SCOPED_TRACE(road.what);
-    renew();
-    ASSERT_EQ(open_board(road), 0);
-    board_->replies.push_back(kAnswer);
-    ASSERT_EQ(text(1, kRead), 0);
+    ASSERT_NO_FATAL_FAILURE(renew_after_a_read(road));
     board_->replies.push_back("$WD00\r");  // spoilt on the way
     text(1, "%01#WDD00600006001234");
-    const auto lost_then_repeated = [&](const char* frame, int result) {
-      board_->replies.push_back("$WD13\r");
-      board_->codes[BoardOp::comm_read] = {0x1A3};
-      ASSERT_EQ(text(1, frame), -419);
-      board_->replies.push_back("$WD13\r");
-      QorInterSetData(1, 1, "");
-      RequestRecord repeat = text_request(1, "%01#RQ");
-      repeat.flags = kRequestOneTry;
-      EXPECT_EQ(request(REQ_TEXT, repeat), result) << frame;
+    for (const char* frame : {"%01#RDD0070000700", "%01#WDD00700007005678"}) {
+      ASSERT_EQ(lost(1, frame, "$WD13\r"), -419);
+      EXPECT_EQ(repeat_request("$WD13\r"), kErrNoReply) << frame;
       EXPECT_EQ(reply_text(1), "") << frame;
-    };
-    lost_then_repeated("%01#RDD0070000700", kErrNoReply);
-    lost_then_repeated("%01#WDD00700007005678", kErrNoReply);
+    }
   }
 }
 
